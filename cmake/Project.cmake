@@ -1,0 +1,42 @@
+# Build conventions shared by every area.
+
+add_compile_options(-Wall -Wextra)
+
+if(TQP_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+elseif(TQP_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT TQP_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "TQP_SANITIZE must be empty, address or thread")
+endif()
+
+# tqp_add_test(<name> SOURCES <files...> LIBS <targets...> [QT])
+# A GoogleTest program run by CTest. Tests are listed when CTest runs, not at build time,
+# so a build on a machine without a display never starts a test program.
+function(tqp_add_test name)
+  cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} tqp_test_main GTest::gtest GTest::gmock)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TQP_SOURCE_DIR=${CMAKE_SOURCE_DIR};TQP_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+endfunction()
+
+# tqp_add_fuzzer(<name> SOURCES <files...> LIBS <targets...>)
+# A libFuzzer target, built only with -DTQP_FUZZ=ON and clang.
+function(tqp_add_fuzzer name)
+  if(NOT TQP_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+endfunction()

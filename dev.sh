@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# The project's one entry point.
+#   ./dev.sh run     install what is missing, build, start the application
+#   ./dev.sh test    install what is missing, build, run every test
+#   ./dev.sh bench   install what is missing, build, run the benchmark programs
+#   ./dev.sh build   install what is missing and build only
+# Options through the environment of the build, not of the programs:
+#   BUILD_DIR (default build), SANITIZE=address|thread (a separate build folder).
+set -euo pipefail
+cd "$(dirname "$0")"
+ROOT=$(pwd)
+
+PACKAGES=(
+  build-essential cmake ninja-build ccache pkg-config
+  qt6-base-dev libqt6sql6-sqlite qt6-serialport-dev qt6-connectivity-dev qt6-svg-dev
+  qt6-tools-dev qt6-l10n-tools
+  libgtest-dev libgmock-dev libsqlite3-dev zlib1g-dev libfathom-dev nettle-dev libdocopt-dev
+  fonts-dejavu-core fonts-font-awesome zip unzip poppler-utils
+  xvfb xauth imagemagick socat stockfish polyglot pgn-extract toga2 glaurung
+  clang libclang-rt-14-dev clang-format python3
+)
+
+install_missing() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "dev.sh: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  for i in 1 2 3 4 5; do
+    $sudo apt-get update -o DPkg::Lock::Timeout=600 && break
+    sleep 5
+  done
+  $sudo apt-get install -y --no-install-recommends -o DPkg::Lock::Timeout=600 "${missing[@]}"
+}
+
+build() {
+  local dir=${BUILD_DIR:-build}
+  local extra=()
+  case "${SANITIZE:-}" in
+    address) dir=${BUILD_DIR:-build-asan}; extra+=(-DTQP_SANITIZE=address) ;;
+    thread)  dir=${BUILD_DIR:-build-tsan}; extra+=(-DTQP_SANITIZE=thread) ;;
+    "") ;;
+    *) echo "dev.sh: SANITIZE must be address or thread" >&2; exit 2 ;;
+  esac
+  BUILD="$ROOT/$dir"
+  if [ ! -f "$BUILD/build.ninja" ]; then
+    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${extra[@]}"
+  fi
+  cmake --build "$BUILD" --parallel "$(nproc)"
+}
+
+run_app() {
+  # The most complete program there is; the application shell does not exist yet.
+  local app="$BUILD/bin/QuillonPro"
+  if [ -x "$app" ]; then
+    exec "$app" "$@"
+  fi
+  local perft="$BUILD/bin/perft"
+  echo "dev.sh: the application shell is not built yet; starting the rules core's perft program instead."
+  exec "$perft" "${@:-startpos}" 5
+}
+
+run_tests() {
+  export QT_QPA_PLATFORM=offscreen
+  local jobs
+  jobs=$(nproc)
+  ctest --test-dir "$BUILD" --output-on-failure --no-tests=error --parallel "$jobs" --timeout 600
+}
+
+run_benches() {
+  export BUILD
+  local status=0
+  for script in "$ROOT"/bench/*.sh; do
+    [ -e "$script" ] || continue
+    echo "== $(basename "$script" .sh)"
+    bash "$script" || { echo "bench $(basename "$script") failed"; status=1; }
+  done
+  return $status
+}
+
+verb=${1:-}
+[ $# -gt 0 ] && shift
+case "$verb" in
+  run)   install_missing; build; run_app "$@" ;;
+  test)  install_missing; build; run_tests ;;
+  bench) install_missing; build; run_benches ;;
+  build) install_missing; build ;;
+  install) install_missing ;;
+  *) echo "usage: ./dev.sh run|test|bench|build" >&2; exit 2 ;;
+esac
