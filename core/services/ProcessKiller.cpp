@@ -22,8 +22,13 @@ void ProcessKiller::shutdown(QProcess *process)
             m_processes[index] = nullptr;
         }
     });
+    // The timer looks the process up by its entry, not by its address: once the entry
+    // is null the object may be gone and its address taken by a newer process.
     // A coarse timer may fire 5 % early; the child is owed its full grace time.
-    QTimer::singleShot(killDelayMs, Qt::PreciseTimer, this, [this, process] { kill(process); });
+    QTimer::singleShot(killDelayMs, Qt::PreciseTimer, this, [this, index] {
+        if (QProcess *process = m_processes.at(index))
+            kill(process);
+    });
 }
 
 bool ProcessKiller::isRunning(QProcess *process) const
