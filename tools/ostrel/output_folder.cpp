@@ -107,7 +107,11 @@ int OutputFolder::openParent(const std::string &name, bool create, std::string &
         }
         // A link already standing in the output folder is never followed (ELOOP).
         const int next = ::openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        const int error = errno;
+        int error = errno;
+        struct stat info;
+        if (next < 0 && error == ENOTDIR && ::fstatat(fd, part.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0
+            && S_ISLNK(info.st_mode))
+            error = ELOOP; // name the refused link, not the folder it points to
         ::close(fd);
         if (next < 0) {
             errno = error;

@@ -47,7 +47,7 @@ Walked walk(const Buffer &archive)
 
 } // namespace
 
-TEST(ArchiveHeader, SignatureAndLength)
+TEST(OstrelArchiveHeader, SignatureAndLength)
 {
     EXPECT_EQ(header(Buffer {0x08, 0x00, 1, 0, 140, 0, 0}).status, ParseStatus::Incomplete);
     EXPECT_EQ(header(Buffer {0x09, 0x00, 1, 0, 140, 0, 0, 0}).status, ParseStatus::Invalid);
@@ -61,7 +61,7 @@ TEST(ArchiveHeader, SignatureAndLength)
     EXPECT_EQ(parsed.rest.size(), 1u);
 }
 
-TEST(ArchiveFileList, EntrySizesAndCounts)
+TEST(OstrelArchiveFileList, EntrySizesAndCounts)
 {
     const std::vector<ArchiveEntry> one = {{"a.cbh", stored("x"), 77}};
     for (std::uint8_t size : {std::uint8_t(140), std::uint8_t(255)}) {
@@ -89,7 +89,7 @@ TEST(ArchiveFileList, EntrySizesAndCounts)
     EXPECT_EQ(extract_file_list(cut).status, ParseStatus::Incomplete);
 }
 
-TEST(ArchiveFileList, NamesFromWindows1252)
+TEST(OstrelArchiveFileList, NamesFromWindows1252)
 {
     const std::string longName(132, 'n');
     const std::vector<ArchiveEntry> entries = {
@@ -104,7 +104,7 @@ TEST(ArchiveFileList, NamesFromWindows1252)
     EXPECT_EQ(list.value[2].name, longName);
 }
 
-TEST(ArchiveWalk, FilesAndTheirBlocks)
+TEST(OstrelArchiveWalk, FilesAndTheirBlocks)
 {
     // Two blocks per file, extra bytes after the last file, and the same name twice.
     const std::vector<ArchiveEntry> entries = {
@@ -118,7 +118,7 @@ TEST(ArchiveWalk, FilesAndTheirBlocks)
     EXPECT_EQ(walked.files, (std::vector<std::string> {"hello world", ""}));
 }
 
-TEST(ArchiveWalk, FaultsInTheDataArea)
+TEST(OstrelArchiveWalk, FaultsInTheDataArea)
 {
     const Buffer unknownMethod = {0x02, 0x00, 0x00, 0x00, 0x07, 'x'};
     const Buffer pastRange = {0x09, 0x00, 0x00, 0x00, 0x00, 'x'};
@@ -147,7 +147,7 @@ TEST(ArchiveWalk, FaultsInTheDataArea)
     }
 }
 
-TEST(ArchiveWalk, DataSizesBeyondTheArchive)
+TEST(OstrelArchiveWalk, DataSizesBeyondTheArchive)
 {
     for (std::uint32_t size : {0x80000000u, 0xFFFFFFFFu, 1000u}) {
         Buffer archive = buildArchive(std::vector<ArchiveEntry> {{"a", stored("x")}});

@@ -23,7 +23,7 @@ Buffer repeat(std::size_t count, std::uint8_t value)
 
 } // namespace
 
-TEST(LzDecoder, HandMadeStreams)
+TEST(OstrelLzDecoder, HandMadeStreams)
 {
     const LzCase cases[] = {
         {"empty input", {}, true, {}},
@@ -105,7 +105,7 @@ Buffer huffmanStream(unsigned count, std::initializer_list<std::tuple<int, int, 
 
 } // namespace
 
-TEST(HuffmanDecoder, HandMadeStreams)
+TEST(OstrelHuffmanDecoder, HandMadeStreams)
 {
     Buffer out;
     EXPECT_EQ(huffmanDecode(huffmanStream(3, {{0x41, 1, 0}, {0x42, 1, 1}}, {0, 1, 0}), out), HuffmanStatus::Ok);
@@ -140,7 +140,7 @@ TEST(HuffmanDecoder, HandMadeStreams)
     EXPECT_EQ(out, (Buffer {'q'}));
 }
 
-TEST(HuffmanDecoder, ShortInputsAreIncomplete)
+TEST(OstrelHuffmanDecoder, ShortInputsAreIncomplete)
 {
     Buffer out;
     EXPECT_EQ(huffmanDecode(Buffer {}, out), HuffmanStatus::Incomplete);
@@ -154,7 +154,7 @@ TEST(HuffmanDecoder, ShortInputsAreIncomplete)
     EXPECT_EQ(huffmanDecode(table, out), HuffmanStatus::Incomplete);
 }
 
-TEST(BlockDecoder, Framing)
+TEST(OstrelBlockDecoder, Framing)
 {
     struct Case {
         const char *what;
@@ -184,7 +184,7 @@ TEST(BlockDecoder, Framing)
     }
 }
 
-TEST(BlockDecoder, EncoderRoundTripsEveryMethod)
+TEST(OstrelBlockDecoder, EncoderRoundTripsEveryMethod)
 {
     using ostrel::testenc::Method;
     const Buffer inputs[] = {
@@ -213,7 +213,7 @@ TEST(BlockDecoder, EncoderRoundTripsEveryMethod)
     }
 }
 
-TEST(BlockDecoder, SkewedInputNeedsLongCodes)
+TEST(OstrelBlockDecoder, SkewedInputNeedsLongCodes)
 {
     // Fibonacci-like counts push a plain Huffman code past 15 bits; the encoder must limit
     // the lengths and the decoder must still read them back.

@@ -38,7 +38,7 @@ DesKey keyFor(const std::string &password)
 
 } // namespace
 
-TEST(Des, KnownAnswers)
+TEST(OstrelDes, KnownAnswers)
 {
     struct Vector {
         const char *key;
@@ -67,7 +67,7 @@ TEST(Des, KnownAnswers)
     }
 }
 
-TEST(Des, KeyFromPassword)
+TEST(OstrelDes, KeyFromPassword)
 {
     struct Case {
         std::string password;
@@ -101,7 +101,7 @@ TEST(Des, KeyFromPassword)
     EXPECT_FALSE(create_key({}).has_value());
 }
 
-TEST(Des, RunsInChunksKeepTheBufferBetweenChunks)
+TEST(OstrelDes, RunsInChunksKeepTheBufferBetweenChunks)
 {
     const DesKey key = keyFor("secret");
     // 80001 bytes: the last byte is deciphered together with bytes 1 to 7 of the previous
@@ -129,7 +129,7 @@ TEST(Des, RunsInChunksKeepTheBufferBetweenChunks)
     EXPECT_EQ(shortPlain, Buffer(padded.begin(), padded.begin() + 3));
 }
 
-TEST(Des, LargeRunsMatchTheSingleThreadedCipher)
+TEST(OstrelDes, LargeRunsMatchTheSingleThreadedCipher)
 {
     const DesKey key = keyFor("a longer pass phrase");
     const Buffer plain = ostrel::testenc::sampleData(3 * kChunkSize + 4000, 3);
