@@ -18,19 +18,22 @@ constexpr std::size_t kMinEntrySize = 140;
 
 enum class ParseStatus { Complete, Invalid, Incomplete };
 
-struct CbvHeader {
+struct CbvHeader
+{
     std::uint16_t fileCount = 0;
     std::uint8_t entrySize = 0;
 };
 
-struct CbvEntry {
+struct CbvEntry
+{
     std::string name; // UTF-8, "/" between folder names
     std::int32_t dataSize = 0;
     std::uint32_t secondValue = 0; // kept as read; nothing uses it
 };
 
-template <typename T>
-struct Parsed {
+template<typename T>
+struct Parsed
+{
     ParseStatus status = ParseStatus::Invalid;
     T value {};
     Bytes rest; // what follows the parsed element
@@ -45,7 +48,7 @@ Parsed<std::vector<CbvEntry>> extract_file_list(Bytes bytes);
 enum class WalkOutcome {
     Succeeded,
     NotArchive, // the data area breaks the format
-    Stopped,    // the sink refused a block
+    Stopped, // the sink refused a block
 };
 
 // Receives every decoded block, in order, with the index of its entry.

@@ -13,12 +13,13 @@ using Bytes = std::span<const std::uint8_t>;
 
 enum class BlockStatus {
     Complete,
-    Invalid,    // unknown method byte
+    Invalid, // unknown method byte
     Incomplete, // framing or payload shorter than the method needs
-    Malformed,  // the coded stream breaks its own rules
+    Malformed, // the coded stream breaks its own rules
 };
 
-struct BlockResult {
+struct BlockResult
+{
     BlockStatus status = BlockStatus::Incomplete;
     std::size_t consumed = 0; // 4 + payload length when complete
 };

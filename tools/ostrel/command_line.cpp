@@ -48,15 +48,19 @@ void printUsageError(const std::string &message)
     std::fprintf(stderr, "%s\n\n%s\n", message.c_str(), usageSection().c_str());
 }
 
-struct KnownOption {
+struct KnownOption
+{
     char shortName;
     const char *longName;
     bool takesValue;
 };
 
 constexpr KnownOption kKnownOptions[] = {
-    {'c', "--create-dir", false}, {'h', "--help", false},    {0, "--no-confirm", false},
-    {'o', "--output", true},      {'V', "--version", false},
+    {'c', "--create-dir", false},
+    {'h', "--help", false},
+    {0, "--no-confirm", false},
+    {'o', "--output", true},
+    {'V', "--version", false},
 };
 
 // The generic parser quietly takes unknown options as new ones and then reports only a
@@ -125,7 +129,8 @@ int main(int argc, const char *const *argv)
         return 0;
     } catch (const docopt::DocoptArgumentError &error) {
         const std::string what = error.what();
-        const bool noMatch = what.starts_with("Arguments did not match") || what.starts_with("Unexpected argument");
+        const bool noMatch
+            = what.starts_with("Arguments did not match") || what.starts_with("Unexpected argument");
         printUsageError(noMatch ? kInvalidArguments : what);
         return 1;
     } catch (const std::exception &error) {
@@ -144,7 +149,8 @@ int main(int argc, const char *const *argv)
         return archive::list(options);
     if (flag(args, "x") || flag(args, "extract")) {
         if (options.output && !isFolder(*options.output)) {
-            std::fprintf(stderr, "The output argument should be a directory.\n\n%s\n\n\n", usageSection().c_str());
+            std::fprintf(
+                stderr, "The output argument should be a directory.\n\n%s\n\n\n", usageSection().c_str());
             return 1;
         }
         return archive::extract(options);

@@ -34,8 +34,7 @@ class FileDescriptor
 public:
     explicit FileDescriptor(int fd = -1)
         : m_fd(fd)
-    {
-    }
+    { }
     ~FileDescriptor() { reset(); }
     FileDescriptor(const FileDescriptor &) = delete;
     FileDescriptor &operator=(const FileDescriptor &) = delete;
@@ -118,8 +117,7 @@ public:
         : m_folder(folder)
         , m_entries(entries)
         , m_archive(archive)
-    {
-    }
+    { }
 
     bool write(std::size_t entryIndex, cbv::Bytes decoded)
     {
@@ -191,7 +189,8 @@ int extract(const CommandOptions &options)
             return fail(options, io::systemErrorText(error));
         archivePath = out::joinPath(folder, withExtension(fileNameOf(options.filename), "cbv"));
         std::string error;
-        switch (decrypt_archive(options.filename, archivePath, options.noConfirm, OutputLinks::Refuse, error)) {
+        switch (
+            decrypt_archive(options.filename, archivePath, options.noConfirm, OutputLinks::Refuse, error)) {
         case DecryptOutcome::Declined:
             return 0;
         case DecryptOutcome::Failed:
@@ -235,9 +234,8 @@ int extract(const CommandOptions &options)
     }
 
     EntryWriter writer(output, entries, archive.id());
-    const auto outcome = cbv::walk_data_area(list.rest, entries, [&writer](std::size_t index, cbv::Bytes decoded) {
-        return writer.write(index, decoded);
-    });
+    const auto outcome = cbv::walk_data_area(list.rest, entries,
+        [&writer](std::size_t index, cbv::Bytes decoded) { return writer.write(index, decoded); });
     switch (outcome) {
     case cbv::WalkOutcome::Succeeded:
         return 0;
@@ -250,7 +248,7 @@ int extract(const CommandOptions &options)
 }
 
 DecryptOutcome decrypt_archive(const std::string &archivePath, const std::optional<std::string> &outputPath,
-                               bool noConfirm, OutputLinks links, std::string &error)
+    bool noConfirm, OutputLinks links, std::string &error)
 {
     const std::string output = outputPath ? *outputPath : withExtension(archivePath, "cbv");
     if (!noConfirm && !ask_override_file(output))

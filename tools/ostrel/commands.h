@@ -7,7 +7,8 @@
 
 namespace ostrel::archive {
 
-struct CommandOptions {
+struct CommandOptions
+{
     std::string filename; // as typed; prefix of every message
     std::optional<std::string> output;
     bool createDir = false;
@@ -25,7 +26,7 @@ enum class OutputLinks { Follow, Refuse };
 // Deciphers the archive into `outputPath` (default: the archive with the extension "cbv");
 // on failure `error` holds the text for the command's message.
 DecryptOutcome decrypt_archive(const std::string &archivePath, const std::optional<std::string> &outputPath,
-                               bool noConfirm, OutputLinks links, std::string &error);
+    bool noConfirm, OutputLinks links, std::string &error);
 
 // Path helpers, by the file-name rules of the command line.
 bool isEncryptedPath(const std::string &path);

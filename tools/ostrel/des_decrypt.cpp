@@ -56,7 +56,8 @@ void decipherBlocks(const DesKey &key, std::uint8_t *data, std::size_t length)
     des_decrypt(&context, length, data, data);
 }
 
-struct DecipherRun::State {
+struct DecipherRun::State
+{
     des_ctx context;
     std::vector<std::uint8_t> input = std::vector<std::uint8_t>(kChunkSize, 0);
     std::vector<std::uint8_t> output = std::vector<std::uint8_t>(kChunkSize, 0);

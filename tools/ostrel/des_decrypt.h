@@ -17,7 +17,8 @@ using Bytes = std::span<const std::uint8_t>;
 
 constexpr std::size_t kChunkSize = 80000;
 
-struct DesKey {
+struct DesKey
+{
     std::array<std::uint8_t, 8> bytes {};
 };
 
@@ -50,7 +51,8 @@ private:
 // Deciphers `input` as one run and appends exactly input.size() bytes to `output`.
 void decrypt(Bytes input, const DesKey &key, std::vector<std::uint8_t> &output);
 
-struct FileRunResult {
+struct FileRunResult
+{
     int error = 0; // errno of the failed read or write; 0 on success
     std::uint64_t bytesWritten = 0;
 };

@@ -13,7 +13,8 @@ namespace ostrel::io {
 // "No such file or directory (os error 2)"
 std::string systemErrorText(int error);
 
-struct ReadResult {
+struct ReadResult
+{
     std::size_t count = 0;
     int error = 0;
 };
@@ -30,8 +31,7 @@ class FreeSpace
 public:
     explicit FreeSpace(int fd)
         : m_fd(fd)
-    {
-    }
+    { }
     // 0 when `size` more bytes fit, else ENOSPC.
     int reserve(std::size_t size);
 
@@ -40,7 +40,8 @@ private:
     std::uint64_t m_budget = 0;
 };
 
-struct FileId {
+struct FileId
+{
     dev_t device = 0;
     ino_t inode = 0;
     bool operator==(const FileId &) const = default;

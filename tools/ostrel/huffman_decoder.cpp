@@ -10,7 +10,8 @@ namespace {
 constexpr int kMaxNodes = 1 + 256 * 15;
 constexpr std::int16_t kNoChild = -1;
 
-struct HuffmanNode {
+struct HuffmanNode
+{
     std::int16_t left = kNoChild;
     std::int16_t right = kNoChild;
     bool hasSymbol = false;
@@ -18,7 +19,8 @@ struct HuffmanNode {
 };
 
 // The tree lives in one fixed arena per block; a node owns its children by index.
-struct HuffmanTree {
+struct HuffmanTree
+{
     std::array<HuffmanNode, kMaxNodes> nodes;
     int used = 1;
 
@@ -44,15 +46,14 @@ class BitReader
 public:
     explicit BitReader(Bytes bytes)
         : m_bytes(bytes)
-        , m_bitsLeft(bytes.size() * 8)
-    {
-    }
+        , m_total(bytes.size() * 8)
+    { }
 
-    std::size_t bitsLeft() const { return m_bitsLeft; }
+    std::size_t bitsLeft() const { return m_total - m_position; }
 
     unsigned bit()
     {
-        const std::size_t index = m_bytes.size() * 8 - m_bitsLeft--;
+        const std::size_t index = m_position++;
         return (m_bytes[index >> 3] >> (7 - (index & 7))) & 1;
     }
 
@@ -64,9 +65,66 @@ public:
         return value;
     }
 
+    // The next `count` (at most 16) bits without consuming them; needs 3 readable bytes.
+    bool canPeek() const { return (m_position >> 3) + 3 <= m_bytes.size(); }
+    unsigned peek(int count) const
+    {
+        const std::uint8_t *p = m_bytes.data() + (m_position >> 3);
+        const unsigned window = (unsigned(p[0]) << 16) | (unsigned(p[1]) << 8) | p[2];
+        return (window >> (24 - count - (m_position & 7))) & ((1u << count) - 1);
+    }
+    void skip(int count) { m_position += static_cast<std::size_t>(count); }
+
 private:
     Bytes m_bytes;
-    std::size_t m_bitsLeft;
+    std::size_t m_total;
+    std::size_t m_position = 0;
+};
+
+// Where the first kLookupBits bits lead from the root: a symbol after `length` bits, a
+// missing child, or an inner node from which the walk goes on bit by bit. It only
+// shortcuts the walk, so the tree's rules (symbol nodes with children, missing
+// children) hold unchanged.
+constexpr int kLookupBits = 10;
+
+struct LookupEntry
+{
+    enum Kind : std::uint8_t { Symbol, Missing, Inner };
+    Kind kind = Missing;
+    std::uint8_t length = 0;
+    std::uint8_t symbol = 0;
+    std::int16_t node = 0;
+};
+
+struct LookupTable
+{
+    std::array<LookupEntry, 1u << kLookupBits> entries;
+
+    void fill(unsigned prefix, int depth, const LookupEntry &entry)
+    {
+        const unsigned shift = static_cast<unsigned>(kLookupBits - depth);
+        for (unsigned i = 0; i < (1u << shift); ++i)
+            entries[(prefix << shift) | i] = entry;
+    }
+
+    void build(const HuffmanTree &tree, int node, unsigned prefix, int depth)
+    {
+        if (depth == kLookupBits) {
+            entries[prefix] = {LookupEntry::Inner, 0, 0, static_cast<std::int16_t>(node)};
+            return;
+        }
+        for (unsigned bit = 0; bit < 2; ++bit) {
+            const int child = bit ? tree.nodes[node].right : tree.nodes[node].left;
+            const unsigned childPrefix = (prefix << 1) | bit;
+            if (child == kNoChild)
+                fill(childPrefix, depth + 1, {LookupEntry::Missing, 0, 0, 0});
+            else if (tree.nodes[child].hasSymbol)
+                fill(childPrefix, depth + 1,
+                    {LookupEntry::Symbol, static_cast<std::uint8_t>(depth + 1), tree.nodes[child].symbol, 0});
+            else
+                build(tree, child, childPrefix, depth + 1);
+        }
+    }
 };
 
 } // namespace
@@ -93,18 +151,36 @@ HuffmanStatus huffmanDecode(Bytes in, std::vector<std::uint8_t> &out)
             tree.insert(code, length, static_cast<std::uint8_t>(symbol));
     }
 
-    out.reserve(count);
+    thread_local LookupTable lookup;
+    lookup.build(tree, 0, 0, 0);
+
+    out.resize(count);
+    std::size_t produced = 0;
     int node = 0;
-    while (out.size() < count && reader.bitsLeft() > 0) {
+    while (produced < count && reader.bitsLeft() > 0) {
+        if (node == 0 && reader.canPeek()) {
+            const LookupEntry &entry = lookup.entries[reader.peek(kLookupBits)];
+            if (entry.kind == LookupEntry::Symbol) {
+                reader.skip(entry.length);
+                out[produced++] = entry.symbol;
+                continue;
+            }
+            if (entry.kind == LookupEntry::Missing)
+                return HuffmanStatus::Malformed;
+            reader.skip(kLookupBits);
+            node = entry.node;
+            continue;
+        }
         const HuffmanNode &at = tree.nodes[node];
         node = reader.bit() ? at.right : at.left;
         if (node == kNoChild)
             return HuffmanStatus::Malformed;
         if (tree.nodes[node].hasSymbol) {
-            out.push_back(tree.nodes[node].symbol);
+            out[produced++] = tree.nodes[node].symbol;
             node = 0;
         }
     }
+    out.resize(produced);
     return HuffmanStatus::Ok;
 }
 

@@ -13,7 +13,8 @@ void appendRun(std::vector<std::uint8_t> &out, std::size_t count, std::uint8_t v
 
 // The source must lie wholly inside what was already produced, so the copy never
 // overlaps its destination and a plain memcpy suffices.
-bool appendCopy(std::vector<std::uint8_t> &out, std::size_t produced, std::size_t distance, std::size_t length)
+bool appendCopy(
+    std::vector<std::uint8_t> &out, std::size_t produced, std::size_t distance, std::size_t length)
 {
     const std::size_t size = out.size() - produced;
     if (distance > size || length > distance)

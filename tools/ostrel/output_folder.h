@@ -34,7 +34,8 @@ public:
     int createParents(const std::string &name);
 
     enum class Mode { Truncate, Append };
-    struct OpenedFile {
+    struct OpenedFile
+    {
         int fd = -1;
         std::string error; // text for the command's message when fd < 0
     };

@@ -50,7 +50,8 @@ public:
 private:
     std::size_t slices() const { return m_threads.size() + 1; }
 
-    void runSlice(std::size_t index, std::size_t count, const std::function<void(std::size_t, std::size_t)> &work)
+    void runSlice(
+        std::size_t index, std::size_t count, const std::function<void(std::size_t, std::size_t)> &work)
     {
         const std::size_t first = count * index / slices();
         const std::size_t last = count * (index + 1) / slices();

@@ -38,12 +38,14 @@ int main(int argc, char **argv)
     std::size_t decoded = 0;
     for (std::size_t i = 0; i < files; ++i) {
         const std::size_t size = i + 1 < files ? fileSize : (megabytes << 20) % fileSize;
-        plain.push_back({"bench\\part" + std::to_string(i) + ".cbh", sampleData(size, static_cast<std::uint32_t>(i + 1))});
+        plain.push_back({"bench\\part" + std::to_string(i) + ".cbh",
+            sampleData(size, static_cast<std::uint32_t>(i + 1))});
         decoded += size;
     }
     const Buffer archive
         = buildArchive(plain, {Method::Lz, Method::Huffman, Method::HuffmanLz, Method::Stored, Method::Lz});
-    if (!writeFile(folder + "/bench.cbv", archive) || !writeFile(folder + "/bench.cbz", encipher(archive, password))) {
+    if (!writeFile(folder + "/bench.cbv", archive)
+        || !writeFile(folder + "/bench.cbz", encipher(archive, password))) {
         std::fprintf(stderr, "ostrel_bench: cannot write into %s\n", folder.c_str());
         return 1;
     }

@@ -28,7 +28,8 @@ Buffer concat(std::initializer_list<Buffer> parts)
 }
 
 // Decoded contents per entry index, or the walk's outcome.
-struct Walked {
+struct Walked
+{
     WalkOutcome outcome;
     std::vector<std::string> files;
 };
@@ -122,7 +123,8 @@ TEST(OstrelArchiveWalk, FaultsInTheDataArea)
 {
     const Buffer unknownMethod = {0x02, 0x00, 0x00, 0x00, 0x07, 'x'};
     const Buffer pastRange = {0x09, 0x00, 0x00, 0x00, 0x00, 'x'};
-    struct Case {
+    struct Case
+    {
         const char *what;
         std::vector<ArchiveEntry> entries;
         WalkOutcome outcome;
@@ -130,15 +132,15 @@ TEST(OstrelArchiveWalk, FaultsInTheDataArea)
     };
     const Case cases[] = {
         {"unknown method in a later block ends the file silently",
-         {{"a", concat({stored("kept"), unknownMethod, stored("skipped")})}, {"b", stored("next")}},
-         WalkOutcome::Succeeded,
-         "kept"},
+            {{"a", concat({stored("kept"), unknownMethod, stored("skipped")})}, {"b", stored("next")}},
+            WalkOutcome::Succeeded, "kept"},
         {"unknown method in the first block", {{"a", unknownMethod}}, WalkOutcome::NotArchive, ""},
         {"second block longer than the range", {{"a", concat({stored("kept"), pastRange})}},
-         WalkOutcome::NotArchive, "kept"},
+            WalkOutcome::NotArchive, "kept"},
         {"empty data range", {{"a", {}}}, WalkOutcome::NotArchive, ""},
-        {"malformed LZ in a later block", {{"a", concat({stored("kept"), Buffer {0x02, 0, 0, 0, 0x01, 0x00}})}},
-         WalkOutcome::NotArchive, "kept"},
+        {"malformed LZ in a later block",
+            {{"a", concat({stored("kept"), Buffer {0x02, 0, 0, 0, 0x01, 0x00}})}}, WalkOutcome::NotArchive,
+            "kept"},
     };
     for (const Case &c : cases) {
         const Walked walked = walk(buildArchive(c.entries));

@@ -9,7 +9,8 @@ using Buffer = std::vector<std::uint8_t>;
 
 namespace {
 
-struct LzCase {
+struct LzCase
+{
     const char *what;
     Buffer input;
     bool ok;
@@ -29,7 +30,8 @@ TEST(OstrelLzDecoder, HandMadeStreams)
         {"empty input", {}, true, {}},
         {"input ends mid control word", {0x00}, false, {}},
         {"control word with nothing after it", {0x00, 0x00}, false, {}},
-        {"ends after three literals with control bits left", {0x00, 0x00, 'a', 'b', 'c'}, true, {'a', 'b', 'c'}},
+        {"ends after three literals with control bits left", {0x00, 0x00, 'a', 'b', 'c'}, true,
+            {'a', 'b', 'c'}},
         {"short run", {0x00, 0x80, 0x05, 0x41}, true, repeat(8, 0x41)},
         {"long run", {0x00, 0x80, 0x1F, 0x02, 0x20}, true, repeat(66, 0x20)},
         {"short copy", {0x00, 0x10, 'a', 'b', 'c', 0x30, 0x00}, true, {'a', 'b', 'c', 'a', 'b', 'c'}},
@@ -40,13 +42,10 @@ TEST(OstrelLzDecoder, HandMadeStreams)
         {"long run cut short", {0x00, 0x80, 0x1F, 0x02}, false, {}},
         {"long copy cut short", {0x00, 0x10, 'a', 'b', 'c', 0x20, 0x00}, false, {}},
         {"one byte where the second control word is due",
-         {0x00, 0x00, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 0x00},
-         false,
-         {}},
+            {0x00, 0x00, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 0x00}, false, {}},
         {"second control word",
-         {0x00, 0x00, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 0x00, 0x80, 0x00, 9},
-         true,
-         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 9, 9, 9}},
+            {0x00, 0x00, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 0x00, 0x80, 0x00, 9}, true,
+            {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 9, 9, 9}},
     };
     for (const LzCase &c : cases) {
         Buffer out;
@@ -60,7 +59,8 @@ TEST(OstrelLzDecoder, HandMadeStreams)
 namespace {
 
 // Writes bits most significant first.
-struct Bits {
+struct Bits
+{
     Buffer bytes;
     int used = 8;
     void put(unsigned value, int count)
@@ -79,7 +79,7 @@ struct Bits {
 
 // A Huffman stream: count, a table with the given (symbol, length, code) rows, then data bits.
 Buffer huffmanStream(unsigned count, std::initializer_list<std::tuple<int, int, unsigned>> codes,
-                     std::initializer_list<int> dataBits)
+    std::initializer_list<int> dataBits)
 {
     Bits bits;
     for (int s = 0; s < 256; ++s) {
@@ -108,7 +108,8 @@ Buffer huffmanStream(unsigned count, std::initializer_list<std::tuple<int, int, 
 TEST(OstrelHuffmanDecoder, HandMadeStreams)
 {
     Buffer out;
-    EXPECT_EQ(huffmanDecode(huffmanStream(3, {{0x41, 1, 0}, {0x42, 1, 1}}, {0, 1, 0}), out), HuffmanStatus::Ok);
+    EXPECT_EQ(
+        huffmanDecode(huffmanStream(3, {{0x41, 1, 0}, {0x42, 1, 1}}, {0, 1, 0}), out), HuffmanStatus::Ok);
     EXPECT_EQ(out, (Buffer {0x41, 0x42, 0x41}));
 
     EXPECT_EQ(huffmanDecode(huffmanStream(0, {{0x41, 1, 0}}, {0, 0, 0, 0}), out), HuffmanStatus::Ok);
@@ -120,23 +121,24 @@ TEST(OstrelHuffmanDecoder, HandMadeStreams)
     // Bits run out: the output is shorter than the count, and a cut-off code is dropped.
     // (The table takes 1029 bits, so three data bits end exactly on a byte.)
     EXPECT_EQ(huffmanDecode(huffmanStream(9, {{'a', 1, 0}, {'b', 2, 2}, {'c', 2, 3}}, {0, 0, 1}), out),
-              HuffmanStatus::Ok);
+        HuffmanStatus::Ok);
     EXPECT_EQ(out, (Buffer {'a', 'a'}));
 
     // Decoding stops at the count although bits remain.
-    EXPECT_EQ(huffmanDecode(huffmanStream(2, {{'a', 1, 0}, {'b', 1, 1}}, {1, 1, 0, 0, 0}), out), HuffmanStatus::Ok);
+    EXPECT_EQ(
+        huffmanDecode(huffmanStream(2, {{'a', 1, 0}, {'b', 1, 1}}, {1, 1, 0, 0, 0}), out), HuffmanStatus::Ok);
     EXPECT_EQ(out, (Buffer {'b', 'b'}));
 
     // A later byte value with the same code takes the node over.
     EXPECT_EQ(huffmanDecode(huffmanStream(2, {{'a', 1, 0}, {'z', 1, 0}, {'b', 1, 1}}, {0, 1}), out),
-              HuffmanStatus::Ok);
+        HuffmanStatus::Ok);
     EXPECT_EQ(out, (Buffer {'z', 'b'}));
 
     // 15-bit codes are walked to the end.
     EXPECT_EQ(huffmanDecode(huffmanStream(1, {{'q', 15, 0x7FFE}, {'r', 1, 0}},
-                                          {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0}),
-                            out),
-              HuffmanStatus::Ok);
+                                {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0}),
+                  out),
+        HuffmanStatus::Ok);
     EXPECT_EQ(out, (Buffer {'q'}));
 }
 
@@ -156,7 +158,8 @@ TEST(OstrelHuffmanDecoder, ShortInputsAreIncomplete)
 
 TEST(OstrelBlockDecoder, Framing)
 {
-    struct Case {
+    struct Case
+    {
         const char *what;
         Buffer bytes;
         BlockStatus status;
@@ -170,10 +173,12 @@ TEST(OstrelBlockDecoder, Framing)
         {"stored and empty", {0x01, 0x00, 0x00, 0x00, 0x00, 0xEE}, BlockStatus::Complete, 5, {}},
         {"stored", {0x03, 0x00, 0x7F, 0x7F, 0x00, 'h', 'i'}, BlockStatus::Complete, 7, {'h', 'i'}},
         {"unknown method", {0x02, 0x00, 0x00, 0x00, 0x07, 'x'}, BlockStatus::Invalid, 0, {}},
-        {"LZ", {0x05, 0x00, 0x00, 0x00, 0x01, 0x00, 0x80, 0x00, 'z'}, BlockStatus::Complete, 9, {'z', 'z', 'z'}},
+        {"LZ", {0x05, 0x00, 0x00, 0x00, 0x01, 0x00, 0x80, 0x00, 'z'}, BlockStatus::Complete, 9,
+            {'z', 'z', 'z'}},
         {"malformed LZ", {0x02, 0x00, 0x00, 0x00, 0x01, 0x00}, BlockStatus::Malformed, 0, {}},
         {"Huffman with one coded byte", {0x02, 0x00, 0x00, 0x00, 0x02, 0x00}, BlockStatus::Incomplete, 0, {}},
-        {"Huffman then LZ, one coded byte", {0x02, 0x00, 0x00, 0x00, 0x03, 0x00}, BlockStatus::Incomplete, 0, {}},
+        {"Huffman then LZ, one coded byte", {0x02, 0x00, 0x00, 0x00, 0x03, 0x00}, BlockStatus::Incomplete, 0,
+            {}},
     };
     for (const Case &c : cases) {
         Buffer out, scratch;

@@ -38,7 +38,8 @@ TEST(OstrelCommandLine, HelpAndVersion)
 
 TEST(OstrelCommandLine, RejectedArgumentsExitWithStatusOne)
 {
-    struct Case {
+    struct Case
+    {
         std::vector<std::string> arguments;
         std::string message;
     };

@@ -7,8 +7,8 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <unistd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace ostrel::testing;
 using namespace ostrel::testenc;
@@ -18,7 +18,8 @@ namespace {
 
 const std::string kPassword = "Caro-Kann 1.e4 c6";
 
-struct Sample {
+struct Sample
+{
     std::string rawName;
     std::string extractedName;
     Buffer contents;
@@ -29,7 +30,8 @@ struct Sample {
 std::vector<Sample> samples()
 {
     return {
-        {"club.cbh", "club.cbh", sampleData(70000, 1), {Method::Stored, Method::Lz, Method::Huffman, Method::HuffmanLz}},
+        {"club.cbh", "club.cbh", sampleData(70000, 1),
+            {Method::Stored, Method::Lz, Method::Huffman, Method::HuffmanLz}},
         {"games\\2024\\open.cbg", "games/2024/open.cbg", sampleData(40000, 2), {Method::Lz}},
         {"games\\2024\\open.cba", "games/2024/open.cba", sampleData(33000, 3), {Method::Huffman}},
         {"games\\players.cbp", "games/players.cbp", sampleData(20000, 4), {Method::HuffmanLz}},
@@ -91,7 +93,8 @@ TEST(OstrelExtract, EveryBlockMethodGivesTheOriginalFiles)
     TempFolder temp;
     writeFile(temp / "t.cbv", sampleArchive());
     fs::create_directory(temp / "D");
-    const RunResult run = runOstrel({"x", arg(temp / "t.cbv"), "--output=" + arg(temp / "D"), "--no-confirm"});
+    const RunResult run
+        = runOstrel({"x", arg(temp / "t.cbv"), "--output=" + arg(temp / "D"), "--no-confirm"});
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "");
@@ -99,7 +102,8 @@ TEST(OstrelExtract, EveryBlockMethodGivesTheOriginalFiles)
 
     // The application's own form of the command; existing files are rewritten.
     writeFile(temp / "D" / "club.cbh", Buffer(100000, 'z'));
-    const RunResult again = runOstrel({"extract", arg(temp / "t.cbv"), "--output=" + arg(temp / "D"), "--no-confirm"});
+    const RunResult again
+        = runOstrel({"extract", arg(temp / "t.cbv"), "--output=" + arg(temp / "D"), "--no-confirm"});
     EXPECT_EQ(again.status, 0);
     expectExtracted(temp / "D");
 }
@@ -145,8 +149,9 @@ TEST(OstrelDecrypt, KnownPasswordGivesThePlainArchive)
     const Buffer plain = sampleArchive();
     writeFile(temp / "t.cbz", encipher(plain, kPassword));
 
-    RunResult run = runOstrel({"d", arg(temp / "t.cbz"), "--output=" + arg(temp / "out" / "plain.cbv"), "--no-confirm"},
-                              kPassword + "\n");
+    RunResult run
+        = runOstrel({"d", arg(temp / "t.cbz"), "--output=" + arg(temp / "out" / "plain.cbv"), "--no-confirm"},
+            kPassword + "\n");
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(run.out, "Password:\n");
     EXPECT_EQ(readFile(temp / "out" / "plain.cbv"), plain);
@@ -168,7 +173,8 @@ TEST(OstrelDecrypt, EncryptedArchivesListAndExtract)
     EXPECT_EQ(run.out, "Password:\n" + listing());
 
     fs::create_directory(temp / "D");
-    run = runOstrel({"x", arg(temp / "t.cbz"), "--output=" + arg(temp / "D"), "--no-confirm"}, kPassword + "\n");
+    run = runOstrel(
+        {"x", arg(temp / "t.cbz"), "--output=" + arg(temp / "D"), "--no-confirm"}, kPassword + "\n");
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(run.out, "Password:\n");
     expectExtracted(temp / "D");
@@ -193,8 +199,8 @@ TEST(OstrelDecrypt, WrongAndEmptyPasswords)
     // An empty line or no line at all is refused without a key being made.
     for (const std::string &input : {std::string("\n"), std::string()}) {
         for (const std::vector<std::string> &arguments :
-             {std::vector<std::string> {"l", archive},
-              std::vector<std::string> {"d", archive, "--output=" + arg(temp / "p.cbv"), "--no-confirm"}}) {
+            {std::vector<std::string> {"l", archive},
+                std::vector<std::string> {"d", archive, "--output=" + arg(temp / "p.cbv"), "--no-confirm"}}) {
             run = runOstrel(arguments, input);
             EXPECT_EQ(run.status, 1) << arguments[0];
             EXPECT_EQ(run.out, "Password:\n" + archive + ": Empty password\n") << arguments[0];
@@ -215,7 +221,8 @@ TEST(OstrelDecrypt, NeverWritesOntoItsInput)
     writeFile(temp / "t.cbz", cipher);
     fs::create_symlink(temp / "t.cbz", temp / "link.cbv");
     for (const std::string &output : {arg(temp / "t.cbz"), arg(temp / "link.cbv")}) {
-        const RunResult run = runOstrel({"d", arg(temp / "t.cbz"), "--output=" + output, "--no-confirm"}, kPassword + "\n");
+        const RunResult run
+            = runOstrel({"d", arg(temp / "t.cbz"), "--output=" + output, "--no-confirm"}, kPassword + "\n");
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, "Password:\n" + arg(temp / "t.cbz") + ": Output file is the archive being read\n");
         EXPECT_EQ(readFile(temp / "t.cbz"), cipher);
@@ -232,7 +239,8 @@ TEST(OstrelExtract, BrokenArchivesAreRefused)
     const Buffer cutInData(good.begin(), good.begin() + static_cast<long>(good.size() / 2));
     const Buffer sevenBytes = {0x08, 0x00, 1, 0, 140, 0, 0};
 
-    struct Case {
+    struct Case
+    {
         const char *name;
         Buffer bytes;
         std::string error;
@@ -278,15 +286,24 @@ TEST(OstrelExtract, BrokenArchivesAreRefused)
 TEST(OstrelExtract, NamesThatLeaveTheFolderRefuseTheArchive)
 {
     const std::vector<std::string> hostile = {
-        "..\\escaped.txt", "/tmp/escaped.txt", "\\escaped.txt", "sub\\..\\..\\escaped.txt", "sub/../../escaped.txt",
-        "..", "", ".", "sub\\", "sub\\.",
+        "..\\escaped.txt",
+        "/tmp/escaped.txt",
+        "\\escaped.txt",
+        "sub\\..\\..\\escaped.txt",
+        "sub/../../escaped.txt",
+        "..",
+        "",
+        ".",
+        "sub\\",
+        "sub\\.",
     };
     for (const std::string &name : hostile) {
         TempFolder temp;
         fs::create_directory(temp / "D");
         // A harmless first entry shows that nothing at all is created.
         writeFile(temp / "t.cbv", archiveWithNames({"first.cbh", name}));
-        const RunResult run = runOstrel({"x", arg(temp / "t.cbv"), "--output=" + arg(temp / "D"), "--no-confirm"});
+        const RunResult run
+            = runOstrel({"x", arg(temp / "t.cbv"), "--output=" + arg(temp / "D"), "--no-confirm"});
         EXPECT_EQ(run.status, 1) << name;
         EXPECT_EQ(run.out, arg(temp / "t.cbv") + ": Not a CBV archive\n") << name;
         EXPECT_EQ(countFiles(temp / "D"), 0u) << name;
@@ -306,7 +323,8 @@ TEST(OstrelExtract, LinksInsideTheOutputFolderAreNotFollowed)
 
     for (const std::string &name : {std::string("sub\\new.cbh"), std::string("leaf.cbh")}) {
         writeFile(temp / "t.cbv", archiveWithNames({name}));
-        const RunResult run = runOstrel({"x", arg(temp / "t.cbv"), "--output=" + arg(temp / "D"), "--no-confirm"});
+        const RunResult run
+            = runOstrel({"x", arg(temp / "t.cbv"), "--output=" + arg(temp / "D"), "--no-confirm"});
         EXPECT_EQ(run.status, 1) << name;
         EXPECT_EQ(run.out, arg(temp / "t.cbv") + ": " + ostrel::io::systemErrorText(ELOOP) + "\n") << name;
     }
@@ -320,7 +338,8 @@ TEST(OstrelExtract, NeverTruncatesTheArchiveBeingRead)
     fs::create_directory(temp / "D");
     const Buffer archive = archiveWithNames({"a.cbh", "t.cbv"});
     writeFile(temp / "D" / "t.cbv", archive);
-    const RunResult run = runOstrel({"x", arg(temp / "D" / "t.cbv"), "--output=" + arg(temp / "D"), "--no-confirm"});
+    const RunResult run
+        = runOstrel({"x", arg(temp / "D" / "t.cbv"), "--output=" + arg(temp / "D"), "--no-confirm"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, arg(temp / "D" / "t.cbv") + ": Output file is the archive being read\n");
     EXPECT_EQ(readFile(temp / "D" / "t.cbv"), archive);
@@ -328,7 +347,8 @@ TEST(OstrelExtract, NeverTruncatesTheArchiveBeingRead)
     // Also through a hard link under another name.
     fs::create_directory(temp / "E");
     fs::create_hard_link(temp / "D" / "t.cbv", temp / "E" / "a.cbh");
-    const RunResult linked = runOstrel({"x", arg(temp / "D" / "t.cbv"), "--output=" + arg(temp / "E"), "--no-confirm"});
+    const RunResult linked
+        = runOstrel({"x", arg(temp / "D" / "t.cbv"), "--output=" + arg(temp / "E"), "--no-confirm"});
     EXPECT_EQ(linked.status, 1);
     EXPECT_EQ(readFile(temp / "D" / "t.cbv"), archive);
 }
@@ -339,8 +359,9 @@ TEST(OstrelExtract, OverrideQuestionForTheFirstFile)
     fs::create_directory(temp / "D");
     writeFile(temp / "t.cbv", sampleArchive());
     writeFile(temp / "D" / "club.cbh", Buffer {'o', 'l', 'd'});
-    const std::string question = "The file " + arg(temp / "D") + "/club.cbh already exists. Do you wish to "
-                                 "override it? [y/N]\n";
+    const std::string question = "The file " + arg(temp / "D")
+        + "/club.cbh already exists. Do you wish to "
+          "override it? [y/N]\n";
 
     for (const std::string &answer : {std::string("\n"), std::string("no\n"), std::string()}) {
         const RunResult run = runOstrel({"x", arg(temp / "t.cbv"), "--output=" + arg(temp / "D")}, answer);
@@ -364,7 +385,8 @@ TEST(OstrelExtract, SameNameTwiceReceivesBothFiles)
         {"twice.cbh", encodeBlock(Buffer {'c'}, Method::Huffman), 0},
     };
     writeFile(temp / "t.cbv", buildArchive(entries));
-    const RunResult run = runOstrel({"x", arg(temp / "t.cbv"), "--output=" + arg(temp / "D"), "--no-confirm"});
+    const RunResult run
+        = runOstrel({"x", arg(temp / "t.cbv"), "--output=" + arg(temp / "D"), "--no-confirm"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(readFile(temp / "D" / "twice.cbh"), (Buffer {'a', 'b', 'c'}));
 }
@@ -393,9 +415,9 @@ TEST(OstrelFixtures, HostileInputsEndInAnOrderlyWay)
         TempFolder temp;
         fs::copy_file(entry.path(), temp / "f.cbv");
         fs::create_directory(temp / "D");
-        for (const std::vector<std::string> &arguments :
-             {std::vector<std::string> {"l", arg(temp / "f.cbv")},
-              std::vector<std::string> {"x", arg(temp / "f.cbv"), "--output=" + arg(temp / "D"), "--no-confirm"}}) {
+        for (const std::vector<std::string> &arguments : {std::vector<std::string> {"l", arg(temp / "f.cbv")},
+                 std::vector<std::string> {
+                     "x", arg(temp / "f.cbv"), "--output=" + arg(temp / "D"), "--no-confirm"}}) {
             const RunResult run = runOstrel(arguments);
             EXPECT_EQ(run.signal, 0) << entry.path();
             EXPECT_TRUE(run.status == 0 || run.status == 1) << entry.path();

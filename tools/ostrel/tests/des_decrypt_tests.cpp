@@ -1,6 +1,6 @@
 // The DES layer against published known answers, key making, and chunked runs.
-#include "des_decrypt.h"
 #include "cbv_encoder.h"
+#include "des_decrypt.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,8 @@ DesKey keyFor(const std::string &password)
 
 TEST(OstrelDes, KnownAnswers)
 {
-    struct Vector {
+    struct Vector
+    {
         const char *key;
         const char *plain;
         const char *cipher;
@@ -69,7 +70,8 @@ TEST(OstrelDes, KnownAnswers)
 
 TEST(OstrelDes, KeyFromPassword)
 {
-    struct Case {
+    struct Case
+    {
         std::string password;
         Buffer key;
     };
@@ -83,7 +85,8 @@ TEST(OstrelDes, KeyFromPassword)
         {"abcdefg", bytesOf("abcdefga")},
         {"12345678", bytesOf("12345678")},
         // 9 bytes: key byte 0 is (byte 0 << 1) ^ byte 8.
-        {"123456789", {static_cast<std::uint8_t>((('1' << 1) ^ '9') & 0xFF), '2', '3', '4', '5', '6', '7', '8'}},
+        {"123456789",
+            {static_cast<std::uint8_t>((('1' << 1) ^ '9') & 0xFF), '2', '3', '4', '5', '6', '7', '8'}},
     };
     for (const Case &c : cases) {
         const DesKey key = keyFor(c.password);
@@ -94,8 +97,8 @@ TEST(OstrelDes, KeyFromPassword)
     const std::string sixteen = "\x81\xC2PQRSTU0123456\xFF";
     const DesKey folded = keyFor(sixteen);
     for (int k = 0; k < 8; ++k) {
-        const auto expected = static_cast<std::uint8_t>((static_cast<std::uint8_t>(sixteen[k]) << 1)
-                                                        ^ static_cast<std::uint8_t>(sixteen[k + 8]));
+        const auto expected = static_cast<std::uint8_t>(
+            (static_cast<std::uint8_t>(sixteen[k]) << 1) ^ static_cast<std::uint8_t>(sixteen[k + 8]));
         EXPECT_EQ(folded.bytes[k], expected) << k;
     }
     EXPECT_FALSE(create_key({}).has_value());
@@ -117,7 +120,8 @@ TEST(OstrelDes, RunsInChunksKeepTheBufferBetweenChunks)
     decipherBlocks(key, whole.data(), whole.size());
     EXPECT_TRUE(std::equal(whole.begin(), whole.end(), plain.begin()));
 
-    Buffer lastBlock = {cipher[kChunkSize], cipher[1], cipher[2], cipher[3], cipher[4], cipher[5], cipher[6], cipher[7]};
+    Buffer lastBlock
+        = {cipher[kChunkSize], cipher[1], cipher[2], cipher[3], cipher[4], cipher[5], cipher[6], cipher[7]};
     decipherBlocks(key, lastBlock.data(), 8);
     EXPECT_EQ(plain.back(), lastBlock[0]);
 

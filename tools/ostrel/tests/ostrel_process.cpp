@@ -23,7 +23,7 @@ std::string ostrelPath()
 }
 
 RunResult runOstrel(const std::vector<std::string> &arguments, const std::string &input,
-                    const std::filesystem::path &workingFolder)
+    const std::filesystem::path &workingFolder)
 {
     int in[2], out[2], err[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
@@ -102,8 +102,7 @@ RunResult runOstrel(const std::vector<std::string> &arguments, const std::string
     ::close(out[0]);
     ::close(err[0]);
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
     if (WIFEXITED(status))
         result.status = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))

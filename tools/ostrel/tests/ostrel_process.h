@@ -8,17 +8,18 @@
 
 namespace ostrel::testing {
 
-struct RunResult {
-    int status = -1;        // exit status; -1 when the child did not exit normally
-    int signal = 0;         // terminating signal, if any
-    std::string out;        // standard output
-    std::string err;        // standard error
+struct RunResult
+{
+    int status = -1; // exit status; -1 when the child did not exit normally
+    int signal = 0; // terminating signal, if any
+    std::string out; // standard output
+    std::string err; // standard error
 };
 
 // Starts ostrel with `arguments` in `workingFolder`, writes `input` to its standard
 // input, closes it, and waits.
 RunResult runOstrel(const std::vector<std::string> &arguments, const std::string &input = {},
-                    const std::filesystem::path &workingFolder = {});
+    const std::filesystem::path &workingFolder = {});
 
 std::string ostrelPath();
 

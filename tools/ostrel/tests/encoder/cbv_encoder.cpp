@@ -23,8 +23,7 @@ class LzWriter
 public:
     explicit LzWriter(Buffer &out)
         : m_out(out)
-    {
-    }
+    { }
 
     void literal(std::uint8_t byte)
     {
@@ -92,8 +91,7 @@ class BitWriter
 public:
     explicit BitWriter(Buffer &out)
         : m_out(out)
-    {
-    }
+    { }
     void put(unsigned value, int count)
     {
         for (int i = count - 1; i >= 0; --i) {
@@ -112,7 +110,8 @@ private:
 
 std::vector<int> plainHuffmanLengths(const std::vector<std::uint64_t> &freq)
 {
-    struct Node {
+    struct Node
+    {
         std::uint64_t weight;
         int index;
     };
@@ -284,7 +283,7 @@ Buffer encodeBlock(Bytes data, Method method)
     if (length > 0xFFFF)
         throw std::invalid_argument("block payload too long");
     Buffer block = {static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8), 0, 0,
-                    static_cast<std::uint8_t>(method)};
+        static_cast<std::uint8_t>(method)};
     block.insert(block.end(), coded.begin(), coded.end());
     return block;
 }
@@ -305,17 +304,18 @@ Buffer encodeFile(Bytes data, const std::vector<Method> &methods, std::size_t bl
 
 Buffer buildArchive(const std::vector<ArchiveEntry> &entries, const ArchiveOptions &options)
 {
-    Buffer out = {0x08, 0x00, static_cast<std::uint8_t>(entries.size()), static_cast<std::uint8_t>(entries.size() >> 8),
-                  options.entrySize, 0, 0, 0};
+    Buffer out = {0x08, 0x00, static_cast<std::uint8_t>(entries.size()),
+        static_cast<std::uint8_t>(entries.size() >> 8), options.entrySize, 0, 0, 0};
     for (const ArchiveEntry &entry : entries) {
-        Buffer field(options.entrySize, 0);
+        // Room for every field even when the entry size is too small to hold them.
+        Buffer field(std::max<std::size_t>(options.entrySize, 140), 0);
         std::copy_n(entry.rawName.begin(), std::min<std::size_t>(entry.rawName.size(), 132), field.begin());
         const std::uint32_t size = static_cast<std::uint32_t>(entry.coded.size());
         for (int i = 0; i < 4; ++i) {
             field[132 + i] = static_cast<std::uint8_t>(size >> (8 * i));
             field[136 + i] = static_cast<std::uint8_t>(entry.secondValue >> (8 * i));
         }
-        out.insert(out.end(), field.begin(), field.end());
+        out.insert(out.end(), field.begin(), field.begin() + options.entrySize);
     }
     for (const ArchiveEntry &entry : entries)
         out.insert(out.end(), entry.coded.begin(), entry.coded.end());
@@ -324,13 +324,13 @@ Buffer buildArchive(const std::vector<ArchiveEntry> &entries, const ArchiveOptio
     return out;
 }
 
-Buffer buildArchive(const std::vector<PlainFile> &files, const std::vector<Method> &methods,
-                    const ArchiveOptions &options)
+Buffer buildArchive(
+    const std::vector<PlainFile> &files, const std::vector<Method> &methods, const ArchiveOptions &options)
 {
     std::vector<ArchiveEntry> entries;
     for (const PlainFile &file : files)
         entries.push_back({file.rawName, encodeFile(file.contents, methods),
-                           static_cast<std::uint32_t>(file.contents.size())});
+            static_cast<std::uint32_t>(file.contents.size())});
     return buildArchive(entries, options);
 }
 
@@ -338,7 +338,8 @@ Buffer encipher(Bytes plain, const std::string &password)
 {
     if (plain.size() % 8 != 0)
         throw std::invalid_argument("enciphering needs whole blocks");
-    const auto key = decrypt::create_key({reinterpret_cast<const std::uint8_t *>(password.data()), password.size()});
+    const auto key
+        = decrypt::create_key({reinterpret_cast<const std::uint8_t *>(password.data()), password.size()});
     if (!key)
         throw std::invalid_argument("empty password");
     Buffer out(plain.begin(), plain.end());
@@ -351,7 +352,7 @@ Buffer sampleData(std::size_t size, std::uint32_t seed)
     // Words from a small vocabulary with random numbers between them: repeats for the
     // LZ stage, a skewed byte distribution for the Huffman stage.
     static const char *const words[] = {"Nf3 ", "e4 ", "d4 ", "c5 ", "1-0 ", "0-1 ", "1/2-1/2 ", "[Event \"",
-                                        "\"]\n", "Kasparov", "Karpov", "Sicilian", "O-O ", "Qxd5+ ", "\n"};
+        "\"]\n", "Kasparov", "Karpov", "Sicilian", "O-O ", "Qxd5+ ", "\n"};
     Buffer out;
     out.reserve(size);
     std::uint32_t state = seed * 747796405u + 2891336453u;

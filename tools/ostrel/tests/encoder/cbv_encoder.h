@@ -29,13 +29,15 @@ Buffer encodeBlock(Bytes data, Method method);
 // an empty file still gets one (empty) block.
 Buffer encodeFile(Bytes data, const std::vector<Method> &methods, std::size_t blockSize = kDefaultBlockSize);
 
-struct ArchiveEntry {
+struct ArchiveEntry
+{
     std::string rawName; // bytes as stored (Windows-1252, "\" allowed)
-    Buffer coded;        // the entry's blocks
+    Buffer coded; // the entry's blocks
     std::uint32_t secondValue = 0;
 };
 
-struct ArchiveOptions {
+struct ArchiveOptions
+{
     std::uint8_t entrySize = 140;
     // Zero bytes after the data up to a multiple of 8, as a cipher-ready archive needs.
     bool padToCipherBlock = true;
@@ -44,12 +46,13 @@ struct ArchiveOptions {
 Buffer buildArchive(const std::vector<ArchiveEntry> &entries, const ArchiveOptions &options = {});
 
 // Convenience: every file encoded with the given methods, names stored as given.
-struct PlainFile {
+struct PlainFile
+{
     std::string rawName;
     Buffer contents;
 };
 Buffer buildArchive(const std::vector<PlainFile> &files, const std::vector<Method> &methods,
-                    const ArchiveOptions &options = {});
+    const ArchiveOptions &options = {});
 
 // ECB enciphering under the key made from `password`; `plain` must be a multiple of 8 long.
 Buffer encipher(Bytes plain, const std::string &password);
