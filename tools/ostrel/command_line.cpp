@@ -74,12 +74,15 @@ std::string unknownOption(const std::vector<std::string> &arguments)
         if (argument.size() < 2 || argument[0] != '-')
             continue;
         if (argument[1] == '-') {
-            const std::string name = argument.substr(0, argument.find('='));
-            bool known = false;
+            const std::size_t equals = argument.find('=');
+            const std::string name = argument.substr(0, equals);
+            const KnownOption *found = nullptr;
             for (const KnownOption &option : kKnownOptions)
-                known = known || std::string(option.longName).starts_with(name);
-            if (!known)
+                found = std::string(option.longName).starts_with(name) ? &option : found;
+            if (!found)
                 return "Unknown option: " + name;
+            if (found->takesValue && equals == std::string::npos)
+                ++i; // the value is the next argument, whatever it looks like
             continue;
         }
         for (std::size_t j = 1; j < argument.size(); ++j) {
@@ -88,8 +91,11 @@ std::string unknownOption(const std::vector<std::string> &arguments)
                 found = option.shortName == argument[j] ? &option : found;
             if (!found)
                 return std::string("Unknown option: -") + argument[j];
-            if (found->takesValue)
+            if (found->takesValue) {
+                if (j + 1 == argument.size())
+                    ++i;
                 break;
+            }
         }
     }
     return {};

@@ -78,13 +78,16 @@ TEST(OstrelCommandLine, AcceptedFormsReachTheCommand)
         {"x", "missing.cbv", "--no-confirm"},
         {"extract", "--no-confirm", "missing.cbv", "-o", "."},
         {"x", "missing.cbv", "--output", "."},
+        {"x", "-o", "-weird-folder", "missing.cbv"},
         {"x", "-c", "missing.cbv"},
         {"x", "missing.cbv", "--create-dir", "--no-confirm"},
         {"d", "missing.cbv", "--no-confirm", "--output=/nonexistent/plain.cbv"},
         {"decrypt", "missing.cbv", "-o", "/nonexistent/plain.cbv", "--no-confirm"},
     };
+    TempFolder work;
+    std::filesystem::create_directory(work / "-weird-folder");
     for (const auto &arguments : forms) {
-        const RunResult run = runOstrel(arguments, "secret\n");
+        const RunResult run = runOstrel(arguments, "secret\n", work.path());
         EXPECT_EQ(run.status, 1) << arguments[0];
         EXPECT_TRUE(run.err.empty()) << arguments[0] << ": " << run.err;
         EXPECT_TRUE(run.out.ends_with("missing.cbv: No such file or directory (os error 2)\n"))
