@@ -92,11 +92,12 @@ bool ask_override_file(const std::string &path)
 
 std::optional<std::string> ask_password()
 {
-    std::fputs("Password:\n", stdout);
-    std::fflush(stdout);
     std::optional<std::string> line;
     {
+        // Echo goes off before the prompt shows, so nothing typed after it is ever echoed.
         EchoOff echoOff;
+        std::fputs("Password:\n", stdout);
+        std::fflush(stdout);
         line = readLine();
     }
     if (line && !line->empty() && line->back() == '\n')
