@@ -425,3 +425,32 @@ TEST(OstrelFixtures, HostileInputsEndInAnOrderlyWay)
     }
     EXPECT_GT(seen, 0u);
 }
+
+TEST(OstrelDecrypt, DecliningTheOverrideQuestionWritesNothing)
+{
+    TempFolder temp;
+    fs::create_directory(temp / "D");
+    writeFile(temp / "t.cbz", encipher(sampleArchive(), kPassword));
+    writeFile(temp / "t.cbv", Buffer {'o', 'l', 'd'});
+    writeFile(temp / "D" / "t.cbv", Buffer {'o', 'l', 'd'});
+    const auto question = [](const fs::path &path) {
+        return "The file " + path.string() + " already exists. Do you wish to override it? [y/N]\n";
+    };
+
+    RunResult run = runOstrel({"d", arg(temp / "t.cbz")}, "n\n" + kPassword + "\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, question(temp / "t.cbv"));
+    EXPECT_EQ(readFile(temp / "t.cbv"), (Buffer {'o', 'l', 'd'}));
+
+    run = runOstrel({"x", arg(temp / "t.cbz"), "--output=" + arg(temp / "D")}, "\n" + kPassword + "\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, question(temp / "D" / "t.cbv"));
+    EXPECT_EQ(readFile(temp / "D" / "t.cbv"), (Buffer {'o', 'l', 'd'}));
+    EXPECT_FALSE(fs::exists(temp / "D" / "club.cbh"));
+
+    // Yes to the plain archive, then the question for the first file (absent: not asked).
+    run = runOstrel({"x", arg(temp / "t.cbz"), "--output=" + arg(temp / "D")}, "y\n" + kPassword + "\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, question(temp / "D" / "t.cbv") + "Password:\n");
+    expectExtracted(temp / "D");
+}
