@@ -12,6 +12,12 @@ elseif(NOT TQP_SANITIZE STREQUAL "")
   message(FATAL_ERROR "TQP_SANITIZE must be empty, address or thread")
 endif()
 
+# A fuzz build instruments every library, so the fuzzers see coverage of the code they drive.
+if(TQP_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 # tqp_add_test(<name> SOURCES <files...> LIBS <targets...> [QT])
 # A GoogleTest program run by CTest. Tests are listed when CTest runs, not at build time,
 # so a build on a machine without a display never starts a test program.
