@@ -215,7 +215,7 @@ TEST_F(GeneratorTest, QuiescenceListHoldsCapturesPromotionsAndChecks)
     std::vector<std::string> texts = Texts(block->listStart[1], block->listStart[1] + count);
     std::set<std::string> unique(texts.begin(), texts.end());
     EXPECT_EQ(unique.size(), texts.size());
-    for (const char *expected : {"g4f6", "g4h6", "d1d5", "e2g2", "d1d8"}) {
+    for (const char *expected : {"g4f6", "g4h6", "d1d5", "e2e8", "d1d8", "d1b3"}) {
         EXPECT_TRUE(unique.count(expected)) << expected;
     }
 }
