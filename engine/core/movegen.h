@@ -37,8 +37,8 @@ int GenerateMoveList(SearchPosition &pos, int ply, int flags);
 int GenerateQuiescenceList(SearchPosition &pos, int ply, int flags);
 // Quiet moves of the piece on `square` that leave the line between an own slider and the
 // enemy king on `kingSquare` (moves that would check by themselves are left out).
-ScoredMove *GenerateDiscoveredCheckMoves(SearchPosition &pos, int side, int square, int kingSquare,
-                                         ScoredMove *end);
+ScoredMove *GenerateDiscoveredCheckMoves(
+    SearchPosition &pos, int side, int square, int kingSquare, ScoredMove *end);
 
 // Kind of the piece that gives check after the move (direct or discovered), 0 for none.
 // Checks by a castling rook are not detected.

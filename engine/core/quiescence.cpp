@@ -15,7 +15,10 @@ inline ScoredMove *Push(ScoredMove *end, int from, int to, uint16_t kind, int sc
     return end + 1;
 }
 
-inline uint64_t Occupied(const SearchPosition &pos) { return pos.bitboards[0][0] | pos.bitboards[1][0]; }
+inline uint64_t Occupied(const SearchPosition &pos)
+{
+    return pos.bitboards[0][0] | pos.bitboards[1][0];
+}
 
 // An own slider of the line kind covers `square` from the side away from `king`.
 bool SliderBehind(const SearchPosition &pos, int side, int square, int king)
@@ -59,8 +62,8 @@ ScoredMove *GenerateQuietChecks(SearchPosition &pos, int side, ScoredMove *end)
                 continue;
             }
             bool onFile = d == 1 || d == 3;
-            if (pos.colour[square] == side && pos.threatValue[square] == 0 &&
-                !(onFile && pos.board[square] == kPawn) && SliderBehind(pos, side, square, king)) {
+            if (pos.colour[square] == side && pos.threatValue[square] == 0
+                && !(onFile && pos.board[square] == kPawn) && SliderBehind(pos, side, square, king)) {
                 end = GenerateDiscoveredCheckMoves(pos, side, square, king, end);
             }
             break;
@@ -84,8 +87,8 @@ ScoredMove *GenerateQuietChecks(SearchPosition &pos, int side, ScoredMove *end)
             end = Push(end, from, to, kMoveQuiet | kMoveCheckFlag, 0);
         } else if (pos.board[from] == kEmpty) {
             int two = from - forward;
-            if (two >= 0 && two < 64 && RankOf(two) == secondRank && pos.board[two] == kPawn &&
-                pos.colour[two] == side) {
+            if (two >= 0 && two < 64 && RankOf(two) == secondRank && pos.board[two] == kPawn
+                && pos.colour[two] == side) {
                 end = Push(end, two, to, kMoveQuiet | kMoveCheckFlag, 0);
             }
         }
@@ -95,7 +98,8 @@ ScoredMove *GenerateQuietChecks(SearchPosition &pos, int side, ScoredMove *end)
 
 } // namespace
 
-ScoredMove *GenerateDiscoveredCheckMoves(SearchPosition &pos, int side, int square, int kingSquare, ScoredMove *end)
+ScoredMove *GenerateDiscoveredCheckMoves(
+    SearchPosition &pos, int side, int square, int kingSquare, ScoredMove *end)
 {
     int kind = pos.board[square];
     uint64_t empty = ~Occupied(pos);
@@ -202,7 +206,8 @@ int GenerateQuiescenceList(SearchPosition &pos, int ply, int flags)
                 end = Push(end, from, to, kMovePromoteQueen, value + kQuiescencePromotionScore);
             } else {
                 bool promoting = victim == kPawn && RankOf(to) == enemySeventh;
-                end = Push(end, from, to, kMoveCapture, value + (promoting ? kQuiescencePromotingVictimBonus : 0));
+                end = Push(
+                    end, from, to, kMoveCapture, value + (promoting ? kQuiescencePromotingVictimBonus : 0));
             }
         }
     }

@@ -28,7 +28,7 @@ TEST_F(MemoryRegistryTest, BlocksAreAlignedAndZeroFilled)
     }
     const RegistryEntry &entry = g_memoryRegistry.entries[0];
     EXPECT_EQ(reinterpret_cast<uintptr_t>(entry.aligned),
-              (reinterpret_cast<uintptr_t>(entry.systemPointer) + 63) & ~uintptr_t(63));
+        (reinterpret_cast<uintptr_t>(entry.systemPointer) + 63) & ~uintptr_t(63));
 }
 
 TEST_F(MemoryRegistryTest, FreeingTheMiddleBlockKeepsOrderAndIndexes)

@@ -40,9 +40,8 @@ TEST_F(GeneratorTest, StartPositionGivesPawnsFromHighestSlotThenKnights)
     SearchPosition &pos = Setup("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     int count = GenerateMoveList(pos, 1, 0);
     ASSERT_EQ(count, 20);
-    std::vector<std::string> expected = {"a2a3", "a2a4", "b2b3", "b2b4", "c2c3", "c2c4", "d2d3",
-                                         "d2d4", "e2e3", "e2e4", "f2f3", "f2f4", "g2g3", "g2g4",
-                                         "h2h3", "h2h4", "g1f3", "g1h3", "b1a3", "b1c3"};
+    std::vector<std::string> expected = {"a2a3", "a2a4", "b2b3", "b2b4", "c2c3", "c2c4", "d2d3", "d2d4",
+        "e2e3", "e2e4", "f2f3", "f2f4", "g2g3", "g2g4", "h2h3", "h2h4", "g1f3", "g1h3", "b1a3", "b1c3"};
     PositionBlock *block = BlockOf(&pos);
     EXPECT_EQ(Texts(block->listStart[1], block->listStart[2]), expected);
 }
@@ -53,8 +52,8 @@ TEST_F(GeneratorTest, PromotionsWithUnderpromotionsAndScores)
     std::vector<ScoredMove> moves = All();
     std::vector<std::string> texts = Texts(moves.data(), moves.data() + moves.size());
     // Rook first (the dearer victim), then the knight, then the push.
-    std::vector<std::string> expected = {"c7d8q", "c7d8n", "c7d8r", "c7d8b", "c7b8q", "c7b8n", "c7b8r", "c7b8b",
-                                         "c7c8q", "c7c8n", "c7c8r", "c7c8b"};
+    std::vector<std::string> expected = {"c7d8q", "c7d8n", "c7d8r", "c7d8b", "c7b8q", "c7b8n", "c7b8r",
+        "c7b8b", "c7c8q", "c7c8n", "c7c8r", "c7c8b"};
     std::vector<std::string> promotions(texts.begin(), texts.begin() + 12);
     EXPECT_EQ(promotions, expected);
     EXPECT_EQ(moves[0].score, 590 + 1056);
@@ -98,7 +97,8 @@ TEST_F(GeneratorTest, CastlingNeedsSafeAndEmptySquares)
         Setup(c.fen);
         std::vector<ScoredMove> moves = All();
         auto has = [&](MoveCode move) {
-            return std::any_of(moves.begin(), moves.end(), [move](const ScoredMove &m) { return m.move == move; });
+            return std::any_of(
+                moves.begin(), moves.end(), [move](const ScoredMove &m) { return m.move == move; });
         };
         EXPECT_EQ(has(MakeMoveCode(E1, G1, kMoveCastle)), c.kingSide) << c.fen;
         EXPECT_EQ(has(MakeMoveCode(E1, C1, kMoveCastle)), c.queenSide) << c.fen;
@@ -119,7 +119,7 @@ TEST_F(GeneratorTest, DoubleCheckAllowsKingMovesOnly)
     for (ScoredMove *m = list; m < end; ++m) {
         EXPECT_EQ(MoveFrom(m->move), E1);
     }
-    EXPECT_EQ(Texts(list, end), (std::vector<std::string>{"e1e2", "e1f2"}));
+    EXPECT_EQ(Texts(list, end), (std::vector<std::string> {"e1e2", "e1f2"}));
 }
 
 TEST_F(GeneratorTest, EvasionsBlockCaptureAndCaptureEnPassant)
@@ -137,7 +137,8 @@ TEST_F(GeneratorTest, EvasionsBlockCaptureAndCaptureEnPassant)
     end = GenerateEvasions(RootPosition(), kWhite, 0, &out, list);
     texts = Texts(list, end);
     std::sort(texts.begin(), texts.end());
-    EXPECT_EQ(texts, (std::vector<std::string>{"b1c3", "b1d2", "b2b4", "c2c3", "e1d1", "e1e2", "e1f1", "e1f2"}));
+    EXPECT_EQ(
+        texts, (std::vector<std::string> {"b1c3", "b1d2", "b2b4", "c2c3", "e1d1", "e1e2", "e1f1", "e1f2"}));
 }
 
 TEST_F(GeneratorTest, EnPassantThatExposesTheKingIsIllegal)
@@ -197,8 +198,8 @@ TEST_F(GeneratorTest, QuiescenceListHoldsCapturesPromotionsAndChecks)
                 // Every quiet move of the list gives check.
                 int enemy = pos.sideToMove ^ 1;
                 MakeMove(pos, m->move);
-                EXPECT_NE(pos.attacks[enemy ^ 1][KingSquare(pos, enemy)].direct, 0u) << fen << " " << std::hex
-                                                                                      << m->move;
+                EXPECT_NE(pos.attacks[enemy ^ 1][KingSquare(pos, enemy)].direct, 0u)
+                    << fen << " " << std::hex << m->move;
                 UnmakeMove(pos);
             }
         }

@@ -170,8 +170,8 @@ TEST_F(PositionTest, CastlingRightsAndTheirKeys)
     UnmakeMove(RootPosition());
     SearchPosition &p = Setup("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
     MakeMove(p, MakeMoveCode(E1, E2));
-    uint64_t expected = key ^ PieceSquareKey(kKing, kWhite, E1) ^ PieceSquareKey(kKing, kWhite, E2) ^
-                        kCastlingSetKeys[kWhiteKingSide | kWhiteQueenSide];
+    uint64_t expected = key ^ PieceSquareKey(kKing, kWhite, E1) ^ PieceSquareKey(kKing, kWhite, E2)
+        ^ kCastlingSetKeys[kWhiteKingSide | kWhiteQueenSide];
     EXPECT_EQ(p.key, expected);
     EXPECT_EQ(p.castling, kBlackKingSide | kBlackQueenSide);
     UnmakeMove(p);
