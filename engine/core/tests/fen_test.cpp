@@ -1,12 +1,14 @@
 // Positions and moves from text: what is read, what is refused, and that a refusal keeps
 // the previous position.
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "engine_fixture.h"
 #include "makemove.h"
 #include "movegen.h"
 #include "setup.h"
+#include "verify.h"
 
 using namespace engine;
 
@@ -166,6 +168,61 @@ TEST_F(FenTest, PinnedCandidatesAreDropped)
     // Both knights reach d2, but the one on f1 is pinned by the rook.
     Setup("4k3/8/8/8/8/8/8/1N1K1N1r w - - 0 1");
     EXPECT_EQ(ParseMoveText("Nd2"), MakeMoveCode(B1, D2));
+}
+
+} // namespace
+
+namespace {
+
+// Damaged texts never crash and never leave a broken position: each is either read into a
+// consistent position or refused with the previous one untouched.
+TEST_F(FenTest, DamagedTextsAreReadWholeOrRefused)
+{
+    const char *seeds[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+    };
+    const char alphabet[] = "pnbrqkPNBRQK12345678/ -wbKQkqABCDEFGHabcdefgh{}x9";
+    std::mt19937 random(7);
+    for (int i = 0; i < 3000; ++i) {
+        std::string text = seeds[i % 3];
+        int edits = 1 + int(random() % 4);
+        for (int e = 0; e < edits; ++e) {
+            size_t at = random() % text.size();
+            char c = alphabet[random() % (sizeof alphabet - 1)];
+            switch (random() % 3) {
+            case 0:
+                text[at] = c;
+                break;
+            case 1:
+                text.insert(text.begin() + at, c);
+                break;
+            default:
+                text.erase(at, 1);
+            }
+            if (text.empty()) {
+                text = "x";
+            }
+        }
+        Setup("r3k2r/8/8/8/3pP3/8/8/R3K2R b KQkq e3 0 20");
+        SearchPosition before = RootPosition();
+        std::string copy = text;
+        if (ParseFen(copy.data())) {
+            char message[256];
+            ASSERT_TRUE(VerifyPosition(RootPosition(), nullptr, message, sizeof message))
+                << text << ": " << message;
+            ASSERT_EQ(RootPosition()
+                          .attacks[RootPosition().sideToMove]
+                                  [KingSquare(RootPosition(), RootPosition().sideToMove ^ 1)]
+                          .direct,
+                0u)
+                << text;
+        } else {
+            ASSERT_EQ(memcmp(&before, &RootPosition(), sizeof before), 0) << text;
+        }
+        ParseMoveText(text.c_str());
+    }
 }
 
 } // namespace
