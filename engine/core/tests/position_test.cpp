@@ -1,7 +1,10 @@
 // Set-up values, attack words, threat bookkeeping and make/unmake on the cases the rules name.
 #include "engine_fixture.h"
+#include <cstring>
+
 #include "keys.h"
 #include "makemove.h"
+#include "memory.h"
 #include "movegen.h"
 #include "setup.h"
 #include "tables.h"
@@ -230,6 +233,32 @@ TEST_F(PositionTest, SetupRefusesACapturableKing)
     pos.colour[E7] = kWhite;
     pos.board[E8] = kKing;
     EXPECT_EQ(SetupPosition(kWhite, 0), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PositionTest, CopiedBlockWorksOnItsOwn)
+{
+    Setup("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    auto *copy = static_cast<PositionBlock *>(AllocateTracked("", 1, sizeof(PositionBlock)));
+    ASSERT_NE(copy, nullptr);
+    memcpy(copy, g_rootBlock, sizeof(PositionBlock));
+    RebasePositionBlock(copy, g_rootBlock);
+    EXPECT_EQ(copy->pos.undoTop - copy->undoStack, g_rootBlock->pos.undoTop - g_rootBlock->undoStack);
+    SearchPosition root = RootPosition();
+    int count = GenerateMoveList(copy->pos, 1, 0);
+    ASSERT_GT(count, 0);
+    EXPECT_GE(copy->listStart[1], copy->moves);
+    EXPECT_LT(copy->listStart[1], copy->moves + kMoveBufferSize);
+    MakeMove(copy->pos, copy->listStart[1][0].move);
+    EXPECT_EQ(copy->ownNodes, g_rootBlock->ownNodes + 1);
+    char message[256];
+    EXPECT_TRUE(VerifyPosition(copy->pos, nullptr, message, sizeof message)) << message;
+    UnmakeMove(copy->pos);
+    EXPECT_EQ(memcmp(&root, &RootPosition(), sizeof root), 0);
+    FreeTracked(copy);
 }
 
 } // namespace
