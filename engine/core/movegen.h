@@ -28,7 +28,9 @@ ScoredMove *GenerateQuietMoves(SearchPosition &pos, int side, int flags, ScoredM
 // two or more checkers, plus the number of king moves generated.
 ScoredMove *GenerateEvasions(SearchPosition &pos, int side, int flags, int *out, ScoredMove *end);
 // Captures then quiet moves of the side to move into the list of `ply`; stores the end as the
-// next ply's list start and returns the number of moves. The list keeps the generators' scores.
+// next ply's list start and returns the number of moves. The list keeps the generators' scores;
+// the search's GenerateMoves is this list rescored by move ordering (ScoreQuietMoves with
+// kGenUnderpromotions, else ScoreCaptures), and GenerateQuiescenceMoves likewise below.
 int GenerateMoveList(SearchPosition &pos, int ply, int flags);
 // The tactical moves of the quiescence search into the list of `ply`: queen push-promotions,
 // captures, en-passant captures, with kGenChecks|kGenSeventhPushes pushes to the seventh rank
