@@ -1,0 +1,42 @@
+#include "openingindex.h"
+
+#include "simplegame.h"
+
+namespace {
+
+OpeningIndex::ChildLookup s_lookup = nullptr;
+
+} // namespace
+
+void OpeningIndex::setChildLookup(ChildLookup lookup)
+{
+    s_lookup = lookup;
+}
+
+OpeningIndex::ChildLookup OpeningIndex::childLookup()
+{
+    return s_lookup;
+}
+
+quint32 OpeningIndex::signature(const SimpleGame &game)
+{
+    if (!s_lookup || game.hasNonstandardPosition())
+        return 0;
+    Board board = Board::p_standardBoard;
+    quint32 entry = 0;
+    for (SimpleGame::iterator it = game.begin(); it != game.end(); ++it) {
+        const Move stored = *it;
+        const Move move = board.createMove(stored.from(), stored.to());
+        if (move.moveIsZero())
+            break;
+        const quint32 next = s_lookup(entry, board.storedKey(), stored.getSmallMove());
+        if (next == 0)
+            break;
+        entry = next;
+        Move full = move;
+        if (stored.isPromotion())
+            full.setPromotionPiece(PieceType(stored.promotedPiece()));
+        board.doMove(full);
+    }
+    return entry;
+}
