@@ -18,11 +18,6 @@ constexpr quint64 NotFileH = ~(FileABits << 7);
 constexpr quint64 OutsideTable = 0x4000000ull;
 constexpr quint64 NoPawns = 0x8000000000ull;
 
-quint64 bit(int square)
-{
-    return quint64(1) << square;
-}
-
 quint64 northFill(quint64 b)
 {
     b |= b << 8;
@@ -39,71 +34,47 @@ quint64 southFill(quint64 b)
     return b;
 }
 
-// Squares strictly ahead of a square on its file, for the pawn's colour.
-quint64 aheadOnFile(int color, int square)
-{
-    return color == 0 ? northFill(bit(square)) << 8 : southFill(bit(square)) >> 8;
-}
-
-quint64 neighbourFiles(int square)
-{
-    const quint64 file = FileABits << (square & 7);
-    return ((file << 1) & NotFileA) | ((file >> 1) & NotFileH);
-}
-
-// Squares on the neighbouring files at least `distance` ranks ahead.
-quint64 neighboursAhead(int color, int square, int distance)
-{
-    const int rank = square >> 3;
-    quint64 ranks;
-    if (color == 0) {
-        const int first = rank + distance;
-        ranks = first > 7 ? 0 : ~quint64(0) << (8 * first);
-    } else {
-        const int last = rank - distance;
-        ranks = last < 0 ? 0 : ~quint64(0) >> (8 * (7 - last));
-    }
-    return neighbourFiles(square) & ranks;
-}
-
 quint64 pawnAttacks(int color, quint64 pawns)
 {
     return color == 0 ? ((pawns << 7) & NotFileH) | ((pawns << 9) & NotFileA)
                       : ((pawns >> 9) & NotFileH) | ((pawns >> 7) & NotFileA);
 }
 
-// One side's pawn attributes and file windows, ORed into the structure.
+// The files (bit f for file f) that hold a square of the set.
+quint8 filesOf(quint64 b)
+{
+    b |= b >> 32;
+    b |= b >> 16;
+    b |= b >> 8;
+    return quint8(b & 0xFF);
+}
+
+quint64 sideways(quint64 b)
+{
+    return ((b << 1) & NotFileA) | ((b >> 1) & NotFileH);
+}
+
+// One side's pawn attributes and file windows, ORed into the structure. Set-wise over all
+// pawns at once, as the search index computes this for most moves of every game.
 void addPawnStructure(PawnStructure &ps, int color, quint64 own, quint64 enemy)
 {
-    quint8 files = 0;
-    quint8 attributes[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-    for (quint64 rest = own; rest; rest &= rest - 1) {
-        const int sq = std::countr_zero(rest);
-        const int rank = sq >> 3;
-        const quint8 fileBit = quint8(1u << (sq & 7));
-        files |= fileBit;
-        const quint64 ahead = aheadOnFile(color, sq);
-        const quint64 one = bit(sq);
-        if (ahead & own)
-            attributes[0] |= fileBit; // doubled
-        if (!(ahead & enemy) && !(neighboursAhead(color, sq, 2) & enemy))
-            attributes[1] |= fileBit; // passed
-        if (pawnAttacks(1 - color, one) & own)
-            attributes[2] |= fileBit; // protected
-        if ((((one << 1) & NotFileA) | ((one >> 1) & NotFileH)) & own) {
-            if ((color == 0 && rank >= 2) || (color == 1 && rank <= 5))
-                attributes[3] |= fileBit; // duo
-        }
-        if (pawnAttacks(color, one) & enemy)
-            attributes[4] |= fileBit; // attacked
-        if (!(ahead & enemy))
-            attributes[5] |= fileBit; // unopposed
-        if (!(neighbourFiles(sq) & own))
-            attributes[6] |= fileBit; // isolated
-        const int front = color == 0 ? sq + 8 : sq - 8;
-        if (front >= 0 && front < 64 && (enemy & bit(front)))
-            attributes[7] |= fileBit; // blocked
-    }
+    // Squares with a pawn of the set strictly ahead on their file (ahead = the side's forward direction).
+    auto behind = [color](quint64 b, int ranks) {
+        return color == 0 ? southFill(b >> (8 * ranks)) : northFill(b << (8 * ranks));
+    };
+    const quint64 enemyAhead = behind(enemy, 1);
+    const quint64 ownRanks = color == 0 ? ~quint64(0xFFFF) : ~(quint64(0xFFFF) << 48);
+    const quint8 files = filesOf(own);
+    const quint8 attributes[8] = {
+        filesOf(own & behind(own, 1)), // doubled
+        filesOf(own & ~(enemyAhead | sideways(behind(enemy, 2)))), // passed
+        filesOf(own & pawnAttacks(color, own)), // protected
+        filesOf(own & sideways(own) & ownRanks), // duo
+        filesOf(own & pawnAttacks(1 - color, enemy)), // attacked
+        filesOf(own & ~enemyAhead), // unopposed
+        quint8(files & ~((files << 1) | (files >> 1))), // isolated
+        filesOf(own & (color == 0 ? enemy >> 8 : enemy << 8)), // blocked
+    };
     for (int i = 0; i < 8; ++i)
         ps.setAttributeByte(2 * i + color, quint8(ps.attributeByte(2 * i + color) | attributes[i]));
     ps.addPattern(PawnStructure::WhiteAToD + color, files & 0xF);
@@ -129,16 +100,12 @@ quint64 lowerCounts(quint64 word, int pieces, int pawns)
 
 int bishopClassOf(quint64 bishops, quint64 darkSquares)
 {
-    switch (std::popcount(bishops)) {
-    case 0:
+    if (!bishops)
         return MaterialClass::NoBishop;
-    case 1:
+    const quint64 rest = bishops & (bishops - 1);
+    if (!rest)
         return (bishops & darkSquares) ? MaterialClass::DarkBishop : MaterialClass::LightBishop;
-    case 2:
-        return MaterialClass::BishopPair;
-    default:
-        return -1;
-    }
+    return (rest & (rest - 1)) ? -1 : MaterialClass::BishopPair;
 }
 
 quint64 pawnDifferenceBit(int white, int black)
@@ -181,43 +148,41 @@ int placementClass(const Board &b, Color c)
     return psig_piecePatternIndex[c == White ? 0 : 1][key];
 }
 
-// A piece bit means the piece has left its square, a pawn bit that the pawn still stands there.
-int originGapPattern(const Board &b, int lane)
+// Four squares' bits of a set, as a 4-bit pattern in the given order.
+int pick(quint64 set, int s0, int s1, int s2, int s3)
 {
-    const unsigned char *sq = b.squares;
-    auto missing = [sq](int square, Piece piece) { return sq[square] != piece ? 1 : 0; };
-    auto present = [sq](int square, Piece piece) { return sq[square] == piece ? 1 : 0; };
-    switch (lane) {
-    case 0:
-        return missing(6, WhiteKnight) | missing(5, WhiteBishop) << 1 | missing(2, WhiteBishop) << 2
-            | missing(1, WhiteKnight) << 3;
-    case 1:
-        return missing(62, BlackKnight) | missing(61, BlackBishop) << 1 | missing(58, BlackBishop) << 2
-            | missing(57, BlackKnight) << 3;
-    case 2:
-        return missing(7, WhiteRook) | missing(4, WhiteKing) << 1 | missing(3, WhiteQueen) << 2
-            | missing(0, WhiteRook) << 3;
-    case 3:
-        return missing(63, BlackRook) | missing(60, BlackKing) << 1 | missing(59, BlackQueen) << 2
-            | missing(56, BlackRook) << 3;
-    case 4:
-        return int((pawnsOf(b, White) >> 10) & 0xF);
-    case 5:
-        return int((pawnsOf(b, Black) >> 50) & 0xF);
-    case 6:
-        return present(8, WhitePawn) | present(9, WhitePawn) << 1 | present(14, WhitePawn) << 2
-            | present(15, WhitePawn) << 3;
-    default:
-        return present(48, BlackPawn) | present(49, BlackPawn) << 1 | present(54, BlackPawn) << 2
-            | present(55, BlackPawn) << 3;
-    }
+    return int((set >> s0) & 1) | int((set >> s1) & 1) << 1 | int((set >> s2) & 1) << 2
+        | int((set >> s3) & 1) << 3;
 }
 
+// A piece bit means the piece has left its square, a pawn bit that the pawn still stands there.
 PieceOriginGaps originGaps(const Board &b)
 {
+    const quint64 white = b.bbWhite, black = b.bbBlack;
+    auto sq = [](int square) { return quint64(1) << square; };
+    // The home squares that still hold their own piece.
+    const quint64 whiteMinors
+        = (b.bbKnights & white & (sq(6) | sq(1))) | (b.bbBishops & white & (sq(5) | sq(2)));
+    const quint64 blackMinors
+        = (b.bbKnights & black & (sq(62) | sq(57))) | (b.bbBishops & black & (sq(61) | sq(58)));
+    const quint64 whiteMajors
+        = (b.bbRooks & white & (sq(7) | sq(0))) | (b.bbKings & white & sq(4)) | (b.bbQueens & white & sq(3));
+    const quint64 blackMajors = (b.bbRooks & black & (sq(63) | sq(56))) | (b.bbKings & black & sq(60))
+        | (b.bbQueens & black & sq(59));
+    const quint64 whitePawns = b.bbPawns & white, blackPawns = b.bbPawns & black;
+    const int lanes[8] = {
+        ~pick(whiteMinors, 6, 5, 2, 1) & 0xF,
+        ~pick(blackMinors, 62, 61, 58, 57) & 0xF,
+        ~pick(whiteMajors, 7, 4, 3, 0) & 0xF,
+        ~pick(blackMajors, 63, 60, 59, 56) & 0xF,
+        pick(whitePawns, 10, 11, 12, 13),
+        pick(blackPawns, 50, 51, 52, 53),
+        pick(whitePawns, 8, 9, 14, 15),
+        pick(blackPawns, 48, 49, 54, 55),
+    };
     PieceOriginGaps gaps;
     for (int lane = 0; lane < 8; ++lane)
-        gaps.addPattern(lane, originGapPattern(b, lane));
+        gaps.addPattern(lane, lanes[lane]);
     return gaps;
 }
 
