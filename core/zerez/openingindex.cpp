@@ -1,5 +1,6 @@
 #include "openingindex.h"
 
+#include "game.h"
 #include "simplegame.h"
 
 namespace {
@@ -37,6 +38,25 @@ quint32 OpeningIndex::signature(const SimpleGame &game)
         if (stored.isPromotion())
             full.setPromotionPiece(PieceType(stored.promotedPiece()));
         board.doMove(full);
+    }
+    return entry;
+}
+
+quint32 OpeningIndex::signature(const Game &game)
+{
+    if (!s_lookup || game.hasNonstandardPosition())
+        return 0;
+    Board board = Board::p_standardBoard;
+    quint32 entry = 0;
+    for (unsigned short node = game.nextMove(0); node != Game::NoNode; node = game.nextMove(node)) {
+        const Move played = game.move(node);
+        if (board.createMove(played.from(), played.to()).moveIsZero())
+            break;
+        const quint32 next = s_lookup(entry, board.storedKey(), played.getSmallMove());
+        if (next == 0)
+            break;
+        entry = next;
+        board.doMove(played);
     }
     return entry;
 }
