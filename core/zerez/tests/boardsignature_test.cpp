@@ -355,6 +355,12 @@ TEST_F(BoardSignature, PawnStructureMatch)
             NoColor, 0x0FFF, 1},
         {"attributes differ", pattern, "4k3/pp3ppp/8/2pp4/3P4/4P3/PP3PPP/4K3 w - - 0 1", ExactColors, NoColor,
             0x0FFF, 2},
+        // A pattern pawn on its home rank has gone, but with free colours the exchanged assignment
+        // (white pawn to h7, black pawn to a2) can still come.
+        {"home pawn gone, exact", "4k3/7p/8/8/8/8/P7/4K3 w - - 0 1", "4k3/8/7P/8/8/p7/8/4K3 w - - 0 1",
+            ExactColors, NoColor, 0x1000, 0},
+        {"home pawn gone, free", "4k3/7p/8/8/8/8/P7/4K3 w - - 0 1", "4k3/8/7P/8/8/p7/8/4K3 w - - 0 1",
+            AnyColors, NoColor, 0x1000, 2},
         {"pattern pawns present", pattern, "4k3/pp3ppp/2p5/3p4/3P4/4P3/PP3PPP/4K3 w - - 0 1", ExactColors,
             NoColor, 0x2F01, 1},
     };
@@ -367,6 +373,24 @@ TEST_F(BoardSignature, PawnStructureMatch)
     GameSignature sig;
     Board(QString::fromLatin1(exchanged)).buildPawnSearchSignatures(sig);
     EXPECT_EQ(Board(QString::fromLatin1(small)).pawnStructureMatch(sig, NoColor), 1);
+}
+
+TEST_F(BoardSignature, HandMadePawnPatterns)
+{
+    const Board board(QStringLiteral("4k3/pp6/8/8/3P4/8/PP6/4K3 w - - 0 1"));
+    GameSignature pattern;
+    const quint64 whitePawns = (1ull << 8) | (1ull << 9) | (1ull << 27);
+    board.buildPawnSearchPattern(pattern, whitePawns, (1ull << 48) | (1ull << 49));
+    EXPECT_EQ(pattern.whitePawns(), whitePawns | 0x38);
+    // White's a-d window holds files a, b, d (pattern 0b1011) and so also every pattern containing it.
+    EXPECT_EQ(pattern.pawnStructure().patternSet(PawnStructure::WhiteAToD), (1 << 0b1011) | (1 << 0b1111));
+    board.setSigPawnFiles(pattern, Black, true, 0x07);
+    EXPECT_TRUE(pattern.pawnStructure().patternSet(PawnStructure::BlackAToD) & (1 << 0b0111));
+    EXPECT_EQ(pattern.blackPawns() & 0xFF, 0x28u); // three files widen the count field to 2..8
+    board.setSigMaskIfPawnFiles(pattern, White, true, FileD);
+    EXPECT_EQ(pattern.whitePawns() & 0x0008080808080800ull, 0x0008080808080800ull);
+    board.setSigMaskIfPawnFiles(pattern, White, true, FileH); // no pawn on that file: nothing
+    EXPECT_EQ(pattern.whitePawns() & 0x0080808080808000ull, 0u);
 }
 
 TEST_F(BoardSignature, PositionPatternIsContainedInItsGame)
