@@ -393,6 +393,30 @@ TEST_F(BoardSignature, HandMadePawnPatterns)
     EXPECT_EQ(pattern.whitePawns() & 0x0080808080808000ull, 0u);
 }
 
+TEST_F(BoardSignature, PawnPatternsWithFreeColours)
+{
+    // The game's pawns: white c3, black d5; the pattern has them with the colours exchanged.
+    const GameSignature game = Board(QStringLiteral("4k3/8/8/3p4/8/2P5/8/4K3 w - - 0 1")).buildSignatures();
+    GameSignature exchanged;
+    Board(QStringLiteral("4k3/8/8/3P4/8/2p5/8/4K3 w - - 0 1")).buildPawnSearchSignatures(exchanged);
+    EXPECT_FALSE(game.canContainPawns(exchanged, ExactColors, 0x1000));
+    EXPECT_TRUE(game.canContainPawns(exchanged, AnyColors, 0x1000));
+    EXPECT_TRUE(game.canContainPawns(exchanged));
+    EXPECT_TRUE(game.canContainPawns(exchanged, AnyColors, 0x1000 | 0x0F00));
+    // Exchanged, the pawns are passed, which they never were in the game.
+    EXPECT_FALSE(game.canContainPawns(exchanged, AnyColors, 0x1000 | 0x02));
+    GameSignature same;
+    Board(QStringLiteral("4k3/8/8/3p4/8/2P5/8/4K3 w - - 0 1")).buildPawnSearchSignatures(same);
+    EXPECT_TRUE(game.canContainPawns(same, ExactColors, 0x1FFF));
+    EXPECT_TRUE(game.canContainPawns(same, ExactColors, 0x4000));
+    // A pawn on a square no white pawn of the game reached.
+    GameSignature elsewhere;
+    Board(QStringLiteral("4k3/8/8/3p4/P7/2P5/8/4K3 w - - 0 1")).buildPawnSearchSignatures(elsewhere);
+    EXPECT_TRUE(game.canContainPawns(elsewhere, ExactColors, 0)); // counts only
+    EXPECT_FALSE(game.canContainPawns(elsewhere, ExactColors, 0x4000));
+    EXPECT_FALSE(game.canContainPawns(elsewhere, ExactColors, 0x2000));
+}
+
 TEST_F(BoardSignature, PositionPatternIsContainedInItsGame)
 {
     std::vector<Move> moves;
