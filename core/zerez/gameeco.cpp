@@ -61,7 +61,10 @@ bool Game::loadEcoFile(const QString &path)
     }
     if (in.status() != QDataStream::Ok)
         return false; // ended inside the records: the names block stays as it was
-    QByteArray names(namesSize + 1, '\0');
+    // A names block longer than what is left of the file is a broken file, not an allocation to try.
+    if (qint64(namesSize) > file.size() - file.pos())
+        return false;
+    QByteArray names(qsizetype(namesSize) + 1, '\0');
     if (namesSize > 0 && in.readRawData(names.data(), namesSize) != namesSize)
         return false;
     m_ecoStrings = names;
