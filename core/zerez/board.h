@@ -10,6 +10,13 @@
 #include "move.h"
 #include "pieces.h"
 
+class GameSignature;
+class PawnStructure;
+struct MaterialConstraints;
+enum BishopModifier : int;
+enum ColorSensivity : int;
+enum BoardFile : int;
+
 enum ComparePositions { ComparePlacementAndSide = 0, ComparePlacement = 1 };
 
 enum Result { ResultUnknown = 0, WhiteWins = 1, Draw = 2, BlackWins = 3 };
@@ -148,6 +155,33 @@ public:
     Result adjudicatePosition(Color side, int score1, int score2, int margin, int) const;
     bool m2000RotationCheck(const char *letters, bool rotated, bool &decided) const;
     int m2000BoardDifferences(const unsigned char *codes, unsigned char *out) const;
+
+    // --- search-index signatures and pawn structures (boardsignature.cpp)
+    GameSignature buildSignatures() const;
+    void initPawnPieceSignatures(GameSignature &signature) const;
+    // Called on the position just after `move` was played.
+    void updateSignatures(GameSignature &signature, Move move, bool sample) const;
+    quint64 sampleMaterial() const;
+    void updatePawnStructure(PawnStructure &structure) const;
+    void buildPawnSearchSignatures(GameSignature &pattern) const;
+    // 1 the position matches, 2 it does not but a later one may, 0 no later one can.
+    int pawnStructureMatch(
+        const GameSignature &pattern, Color sideToMove, ColorSensivity sensitivity, int flags) const;
+    int pawnStructureMatch(const GameSignature &pattern, Color sideToMove) const;
+    void buildPawnSearchPattern(GameSignature &pattern, quint64 whitePawns, quint64 blackPawns) const;
+    void buildMaterialPawnSearchSignatures(
+        GameSignature &pattern, MaterialConstraints &constraints, BishopModifier modifier) const;
+    void setSigPawnFiles(GameSignature &pattern, Color c, bool set, unsigned char files) const;
+    void setSigMaskIfPawnFiles(GameSignature &pattern, Color c, bool set, BoardFile file) const;
+
+    // --- material queries (materialquery.cpp); orientation NoColor means either
+    int setMaterialConstraints(MaterialConstraints &constraints, const char *text) const;
+    int enumerateMaterialCombinations(
+        GameSignature &pattern, MaterialConstraints &constraints, Color orientation) const;
+    int materialMatch(
+        const GameSignature &pattern, const MaterialConstraints &constraints, Color orientation) const;
+    void buildMaterialConstraints(MaterialConstraints &constraints, BishopModifier modifier) const;
+    int addMaterialConstraint(MaterialConstraints &constraints, Color c, PieceType type) const;
 
     // --- static tables, read-only after initialize()
     static quint64 g_bbSqMask[64];

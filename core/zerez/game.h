@@ -7,11 +7,14 @@
 // and renumbers the nodes into the order stored game records use.
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
 
 #include "board.h"
+#include "gamesignature.h"
 #include "move.h"
 #include "nagset.h"
 #include "taglist.h"
@@ -204,6 +207,23 @@ public:
     static Game copyMoves(const Game &game);
     static Game copyMainline(const Game &game);
 
+    // ---- ECO classification and the search-index signature (gameeco.cpp, gamesignaturebuild.cpp)
+    // The four name indexes of a classified position: ECO code, opening, variation, sub-variation.
+    struct EcoCodeSet
+    {
+        EcoCodeSet() = default;
+        // "code: opening, variation, sub-variation", stopping at the first missing name.
+        QString description() const;
+        unsigned short codes[4] = {0, 0, 0, 0};
+    };
+    // Loads a classification file (the application loads the compiled-in ":/data/eco/quillon.eco"
+    // once at start-up, before other threads read the tables).
+    static bool loadEcoFile(const QString &path);
+    QString openingName() const;
+    QString eco() const;
+    bool isBookPosition() const;
+    GameSignature signature() const;
+
 private:
     friend class MergeGame;
 
@@ -232,4 +252,8 @@ private:
     int m_depth = 0;
     int m_plyCount = 0;
     QMap<unsigned short, NagSet> m_nags;
+
+    // The classification, shared by the whole process; written only by loadEcoFile.
+    static QHash<quint64, EcoCodeSet> m_ecoRef;
+    static QByteArray m_ecoStrings;
 };

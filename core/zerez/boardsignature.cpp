@@ -1,0 +1,448 @@
+// Board: search-index signatures of a position, their update move by move,
+// pawn structures and the per-position pawn-structure test.
+#include "board.h"
+#include "gamesignature.h"
+#include "materialclasses.h"
+#include "signaturetables.h"
+
+#include <bit>
+
+namespace {
+
+constexpr quint64 SquareBits = 0x00FFFFFFFFFFFF00ull; // ranks 2-7
+constexpr quint64 Rank2 = 0x000000000000FF00ull;
+constexpr quint64 Rank7 = 0x00FF000000000000ull;
+constexpr quint64 FileABits = 0x0101010101010101ull;
+constexpr quint64 NotFileA = ~FileABits;
+constexpr quint64 NotFileH = ~(FileABits << 7);
+constexpr quint64 OutsideTable = 0x4000000ull;
+constexpr quint64 NoPawns = 0x8000000000ull;
+
+quint64 northFill(quint64 b)
+{
+    b |= b << 8;
+    b |= b << 16;
+    b |= b << 32;
+    return b;
+}
+
+quint64 southFill(quint64 b)
+{
+    b |= b >> 8;
+    b |= b >> 16;
+    b |= b >> 32;
+    return b;
+}
+
+quint64 pawnAttacks(int color, quint64 pawns)
+{
+    return color == 0 ? ((pawns << 7) & NotFileH) | ((pawns << 9) & NotFileA)
+                      : ((pawns >> 9) & NotFileH) | ((pawns >> 7) & NotFileA);
+}
+
+// The files (bit f for file f) that hold a square of the set.
+quint8 filesOf(quint64 b)
+{
+    b |= b >> 32;
+    b |= b >> 16;
+    b |= b >> 8;
+    return quint8(b & 0xFF);
+}
+
+quint64 sideways(quint64 b)
+{
+    return ((b << 1) & NotFileA) | ((b >> 1) & NotFileH);
+}
+
+// One side's pawn attributes and file windows, ORed into the structure. Set-wise over all
+// pawns at once, as the search index computes this for most moves of every game.
+void addPawnStructure(PawnStructure &ps, int color, quint64 own, quint64 enemy)
+{
+    // Squares with a pawn of the set strictly ahead on their file (ahead = the side's forward direction).
+    auto behind = [color](quint64 b, int ranks) {
+        return color == 0 ? southFill(b >> (8 * ranks)) : northFill(b << (8 * ranks));
+    };
+    const quint64 enemyAhead = behind(enemy, 1);
+    const quint64 ownRanks = color == 0 ? ~quint64(0xFFFF) : ~(quint64(0xFFFF) << 48);
+    const quint8 files = filesOf(own);
+    const quint8 attributes[8] = {
+        filesOf(own & behind(own, 1)), // doubled
+        filesOf(own & ~(enemyAhead | sideways(behind(enemy, 2)))), // passed
+        filesOf(own & pawnAttacks(color, own)), // protected
+        filesOf(own & sideways(own) & ownRanks), // duo
+        filesOf(own & pawnAttacks(1 - color, enemy)), // attacked
+        filesOf(own & ~enemyAhead), // unopposed
+        quint8(files & ~((files << 1) | (files >> 1))), // isolated
+        filesOf(own & (color == 0 ? enemy >> 8 : enemy << 8)), // blocked
+    };
+    for (int i = 0; i < 8; ++i)
+        ps.setAttributeByte(2 * i + color, quint8(ps.attributeByte(2 * i + color) | attributes[i]));
+    ps.addPattern(PawnStructure::WhiteAToD + color, files & 0xF);
+    ps.addPattern(PawnStructure::WhiteEToH + color, files >> 4);
+    ps.addPattern(PawnStructure::WhiteCToF + color, (files >> 2) & 0xF);
+    ps.addPattern(PawnStructure::WhiteWings + color, (files & 3) | ((files >> 6) << 2));
+}
+
+// The pawn words' square bits: a pawn on ranks 3-6 (own side's view) marks its
+// square, while on the home rank the bit records a missing pawn.
+quint64 pawnSquareBits(int color, quint64 pawns)
+{
+    return (pawns & SquareBits) ^ (color == 0 ? Rank2 : Rank7);
+}
+
+quint64 lowerCounts(quint64 word, int pieces, int pawns)
+{
+    const int oldPieces = int(word & 0xF);
+    const int oldPawns = int((word >> 4) & 0xF);
+    word &= ~quint64(0xFF);
+    return word | quint64(qMin(oldPieces, pieces)) | (quint64(qMin(oldPawns, pawns)) << 4);
+}
+
+int bishopClassOf(quint64 bishops, quint64 darkSquares)
+{
+    if (!bishops)
+        return MaterialClass::NoBishop;
+    const quint64 rest = bishops & (bishops - 1);
+    if (!rest)
+        return (bishops & darkSquares) ? MaterialClass::DarkBishop : MaterialClass::LightBishop;
+    return (rest & (rest - 1)) ? -1 : MaterialClass::BishopPair;
+}
+
+quint64 pawnDifferenceBit(int white, int black)
+{
+    return quint64(1) << (34 + qMin(qAbs(white - black), 4));
+}
+
+// ---------------------------------------------------------------------------
+// The position as the signatures see it.
+
+quint64 pawnsOf(const Board &b, Color c)
+{
+    return b.bbPawns & b.bb[c];
+}
+
+// The men other than pawns, the king included.
+quint64 menOf(const Board &b, Color c)
+{
+    return b.bb[c] & ~b.bbPawns;
+}
+
+int pieceCountOf(const Board &b, Color c)
+{
+    return int(b.material[c] & 0xF);
+}
+
+int pawnCountOf(const Board &b, Color c)
+{
+    return int((b.material[c] >> 4) & 0xF);
+}
+
+// Placement class of a side's men in its central 4 x 4 block.
+int placementClass(const Board &b, Color c)
+{
+    const quint64 men = menOf(b, c);
+    const int lowestRank = c == White ? 1 : 3;
+    int key = 0;
+    for (int r = 0; r < 4; ++r)
+        key |= int((men >> (8 * (lowestRank + r) + 2)) & 0xF) << (4 * r);
+    return psig_piecePatternIndex[c == White ? 0 : 1][key];
+}
+
+// Four squares' bits of a set, as a 4-bit pattern in the given order.
+int pick(quint64 set, int s0, int s1, int s2, int s3)
+{
+    return int((set >> s0) & 1) | int((set >> s1) & 1) << 1 | int((set >> s2) & 1) << 2
+        | int((set >> s3) & 1) << 3;
+}
+
+// A piece bit means the piece has left its square, a pawn bit that the pawn still stands there.
+PieceOriginGaps originGaps(const Board &b)
+{
+    const quint64 white = b.bbWhite, black = b.bbBlack;
+    auto sq = [](int square) { return quint64(1) << square; };
+    // The home squares that still hold their own piece.
+    const quint64 whiteMinors
+        = (b.bbKnights & white & (sq(6) | sq(1))) | (b.bbBishops & white & (sq(5) | sq(2)));
+    const quint64 blackMinors
+        = (b.bbKnights & black & (sq(62) | sq(57))) | (b.bbBishops & black & (sq(61) | sq(58)));
+    const quint64 whiteMajors
+        = (b.bbRooks & white & (sq(7) | sq(0))) | (b.bbKings & white & sq(4)) | (b.bbQueens & white & sq(3));
+    const quint64 blackMajors = (b.bbRooks & black & (sq(63) | sq(56))) | (b.bbKings & black & sq(60))
+        | (b.bbQueens & black & sq(59));
+    const quint64 whitePawns = b.bbPawns & white, blackPawns = b.bbPawns & black;
+    const int lanes[8] = {
+        ~pick(whiteMinors, 6, 5, 2, 1) & 0xF,
+        ~pick(blackMinors, 62, 61, 58, 57) & 0xF,
+        ~pick(whiteMajors, 7, 4, 3, 0) & 0xF,
+        ~pick(blackMajors, 63, 60, 59, 56) & 0xF,
+        pick(whitePawns, 10, 11, 12, 13),
+        pick(blackPawns, 50, 51, 52, 53),
+        pick(whitePawns, 8, 9, 14, 15),
+        pick(blackPawns, 48, 49, 54, 55),
+    };
+    PieceOriginGaps gaps;
+    for (int lane = 0; lane < 8; ++lane)
+        gaps.addPattern(lane, lanes[lane]);
+    return gaps;
+}
+
+int pieceFeature(const Board &b, int square)
+{
+    const int piece = b.squares[square];
+    if (piece == Empty)
+        return 64;
+    return psig_pieceSqMaskIndex[(piece - 1) * 64 + square];
+}
+
+} // namespace
+
+GameSignature Board::buildSignatures() const
+{
+    GameSignature sig;
+    PawnStructure ps;
+    updatePawnStructure(ps);
+    sig.setPawnStructure(ps);
+    initPawnPieceSignatures(sig);
+    sig.setMaterialSig(sampleMaterial());
+    return sig;
+}
+
+void Board::initPawnPieceSignatures(GameSignature &sig) const
+{
+    for (Color c : {White, Black}) {
+        const quint64 counts = material[c] & 0xFF;
+        sig.setPawns(c, counts | pawnSquareBits(c, pawnsOf(*this, c)));
+        quint64 features = 0;
+        for (quint64 men = menOf(*this, c); men; men &= men - 1) {
+            const int feature = pieceFeature(*this, std::countr_zero(men));
+            if (feature < 64)
+                features |= quint64(1) << feature;
+        }
+        sig.setPieces(c, features);
+        sig.setCombo(c, quint32(1) << placementClass(*this, c));
+    }
+    sig.setPieceOriginGaps(originGaps(*this));
+}
+
+void Board::updateSignatures(GameSignature &sig, Move move, bool sample) const
+{
+    const int to = move.to();
+    const bool capture = move.isCapture() && !move.isNullMove();
+    const bool promotion = move.isPromotion();
+    const int movedPiece = squares[to];
+    const bool pawnMoved = movedPiece == WhitePawn || movedPiece == BlackPawn;
+    if (pawnMoved || capture || promotion) {
+        PawnStructure ps = sig.pawnStructure();
+        updatePawnStructure(ps);
+        sig.setPawnStructure(ps);
+        sig.setWhitePawns(sig.whitePawns() | pawnSquareBits(White, pawnsOf(*this, White)));
+        sig.setBlackPawns(sig.blackPawns() | pawnSquareBits(Black, pawnsOf(*this, Black)));
+    }
+
+    const Color mover = toMove == White ? Black : White;
+    const Color opponent = Color(toMove);
+    if (capture) {
+        sig.setPawns(opponent,
+            lowerCounts(sig.pawns(opponent), pieceCountOf(*this, opponent), pawnCountOf(*this, opponent)));
+        sig.setCombo(opponent, sig.combo(opponent) | (quint32(1) << placementClass(*this, opponent)));
+    }
+    if (promotion) {
+        sig.setWhitePawns(sig.whitePawns()
+            | (mover == White ? GameSignature::WhitePromoted : GameSignature::BlackPromoted));
+        const quint64 word = sig.pawns(mover);
+        sig.setPawns(mover, lowerCounts(word, int(word & 0xF), pawnCountOf(*this, mover)));
+    }
+
+    if (!move.isNullMove()) {
+        quint64 features = sig.pieces(mover);
+        auto addFeature = [&features, this](int square) {
+            const int feature = pieceFeature(*this, square);
+            if (feature < 64)
+                features |= quint64(1) << feature;
+        };
+        if (move.isCastle()) {
+            const int homeRank = mover == White ? 0 : 56;
+            const bool kingSide = to > int(move.from());
+            addFeature(homeRank + (kingSide ? 6 : 2));
+            addFeature(homeRank + (kingSide ? 5 : 3));
+        } else {
+            addFeature(to);
+        }
+        sig.setPieces(mover, features);
+    }
+    sig.setCombo(mover, sig.combo(mover) | (quint32(1) << placementClass(*this, mover)));
+
+    PieceOriginGaps gaps = sig.pieceOriginGaps();
+    const PieceOriginGaps now = originGaps(*this);
+    gaps.half[0] |= now.half[0];
+    gaps.half[1] |= now.half[1];
+    sig.setPieceOriginGaps(gaps);
+
+    if (sample)
+        sig.setMaterialSig(sig.materialSig() | sampleMaterial());
+}
+
+quint64 Board::sampleMaterial() const
+{
+    int classes[2];
+    for (Color c : {White, Black}) {
+        const quint64 own = c == White ? bbWhite : bbBlack;
+        const int bishopClass = bishopClassOf(bbBishops & own, g_bbSqCol);
+        const quint32 m = material[c];
+        classes[c] = bishopClass < 0 ? MaterialClass::Outside
+                                     : MaterialClass::classOf(int((m >> 24) & 0xF), int((m >> 20) & 0xF),
+                                         bishopClass, int((m >> 12) & 0xF));
+    }
+    quint64 flags = classes[0] < MaterialClass::Count && classes[1] < MaterialClass::Count
+        ? g_materialTable[classes[0]][classes[1]]
+        : OutsideTable;
+    const int whitePawns = pawnCountOf(*this, White);
+    const int blackPawns = pawnCountOf(*this, Black);
+    if (whitePawns == 0 && blackPawns == 0)
+        flags |= NoPawns;
+    return flags | pawnDifferenceBit(whitePawns, blackPawns);
+}
+
+void Board::updatePawnStructure(PawnStructure &ps) const
+{
+    const quint64 white = pawnsOf(*this, White);
+    const quint64 black = pawnsOf(*this, Black);
+    addPawnStructure(ps, 0, white, black);
+    addPawnStructure(ps, 1, black, white);
+}
+
+void Board::buildPawnSearchSignatures(GameSignature &sig) const
+{
+    for (Color c : {White, Black})
+        sig.setPawns(c, (pawnsOf(*this, c) & SquareBits) | quint64(17 * pawnCountOf(*this, c)));
+    PawnStructure ps;
+    updatePawnStructure(ps);
+    sig.setPawnStructure(ps);
+}
+
+void Board::buildPawnSearchPattern(GameSignature &sig, quint64 whitePawns, quint64 blackPawns) const
+{
+    const quint64 pawns[2] = {whitePawns & SquareBits, blackPawns & SquareBits};
+    for (Color c : {White, Black})
+        sig.setPawns(c, pawns[c] | (quint64(std::popcount(pawns[c])) << 4) | 8);
+    PawnStructure ps;
+    updatePawnStructure(ps);
+    // Widen every observed pattern to all patterns that contain it.
+    for (int window = 0; window < 8; ++window) {
+        const quint16 seen = ps.patternSet(window);
+        quint16 widened = 0;
+        for (int p = 0; p < 16; ++p) {
+            if (!(seen & (1 << p)))
+                continue;
+            for (int q = 0; q < 16; ++q) {
+                if ((q & p) == p)
+                    widened |= quint16(1u << q);
+            }
+        }
+        ps.setPatternSet(window, widened);
+    }
+    sig.setPawnStructure(ps);
+}
+
+void Board::buildMaterialPawnSearchSignatures(
+    GameSignature &sig, MaterialConstraints &constraints, BishopModifier modifier) const
+{
+    buildPawnSearchSignatures(sig);
+    buildMaterialConstraints(constraints, modifier);
+}
+
+void Board::setSigPawnFiles(GameSignature &sig, Color c, bool set, unsigned char files) const
+{
+    PawnStructure ps = sig.pawnStructure();
+    const int color = c == White ? 0 : 1;
+    const int patterns[4] = {files & 0xF, files >> 4, (files >> 2) & 0xF, (files & 3) | ((files >> 6) << 2)};
+    const int windows[4] = {PawnStructure::WhiteAToD, PawnStructure::WhiteEToH, PawnStructure::WhiteCToF,
+        PawnStructure::WhiteWings};
+    for (int i = 0; i < 4; ++i) {
+        const int window = windows[i] + color;
+        const quint16 patternBit = quint16(1u << patterns[i]);
+        ps.setPatternSet(
+            window, set ? ps.patternSet(window) | patternBit : ps.patternSet(window) & ~patternBit);
+    }
+    sig.setPawnStructure(ps);
+    if (set)
+        sig.setPawnCount(c, std::popcount(files));
+}
+
+void Board::setSigMaskIfPawnFiles(GameSignature &sig, Color c, bool set, BoardFile file) const
+{
+    const quint64 fileSquares = (FileABits << int(file)) & SquareBits;
+    const quint64 word = sig.pawns(c);
+    if (!(word & fileSquares))
+        return;
+    sig.setPawns(c, set ? word | fileSquares : word & ~fileSquares);
+}
+
+int Board::pawnStructureMatch(const GameSignature &pattern, Color sideToMove) const
+{
+    return pawnStructureMatch(pattern, sideToMove, AnyColors, 0x1000);
+}
+
+int Board::pawnStructureMatch(
+    const GameSignature &pattern, Color sideToMove, ColorSensivity sensitivity, int flags) const
+{
+    const bool free = sensitivity == AnyColors;
+    const int w = pawnCountOf(*this, White);
+    const int b = pawnCountOf(*this, Black);
+    const int minW = int((pattern.whitePawns() >> 4) & 0xF);
+    const int minB = int((pattern.blackPawns() >> 4) & 0xF);
+    const bool countsAsIs = w >= minW && b >= minB;
+    const bool countsExchanged = free && w >= minB && b >= minW;
+    if (!countsAsIs && !countsExchanged)
+        return 0; // pawns never come back
+
+    const quint64 wp = pawnsOf(*this, White) & SquareBits;
+    const quint64 bp = pawnsOf(*this, Black) & SquareBits;
+    const quint64 patW = pattern.whitePawns() & SquareBits;
+    const quint64 patB = pattern.blackPawns() & SquareBits;
+    auto within = [](quint64 a, quint64 b) { return (a & ~b) == 0; };
+
+    if (flags & 0x1000) {
+        if ((wp == patW && bp == patB) || (free && wp == patB && bp == patW))
+            return 1;
+        // Pattern pawns on a home rank must still stand there, since pawns never go back;
+        // with free colours the exchanged assignment keeps the game alive too.
+        const bool asIs = within(patW & Rank2, wp) && within(patB & Rank7, bp);
+        const bool exchanged = free && within(patB & Rank2, wp) && within(patW & Rank7, bp);
+        return asIs || exchanged ? 2 : 0;
+    }
+
+    if ((sideToMove == White || sideToMove == Black) && sideToMove != Color(toMove))
+        return 2;
+    const int maxW = int(pattern.whitePawns() & 0xF);
+    const int maxB = int(pattern.blackPawns() & 0xF);
+    if (!(w <= maxW && b <= maxB) && !(free && w <= maxB && b <= maxW))
+        return 2;
+    if ((flags & 0x2000) && !(within(patW, wp) && within(patB, bp))
+        && !(free && within(patB, wp) && within(patW, bp)))
+        return 2;
+    if ((flags & 0x4000) && !(within(wp, patW) && within(bp, patB))
+        && !(free && within(wp, patB) && within(bp, patW)))
+        return 2;
+
+    PawnStructure here;
+    updatePawnStructure(here);
+    const PawnStructure &wanted = pattern.pawnStructure();
+    for (int a = 0; a < 8; ++a) {
+        if (!(flags & (1 << a)))
+            continue;
+        const quint8 hw = here.attributeByte(2 * a), hb = here.attributeByte(2 * a + 1);
+        const quint8 pw = wanted.attributeByte(2 * a), pb = wanted.attributeByte(2 * a + 1);
+        if (!(hw == pw && hb == pb) && !(free && hw == pb && hb == pw))
+            return 2;
+    }
+    for (int window = 0; window < 4; ++window) {
+        if (!(flags & (0x100 << window)))
+            continue;
+        const quint16 hw = here.patternSet(2 * window), hb = here.patternSet(2 * window + 1);
+        const quint16 pw = wanted.patternSet(2 * window), pb = wanted.patternSet(2 * window + 1);
+        if (!((hw & pw) && (hb & pb)) && !(free && (hw & pb) && (hb & pw)))
+            return 2;
+    }
+    return 1;
+}

@@ -1,0 +1,56 @@
+// Game: the search-index signature of its main line.
+#include "game.h"
+#include "openingindex.h"
+
+namespace {
+
+// The decimal value of a text, 0 when it is not a number or does not fit.
+int numberOf(const QString &text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok, 10);
+    return ok ? value : 0;
+}
+
+} // namespace
+
+GameSignature Game::signature() const
+{
+    Board board = startingPosition();
+    GameSignature sig = board.buildSignatures();
+    // Material is sampled only where it has settled: after two quiet moves in a row.
+    int quietRun = 1;
+    for (unsigned short node = nextMove(0); node != NoNode; node = nextMove(node)) {
+        const Move m = move(node);
+        board.doMove(m);
+        const bool tactical = m.isTactical();
+        board.updateSignatures(sig, m, !tactical && quietRun > 0);
+        quietRun = tactical ? 0 : quietRun + 1;
+    }
+    sig.setOpening(OpeningIndex::signature(*this));
+
+    const QString date = m_tags.value(TagDate);
+    sig.setMetadata(m_result, numberOf(m_tags.value(TagWhiteElo)), numberOf(m_tags.value(TagBlackElo)),
+        numberOf(date.left(date.indexOf(QLatin1Char('.')))));
+
+    bool variations = false;
+    for (auto it = m_variations.cbegin(); it != m_variations.cend() && !variations; ++it)
+        variations = !it->isEmpty();
+    int nagNodes = 0;
+    for (auto it = m_nags.cbegin(); it != m_nags.cend(); ++it) {
+        if (!it->isEmpty())
+            ++nagNodes;
+    }
+    bool comments = false;
+    for (auto it = m_comments.cbegin(); it != m_comments.cend() && !comments; ++it)
+        comments = !it->isEmpty();
+    for (auto it = m_precomments.cbegin(); it != m_precomments.cend() && !comments; ++it)
+        comments = !it->isEmpty();
+    if (variations || nagNodes >= 2)
+        sig.setAttribute(GameSignature::Variations, true);
+    if (comments)
+        sig.setAttribute(GameSignature::Comments, true);
+    if (m_tags.hasExtraTags())
+        sig.setAttribute(GameSignature::ExtraTags, true);
+    return sig;
+}

@@ -1,0 +1,118 @@
+// The signature of a whole game: its main line as the compact game gives it,
+// plus the header's metadata and the annotation attributes.
+#include "game.h"
+#include "openingindex.h"
+#include "simplegame.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class GameSignatureBuild : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { Board::initialize(); }
+};
+
+Game gameOf(const char *sans)
+{
+    Game game;
+    for (const QString &san : QString::fromLatin1(sans).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        EXPECT_NE(game.addMove(san), Game::NoNode) << qPrintable(san);
+    return game;
+}
+
+QByteArray storedMainLine(const Game &game)
+{
+    QByteArray bytes;
+    for (unsigned short node = game.nextMove(0); node != Game::NoNode; node = game.nextMove(node)) {
+        const quint16 stored = game.move(node).getSmallMove();
+        bytes.append(char(stored >> 8));
+        bytes.append(char(stored & 0xFF));
+    }
+    return bytes;
+}
+
+const char *const Line = "d4 Nf6 c4 e6 Nc3 Bb4 e3 O-O Bd3 d5 Nf3 c5 O-O dxc4 Bxc4 Nc6 a3 Bxc3 bxc3 Qc7";
+
+TEST_F(GameSignatureBuild, MainLineAsTheCompactGameGivesIt)
+{
+    Game game = gameOf(Line);
+    game.setResult(Draw);
+    game.setTag(TagWhiteElo, QStringLiteral("2650"));
+    game.setTag(TagBlackElo, QStringLiteral("x"));
+    game.setTag(TagDate, QStringLiteral("1987.??.??"));
+    const GameSignature sig = game.signature();
+    EXPECT_EQ(sig, SimpleGame(storedMainLine(game)).signature(Draw, 2650, 0, 1987));
+    EXPECT_EQ(sig.whiteElo(), 2650);
+    EXPECT_EQ(sig.blackElo(), 0);
+    EXPECT_EQ(sig.year(), 1987);
+    EXPECT_EQ(sig.result(), Draw);
+
+    // Variations are not part of the main line's signature.
+    Game withVariation = game;
+    withVariation.goToNode(withVariation.nextMove(0));
+    withVariation.addVariation(QStringLiteral("d5"));
+    GameSignature expected = sig;
+    expected.setAttribute(GameSignature::Variations, true);
+    EXPECT_EQ(withVariation.signature(), expected);
+}
+
+TEST_F(GameSignatureBuild, YearFromTheDateTag)
+{
+    struct Case
+    {
+        const char *date;
+        int year;
+    };
+    const Case cases[]
+        = {{"2021.03.07", 2021}, {"1999.??.??", 1999}, {"????.03.07", 0}, {"", 0}, {"abcd", 0}};
+    for (const Case &c : cases) {
+        Game game = gameOf("e4");
+        game.setTag(TagDate, QString::fromLatin1(c.date));
+        EXPECT_EQ(game.signature().year(), c.year) << c.date;
+    }
+}
+
+TEST_F(GameSignatureBuild, AnnotationAttributes)
+{
+    const Game plain = gameOf(Line);
+    EXPECT_FALSE(plain.signature().containsAttribute(GameSignature::Variations));
+    EXPECT_FALSE(plain.signature().containsAttribute(GameSignature::Comments));
+    EXPECT_FALSE(plain.signature().containsAttribute(GameSignature::ExtraTags));
+
+    Game oneNag = plain;
+    oneNag.addNag(3, Nag(1));
+    EXPECT_FALSE(oneNag.signature().containsAttribute(GameSignature::Variations));
+    Game twoNags = oneNag;
+    twoNags.addNag(5, Nag(2));
+    EXPECT_TRUE(twoNags.signature().containsAttribute(GameSignature::Variations));
+
+    Game commented = plain;
+    commented.setComment(4, QStringLiteral("a comment"));
+    EXPECT_TRUE(commented.signature().containsAttribute(GameSignature::Comments));
+    Game precommented = plain;
+    precommented.setPrecomment(4, QStringLiteral("before"));
+    EXPECT_TRUE(precommented.signature().containsAttribute(GameSignature::Comments));
+    EXPECT_EQ(precommented.signature().attributesToString(), QStringLiteral("C"));
+
+    Game tagged = plain;
+    tagged.setTag(QStringLiteral("Annotator"), QStringLiteral("Someone"));
+    EXPECT_TRUE(tagged.signature().containsAttribute(GameSignature::ExtraTags));
+}
+
+TEST_F(GameSignatureBuild, SetUpGamesHaveNoOpeningNumber)
+{
+    OpeningIndex::setChildLookup([](quint32 parent, quint64, quint16) -> quint32 { return parent + 1; });
+    const Game game = gameOf("e4 e5 Nf3");
+    EXPECT_EQ(game.signature().opening(), 3u);
+    Game setUp;
+    setUp.setStartingBoard(Board(QStringLiteral("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1")));
+    setUp.addMove(QStringLiteral("e4"));
+    EXPECT_EQ(setUp.signature().opening(), 0u);
+    EXPECT_TRUE(setUp.signature().canContain(setUp.position().buildSignatures()));
+    OpeningIndex::setChildLookup(nullptr);
+    EXPECT_EQ(game.signature().opening(), 0u);
+}
+
+} // namespace
