@@ -2,7 +2,7 @@
 // then the hand-tuned rows and the endgame classes are laid over it. Generation is deterministic.
 #include "materialtable.h"
 
-namespace material {
+namespace engine::material {
 
 uint16_t Table[CodeCount][CodeCount];
 
@@ -256,4 +256,4 @@ void InitMaterialTable()
         }
 }
 
-} // namespace material
+} // namespace engine::material

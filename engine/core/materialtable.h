@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace material {
+namespace engine::material {
 
 constexpr int CodeCount = 648;
 
@@ -69,4 +69,4 @@ struct SideMaterial
 };
 int FallbackCorrection(const SideMaterial &white, const SideMaterial &black);
 
-} // namespace material
+} // namespace engine::material

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace engine {
+
 void *AllocateEngineBlock(uint64_t bytes)
 {
     void *p = std::aligned_alloc(64, (bytes + 63) & ~uint64_t(63));
@@ -16,3 +18,5 @@ void FreeEngineBlock(void *block)
 {
     std::free(block);
 }
+
+} // namespace engine

@@ -3,5 +3,9 @@
 
 #include <cstdint>
 
+namespace engine {
+
 void *AllocateEngineBlock(uint64_t bytes);
 void FreeEngineBlock(void *block);
+
+} // namespace engine

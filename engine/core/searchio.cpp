@@ -1,6 +1,8 @@
 // Default links of the search: silent output, no input, and counters that read as an idle search.
 #include "searchio.h"
 
+namespace engine {
+
 namespace {
 int NoStop()
 {
@@ -19,3 +21,5 @@ uint64_t NoNodes()
 
 SearchIo Io = {
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, NoStop, IgnoreStop, NoIterations, NoNodes, NoNodes};
+
+} // namespace engine

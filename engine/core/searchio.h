@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace engine {
+
 struct SearchIo
 {
     bool (*inputAvailable)();
@@ -26,3 +28,5 @@ struct SearchIo
 };
 
 extern SearchIo Io;
+
+} // namespace engine

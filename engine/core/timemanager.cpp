@@ -7,7 +7,7 @@
 #include <sys/time.h>
 #include <time.h>
 
-namespace timeman {
+namespace engine::timeman {
 
 TimeState Time;
 
@@ -130,8 +130,8 @@ void UpdateTimeControl(int s)
             Time.increment = p.increment;
             return;
         }
-        const int m = p.moves > 0 ? p.moves : 1;
-        if (p.repeat == -1 || g < p.repeat * m) {
+        const int m = p.moves;
+        if (m > 0 && (p.repeat == -1 || g < p.repeat * m)) {
             Time.movesToGo[s] = uint32_t(m - (g % m));
             Time.timeLeft[s] = (g / m + 1) * p.baseTime + g * p.increment - h;
             Time.increment = p.increment;
@@ -160,7 +160,7 @@ void RecordMoveTime(int s, int p, int score, uint64_t nodes, uint16_t flags)
 
 int32_t CheckTimeAndInput(int kind)
 {
-    SearchIo &io = Io;
+    SearchIo &io = engine::Io;
     int32_t elapsed = ElapsedMs();
     if (elapsed >= Time.hardLimit && io.iterationsDone() >= int(Time.minIterations)) {
         io.stopAll(13);
@@ -256,4 +256,4 @@ Budget ClockBudget(int m, int32_t T, int32_t I, bool ponder, bool strengthLimit,
     return b;
 }
 
-} // namespace timeman
+} // namespace engine::timeman

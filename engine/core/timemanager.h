@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace engine {
+
 struct TimeControlPeriod
 {
     int32_t baseTime; // ms for the period
@@ -22,7 +24,9 @@ struct MoveTimeRecord
     uint8_t mover;
 };
 
-namespace timeman {
+} // namespace engine
+
+namespace engine::timeman {
 
 constexpr int MaxGamePlies = 2048;
 constexpr int32_t NoMoveTime = 2000000000;
@@ -90,4 +94,4 @@ struct Budget
 Budget ClockBudget(
     int movesToGo, int32_t timeLeft, int32_t increment, bool ponder, bool strengthLimit, int elo);
 
-} // namespace timeman
+} // namespace engine::timeman

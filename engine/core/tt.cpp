@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-namespace tt {
+namespace engine::tt {
 
 HashState Hash;
 
@@ -356,4 +356,4 @@ void AdvanceAge(bool analysis, bool previousWasAnalysis)
     }
 }
 
-} // namespace tt
+} // namespace engine::tt

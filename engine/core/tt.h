@@ -5,13 +5,17 @@
 
 #include <cstdint>
 
+namespace engine {
+
 struct HashEntry
 {
     uint64_t check;
     uint64_t data;
 };
 
-namespace tt {
+} // namespace engine
+
+namespace engine::tt {
 
 // Data word bits.
 constexpr uint64_t DepthMask = 0x7f;
@@ -104,4 +108,4 @@ void AdvanceAge(bool analysis, bool previousWasAnalysis);
 extern void *(*AllocateBlock)(uint64_t bytes);
 extern void (*FreeBlock)(void *block);
 
-} // namespace tt
+} // namespace engine::tt

@@ -4,7 +4,7 @@
 
 namespace {
 
-using namespace material;
+using namespace engine::material;
 
 class MaterialTableTest : public ::testing::Test
 {

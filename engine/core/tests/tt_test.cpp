@@ -6,7 +6,8 @@
 
 namespace {
 
-using namespace tt;
+using namespace engine;
+using namespace engine::tt;
 
 class HashTableTest : public ::testing::Test
 {

@@ -10,14 +10,13 @@ namespace {
 // Straightforward reading of the exchange rule on explicit piece lists.
 std::vector<int> PiecesOf(int cls)
 {
-    auto c = exchange::CountsOfClass(cls);
     std::vector<int> v;
-    v.insert(v.end(), c.pawns, 16);
-    v.insert(v.end(), c.knights, 52);
-    v.insert(v.end(), c.bishops, 52);
-    v.insert(v.end(), c.rooks, 80);
-    v.insert(v.end(), c.queens, 156);
-    if (c.king)
+    v.insert(v.end(), cls % 3, 16);
+    v.insert(v.end(), (cls / 3) % 3, 52);
+    v.insert(v.end(), (cls / 9) % 2, 52);
+    v.insert(v.end(), (cls / 18) % 3, 80);
+    v.insert(v.end(), (cls / 54) % 2, 156);
+    if (cls / 108)
         v.push_back(-156); // negative marks the king
     return v;
 }
@@ -52,14 +51,15 @@ uint32_t Word(int pawns, int knights, int bishops, int rooks, int queens, int ki
 class ExchangeTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { exchange::InitExchangeTables(); }
+    static void SetUpTestSuite() { engine::InitExchangeTables(); }
 };
 
 TEST_F(ExchangeTest, TableEqualsBruteForceForAllClassPairs)
 {
-    for (int a = 0; a < exchange::ClassCount; ++a)
-        for (int d = 0; d < exchange::ClassCount; ++d)
-            ASSERT_EQ(exchange::Table[a][d], BruteForce(a, d)) << "attackers " << a << " defenders " << d;
+    for (int a = 0; a < engine::kExchangeClasses; ++a)
+        for (int d = 0; d < engine::kExchangeClasses; ++d)
+            ASSERT_EQ(engine::g_exchangeTable[a][d], BruteForce(a, d))
+                << "attackers " << a << " defenders " << d;
 }
 
 TEST_F(ExchangeTest, ClassOfCountsWithinRangesIsTheFormula)
@@ -70,7 +70,7 @@ TEST_F(ExchangeTest, ClassOfCountsWithinRangesIsTheFormula)
                 for (int r = 0; r <= 2; ++r)
                     for (int q = 0; q <= 1; ++q)
                         for (int k = 0; k <= 1; ++k)
-                            EXPECT_EQ(exchange::ClassOfWord(Word(p, n, b, r, q, k)),
+                            EXPECT_EQ(engine::ExchangeClass(Word(p, n, b, r, q, k)),
                                 p + 3 * n + 9 * b + 18 * r + 54 * q + 108 * k);
 }
 
@@ -87,12 +87,12 @@ TEST_F(ExchangeTest, CountsOutsideTheRangesSpillIntoCheaperPlaces)
         {Word(0, 3, 0, 0, 0, 0), 15}, // third knight as a bishop
     };
     for (const Case &c : cases)
-        EXPECT_EQ(exchange::ClassOfWord(c.word), c.cls);
+        EXPECT_EQ(engine::ExchangeClass(c.word), c.cls);
 }
 
 TEST_F(ExchangeTest, KnownEntries)
 {
-    auto entry = [](uint32_t a, uint32_t d) { return exchange::ExchangeValue(a, d); };
+    auto entry = [](uint32_t a, uint32_t d) { return engine::ExchangeEntry(a, d); };
     EXPECT_EQ(entry(Word(1, 0, 0, 0, 0, 0), Word(1, 0, 0, 0, 0, 0)), 16); // knight loses 36
     EXPECT_EQ(entry(Word(0, 0, 0, 2, 0, 0), Word(1, 0, 0, 0, 0, 0)), 64); // rook loses 16
     EXPECT_EQ(entry(Word(0, 0, 0, 0, 0, 1), Word(1, 0, 0, 0, 0, 0)), 156); // lone king never wins
