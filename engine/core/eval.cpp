@@ -306,7 +306,8 @@ int Evaluate(SearchPosition &pos, int ply, int depth, int alpha, int beta)
                 if (verdict & kVerdictDraw)
                     drawScore = true;
             }
-            score = stronger == s ? base + term : base - term;
+            if (!skipToThreat)
+                score = stronger == s ? base + term : base - term;
         }
     } else {
         const int f = FallbackOf(pos);

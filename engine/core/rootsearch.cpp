@@ -94,7 +94,7 @@ void Report(const RootMove &rm, int state)
 bool BuildRootMoves(SearchPosition &root)
 {
     const int side = root.sideToMove;
-    const bool inCheck = (root.undoTop->flags & kUndoGivesCheck) != 0;
+    const bool inCheck = InCheck(root);
     ScoredMove *end;
     if (inCheck) {
         int out = 0;
@@ -389,7 +389,7 @@ int StartThinking(const GoLimits &limits)
     static uint16_t emptyLine[1] = {0};
     if (!BuildRootMoves(root)) {
         Root.noLegalMove = true;
-        Root.rootScore = (root.undoTop->flags & kUndoGivesCheck) ? -8192 : Search.drawValue[side];
+        Root.rootScore = InCheck(root) ? -8192 : Search.drawValue[side];
         StopAllThreads(StopNoLegalMove);
     } else {
         Search.rootMoveCount = Root.count;

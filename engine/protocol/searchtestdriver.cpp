@@ -10,6 +10,7 @@
 #include "movegen.h"
 #include "rootsearch.h"
 #include "search.h"
+#include "searchcore.h"
 #include "searchstate.h"
 #include "setup.h"
 #include "state.h"
@@ -28,8 +29,6 @@ namespace {
 
 volatile int g_loading = 0;
 bool g_quit = false;
-GoLimits g_pending {};
-bool g_goPending = false;
 
 void Say(const char *text)
 {
@@ -107,8 +106,8 @@ void HandleGo(const char *line)
     g.movetime = NumberAfter(line, " movetime ", 0);
     if (std::strstr(line, " infinite"))
         g.mode = ModeInfinite;
-    g_pending = g;
-    g_goPending = true;
+    // The search runs inside the command; it reads further input itself while it runs.
+    StartThinking(g);
 }
 
 int HandleCommand(const char *line)
@@ -149,30 +148,16 @@ int HandleCommand(const char *line)
 
 int main()
 {
-    InitEngineCore();
-    InitExchangeTables();
-    material::InitMaterialTable();
-    if (!AllocateMainThread())
+    if (!InitSearchCore(16))
         return 1;
-    MainThread->position = g_rootBlock;
-    g_rootBlock->thread = MainThread;
-    g_rootBlock->pos.nodeCounter = &MainThread->nodes;
-    tt::ResizeHash(16 * 1024, RootPosition().key);
-    InstallSearchBookkeeping();
     InstallProtocol();
     InitInput(0, HandleCommand);
     Input.exitAtEnd = true;
     Search.mode = ModeIdleAfterTimed;
     while (!g_quit) {
+        // A stop reason left by the last search must not end the loop before it reads.
+        Search.stopReason = 0;
         ReadInput();
-        if (g_goPending && !g_quit) {
-            g_goPending = false;
-            StartThinking(g_pending);
-        }
-        if (!Input.rereadPending && !g_goPending && !g_quit && !InputAvailable()) {
-            // Idle: block until the next line arrives.
-            continue;
-        }
     }
     tt::ReleaseTables(true);
     return 0;

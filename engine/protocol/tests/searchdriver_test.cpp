@@ -55,12 +55,13 @@ void ExpectWellFormed(const SearchResult &r)
     ASSERT_TRUE(r.finished);
     ASSERT_GE(r.lines.size(), 3u);
     for (const std::string &line : r.lines) {
-        if (line.rfind("info depth", 0) == 0 && line.find(" score ") != std::string::npos)
+        if (line.rfind("info depth", 0) == 0 && line.find(" score ") != std::string::npos) {
             EXPECT_TRUE(std::regex_match(line, kInfoLine)) << line;
-        else if (line.rfind("info time", 0) == 0)
+        } else if (line.rfind("info time", 0) == 0) {
             EXPECT_TRUE(std::regex_match(line, kSummaryLine)) << line;
-        else if (line.rfind("bestmove", 0) == 0)
+        } else if (line.rfind("bestmove", 0) == 0) {
             EXPECT_TRUE(std::regex_match(line, kBestMoveLine)) << line;
+        }
     }
     EXPECT_TRUE(std::regex_match(r.lines[r.lines.size() - 2], kSummaryLine))
         << "the summary precedes bestmove";
@@ -103,8 +104,9 @@ TEST_F(SearchDriverTest, SolvesForcedMatesWithExactScores)
         SearchResult r = RunSearch(engine, c.fen, "go depth 7");
         ExpectWellFormed(r);
         EXPECT_EQ(ScoreOf(r.lastInfo), c.score) << r.lastInfo;
-        if (!c.moves.empty())
+        if (!c.moves.empty()) {
             EXPECT_TRUE(c.moves.count(r.bestMove)) << r.bestMove;
+        }
         EXPECT_NE(r.bestMove, "----");
     }
 }
