@@ -10,6 +10,7 @@
 #include "rootsearch.h"
 #include "searchio.h"
 #include "searchstate.h"
+#include "state.h"
 #include "timemanager.h"
 #include "tt.h"
 
@@ -222,19 +223,28 @@ bool IsRepetition(const SearchPosition &pos, int rootPly)
     if (reversible < 4)
         return false;
     const PositionBlock *block = BlockOf(const_cast<SearchPosition *>(&pos));
-    const UndoRecord *rec = pos.undoTop;
     int beforeRoot = 0;
-    // The undo record k back holds the key of the position k + 1 plies back.
     for (int back = 4; back <= reversible; back += 2) {
-        const UndoRecord *u = rec - (back - 1);
-        if (u < block->undoStack)
-            break;
-        if (u->key != pos.key)
+        const int ply = int(pos.ply) - back;
+        uint64_t key;
+        if (ply >= rootPly) {
+            // The root and after: the record of the move made from that position holds its key.
+            const UndoRecord *u = pos.undoTop - (back - 1);
+            if (u < block->undoStack)
+                break;
+            if (u->key == pos.key)
+                return true;
             continue;
-        const int plyOfPosition = int(pos.ply) - back;
-        if (plyOfPosition >= rootPly)
-            return true;
-        if (++beforeRoot >= 2)
+        }
+        {
+            // Before the root: the game record's entry of the move made from that position.
+            const int index = g_game.top - (rootPly - 1 - ply);
+            if (index < 1)
+                break;
+            const GameHistoryEntry &e = g_game.entries[index];
+            key = (uint64_t(e.keyHigh) << 32) | e.keyLow;
+        }
+        if (key == pos.key && ++beforeRoot >= 2)
             return true;
     }
     return false;

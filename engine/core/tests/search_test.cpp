@@ -8,6 +8,7 @@
 #include "search.h"
 #include "searchcore.h"
 #include "searchstate.h"
+#include "setup.h"
 #include "state.h"
 #include "tt.h"
 
@@ -212,6 +213,39 @@ TEST_F(SearchCoreTest, RepetitionInsideTheSearchIsADraw)
     for (int i = 0; i < 4; ++i)
         UnmakeMove(pos);
     EXPECT_FALSE(IsRepetition(pos, g_rootPly));
+}
+
+TEST_F(SearchCoreTest, RepetitionBeforeTheRootNeedsTwoEarlierOccurrences)
+{
+    Load("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
+    const char *cycle[] = {"a1a2", "e8d8", "a2a1", "d8e8"};
+    auto play = [this](const char *m) {
+        SearchPosition &pos = RootPosition();
+        MoveCode code = Move(m);
+        ASSERT_TRUE(ApplyGameMove(pos.sideToMove, code));
+    };
+    for (const char *m : cycle)
+        play(m);
+    // The start position has occurred twice in the game now; once more only inside the search.
+    SearchPosition &pos = RootPosition();
+    g_rootPly = int(pos.ply);
+    for (int i = 0; i < 4; ++i) {
+        MoveCode code = Move(cycle[i]);
+        ASSERT_TRUE(MakeMove(pos, code));
+        if (i == 1) {
+            // After two plies: the position after a1a2 e8d8 occurred once before the root.
+            EXPECT_FALSE(IsRepetition(pos, g_rootPly));
+        }
+    }
+    EXPECT_TRUE(IsRepetition(pos, g_rootPly)) << "the root position comes back inside the search";
+    for (int i = 0; i < 4; ++i)
+        UnmakeMove(pos);
+    // Play the cycle once more in the game: now the start position has two earlier occurrences.
+    for (const char *m : cycle)
+        play(m);
+    SearchPosition &again = RootPosition();
+    g_rootPly = int(again.ply) + 4; // pretend the search started here
+    EXPECT_TRUE(IsRepetition(again, int(again.ply)));
 }
 
 TEST_F(SearchCoreTest, RootSearchFindsMateInProcess)
