@@ -250,8 +250,26 @@ bool IsRepetition(const SearchPosition &pos, int rootPly)
     return false;
 }
 
+// Moves of the main thread's stack from the root to the current node, for the currline report.
+int CurrentLine(uint16_t *line, int room)
+{
+    if (!MainThread || !MainThread->position)
+        return 0;
+    const SearchPosition &pos = MainThread->position->pos;
+    const int depth = int(pos.ply) - g_rootPly;
+    int n = 0;
+    for (int i = depth - 1; i >= 0 && n < room; --i) {
+        const UndoRecord *u = pos.undoTop - i;
+        if (u < BlockOf(const_cast<SearchPosition *>(&pos))->undoStack)
+            continue;
+        line[n++] = u->move;
+    }
+    return n;
+}
+
 void PrepareThreadForSearch(SearchPosition &root)
 {
+    CurrentLineHook = CurrentLine;
     ThreadBlock &t = Thread();
     t.nodes = 0;
     t.selDepth = 0;
