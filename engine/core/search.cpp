@@ -5,12 +5,14 @@
 
 #include "eval.h"
 #include "makemove.h"
+#include "matethreat.h"
 #include "movegen.h"
 #include "ordering.h"
 #include "rootsearch.h"
 #include "searchio.h"
 #include "searchstate.h"
 #include "state.h"
+#include "threats.h"
 #include "timemanager.h"
 #include "tt.h"
 
@@ -22,6 +24,8 @@ namespace {
 
 constexpr int kMate = 8193;
 constexpr int kMovesRoom = 256;
+// Evasions beyond this many (by quiescence depth) let the side stop generating checks deeper down.
+constexpr int kCheckEvasionLimit[6] = {15, 15, 4, 3, 2, 1};
 
 ScoredMove g_lists[PlyArraySize][kMovesRoom];
 
@@ -324,18 +328,26 @@ int QuiescenceSearch(SearchPosition &pos, int ply, int q, int alpha, int beta, i
     Poll();
     if (t.stopFlag)
         return 0;
-    const bool inCheck = (pos.undoTop->flags & kUndoGivesCheck) != 0;
+    UndoRecord &own = *pos.undoTop;
+    const bool inCheck = (own.flags & kUndoGivesCheck) != 0;
     if (ply >= MaxSearchPly)
         return inCheck ? 0 : Evaluate(pos, ply, q, alpha, beta);
-    if (uint32_t(ply) > t.selDepth)
-        t.selDepth = uint32_t(ply);
 
+    // The block's quiescence lists chain from ply to ply; nodes that keep their moves in this
+    // thread's own lists pass their start on unchanged.
+    PositionBlock *block = BlockOf(&pos);
+    if (q == 0)
+        block->listStart[ply] = block->moves;
+    block->listStart[ply + 1] = block->listStart[ply];
+
+    const int side = pos.sideToMove;
+    const int sideBit = side == kWhite ? 1 : 2;
+    const int otherBit = sideBit ^ 3;
     ScoredMove *list = g_lists[ply];
     ScoredMove *end = list;
-    const int side = pos.sideToMove;
+    int evasionDetail = 0;
     if (inCheck) {
-        int out = 0;
-        end = GenerateEvasions(pos, side, 0, &out, list);
+        end = GenerateEvasions(pos, side, 0, &evasionDetail, list);
         if (end == list)
             return ply - kMate;
         ScoreCaptures(pos, side, 0, list, end);
@@ -352,7 +364,8 @@ int QuiescenceSearch(SearchPosition &pos, int ply, int q, int alpha, int beta, i
             return kMate - 1 - ply;
         beta = kMate - 1 - ply;
     }
-    const int alpha0 = alpha;
+    if (uint32_t(ply) > t.selDepth)
+        t.selDepth = uint32_t(ply);
 
     tt::ProbeResult hash {};
     bool hit = false;
@@ -369,78 +382,171 @@ int QuiescenceSearch(SearchPosition &pos, int ply, int q, int alpha, int beta, i
         }
     }
 
-    int best = -8192;
-    if (!inCheck) {
-        const int e = Evaluate(pos, ply, q, alpha, beta);
-        if (pos.undoTop->flags & (kBeyondPlyLimit | kVerdictMask))
-            if (pos.undoTop->flags & kVerdictMask)
+    // Static evaluation: the cached one when the record has it.
+    const bool hadCached = (own.flags & kEvalComputed) != 0 && ply < g_eval.evalPlyLimit;
+    int e;
+    if (hadCached) {
+        e = own.staticEval;
+    } else {
+        e = Evaluate(pos, ply, q, alpha, beta);
+        if (own.flags & (kBeyondPlyLimit | kVerdictMask))
+            if (own.flags & kVerdictMask)
                 return e;
-        int standPat = e;
-        if (hit && (hash.flags & tt::LowerBound) && hash.score > e)
-            standPat = hash.score;
-        else if (hit && (hash.flags & tt::UpperBound) && hash.score <= e
-            && (hash.flags & tt::LowerBound) == 0)
-            standPat = hash.score;
-        if (standPat >= beta)
-            return standPat;
-        if (standPat > alpha)
-            alpha = standPat;
-        best = standPat;
-        end = GenerateCaptures(pos, side, 0, list);
-        // Pawn pushes that promote are tactical too, and at the horizon so are quiet checks.
-        ScoredMove *quiet = GenerateQuietMoves(pos, side, 0, end);
-        for (ScoredMove *m = end; m < quiet; ++m)
-            if (IsPromotion(m->move) || (q == 0 && GivesCheck(pos, m->move)))
-                *end++ = *m;
-        ScoreCaptures(pos, side, q == 0 ? kOrderChecks : 0, list, end);
-        if (end == list)
-            return standPat;
+    }
+
+    // Threat analysis: hanging pieces, promotion threats and mate threats lower the stand pat or
+    // make the node search every move.
+    bool fullWidth = false;
+    if (!inCheck && e > alpha && nodeType == 0) {
+        int f = own.evalDetail * 128;
+        const int other = side ^ 1;
+        if (!hadCached) {
+            if ((pos.signature[other] & 0xff) >= 5)
+                DetectMateThreat(pos, side);
+            const uint64_t seventh = other == kWhite ? 0x00ff000000000000ULL : 0x000000000000ff00ULL;
+            if (e - 1120 < beta && (pos.bitboards[other][kPawn] & seventh)) {
+                const int p = PromotionThreat(pos, side, e - beta);
+                f = p > f ? p : f;
+            }
+            if ((pos.threatenedSlots[side] & pos.slotsInUse[side]) && e - pos.threatTotal[side] < beta
+                && ThreatExceedsMargin(pos, side, e - beta))
+                f = f > 1 ? f : 1;
+        }
+        const UndoRecord &prev = *(pos.undoTop - 1);
+        const bool newMatingCheck
+            = (own.flags & MatingCheckBit(side)) && !(prev.flags & MatingCheckBit(side));
+        if (newMatingCheck || (f > 0 && e - f < beta)) {
+            if ((flags & sideBit) || (flags & 0xc)) {
+                const int lowered = e - f / 4 - ((own.flags & MatingCheckBit(side)) ? 416 : 0);
+                e = lowered > alpha ? lowered : alpha;
+            } else {
+                fullWidth = true;
+            }
+        }
+    }
+
+    int best;
+    int deltaBase;
+    int searchAll;
+    if (inCheck) {
+        best = -8192;
+        deltaBase = -7700;
+        searchAll = 1;
+        const int limit = -q < 6 ? kCheckEvasionLimit[-q] : 0;
+        if (!(flags & sideBit) && int(end - list) > limit && evasionDetail == 0
+            && !(own.flags & MatingCheckBit(side)))
+            flags |= sideBit;
+    } else {
+        int cls = 16;
+        if (!(flags & otherBit)) {
+            const bool danger = (own.flags & (MatingCheckBit(side) | KingDangerBit(side))) != 0;
+            const bool mating = (own.flags & MatingCheckBit(side)) != 0;
+            const bool checks = q >= -1 || (q >= -3 && danger) || (q >= -5 && mating);
+            if (checks)
+                cls = (flags & 0xc) ? 32 : 96;
+        }
+        if (fullWidth) {
+            end = GenerateCaptures(pos, side, 0, list);
+            end = GenerateQuietMoves(pos, side, 0, end);
+            if (end == list)
+                return DrawScore(pos);
+            ScoreCaptures(pos, side, cls & kOrderChecks, list, end);
+            best = -8192;
+            deltaBase = -7700;
+            searchAll = 1;
+            flags |= 0x4;
+        } else {
+            int standPat = e;
+            if (hit && (hash.flags & tt::LowerBound) && hash.score > e)
+                standPat = hash.score;
+            else if (hit && (hash.flags & tt::UpperBound) && !(hash.flags & tt::LowerBound)
+                && hash.score <= e)
+                standPat = hash.score;
+            if (standPat >= beta)
+                return standPat;
+            const int count = GenerateQuiescenceList(pos, ply, cls == 16 ? 0 : cls);
+            const ScoredMove *generated = block->listStart[ply];
+            for (int i = 0; i < count && i < kMovesRoom; ++i)
+                list[i] = generated[i];
+            end = list + (count < kMovesRoom ? count : kMovesRoom);
+            ScoreCaptures(pos, side, cls & kOrderChecks, list, end);
+            if (end == list)
+                return standPat;
+            if (nodeType == 0 && standPat > alpha) {
+                alpha = standPat;
+                flags |= sideBit;
+            }
+            best = standPat;
+            deltaBase = e;
+            searchAll = 0;
+        }
     }
     if (hash.move)
         for (ScoredMove *m = list; m < end; ++m)
             if ((m->move & kMoveSquaresMask) == hash.move)
                 m->score = 32600;
 
+    const int alpha0 = alpha;
     MoveCode bestMove = 0;
     int searched = 0;
     for (ScoredMove *cur = list; cur < end; ++cur) {
         PickBest(cur, end);
         const MoveCode move = cur->move;
-        // Captures the exchange estimate calls losing are left out unless evading check.
-        if (!inCheck && cur->score < -32 && cur->score != 32600)
+        const int score = cur->score;
+        const int o = score + 32;
+        const bool search = searchAll != 0 || (score >= -32 && e + o > alpha) || (inCheck && e + o > alpha)
+            || (score >= -32 && (move & kMoveCheckFlag));
+        if (!search) {
+            if (deltaBase >= -7699 && deltaBase + o > best)
+                best = deltaBase + o < alpha ? deltaBase + o : alpha;
             continue;
+        }
         if (!MakeMove(pos, move)) {
             UnmakeMove(pos);
             continue;
         }
+        const int childFlags = flags & kChildFlagMask;
         int v;
-        if (searched == 0) {
-            v = -QuiescenceSearch(pos, ply + 1, q - 1, -beta, -alpha, flags & kChildFlagMask, -nodeType);
+        if (IsRepetition(pos, g_rootPly)) {
+            v = DrawScore(pos);
+            t.pv[ply + 1][0] = 0;
+        } else if (searched == 0) {
+            v = -QuiescenceSearch(pos, ply + 1, q - 1, -beta, -alpha, childFlags, -nodeType);
         } else {
-            v = -QuiescenceSearch(pos, ply + 1, q - 1, -alpha - 1, -alpha, flags & kChildFlagMask, -nodeType);
+            v = -QuiescenceSearch(pos, ply + 1, q - 1, -alpha - 1, -alpha, childFlags, -nodeType);
             if (v > alpha && v < beta && !t.stopFlag)
-                v = -QuiescenceSearch(pos, ply + 1, q - 1, -beta, -alpha, flags & kChildFlagMask, 0);
+                v = -QuiescenceSearch(pos, ply + 1, q - 1, -beta, -alpha, childFlags, 0);
         }
         ++searched;
         UnmakeMove(pos);
         if (t.stopFlag)
             return 0;
         if (v > best) {
-            best = v;
             if (v > alpha) {
+                if (v >= -7699) {
+                    searchAll = 0;
+                    flags |= sideBit;
+                }
                 alpha = v;
                 bestMove = move;
                 CopyLine(ply, move);
+            } else if (searchAll != 0 && v >= -7699) {
+                --searchAll;
             }
+            best = v;
         }
+        nodeType |= 1;
         if (best >= beta)
             break;
-        nodeType |= 1;
     }
     if (best == -8192)
         return inCheck ? ply - kMate : DrawScore(pos);
-    if (best > alpha0 && q == 0 && bestMove)
-        StoreHash(pos, best < beta ? tt::ExactBound : tt::LowerBound, best, 0, ply, bestMove);
+    if (best > alpha0 && q == 0 && bestMove) {
+        uint32_t bound = best < beta ? tt::ExactBound : tt::LowerBound;
+        if (hit)
+            bound |= hash.flags & (tt::Learned | tt::SingleReply);
+        StoreHash(pos, bound, best, 0, ply, bestMove);
+    }
     if (best <= alpha0)
         t.pv[ply][0] = 0;
     return best;
