@@ -24,6 +24,11 @@ namespace {
 
 constexpr int kMate = 8193;
 constexpr int kMovesRoom = 256;
+constexpr int kStaticNullMargin[7] = {0, 96, 192, 288, 384, 480, 576};
+constexpr int kRazorMargin[4] = {0, 272, 288, 320};
+constexpr int kLateMoveCount[2][8] = {{1, 2, 3, 6, 9, 14, 19, 26}, {2, 4, 7, 12, 19, 28, 39, 52}};
+constexpr int kFutilityMargin[7] = {0, 32, 64, 96, 160, 256, 416};
+constexpr int kFutilityKindBonus[8] = {0, 32, 1120, 0, 0, 128, 0, 0};
 // Evasions beyond this many (by quiescence depth) let the side stop generating checks deeper down.
 constexpr int kCheckEvasionLimit[6] = {15, 15, 4, 3, 2, 1};
 
@@ -123,6 +128,25 @@ void CopyLine(int ply, MoveCode move)
     while (n < PlyArraySize - 1 && *src)
         dst[n++] = *src++;
     dst[n] = 0;
+}
+
+// History class of a move (128 is neutral): its history and continuation values under the moves
+// made 1, 2 and 4 plies before, over 500.
+int HistoryClass(const SearchPosition &pos, MoveCode move)
+{
+    const ThreadBlock &t = *MainThread;
+    const int from = MoveFrom(move);
+    const int kind = pos.board[from];
+    const int target = MoveTo(move) + 64 * (kind - 1) + 384 * pos.colour[from];
+    int sum = t.history[(6 * pos.colour[from] + kind - 1) * 4096 + (move & kMoveSquaresMask)];
+    const PositionBlock *block = BlockOf(const_cast<SearchPosition *>(&pos));
+    const int back[3] = {0, 1, 3};
+    for (int b : back) {
+        const UndoRecord *u = pos.undoTop - b;
+        const int row = u >= block->undoStack ? u->historyIndex : 0;
+        sum += t.continuation[row][target];
+    }
+    return sum / 500;
 }
 
 bool IsQuiet(MoveCode m)
@@ -620,44 +644,93 @@ int SearchNode(SearchPosition &pos, int ply, int depth, int alpha, int beta, int
     if (ply + 1 < kKillerPlies)
         pos.firstKillers[ply + 1] = pos.secondKillers[ply + 1] = 0;
 
-    if (!inCheck && nodeType != 0) {
-        int refined = e;
+    const UndoRecord &previous = *(pos.undoTop - 1);
+    const bool improving = !inCheck && e >= (pos.undoTop - 2)->staticEval;
+    // Maximum gain of the last quiet move: how much a move of that piece to that square gained.
+    if (!inCheck && (own.flags & kEvalComputed) && (previous.flags & kEvalComputed) && own.historyIndex != 0
+        && !(own.move & (kMoveCapture | 0x2000)) && (own.move & kMoveKindMask) != kMoveCastle) {
+        const int g = -(previous.staticEval + e);
+        int16_t &gain = t.maxGain[own.historyIndex];
+        gain = g >= gain ? int16_t(g) : int16_t(gain - 1);
+    }
+    int refined = e;
+    if (!inCheck) {
         if (hit && (hash.flags & tt::LowerBound) && hash.score > refined)
             refined = hash.score;
         if (hit && (hash.flags & tt::UpperBound) && hash.score < refined)
             refined = hash.score;
+        if (!hit)
+            refined = e - (pos.threatChange[0] > 0 ? pos.threatChange[0] : 0);
+    }
+    bool nullTried = false;
+    if (!inCheck && nodeType != 0) {
+        const uint32_t q = own.flags & 0x30408000;
+        const bool kingDanger = (own.flags & KingDangerBit(side)) != 0;
         // Static null move: far above beta with little depth left.
-        if (depth < 7 && nonpv && refined - 96 * depth >= beta && refined <= 7799 && refined >= -7799)
+        if (depth < 7 && nonpv && refined - kStaticNullMargin[depth - (improving ? 1 : 0)] >= beta
+            && refined <= 7799 && refined >= -7799 && q == 0 && !kingDanger)
             return refined;
         // Null move: give the move away; still above beta means a cut here.
-        if (!(flags & (kAfterNullMove | kNoNullMove)) && refined >= beta && HasPieces(pos, side)
-            && beta < 7800 && beta > -7800) {
-            int r = (depth >= 5 ? depth / 4 : 0) + 3;
-            if (refined - 256 >= beta)
-                r += 2;
-            else if (refined - 128 >= beta)
-                r += 1;
+        if (q == 0 && refined >= beta && (!hit || refined >= e) && !(flags & (kAfterNullMove | kNoNullMove))
+            && own.historyByte <= 153 && HasPieces(pos, side)) {
+            nullTried = true;
+            int r;
+            if (depth <= 14 && kingDanger) {
+                r = 3;
+            } else {
+                r = (depth >= 5 ? depth / 4 : 0) + 3;
+                if (refined - 256 >= beta)
+                    r += 2;
+                else if (refined - 128 >= beta)
+                    r += 1;
+            }
+            if (depth <= 6 && depth < r && !kingDanger && !(own.flags & 0x30400000)
+                && refined - (8 << depth) >= beta)
+                return refined;
             MakeNullMove(pos);
+            const int nullFlags = (flags & kChildFlagMask) | kAfterNullMove;
             int v;
-            if (depth - r > 0)
-                v = -SearchNode(pos, ply + 1, depth - r, -beta, 1 - beta,
-                    (flags & kChildFlagMask) | kAfterNullMove, -nodeType);
-            else
-                v = -QuiescenceSearch(
-                    pos, ply + 1, 0, -beta, 1 - beta, (flags & kChildFlagMask) | kAfterNullMove, -nodeType);
+            if (depth - r > 0) {
+                pos.undoTop->depth = uint8_t(depth);
+                pos.undoTop->historyByte = 128;
+                pos.undoTop->parentMoveNumber = 0;
+                v = -SearchNode(pos, ply + 1, depth - r, -beta, 1 - beta, nullFlags, -nodeType);
+            } else if (e - 24 < beta) {
+                v = e - 24;
+                t.pv[ply + 1][0] = 0;
+            } else {
+                v = -QuiescenceSearch(pos, ply + 1, 0, -beta, 1 - beta, nullFlags, -nodeType);
+            }
             UnmakeNullMove(pos);
             if (t.stopFlag)
                 return 0;
             if (v >= beta) {
                 const int s = v >= 7800 ? beta : v;
-                if (depth <= 10)
+                if (depth <= 10 && beta < 7800 && beta > -7800)
                     return s;
-                const int w = SearchNode(
-                    pos, ply, depth - r, alpha, beta, (flags & kChildFlagMask) | kAfterNullMove, 1);
+                const int w = depth - r > 0 ? SearchNode(pos, ply, depth - r, alpha, beta, nullFlags, 1)
+                                            : QuiescenceSearch(pos, ply, 0, alpha, beta, nullFlags, 1);
                 if (t.stopFlag)
                     return 0;
                 if (w >= beta)
                     return s;
+            } else if (v <= -7800) {
+                own.flags |= KingDangerBit(side);
+            }
+        }
+        // Razoring: hopeless at low depth unless the quiescence search finds something.
+        if (!nullTried && depth <= 3 && !hash.move) {
+            const int margin = kRazorMargin[depth];
+            const int other = side ^ 1;
+            const uint64_t seventh = side == kWhite ? 0x00ff000000000000ULL : 0x000000000000ff00ULL;
+            if (margin + pos.threatTotal[other] + e <= alpha && !(own.flags & KingDangerBit(other))
+                && !(previous.flags & 0x30000000) && !(pos.bitboards[side][kPawn] & seventh)) {
+                const int v
+                    = QuiescenceSearch(pos, ply, 0, alpha - margin - 1, alpha - margin, flags, nodeType);
+                if (t.stopFlag)
+                    return 0;
+                if (v < alpha - margin)
+                    return v;
             }
         }
     }
@@ -678,9 +751,44 @@ int SearchNode(SearchPosition &pos, int ply, int depth, int alpha, int beta, int
     MoveCode bestMove = 0;
     int n = 0;
     int legal = int(end - list);
+    // Loop depth: without a hash move a principal-variation node searches shallower.
+    int D = depth;
+    if (nodeType == 0 && !hash.move && depth >= 4)
+        D = depth - 2;
+    else if (nodeType == -1 && !hash.move && D >= 8)
+        D -= 1;
+    const bool mayPrune = D <= 7 && (pos.signature[side] & 0xff) != 0;
     for (ScoredMove *cur = list; cur < end; ++cur) {
         PickBest(cur, end);
         const MoveCode move = cur->move;
+        const int hb = HistoryClass(pos, move);
+        if (mayPrune && best >= -7799 && n > 0 && (move & kMoveSquaresMask) != hash.move) {
+            const int from = MoveFrom(move), to = MoveTo(move);
+            const int kind = pos.board[from];
+            const bool capture = (move & kMoveCapture) || (move & kMoveKindMask) == kMovePromoteQueen;
+            const int forward = side == kWhite ? 8 : -8;
+            const int relRank = side == kWhite ? RankOf(to) : 7 - RankOf(to);
+            const bool advancedPush = kind == kPawn && !capture && relRank >= 5 && to + forward >= 0
+                && to + forward < 64 && pos.board[to + forward] != kPawn;
+            const bool tactical = capture || advancedPush || GivesCheck(pos, move) != 0;
+            bool prune = false;
+            if (tactical) {
+                prune = D <= 5 && cur->score <= -30001 && cur->score + 30000 < -16 * D * D;
+            } else {
+                prune = n >= kLateMoveCount[improving ? 1 : 0][D];
+                const int moveIndex = to + 64 * (kind - 1) + 384 * side;
+                if (!prune && hb <= 143)
+                    prune = t.maxGain[moveIndex] + e + kFutilityKindBonus[(move >> 12) & 7]
+                            + kFutilityMargin[D - 1]
+                        <= alpha;
+                if (!prune && D <= 5)
+                    prune = hb < 136 - 8 * D || (cur->score <= -30001 && cur->score + 30000 < -16 * D * D);
+            }
+            if (prune) {
+                cur->score = int16_t(0x8002);
+                continue;
+            }
+        }
         if (!MakeMove(pos, move)) {
             UnmakeMove(pos);
             --legal;
@@ -688,7 +796,8 @@ int SearchNode(SearchPosition &pos, int ply, int depth, int alpha, int beta, int
             continue;
         }
         UndoRecord &child = *pos.undoTop;
-        child.depth = uint8_t(depth > 255 ? 255 : depth);
+        child.depth = uint8_t(D > 255 ? 255 : D);
+        child.historyByte = uint8_t(n == 0 ? 255 : (hb > 254 ? 254 : hb));
         child.parentMoveNumber = uint8_t(n > 255 ? 255 : n);
         const bool givesCheck = (child.flags & kUndoGivesCheck) != 0;
         int v;
@@ -697,7 +806,7 @@ int SearchNode(SearchPosition &pos, int ply, int depth, int alpha, int beta, int
             t.pv[ply + 1][0] = 0;
         } else {
             const int ext = givesCheck ? 1 : 0;
-            const int w = depth - 1 + ext;
+            const int w = D - 1 + ext;
             const int childFlags = flags & kChildFlagMask;
             const int childType = n == 0 ? -nodeType : -(nodeType | 1);
             if (n == 0) {
@@ -705,7 +814,7 @@ int SearchNode(SearchPosition &pos, int ply, int depth, int alpha, int beta, int
             } else {
                 bool reducedFailed = false;
                 v = alpha + 1;
-                int red = (w >= 2 && n >= 2 && best >= -7799) ? LateMoveReduction(depth, n) : 0;
+                int red = (w >= 2 && n >= 2 && best >= -7799) ? LateMoveReduction(D, n) : 0;
                 if (red && !IsQuiet(move))
                     red = nonpv ? 2 : 0;
                 else if (red) {
@@ -748,13 +857,13 @@ int SearchNode(SearchPosition &pos, int ply, int depth, int alpha, int beta, int
         return inCheck ? ply - kMate : DrawScore(pos);
     }
     if (best >= beta0 && bestMove && IsQuiet(bestMove))
-        UpdateQuietHistories(pos, ply, depth, bestMove, list, n - 1, n);
+        UpdateQuietHistories(pos, ply, D, bestMove, list, n - 1, n);
     uint32_t bound = best >= beta0 ? tt::LowerBound : best > alpha0 ? tt::ExactBound : tt::UpperBound;
     if (!nonpv)
         bound |= tt::PvNode;
     if (inCheck && bestMove && legal == 1)
         bound |= tt::SingleReply;
-    StoreHash(pos, bound, best, depth, ply, best > alpha0 ? bestMove : 0);
+    StoreHash(pos, bound, best, D, ply, best > alpha0 ? bestMove : 0);
     return best;
 }
 
