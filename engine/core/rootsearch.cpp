@@ -235,7 +235,7 @@ int SearchRootMove(SearchPosition &root, RootMove &rm, int d, int alpha, int bet
     } else if (d == 1) {
         v = -QuiescenceSearch(root, 2, 0, -beta, -alpha, 0, nullWindow ? -1 : 0);
     } else {
-        v = -SearchNode(root, 2, d - 1, -beta, -alpha, 0, nullWindow ? -1 : 0);
+        v = -SearchNode(root, 2, d - 1, 0, -beta, -alpha, 0, nullWindow ? -1 : 0);
     }
     rm.nodes += MainThread->nodes - before;
     UnmakeMove(root);

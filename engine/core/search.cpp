@@ -24,6 +24,9 @@ namespace {
 
 constexpr int kMate = 8193;
 constexpr int kMovesRoom = 256;
+constexpr uint32_t kUndoHashMove = 0x20000;
+constexpr uint32_t kUndoReduced = 0x80000;
+constexpr uint32_t kUndoForcedMove = 0x40000000;
 constexpr int kStaticNullMargin[7] = {0, 96, 192, 288, 384, 480, 576};
 constexpr int kRazorMargin[4] = {0, 272, 288, 320};
 constexpr int kLateMoveCount[2][8] = {{1, 2, 3, 6, 9, 14, 19, 26}, {2, 4, 7, 12, 19, 28, 39, 52}};
@@ -269,6 +272,105 @@ ScoredMove *GenerateAll(SearchPosition &pos, ScoredMove *list, bool inCheck, int
 }
 
 } // namespace
+
+int g_moveGain = 0;
+
+int ClassifyMove(SearchPosition &pos, int alpha, int &carry, int nodeType)
+{
+    UndoRecord &rec = *pos.undoTop;
+    const UndoRecord &parent = *(pos.undoTop - 1);
+    // Half plies by move class: passed pushes and mating-check follow-ups, checks, forced moves,
+    // recaptures.
+    static const int kHalfPlies[4][4] = {{0, 0, 1, 1}, {0, 1, 2, 2}, {1, 1, 2, 2}, {0, 0, 2, 2}};
+    const int to = MoveTo(rec.move);
+    const int mover = rec.mover;
+    const int kind = rec.kinds >> 4;
+    const bool givesCheck = (rec.flags & kUndoGivesCheck) != 0;
+    int h;
+    bool safe;
+    if (rec.flags & kUndoHashMove) {
+        h = nodeType == 0 ? 3 : 2;
+        safe = true;
+    } else if (givesCheck
+        && (pos.attacks[mover][KingSquare(pos, mover ^ 1)].direct & kAttackSlotMask
+            & ~uint32_t(pos.squareSlot[to]))) {
+        h = 1; // discovered check
+        safe = true;
+        rec.flags |= 0x4000000;
+    } else {
+        safe = 8 * pos.threatValue[to] <= pos.lastGain;
+        h = safe ? 1 : 0;
+    }
+    rec.flags = (rec.flags & ~0x30u) | uint32_t(h << 4);
+    const int changeToMove = pos.threatChange[0], changeMover = pos.threatChange[1];
+    int g = changeToMove - changeMover + pos.lastGain;
+    int o = 0, threat = 0;
+    if (pos.lastGain == 0 && safe && g > 0) {
+        if (h == 3) {
+            if (changeToMove > 0)
+                rec.flags |= 0x1000000;
+            if (changeMover < 0)
+                rec.flags |= 0x2000000;
+            if ((rec.flags & 0x2000000) && (parent.flags & 0x1000000))
+                threat = 1;
+        } else if ((rec.flags & kUndoHashMove) && g + parent.staticEval > alpha) {
+            if (changeToMove > 0 && pos.threatTotal[pos.sideToMove] + parent.staticEval > alpha
+                && changeToMove + parent.staticEval > alpha)
+                rec.flags |= 0x1000000;
+            if (changeMover < 0 && parent.staticEval - changeMover > alpha) {
+                rec.flags |= 0x2000000;
+                if (parent.flags & 0x1000000)
+                    threat = kHalfPlies[0][h];
+            }
+        }
+    }
+    if (kind == kPawn) {
+        const int steps = mover == kWhite ? 7 - RankOf(to) : RankOf(to);
+        if (steps >= 1 && steps <= 4 && (safe || pos.threatValue[to] == 0)) {
+            const uint64_t file = uint64_t(0x0101010101010101ULL) << FileOf(to);
+            const uint64_t adjacent
+                = file | ((file << 1) & ~0x0101010101010101ULL) | ((file >> 1) & ~0x8080808080808080ULL);
+            const uint64_t ahead = mover == kWhite ? ~((uint64_t(2) << to) - 1) : ((uint64_t(1) << to) - 1);
+            if (!(pos.bitboards[mover ^ 1][kPawn] & adjacent & ahead)
+                && !(pos.bitboards[mover][kPawn] & file & ahead)) {
+                static const int kPushGain[5] = {0, 1120, 560, 280, 140};
+                g += kPushGain[steps];
+                if (steps <= 2) {
+                    rec.flags |= 0x10000;
+                    o = kHalfPlies[0][h];
+                    if (steps == 1)
+                        rec.flags |= 0x400000;
+                }
+            }
+        }
+    }
+    if (givesCheck)
+        o += kHalfPlies[1][h];
+    if (parent.flags & 0x20000000)
+        o += 1;
+    else if (parent.flags & 0x10000000)
+        o += kHalfPlies[0][h];
+    const bool capture = (rec.move & kMoveCapture) != 0;
+    const bool parentTactical = (parent.move & (kMoveCapture | 0x2000)) != 0 && parent.move != kNullMove;
+    if ((rec.flags & kUndoHashMove) && capture && parentTactical) {
+        const int parentClass = (parent.flags >> 4) & 3;
+        if (nodeType == 0 || (h >= 2 && parentClass >= 2)
+            || (h >= 1 && parentClass != 0 && to == MoveTo(parent.move) && parent.staticEval < alpha
+                && pos.lastGain + parent.staticEval > alpha))
+            o += kHalfPlies[3][h];
+    }
+    o += threat;
+    if (rec.flags & kUndoForcedMove)
+        o += kHalfPlies[2][h];
+    g_moveGain = g;
+    const int sum = carry + (o < 2 ? o : 2);
+    if (sum >= 2) {
+        carry = sum - 2;
+        return 1;
+    }
+    carry = sum;
+    return 0;
+}
 
 int LateMoveReduction(int depth, int n)
 {
@@ -576,7 +678,8 @@ int QuiescenceSearch(SearchPosition &pos, int ply, int q, int alpha, int beta, i
     return best;
 }
 
-int SearchNode(SearchPosition &pos, int ply, int depth, int alpha, int beta, int flags, int nodeType)
+int SearchNode(
+    SearchPosition &pos, int ply, int depth, int carry, int alpha, int beta, int flags, int nodeType)
 {
     ThreadBlock &t = Thread();
     t.pv[ply][0] = 0;
@@ -694,7 +797,7 @@ int SearchNode(SearchPosition &pos, int ply, int depth, int alpha, int beta, int
                 pos.undoTop->depth = uint8_t(depth);
                 pos.undoTop->historyByte = 128;
                 pos.undoTop->parentMoveNumber = 0;
-                v = -SearchNode(pos, ply + 1, depth - r, -beta, 1 - beta, nullFlags, -nodeType);
+                v = -SearchNode(pos, ply + 1, depth - r, carry, -beta, 1 - beta, nullFlags, -nodeType);
             } else if (e - 24 < beta) {
                 v = e - 24;
                 t.pv[ply + 1][0] = 0;
@@ -708,8 +811,9 @@ int SearchNode(SearchPosition &pos, int ply, int depth, int alpha, int beta, int
                 const int s = v >= 7800 ? beta : v;
                 if (depth <= 10 && beta < 7800 && beta > -7800)
                     return s;
-                const int w = depth - r > 0 ? SearchNode(pos, ply, depth - r, alpha, beta, nullFlags, 1)
-                                            : QuiescenceSearch(pos, ply, 0, alpha, beta, nullFlags, 1);
+                const int w = depth - r > 0
+                    ? SearchNode(pos, ply, depth - r, carry, alpha, beta, nullFlags, 1)
+                    : QuiescenceSearch(pos, ply, 0, alpha, beta, nullFlags, 1);
                 if (t.stopFlag)
                     return 0;
                 if (w >= beta)
@@ -758,6 +862,7 @@ int SearchNode(SearchPosition &pos, int ply, int depth, int alpha, int beta, int
     else if (nodeType == -1 && !hash.move && D >= 8)
         D -= 1;
     const bool mayPrune = D <= 7 && (pos.signature[side] & 0xff) != 0;
+    bool tacticalHashMove = false;
     for (ScoredMove *cur = list; cur < end; ++cur) {
         PickBest(cur, end);
         const MoveCode move = cur->move;
@@ -799,42 +904,74 @@ int SearchNode(SearchPosition &pos, int ply, int depth, int alpha, int beta, int
         child.depth = uint8_t(D > 255 ? 255 : D);
         child.historyByte = uint8_t(n == 0 ? 255 : (hb > 254 ? 254 : hb));
         child.parentMoveNumber = uint8_t(n > 255 ? 255 : n);
-        const bool givesCheck = (child.flags & kUndoGivesCheck) != 0;
+        if (cur->score >= 32600)
+            child.flags |= kUndoHashMove;
+        if (n == 0 && inCheck && (legal == 1 || (hit && (hash.flags & tt::SingleReply))))
+            child.flags |= kUndoForcedMove;
         int v;
         if (IsRepetition(pos, g_rootPly)) {
             v = DrawScore(pos);
             t.pv[ply + 1][0] = 0;
         } else {
-            const int ext = givesCheck ? 1 : 0;
-            const int w = D - 1 + ext;
-            const int childFlags = flags & kChildFlagMask;
             const int childType = n == 0 ? -nodeType : -(nodeType | 1);
-            if (n == 0) {
-                v = -SearchNode(pos, ply + 1, w, -beta, -alpha, childFlags, childType);
+            int childCarry = carry;
+            const int ext = ClassifyMove(pos, alpha, childCarry, childType);
+            const int w = D - 1 + ext;
+            child.depth = uint8_t(D + ext > 255 ? 255 : D + ext);
+            const int childFlags = flags & kChildFlagMask;
+            if (w <= 0) {
+                if (n == 0) {
+                    v = -QuiescenceSearch(pos, ply + 1, 0, -beta, -alpha, childFlags, childType);
+                } else {
+                    v = -QuiescenceSearch(pos, ply + 1, 0, -alpha - 1, -alpha, childFlags, childType);
+                    if (v > alpha && v < beta && !t.stopFlag)
+                        v = -QuiescenceSearch(pos, ply + 1, 0, -beta, -alpha, childFlags, 0);
+                }
+            } else if (n == 0) {
+                tacticalHashMove = !IsQuiet(move) && (move & kMoveSquaresMask) == hash.move;
+                v = -SearchNode(pos, ply + 1, w, childCarry, -beta, -alpha, childFlags, childType);
             } else {
                 bool reducedFailed = false;
                 v = alpha + 1;
                 int red = (w >= 2 && n >= 2 && best >= -7799) ? LateMoveReduction(D, n) : 0;
-                if (red && !IsQuiet(move))
-                    red = nonpv ? 2 : 0;
-                else if (red) {
+                const bool quietForReduction
+                    = (move & kMoveCapture) == 0 && (move & kMoveKindMask) != kMovePromoteQueen;
+                if (red && quietForReduction) {
                     if (!nonpv)
                         red -= 2;
                     if (nodeType == -1)
                         red += 2;
+                    else if (hb < 128 && g_moveGain <= 0)
+                        red += 2;
+                    if (g_moveGain > 0 && g_moveGain + e > alpha)
+                        red -= 2;
+                    if (hb >= 129 && own.historyByte < 128)
+                        red -= 2;
+                    if (tacticalHashMove)
+                        red += 2;
+                    red = red - ((((hb & 0xf0) + 16) >> 5) & ~1) + 4;
+                    if (red < 2)
+                        red = 0;
+                } else if (red) {
+                    red = nonpv || ((child.flags & 0x30) == 0 && g_moveGain < 0) ? 2 : 0;
                 }
-                if (red >= 2 && !inCheck && !givesCheck) {
-                    const int x = 2 * w - (red - 2);
+                if (red >= 2) {
+                    const int x = childCarry + 2 * w - (red - 2);
                     const int rd = x <= 0 ? 1 : ((x >> 1) > 2 ? (x >> 1) : 2) - 1;
-                    if (rd < w) {
-                        v = -SearchNode(pos, ply + 1, rd, -alpha - 1, -alpha, childFlags, -1);
-                        reducedFailed = v <= alpha;
-                    }
+                    const int rc = x <= 0 ? childCarry : (x & 1);
+                    child.flags |= kUndoReduced;
+                    v = -SearchNode(pos, ply + 1, rd, rc, -alpha - 1, -alpha, childFlags, -1);
+                    child.flags &= ~kUndoReduced;
+                    if (v > alpha)
+                        child.flags |= kUndoHashMove;
+                    reducedFailed = v <= alpha;
                 }
                 if (!reducedFailed && !t.stopFlag)
-                    v = -SearchNode(pos, ply + 1, w, -alpha - 1, -alpha, childFlags, childType);
-                if (nodeType == 0 && v > alpha && v < beta && !t.stopFlag)
-                    v = -SearchNode(pos, ply + 1, w, -beta, -alpha, childFlags, 0);
+                    v = -SearchNode(pos, ply + 1, w, childCarry, -alpha - 1, -alpha, childFlags, childType);
+                if (nodeType == 0 && v > alpha && v < beta && !t.stopFlag) {
+                    child.flags = (child.flags & ~0x20030u) | 0x20020u;
+                    v = -SearchNode(pos, ply + 1, w, childCarry, -beta, -alpha, childFlags, 0);
+                }
             }
         }
         UnmakeMove(pos);
