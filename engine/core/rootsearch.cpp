@@ -436,10 +436,12 @@ int StartThinking(const GoLimits &limits)
     g_eval.evalPlyLimit = kDefaultDepthLimit;
     root.positionalMax[0] = root.positionalMax[1] = 100;
     root.positionalMin[0] = root.positionalMin[1] = -100;
+    static bool previousWasAnalysis = false;
     if (root.key != tt::Hash.lastSearchKey) {
-        tt::AdvanceAge(analysis, false);
+        tt::AdvanceAge(analysis, previousWasAnalysis);
         tt::Hash.lastSearchKey = root.key;
     }
+    previousWasAnalysis = analysis;
     tt::Hash.enabled = true;
     ResetHistories();
     PrepareThreadForSearch(root);

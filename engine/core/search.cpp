@@ -179,47 +179,85 @@ int Log2Class(int n)
     return c;
 }
 
-// A quiet move that caused a cut-off: bonus to it, malus to the quiet moves tried before it, in the
-// history table and the continuation rows of the moves 1, 2, 4 and 6 plies before; killers and
-// counter moves remember it.
+// Continuation rows of the moves 1, 2, 4 and 6 plies before a move made after `record`.
+int ContinuationRows(const SearchPosition &pos, const UndoRecord *record, uint16_t *rows[4])
+{
+    const PositionBlock *block = BlockOf(const_cast<SearchPosition *>(&pos));
+    const int back[4] = {0, 1, 3, 5};
+    int n = 0;
+    for (int b : back) {
+        const UndoRecord *u = record - b;
+        if (u >= block->undoStack && u->historyIndex != 0)
+            rows[n++] = MainThread->continuation[u->historyIndex];
+    }
+    return n;
+}
+
+} // namespace
+
+void RewardQuietMove(
+    SearchPosition &pos, const UndoRecord &record, int ply, int depth, int extra, MoveCode move)
+{
+    ThreadBlock &t = Thread();
+    const int bonus = HistoryAmount(depth, extra);
+    const int index = HistoryIndexOf(pos, move);
+    if (ply != 0 && ply < kKillerPlies && pos.firstKillers[ply] != index) {
+        pos.secondKillers[ply] = pos.firstKillers[ply];
+        pos.firstKillers[ply] = uint16_t(index);
+    }
+    const int last = record.historyIndex;
+    if (last != 0 && t.counterMoves[last][0] != index) {
+        t.counterMoves[last][1] = t.counterMoves[last][0];
+        t.counterMoves[last][0] = uint16_t(index);
+    }
+    const int from = MoveFrom(move), to = MoveTo(move);
+    const int reverse = (index & ~0xfff) | (to << 6) | from;
+    HistoryMalus(t.history[reverse], bonus);
+    HistoryBonus(t.history[index], bonus);
+    uint16_t *rows[4];
+    const int n = ContinuationRows(pos, &record, rows);
+    const int target = PieceTarget(pos, move);
+    for (int i = 0; i < n; ++i)
+        HistoryBonus(rows[i][target], bonus);
+}
+
+void PenalizeRefutedMove(SearchPosition &pos, int depth, const UndoRecord &record)
+{
+    // The record's move is already made: its piece stands on its to-square.
+    ThreadBlock &t = Thread();
+    const MoveCode move = record.move;
+    const int to = MoveTo(move), from = MoveFrom(move);
+    const int kind = pos.board[to];
+    const int side = record.mover;
+    const int b = HistoryAmount(depth, 0);
+    HistoryMalus(t.history[(6 * side + kind - 1) * 4096 + (from << 6) + to], b);
+    uint16_t *rows[4];
+    const int n = ContinuationRows(pos, &record - 1, rows);
+    const int target = to + 64 * (kind - 1) + 384 * side;
+    for (int i = 0; i < n; ++i)
+        HistoryMalus(rows[i][target], b);
+}
+
+namespace {
+
+// A quiet cut-off: the move is rewarded and the quiet moves tried before it punished.
 void UpdateQuietHistories(SearchPosition &pos, int ply, int depth, MoveCode best, const ScoredMove *tried,
     int triedCount, int searched)
 {
     ThreadBlock &t = Thread();
-    const PositionBlock *block = BlockOf(&pos);
-    uint16_t *rows[4] = {nullptr, nullptr, nullptr, nullptr};
-    const int back[4] = {0, 1, 3, 5};
-    for (int i = 0; i < 4; ++i) {
-        const UndoRecord *u = pos.undoTop - back[i];
-        if (u >= block->undoStack && u->historyIndex != 0)
-            rows[i] = t.continuation[u->historyIndex];
-    }
-    const int bonus = HistoryAmount(depth, Log2Class(searched));
+    RewardQuietMove(pos, *pos.undoTop, ply, depth, Log2Class(searched), best);
+    uint16_t *rows[4];
+    const int n = ContinuationRows(pos, pos.undoTop, rows);
     const int malus = HistoryAmount(depth, 0);
-    const int bestIndex = HistoryIndexOf(pos, best);
-    const int bestTarget = PieceTarget(pos, best);
-    HistoryBonus(t.history[bestIndex], bonus);
-    for (uint16_t *row : rows)
-        if (row)
-            HistoryBonus(row[bestTarget], bonus);
     for (int i = 0; i < triedCount; ++i) {
         const MoveCode m = tried[i].move;
-        if (!IsQuiet(m) || (m & kMoveSquaresMask) == (best & kMoveSquaresMask))
+        if (!IsQuiet(m) || (m & kMoveSquaresMask) == (best & kMoveSquaresMask)
+            || tried[i].score == int16_t(0x8000) || tried[i].score == int16_t(0x8002))
             continue;
         HistoryMalus(t.history[HistoryIndexOf(pos, m)], malus);
         const int target = PieceTarget(pos, m);
-        for (uint16_t *row : rows)
-            if (row)
-                HistoryMalus(row[target], malus);
-    }
-    if (ply < kKillerPlies && pos.firstKillers[ply] != bestIndex) {
-        pos.secondKillers[ply] = pos.firstKillers[ply];
-        pos.firstKillers[ply] = uint16_t(bestIndex);
-    }
-    const int last = pos.undoTop->historyIndex;
-    if (last != 0 && t.counterMoves[last][0] != bestIndex) {
-        t.counterMoves[last][1] = t.counterMoves[last][0];
-        t.counterMoves[last][0] = uint16_t(bestIndex);
+        for (int r = 0; r < n; ++r)
+            HistoryMalus(rows[r][target], malus);
     }
 }
 
@@ -722,10 +760,10 @@ int SearchNode(
         const bool lower = (hash.flags & tt::LowerBound) && hash.score >= beta;
         const bool upper = (hash.flags & tt::UpperBound) && hash.score <= alpha;
         if ((hash.flags & tt::Learned) || lower || upper) {
-            if (lower && hash.move && IsQuiet(hash.move)) {
-                const int index = HistoryIndexOf(pos, hash.move);
-                HistoryBonus(t.history[index], HistoryAmount(depth, 0));
-            }
+            if (lower && hash.move && IsQuiet(hash.move))
+                RewardQuietMove(pos, own, ply, depth, 0, hash.move);
+            if (lower && own.parentMoveNumber == 0 && ply >= 3 && IsQuiet(own.move) && own.move != kNullMove)
+                PenalizeRefutedMove(pos, depth, own);
             t.pv[ply][0] = hash.move;
             t.pv[ply][1] = 0;
             return hash.score;
@@ -909,6 +947,7 @@ int SearchNode(
         if (n == 0 && inCheck && (legal == 1 || (hit && (hash.flags & tt::SingleReply))))
             child.flags |= kUndoForcedMove;
         int v;
+        bool rewardLate = false;
         if (IsRepetition(pos, g_rootPly)) {
             v = DrawScore(pos);
             t.pv[ply + 1][0] = 0;
@@ -966,8 +1005,11 @@ int SearchNode(
                         child.flags |= kUndoHashMove;
                     reducedFailed = v <= alpha;
                 }
-                if (!reducedFailed && !t.stopFlag)
+                if (!reducedFailed && !t.stopFlag) {
                     v = -SearchNode(pos, ply + 1, w, childCarry, -alpha - 1, -alpha, childFlags, childType);
+                    // A late move that held up against its reduced search and again at full depth.
+                    rewardLate = red >= 2 && v > alpha && IsQuiet(move);
+                }
                 if (nodeType == 0 && v > alpha && v < beta && !t.stopFlag) {
                     child.flags = (child.flags & ~0x20030u) | 0x20020u;
                     v = -SearchNode(pos, ply + 1, w, childCarry, -beta, -alpha, childFlags, 0);
@@ -977,6 +1019,8 @@ int SearchNode(
         UnmakeMove(pos);
         if (t.stopFlag)
             return 0;
+        if (rewardLate)
+            RewardQuietMove(pos, own, 0, D - 1, 0, move);
         if (v > best) {
             best = v;
             if (v > alpha) {
@@ -993,8 +1037,14 @@ int SearchNode(
         // Every pseudo-legal move was illegal.
         return inCheck ? ply - kMate : DrawScore(pos);
     }
-    if (best >= beta0 && bestMove && IsQuiet(bestMove))
-        UpdateQuietHistories(pos, ply, D, bestMove, list, n - 1, n);
+    if (best >= beta0 && bestMove) {
+        if (own.parentMoveNumber == 0 && ply >= 3 && IsQuiet(own.move) && own.move != kNullMove)
+            PenalizeRefutedMove(pos, D, own);
+        if (IsQuiet(bestMove))
+            UpdateQuietHistories(pos, ply, D, bestMove, list, n - 1, n);
+    } else if (best > alpha0 && bestMove && IsQuiet(bestMove)) {
+        RewardQuietMove(pos, own, ply, D, 0, bestMove);
+    }
     uint32_t bound = best >= beta0 ? tt::LowerBound : best > alpha0 ? tt::ExactBound : tt::UpperBound;
     if (!nonpv)
         bound |= tt::PvNode;

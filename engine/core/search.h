@@ -17,6 +17,12 @@ int SearchNode(
 // whole plies, carrying half plies over in carry.
 int ClassifyMove(SearchPosition &pos, int alpha, int &carry, int nodeType);
 extern int g_moveGain;
+
+// History bookkeeping of a good quiet move (ply 0 leaves the killers alone) and of a first move
+// that was refuted at once (its record is the node's own record; the move is still made).
+void RewardQuietMove(
+    SearchPosition &pos, const UndoRecord &record, int ply, int depth, int extra, MoveCode move);
+void PenalizeRefutedMove(SearchPosition &pos, int depth, const UndoRecord &record);
 int QuiescenceSearch(SearchPosition &pos, int ply, int q, int alpha, int beta, int flags, int nodeType);
 
 // The draw score of the side to move (its draw value, plus the material term when swindling).
