@@ -901,6 +901,13 @@ int SearchNode(
         D -= 1;
     const bool mayPrune = D <= 7 && (pos.signature[side] & 0xff) != 0;
     bool tacticalHashMove = false;
+    // Singular test: is the hash move clearly better than every alternative?
+    bool singularCandidate = hash.move && depth >= (nonpv ? 4 : 6) && legal >= 2 && hit
+        && (hash.flags & tt::LowerBound) && hash.depth >= depth - 3 && hash.score >= -7799
+        && hash.score < 7800;
+    bool singularMode = false, singularDone = false;
+    int savedD = 0, savedLegal = 0, sb = 0;
+moveLoop:
     for (ScoredMove *cur = list; cur < end; ++cur) {
         PickBest(cur, end);
         const MoveCode move = cur->move;
@@ -944,8 +951,14 @@ int SearchNode(
         child.parentMoveNumber = uint8_t(n > 255 ? 255 : n);
         if (cur->score >= 32600)
             child.flags |= kUndoHashMove;
-        if (n == 0 && inCheck && (legal == 1 || (hit && (hash.flags & tt::SingleReply))))
+        if (cur->score == 0x7fff) {
+            child.flags |= kUndoForcedMove | kUndoHashMove;
+            singularCandidate = false;
+        }
+        if (n == 0 && inCheck && !singularMode && (legal == 1 || (hit && (hash.flags & tt::SingleReply)))) {
             child.flags |= kUndoForcedMove;
+            singularCandidate = false;
+        }
         int v;
         bool rewardLate = false;
         if (IsRepetition(pos, g_rootPly)) {
@@ -955,6 +968,19 @@ int SearchNode(
             const int childType = n == 0 ? -nodeType : -(nodeType | 1);
             int childCarry = carry;
             const int ext = ClassifyMove(pos, alpha, childCarry, childType);
+            if (n == 0 && ext == 0 && singularCandidate && !singularDone && (child.flags & kUndoHashMove)) {
+                // Search the alternatives at half depth against a bound below the hash score.
+                singularMode = singularDone = true;
+                savedD = D;
+                savedLegal = legal;
+                --legal;
+                sb = hash.score - (3 * D) / 2;
+                alpha = sb - 1;
+                beta = sb;
+                D /= 2;
+                UnmakeMove(pos);
+                continue;
+            }
             const int w = D - 1 + ext;
             child.depth = uint8_t(D + ext > 255 ? 255 : D + ext);
             const int childFlags = flags & kChildFlagMask;
@@ -1023,7 +1049,7 @@ int SearchNode(
             RewardQuietMove(pos, own, 0, D - 1, 0, move);
         if (v > best) {
             best = v;
-            if (v > alpha) {
+            if (v > alpha && !singularMode) {
                 alpha = v;
                 bestMove = move;
                 CopyLine(ply, move);
@@ -1032,6 +1058,24 @@ int SearchNode(
         ++n;
         if (best >= beta)
             break;
+    }
+    if (singularMode) {
+        singularMode = false;
+        if (best < sb) {
+            list[0].score = 0x7fff; // the hash move, searched first again as singular
+        } else if (sb >= beta0) {
+            return sb; // several moves refute
+        } else {
+            D = hash.score >= beta0 ? savedD - 1 : savedD;
+        }
+        legal = savedLegal;
+        alpha = alpha0;
+        beta = beta0;
+        best = -8192;
+        bestMove = 0;
+        n = 0;
+        t.pv[ply][0] = 0;
+        goto moveLoop;
     }
     if (best == -8192) {
         // Every pseudo-legal move was illegal.
