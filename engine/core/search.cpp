@@ -4,6 +4,7 @@
 #include "search.h"
 
 #include "eval.h"
+#include "keys.h"
 #include "makemove.h"
 #include "matethreat.h"
 #include "movegen.h"
@@ -472,6 +473,35 @@ int CurrentLine(uint16_t *line, int room)
     return n;
 }
 
+int CheckMoveRepetition(const SearchPosition &pos, MoveCode move)
+{
+    const int from = MoveFrom(move), to = MoveTo(move);
+    const int kind = pos.board[from], colour = pos.colour[from];
+    const uint64_t key = pos.key ^ PieceSquareKey(kind, colour, from) ^ PieceSquareKey(kind, colour, to);
+    const int reversible = pos.reversible + 1;
+    const PositionBlock *block = BlockOf(const_cast<SearchPosition *>(&pos));
+    const int plyAfter = int(pos.ply) + 1;
+    int history = 0;
+    for (int back = 4; back <= reversible; back += 2) {
+        const int ply = plyAfter - back;
+        if (ply >= g_rootPly) {
+            const UndoRecord *u = pos.undoTop - (back - 2);
+            if (u < block->undoStack)
+                break;
+            if (u->key == key)
+                return 2;
+            continue;
+        }
+        const int index = g_game.top - (g_rootPly - 1 - ply);
+        if (index < 1)
+            break;
+        const GameHistoryEntry &e = g_game.entries[index];
+        if (((uint64_t(e.keyHigh) << 32) | e.keyLow) == key && ++history >= 2)
+            return 2;
+    }
+    return history;
+}
+
 void PrepareThreadForSearch(SearchPosition &root)
 {
     CurrentLineHook = CurrentLine;
@@ -658,8 +688,12 @@ int QuiescenceSearch(SearchPosition &pos, int ply, int q, int alpha, int beta, i
         const MoveCode move = cur->move;
         const int score = cur->score;
         const int o = score + 32;
-        const bool search = searchAll != 0 || (score >= -32 && e + o > alpha) || (inCheck && e + o > alpha)
+        bool search = searchAll != 0 || (score >= -32 && e + o > alpha) || (inCheck && e + o > alpha)
             || (score >= -32 && (move & kMoveCheckFlag));
+        // A quiet move that repeats the position is worth searching when a draw beats the best so far.
+        if (!search && IsQuiet(move) && (move & kMoveKindMask) != kMoveCastle && pos.reversible >= 3
+            && Search.drawValue[side] > best)
+            search = CheckMoveRepetition(pos, move) == 2;
         if (!search) {
             if (deltaBase >= -7699 && deltaBase + o > best)
                 best = deltaBase + o < alpha ? deltaBase + o : alpha;
