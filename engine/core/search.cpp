@@ -13,9 +13,13 @@
 #include "searchio.h"
 #include "searchstate.h"
 #include "state.h"
+#include "tables.h"
 #include "threats.h"
 #include "timemanager.h"
 #include "tt.h"
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace engine {
 
@@ -473,6 +477,56 @@ int CurrentLine(uint16_t *line, int room)
     return n;
 }
 
+int ThreatConnects(const SearchPosition &pos, const UndoRecord &last, MoveCode threat)
+{
+    static const uint32_t kLowestCountBit[8]
+        = {0, 1u << 26, 1u << 24, 1u << 22, 1u << 20, 1u << 17, 1u << 16, 0};
+    const int s = pos.sideToMove, o = s ^ 1;
+    const int lf = MoveFrom(last.move), lt = MoveTo(last.move);
+    const int tf = MoveFrom(threat), tt = MoveTo(threat);
+    const bool lastQuiet = (last.move & kMoveKindMask) == 0;
+    const int lastClass = (last.flags >> 4) & 3;
+    const int mover = pos.board[lt];
+    if (lastQuiet && tf == lt && tt == lf)
+        return 0;
+    if (tt == lf && pos.threatValue[tf] == 0)
+        return 1;
+    if (tf == lt) {
+        if (lastClass == 0 || pos.threatValue[tf] != 0 || pos.board[tt] == mover
+            || (pos.attacks[s][lt].direct & kLowestCountBit[mover]))
+            return 0;
+        const bool slider = mover == kBishop || mover == kRook || mover == kQueen;
+        if (!slider || !lastQuiet)
+            return 1;
+        const int dir = g_direction[lf][tf];
+        const int dirThreat = g_direction[tt][tf];
+        if (dir != kNoDirection && dirThreat != kNoDirection && dir < 8 && dirThreat < 8
+            && (dirThreat == dir || dirThreat == kOppositeDirection[dir]))
+            return 0;
+        return 1;
+    }
+    if ((pos.attacks[o][tt].direct & pos.squareSlot[lt]) && pos.threatValue[tf] == 0) {
+        if (pos.attacks[s][tt].direct == 0)
+            return 1;
+        if (lastClass != 0 && pos.threatValue[lt] == 0
+            && !(pos.attacks[s][lt].direct & kLowestCountBit[mover]))
+            return 1;
+        return 0;
+    }
+    const int kind = pos.board[tf];
+    if ((kind == kBishop || kind == kRook || kind == kQueen) && pos.threatValue[tf] == 0
+        && (pos.attacks[o][lf].direct & pos.squareSlot[tf])) {
+        const int dir = g_direction[lf][tf];
+        if (dir != kNoDirection && dir < 8 && g_direction[tt][tf] == dir) {
+            const int dl = std::max(std::abs(FileOf(lf) - FileOf(tf)), std::abs(RankOf(lf) - RankOf(tf)));
+            const int dt = std::max(std::abs(FileOf(tt) - FileOf(tf)), std::abs(RankOf(tt) - RankOf(tf)));
+            if (dt > dl)
+                return 1;
+        }
+    }
+    return 0;
+}
+
 int CheckMoveRepetition(const SearchPosition &pos, MoveCode move)
 {
     const int from = MoveFrom(move), to = MoveTo(move);
@@ -890,8 +944,22 @@ int SearchNode(
                     return 0;
                 if (w >= beta)
                     return s;
-            } else if (v <= -7800) {
-                own.flags |= KingDangerBit(side);
+            } else {
+                // The null move failed: the reply that refuted it is a threat; when it follows from
+                // the opponent's last move, that move was not so harmless after all.
+                const MoveCode threat = t.pv[ply + 1][0];
+                const int moveClass = (own.flags >> 4) & 3;
+                if (v <= -7800) {
+                    own.flags |= KingDangerBit(side);
+                    if (moveClass != 0 && threat && ThreatConnects(pos, own, threat)) {
+                        own.flags |= 0x20000000;
+                        if ((own.flags & kUndoReduced) && own.depth - 2 > depth)
+                            depth = own.depth - 2;
+                    }
+                } else if ((own.flags & kUndoReduced) && depth <= 4 && depth < own.depth - 2 && threat
+                    && moveClass != 0 && ThreatConnects(pos, own, threat)) {
+                    depth = own.depth - 2;
+                }
             }
         }
         // Razoring: hopeless at low depth unless the quiescence search finds something.

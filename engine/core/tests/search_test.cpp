@@ -215,6 +215,18 @@ TEST_F(SearchCoreTest, RepetitionInsideTheSearchIsADraw)
     EXPECT_FALSE(IsRepetition(pos, g_rootPly));
 }
 
+TEST_F(SearchCoreTest, ThreatsThatUndoTheLastMoveAreNotConnected)
+{
+    SearchPosition &pos = Load("4k3/8/8/8/8/8/8/4K1N1 w - - 0 1");
+    MoveCode last = Move("g1f3");
+    ASSERT_TRUE(MakeMove(pos, last));
+    pos.undoTop->flags |= 0x10; // a safe move
+    EXPECT_EQ(ThreatConnects(pos, *pos.undoTop, MakeMoveCode(F3, G1)), 0);
+    // The knight moving on to attack something is connected to its last move.
+    EXPECT_EQ(ThreatConnects(pos, *pos.undoTop, MakeMoveCode(F3, E5)), 1);
+    UnmakeMove(pos);
+}
+
 TEST_F(SearchCoreTest, QuietMoveRepetitionTest)
 {
     SearchPosition &pos = Load("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
