@@ -234,8 +234,15 @@ int SearchRootMove(SearchPosition &root, RootMove &rm, int d, int alpha, int bet
         MainThread->pv[2][0] = 0;
     } else if (d == 1) {
         v = -QuiescenceSearch(root, 2, 0, -beta, -alpha, 0, nullWindow ? -1 : 0);
-    } else {
+    } else if (d - 1 < 3 || !nullWindow || (rm.flags & 0x20) || rm.nodes * 8 >= MainThread->nodes) {
         v = -SearchNode(root, 2, d - 1, 0, -beta, -alpha, 0, nullWindow ? -1 : 0);
+    } else {
+        // A move that has taken few nodes so far is tried one ply shallower first.
+        root.undoTop->flags |= 0x80000;
+        v = -SearchNode(root, 2, d - 2, 0, -beta, -alpha, 0, -1);
+        root.undoTop->flags &= ~0x80000u;
+        if (v > alpha && !Search.stopReason)
+            v = -SearchNode(root, 2, d - 1, 0, -beta, -alpha, 0, -1);
     }
     rm.nodes += MainThread->nodes - before;
     UnmakeMove(root);
@@ -300,6 +307,8 @@ void Iterate(SearchPosition &root, const GoLimits &limits)
         }
         bool haveBest = false;
         int best = -8192;
+        for (int i = 0; i < Root.count; ++i)
+            Root.moves[i].flags &= ~0x20u;
         for (int i = 0; i < Root.count && Search.stopReason == 0; ++i) {
             RootMove &rm = Root.moves[i];
             if (rm.flags & 0x80) {
@@ -331,6 +340,7 @@ void Iterate(SearchPosition &root, const GoLimits &limits)
                 rm.score = v;
                 rm.previousScore = v;
                 if (v >= beta) {
+                    rm.flags |= 0x20;
                     rm.reportState = 6;
                     CopyChildLine(rm, rm.line[0]);
                     Root.failHighInIteration = true;
@@ -357,6 +367,7 @@ void Iterate(SearchPosition &root, const GoLimits &limits)
             if (Search.stopReason)
                 break;
             if (!haveBest || rm.score > best) {
+                rm.flags |= 0x20;
                 rm.reportState = 4;
                 rm.iteration = d;
                 CopyChildLine(rm, rm.line[0]);

@@ -858,6 +858,29 @@ int SearchNode(
         }
     }
 
+    // Reduction recovery: a reduced move that turned out forcing gets back some of its depth.
+    if ((own.flags & kEvalComputed) && hit && hash.eval.present && ply < g_eval.evalPlyLimit) {
+        const int moveClass = (own.flags >> 4) & 3;
+        if (inCheck && own.staticEval - 416 >= beta && (own.flags & kUndoReduced)
+            && (moveClass != 0 || (own.kinds >> 4) == kPawn)) {
+            const int evasions = int(end - list);
+            const int k = (hash.flags & tt::SingleReply) ? 1 : evasions;
+            int h = k + 1;
+            if (ply >= 3 && h >= 3 && ((pos.undoTop - 1)->flags & kUndoForcedMove)) {
+                h = evasions;
+                if (ply >= 5 && k >= 3 && ((pos.undoTop - 3)->flags & kUndoForcedMove))
+                    h = k - 1;
+            }
+            if (own.depth - h > depth)
+                depth = own.depth - h;
+        }
+        if ((own.flags & MatingCheckBit(side)) && !((pos.undoTop - 1)->flags & MatingCheckBit(side))) {
+            own.flags |= 0x10000000;
+            if ((own.flags & kUndoReduced) && moveClass != 0 && own.depth - 2 > depth)
+                depth = own.depth - 2;
+        }
+    }
+
     int e = 0;
     if (!inCheck) {
         if (hit && hash.eval.present && ply < g_eval.evalPlyLimit) {
