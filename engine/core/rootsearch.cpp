@@ -7,6 +7,7 @@
 #include "ordering.h"
 #include "search.h"
 #include "searchio.h"
+#include "state.h"
 #include "timemanager.h"
 #include "tt.h"
 
@@ -143,12 +144,14 @@ bool BuildRootMoves(SearchPosition &root)
 
 void SetTimeBudget(const GoLimits &limits, int side)
 {
+    timeman::Time.currentPly = int32_t(g_game.plyCount);
+    timeman::Time.startMoveOffset = g_game.moveNumber;
+    timeman::Time.sideToMove = uint8_t(side);
     Root.extension = 0;
     const bool clock
         = limits.mode == ModeTimed && limits.time[side] >= 0 && limits.movetime == 0 && limits.depth == 0;
     if (clock) {
         timeman::Time.timeControlMode = timeman::ModeClock;
-        timeman::Time.sideToMove = uint8_t(side);
         timeman::SetClockFromGo(
             limits.movesToGo, limits.time[side] > 0 ? limits.time[side] : 1, limits.inc[side]);
         timeman::UpdateTimeControl(side);
@@ -506,6 +509,11 @@ int StartThinking(const GoLimits &limits)
     const int reason = Search.stopReason;
     if (!Search.silent && Io.printBestMove)
         Io.printBestMove(Root.noLegalMove ? emptyLine : Root.moves[0].line);
+    if (!Root.noLegalMove && !Search.silent) {
+        // The move's time and score go into the record of the ply it leads to.
+        timeman::RecordMoveTime(
+            side, timeman::Time.currentPly + 1, Root.moves[0].score, MainThread->nodes, 0x10);
+    }
     if (Search.mode == ModeTimed)
         Search.mode = ModeIdleAfterTimed;
     else
