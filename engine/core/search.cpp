@@ -28,7 +28,7 @@ int g_rootPly = 1;
 namespace {
 
 constexpr int kMate = 8193;
-constexpr int kMovesRoom = 256;
+constexpr int kMovesRoom = MovesPerPly;
 constexpr uint32_t kUndoHashMove = 0x20000;
 constexpr uint32_t kUndoReduced = 0x80000;
 constexpr uint32_t kUndoForcedMove = 0x40000000;
@@ -39,8 +39,6 @@ constexpr int kFutilityMargin[7] = {0, 32, 64, 96, 160, 256, 416};
 constexpr int kFutilityKindBonus[8] = {0, 32, 1120, 0, 0, 128, 0, 0};
 // Evasions beyond this many (by quiescence depth) let the side stop generating checks deeper down.
 constexpr int kCheckEvasionLimit[6] = {15, 15, 4, 3, 2, 1};
-
-ScoredMove g_lists[PlyArraySize][kMovesRoom];
 
 // Late-move reduction table: rows by depth, the move number at which each step begins.
 uint8_t g_lmr[32][64];
@@ -591,7 +589,7 @@ int QuiescenceSearch(SearchPosition &pos, int ply, int q, int alpha, int beta, i
     const int side = pos.sideToMove;
     const int sideBit = side == kWhite ? 1 : 2;
     const int otherBit = sideBit ^ 3;
-    ScoredMove *list = g_lists[ply];
+    ScoredMove *list = t.moves[ply];
     ScoredMove *end = list;
     int evasionDetail = 0;
     if (inCheck) {
@@ -819,7 +817,7 @@ int SearchNode(
     if (depth <= 0)
         return QuiescenceSearch(pos, ply, 0, alpha, beta, flags, nodeType);
     const int side = pos.sideToMove;
-    ScoredMove *list = g_lists[ply];
+    ScoredMove *list = t.moves[ply];
     ScoredMove *end = list;
     if (inCheck) {
         end = GenerateAll(pos, list, true, ply);
