@@ -6,6 +6,7 @@
 #include "eval.h"
 #include "keys.h"
 #include "makemove.h"
+#include "materialtable.h"
 #include "matethreat.h"
 #include "movegen.h"
 #include "ordering.h"
@@ -567,6 +568,50 @@ void PrepareThreadForSearch(SearchPosition &root)
     Search.pollCounter = 1024;
 }
 
+namespace {
+
+// Gain of a capture or promotion corrected by how the material table values the new balance.
+int MaterialAdjustedGain(const SearchPosition &pos, MoveCode move, int score)
+{
+    const int side = pos.sideToMove, other = side ^ 1;
+    const int from = MoveFrom(move), to = MoveTo(move);
+    const int mover = pos.board[from];
+    int w = 0;
+    if (IsPromotion(move))
+        w = g_pieceValue[pos.board[to]] + ((move & kMoveKindMask) == kMovePromoteQueen ? 1056 : -64);
+    int captured = kEmpty;
+    int capturedSquare = to;
+    if (move & kMoveCapture) {
+        const bool enPassant = (move & kMoveKindMask) == kMoveEnPassant;
+        captured = enPassant ? kPawn : pos.board[to];
+        if (enPassant)
+            capturedSquare = to + (side == kWhite ? -8 : 8);
+        const int relRank = other == kWhite ? RankOf(capturedSquare) : 7 - RankOf(capturedSquare);
+        if (captured == kPawn && relRank == 6)
+            w += 256;
+        w += enPassant ? 128 : g_pieceValue[captured];
+    }
+    const int own = pos.materialCode[side], theirs = pos.materialCode[other];
+    if (own > 647 || theirs > 647)
+        return score + 32;
+    const uint16_t before = material::Table[own][theirs];
+    if (material::IsClassEntry(before))
+        return score + 32;
+    int newTheirs = theirs, newOwn = own;
+    if (captured != kEmpty)
+        newTheirs -= MaterialCodeIncrement(captured, capturedSquare);
+    if (w - g_pieceValue[mover] + 64 > score)
+        newOwn -= MaterialCodeIncrement(mover, from);
+    if (newOwn < 0 || newTheirs < 0)
+        return score + 32;
+    const uint16_t after = material::Table[newOwn][newTheirs];
+    if (material::IsClassEntry(after))
+        return score + 32;
+    return score + 32 + int(after & 0x7ff) - int(before & 0x7ff);
+}
+
+} // namespace
+
 int QuiescenceSearch(SearchPosition &pos, int ply, int q, int alpha, int beta, int flags, int nodeType)
 {
     ThreadBlock &t = Thread();
@@ -739,9 +784,14 @@ int QuiescenceSearch(SearchPosition &pos, int ply, int q, int alpha, int beta, i
         PickBest(cur, end);
         const MoveCode move = cur->move;
         const int score = cur->score;
-        const int o = score + 32;
+        int o = score + 32;
         bool search = searchAll != 0 || (score >= -32 && e + o > alpha) || (inCheck && e + o > alpha)
             || (score >= -32 && (move & kMoveCheckFlag));
+        if (!search && q >= -1 && score > 0) {
+            // The gain again, with the material table's view of the exchange.
+            o = MaterialAdjustedGain(pos, move, score);
+            search = o >= 0 && e + o > alpha;
+        }
         // A quiet move that repeats the position is worth searching when a draw beats the best so far.
         if (!search && IsQuiet(move) && (move & kMoveKindMask) != kMoveCastle && pos.reversible >= 3
             && Search.drawValue[side] > best)
