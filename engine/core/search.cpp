@@ -1,0 +1,548 @@
+// Node search: alpha-beta with principal-variation search, transposition table, null move,
+// razoring, move-count and futility pruning, singular and classified extensions, late-move
+// reductions. Every node stays within MaxSearchPly so the per-ply arrays can never be overrun.
+#include "search.h"
+
+#include "eval.h"
+#include "makemove.h"
+#include "matethreat.h"
+#include "movegen.h"
+#include "ordering.h"
+#include "searchstate.h"
+#include "searchsupport.h"
+#include "tables.h"
+#include "tt.h"
+
+namespace engine {
+
+using namespace detail;
+
+namespace {
+
+constexpr int kStaticNullMargin[7] = {0, 96, 192, 288, 384, 480, 576};
+constexpr int kRazorMargin[4] = {0, 272, 288, 320};
+constexpr int kLateMoveCount[2][8] = {{1, 2, 3, 6, 9, 14, 19, 26}, {2, 4, 7, 12, 19, 28, 39, 52}};
+constexpr int kFutilityMargin[7] = {0, 32, 64, 96, 160, 256, 416};
+constexpr int kFutilityKindBonus[8] = {0, 32, 1120, 0, 0, 128, 0, 0};
+
+} // namespace
+
+int g_moveGain = 0;
+
+int ClassifyMove(SearchPosition &pos, int alpha, int &carry, int nodeType)
+{
+    UndoRecord &rec = *pos.undoTop;
+    const UndoRecord &parent = *(pos.undoTop - 1);
+    // Half plies by move class: passed pushes and mating-check follow-ups, checks, forced moves,
+    // recaptures.
+    static const int kHalfPlies[4][4] = {{0, 0, 1, 1}, {0, 1, 2, 2}, {1, 1, 2, 2}, {0, 0, 2, 2}};
+    const int to = MoveTo(rec.move);
+    const int mover = rec.mover;
+    const int kind = rec.kinds >> 4;
+    const bool givesCheck = (rec.flags & kUndoGivesCheck) != 0;
+    int h;
+    bool safe;
+    if (rec.flags & kUndoHashMove) {
+        h = nodeType == 0 ? 3 : 2;
+        safe = true;
+    } else if (givesCheck
+        && (pos.attacks[mover][KingSquare(pos, mover ^ 1)].direct & kAttackSlotMask
+            & ~uint32_t(pos.squareSlot[to]))) {
+        h = 1; // discovered check
+        safe = true;
+        rec.flags |= 0x4000000;
+    } else {
+        safe = 8 * pos.threatValue[to] <= pos.lastGain;
+        h = safe ? 1 : 0;
+    }
+    rec.flags = (rec.flags & ~0x30u) | uint32_t(h << 4);
+    const int changeToMove = pos.threatChange[0], changeMover = pos.threatChange[1];
+    int g = changeToMove - changeMover + pos.lastGain;
+    int o = 0, threat = 0;
+    if (pos.lastGain == 0 && safe && g > 0) {
+        if (h == 3) {
+            if (changeToMove > 0)
+                rec.flags |= 0x1000000;
+            if (changeMover < 0)
+                rec.flags |= 0x2000000;
+            if ((rec.flags & 0x2000000) && (parent.flags & 0x1000000))
+                threat = 1;
+        } else if ((rec.flags & kUndoHashMove) && g + parent.staticEval > alpha) {
+            if (changeToMove > 0 && pos.threatTotal[pos.sideToMove] + parent.staticEval > alpha
+                && changeToMove + parent.staticEval > alpha)
+                rec.flags |= 0x1000000;
+            if (changeMover < 0 && parent.staticEval - changeMover > alpha) {
+                rec.flags |= 0x2000000;
+                if (parent.flags & 0x1000000)
+                    threat = kHalfPlies[0][h];
+            }
+        }
+    }
+    if (kind == kPawn) {
+        const int steps = mover == kWhite ? 7 - RankOf(to) : RankOf(to);
+        if (steps >= 1 && steps <= 4 && (safe || pos.threatValue[to] == 0)) {
+            const uint64_t file = uint64_t(0x0101010101010101ULL) << FileOf(to);
+            const uint64_t adjacent
+                = file | ((file << 1) & ~0x0101010101010101ULL) | ((file >> 1) & ~0x8080808080808080ULL);
+            const uint64_t ahead = mover == kWhite ? ~((uint64_t(2) << to) - 1) : ((uint64_t(1) << to) - 1);
+            if (!(pos.bitboards[mover ^ 1][kPawn] & adjacent & ahead)
+                && !(pos.bitboards[mover][kPawn] & file & ahead)) {
+                static const int kPushGain[5] = {0, 1120, 560, 280, 140};
+                g += kPushGain[steps];
+                if (steps <= 2) {
+                    rec.flags |= 0x10000;
+                    o = kHalfPlies[0][h];
+                    if (steps == 1)
+                        rec.flags |= 0x400000;
+                }
+            }
+        }
+    }
+    if (givesCheck)
+        o += kHalfPlies[1][h];
+    if (parent.flags & 0x20000000)
+        o += 1;
+    else if (parent.flags & 0x10000000)
+        o += kHalfPlies[0][h];
+    const bool capture = (rec.move & kMoveCapture) != 0;
+    const bool parentTactical = (parent.move & (kMoveCapture | 0x2000)) != 0 && parent.move != kNullMove;
+    if ((rec.flags & kUndoHashMove) && capture && parentTactical) {
+        const int parentClass = (parent.flags >> 4) & 3;
+        if (nodeType == 0 || (h >= 2 && parentClass >= 2)
+            || (h >= 1 && parentClass != 0 && to == MoveTo(parent.move) && parent.staticEval < alpha
+                && pos.lastGain + parent.staticEval > alpha))
+            o += kHalfPlies[3][h];
+    }
+    o += threat;
+    if (rec.flags & kUndoForcedMove)
+        o += kHalfPlies[2][h];
+    g_moveGain = g;
+    const int sum = carry + (o < 2 ? o : 2);
+    if (sum >= 2) {
+        carry = sum - 2;
+        return 1;
+    }
+    carry = sum;
+    return 0;
+}
+
+int SearchNode(
+    SearchPosition &pos, int ply, int depth, int carry, int alpha, int beta, int flags, int nodeType)
+{
+    ThreadBlock &t = Thread();
+    t.pv[ply][0] = 0;
+    Poll();
+    if (t.stopFlag)
+        return 0;
+    UndoRecord &own = *pos.undoTop;
+    const bool inCheck = (own.flags & kUndoGivesCheck) != 0;
+    if (ply >= MaxSearchPly)
+        return inCheck ? 0 : Evaluate(pos, ply, depth, alpha, beta);
+    if (depth <= 0)
+        return QuiescenceSearch(pos, ply, 0, alpha, beta, flags, nodeType);
+    const int side = pos.sideToMove;
+    ScoredMove *list = t.moves[ply];
+    ScoredMove *end = list;
+    if (inCheck) {
+        end = GenerateAll(pos, list, true, ply);
+        if (end == list)
+            return ply - kMate;
+    }
+    if (pos.reversible > 99)
+        return DrawScore(pos);
+    if (ply - kMate > alpha) {
+        if (ply - kMate >= beta)
+            return ply - kMate;
+        alpha = ply - kMate;
+    }
+    if (kMate - 1 - ply < beta) {
+        if (kMate - 1 - ply <= alpha)
+            return kMate - 1 - ply;
+        beta = kMate - 1 - ply;
+    }
+    const int alpha0 = alpha, beta0 = beta;
+
+    tt::ProbeResult hash {};
+    const bool hit = ProbeHash(pos, ply, hash);
+    const bool nonpv = nodeType != 0 && !(hit && (hash.flags & tt::PvNode));
+    if (hit && (hash.flags & (tt::LowerBound | tt::UpperBound)) && hash.depth >= depth
+        && ((hash.flags & tt::Learned) || nodeType != 0)) {
+        const bool lower = (hash.flags & tt::LowerBound) && hash.score >= beta;
+        const bool upper = (hash.flags & tt::UpperBound) && hash.score <= alpha;
+        if ((hash.flags & tt::Learned) || lower || upper) {
+            if (lower && hash.move && IsQuiet(hash.move))
+                RewardQuietMove(pos, own, ply, depth, 0, hash.move);
+            if (lower && own.parentMoveNumber == 0 && ply >= 3 && IsQuiet(own.move) && own.move != kNullMove)
+                PenalizeRefutedMove(pos, depth, own);
+            t.pv[ply][0] = hash.move;
+            t.pv[ply][1] = 0;
+            return hash.score;
+        }
+    }
+
+    // Reduction recovery: a reduced move that turned out forcing gets back some of its depth.
+    if ((own.flags & kEvalComputed) && hit && hash.eval.present && ply < g_eval.evalPlyLimit) {
+        const int moveClass = (own.flags >> 4) & 3;
+        if (inCheck && own.staticEval - 416 >= beta && (own.flags & kUndoReduced)
+            && (moveClass != 0 || (own.kinds >> 4) == kPawn)) {
+            const int evasions = int(end - list);
+            const int k = (hash.flags & tt::SingleReply) ? 1 : evasions;
+            int h = k + 1;
+            if (ply >= 3 && h >= 3 && ((pos.undoTop - 1)->flags & kUndoForcedMove)) {
+                h = evasions;
+                if (ply >= 5 && k >= 3 && ((pos.undoTop - 3)->flags & kUndoForcedMove))
+                    h = k - 1;
+            }
+            if (own.depth - h > depth)
+                depth = own.depth - h;
+        }
+        if ((own.flags & MatingCheckBit(side)) && !((pos.undoTop - 1)->flags & MatingCheckBit(side))) {
+            own.flags |= 0x10000000;
+            if ((own.flags & kUndoReduced) && moveClass != 0 && own.depth - 2 > depth)
+                depth = own.depth - 2;
+        }
+    }
+
+    int e = 0;
+    if (!inCheck) {
+        if (hit && hash.eval.present && ply < g_eval.evalPlyLimit) {
+            e = hash.eval.staticEval;
+            own.staticEval = int16_t(e);
+        } else {
+            e = Evaluate(pos, ply, depth, alpha, beta);
+            if (own.flags & (kBeyondPlyLimit | kVerdictMask))
+                if (own.flags & kVerdictMask)
+                    return e;
+        }
+    }
+    if (ply + 1 < kKillerPlies)
+        pos.firstKillers[ply + 1] = pos.secondKillers[ply + 1] = 0;
+
+    const UndoRecord &previous = *(pos.undoTop - 1);
+    const bool improving = !inCheck && e >= (pos.undoTop - 2)->staticEval;
+    // Maximum gain of the last quiet move: how much a move of that piece to that square gained.
+    if (!inCheck && (own.flags & kEvalComputed) && (previous.flags & kEvalComputed) && own.historyIndex != 0
+        && !(own.move & (kMoveCapture | 0x2000)) && (own.move & kMoveKindMask) != kMoveCastle) {
+        const int g = -(previous.staticEval + e);
+        int16_t &gain = t.maxGain[own.historyIndex];
+        gain = g >= gain ? int16_t(g) : int16_t(gain - 1);
+    }
+    int refined = e;
+    if (!inCheck) {
+        if (hit && (hash.flags & tt::LowerBound) && hash.score > refined)
+            refined = hash.score;
+        if (hit && (hash.flags & tt::UpperBound) && hash.score < refined)
+            refined = hash.score;
+        if (!hit)
+            refined = e - (pos.threatChange[0] > 0 ? pos.threatChange[0] : 0);
+    }
+    bool nullTried = false;
+    if (!inCheck && nodeType != 0) {
+        const uint32_t q = own.flags & 0x30408000;
+        const bool kingDanger = (own.flags & KingDangerBit(side)) != 0;
+        // Static null move: far above beta with little depth left.
+        if (depth < 7 && nonpv && refined - kStaticNullMargin[depth - (improving ? 1 : 0)] >= beta
+            && refined <= 7799 && refined >= -7799 && q == 0 && !kingDanger)
+            return refined;
+        // Null move: give the move away; still above beta means a cut here.
+        if (q == 0 && refined >= beta && (!hit || refined >= e) && !(flags & (kAfterNullMove | kNoNullMove))
+            && own.historyByte <= 153 && HasPieces(pos, side)) {
+            nullTried = true;
+            int r;
+            if (depth <= 14 && kingDanger) {
+                r = 3;
+            } else {
+                r = (depth >= 5 ? depth / 4 : 0) + 3;
+                if (refined - 256 >= beta)
+                    r += 2;
+                else if (refined - 128 >= beta)
+                    r += 1;
+            }
+            if (depth <= 6 && depth < r && !kingDanger && !(own.flags & 0x30400000)
+                && refined - (8 << depth) >= beta)
+                return refined;
+            MakeNullMove(pos);
+            const int nullFlags = (flags & kChildFlagMask) | kAfterNullMove;
+            int v;
+            if (depth - r > 0) {
+                pos.undoTop->depth = uint8_t(depth);
+                pos.undoTop->historyByte = 128;
+                pos.undoTop->parentMoveNumber = 0;
+                v = -SearchNode(pos, ply + 1, depth - r, carry, -beta, 1 - beta, nullFlags, -nodeType);
+            } else if (e - 24 < beta) {
+                v = e - 24;
+                t.pv[ply + 1][0] = 0;
+            } else {
+                v = -QuiescenceSearch(pos, ply + 1, 0, -beta, 1 - beta, nullFlags, -nodeType);
+            }
+            UnmakeNullMove(pos);
+            if (t.stopFlag)
+                return 0;
+            if (v >= beta) {
+                const int s = v >= 7800 ? beta : v;
+                if (depth <= 10 && beta < 7800 && beta > -7800)
+                    return s;
+                const int w = depth - r > 0
+                    ? SearchNode(pos, ply, depth - r, carry, alpha, beta, nullFlags, 1)
+                    : QuiescenceSearch(pos, ply, 0, alpha, beta, nullFlags, 1);
+                if (t.stopFlag)
+                    return 0;
+                if (w >= beta)
+                    return s;
+            } else {
+                // The null move failed: the reply that refuted it is a threat; when it follows from
+                // the opponent's last move, that move was not so harmless after all.
+                const MoveCode threat = t.pv[ply + 1][0];
+                const int moveClass = (own.flags >> 4) & 3;
+                if (v <= -7800) {
+                    own.flags |= KingDangerBit(side);
+                    if (moveClass != 0 && threat && ThreatConnects(pos, own, threat)) {
+                        own.flags |= 0x20000000;
+                        if ((own.flags & kUndoReduced) && own.depth - 2 > depth)
+                            depth = own.depth - 2;
+                    }
+                } else if ((own.flags & kUndoReduced) && depth <= 4 && depth < own.depth - 2 && threat
+                    && moveClass != 0 && ThreatConnects(pos, own, threat)) {
+                    depth = own.depth - 2;
+                }
+            }
+        }
+        // Razoring: hopeless at low depth unless the quiescence search finds something.
+        if (!nullTried && depth <= 3 && !hash.move) {
+            const int margin = kRazorMargin[depth];
+            const int other = side ^ 1;
+            const uint64_t seventh = side == kWhite ? 0x00ff000000000000ULL : 0x000000000000ff00ULL;
+            if (margin + pos.threatTotal[other] + e <= alpha && !(own.flags & KingDangerBit(other))
+                && !(previous.flags & 0x30000000) && !(pos.bitboards[side][kPawn] & seventh)) {
+                const int v
+                    = QuiescenceSearch(pos, ply, 0, alpha - margin - 1, alpha - margin, flags, nodeType);
+                if (t.stopFlag)
+                    return 0;
+                if (v < alpha - margin)
+                    return v;
+            }
+        }
+    }
+
+    if (!inCheck) {
+        end = GenerateAll(pos, list, false, ply);
+        if (end == list)
+            return DrawScore(pos);
+    }
+    if (hash.move)
+        for (ScoredMove *m = list; m < end; ++m)
+            if ((m->move & kMoveSquaresMask) == hash.move) {
+                m->score = 32600;
+                break;
+            }
+
+    int best = -8192;
+    MoveCode bestMove = 0;
+    int n = 0;
+    int legal = int(end - list);
+    // Loop depth: without a hash move a principal-variation node searches shallower.
+    int D = depth;
+    if (nodeType == 0 && !hash.move && depth >= 4)
+        D = depth - 2;
+    else if (nodeType == -1 && !hash.move && D >= 8)
+        D -= 1;
+    const bool mayPrune = D <= 7 && (pos.signature[side] & 0xff) != 0;
+    bool tacticalHashMove = false;
+    // Singular test: is the hash move clearly better than every alternative?
+    bool singularCandidate = hash.move && depth >= (nonpv ? 4 : 6) && legal >= 2 && hit
+        && (hash.flags & tt::LowerBound) && hash.depth >= depth - 3 && hash.score >= -7799
+        && hash.score < 7800;
+    bool singularMode = false, singularDone = false;
+    int savedD = 0, savedLegal = 0, sb = 0;
+moveLoop:
+    for (ScoredMove *cur = list; cur < end; ++cur) {
+        PickBest(cur, end);
+        const MoveCode move = cur->move;
+        const int hb = HistoryClass(pos, move);
+        if (mayPrune && best >= -7799 && n > 0 && (move & kMoveSquaresMask) != hash.move) {
+            const int from = MoveFrom(move), to = MoveTo(move);
+            const int kind = pos.board[from];
+            const bool capture = (move & kMoveCapture) || (move & kMoveKindMask) == kMovePromoteQueen;
+            const int forward = side == kWhite ? 8 : -8;
+            const int relRank = side == kWhite ? RankOf(to) : 7 - RankOf(to);
+            const bool advancedPush = kind == kPawn && !capture && relRank >= 5 && to + forward >= 0
+                && to + forward < 64 && pos.board[to + forward] != kPawn;
+            const bool tactical = capture || advancedPush || GivesCheck(pos, move) != 0;
+            bool prune = false;
+            if (tactical) {
+                prune = D <= 5 && cur->score <= -30001 && cur->score + 30000 < -16 * D * D;
+            } else {
+                prune = n >= kLateMoveCount[improving ? 1 : 0][D];
+                const int moveIndex = to + 64 * (kind - 1) + 384 * side;
+                if (!prune && hb <= 143)
+                    prune = t.maxGain[moveIndex] + e + kFutilityKindBonus[(move >> 12) & 7]
+                            + kFutilityMargin[D - 1]
+                        <= alpha;
+                if (!prune && D <= 5)
+                    prune = hb < 136 - 8 * D || (cur->score <= -30001 && cur->score + 30000 < -16 * D * D);
+            }
+            if (prune) {
+                cur->score = int16_t(0x8002);
+                continue;
+            }
+        }
+        if (!MakeMove(pos, move)) {
+            UnmakeMove(pos);
+            --legal;
+            cur->score = int16_t(0x8000);
+            continue;
+        }
+        UndoRecord &child = *pos.undoTop;
+        child.depth = uint8_t(D > 255 ? 255 : D);
+        child.historyByte = uint8_t(n == 0 ? 255 : (hb > 254 ? 254 : hb));
+        child.parentMoveNumber = uint8_t(n > 255 ? 255 : n);
+        if (cur->score >= 32600)
+            child.flags |= kUndoHashMove;
+        if (cur->score == 0x7fff) {
+            child.flags |= kUndoForcedMove | kUndoHashMove;
+            singularCandidate = false;
+        }
+        if (n == 0 && inCheck && !singularMode && (legal == 1 || (hit && (hash.flags & tt::SingleReply)))) {
+            child.flags |= kUndoForcedMove;
+            singularCandidate = false;
+        }
+        int v;
+        bool rewardLate = false;
+        if (IsRepetition(pos, g_rootPly)) {
+            v = DrawScore(pos);
+            t.pv[ply + 1][0] = 0;
+        } else {
+            const int childType = n == 0 ? -nodeType : -(nodeType | 1);
+            int childCarry = carry;
+            const int ext = ClassifyMove(pos, alpha, childCarry, childType);
+            if (n == 0 && ext == 0 && singularCandidate && !singularDone && (child.flags & kUndoHashMove)) {
+                // Search the alternatives at half depth against a bound below the hash score.
+                singularMode = singularDone = true;
+                savedD = D;
+                savedLegal = legal;
+                --legal;
+                sb = hash.score - (3 * D) / 2;
+                alpha = sb - 1;
+                beta = sb;
+                D /= 2;
+                UnmakeMove(pos);
+                continue;
+            }
+            const int w = D - 1 + ext;
+            child.depth = uint8_t(D + ext > 255 ? 255 : D + ext);
+            const int childFlags = flags & kChildFlagMask;
+            if (w <= 0) {
+                if (n == 0) {
+                    v = -QuiescenceSearch(pos, ply + 1, 0, -beta, -alpha, childFlags, childType);
+                } else {
+                    v = -QuiescenceSearch(pos, ply + 1, 0, -alpha - 1, -alpha, childFlags, childType);
+                    if (v > alpha && v < beta && !t.stopFlag)
+                        v = -QuiescenceSearch(pos, ply + 1, 0, -beta, -alpha, childFlags, 0);
+                }
+            } else if (n == 0) {
+                tacticalHashMove = !IsQuiet(move) && (move & kMoveSquaresMask) == hash.move;
+                v = -SearchNode(pos, ply + 1, w, childCarry, -beta, -alpha, childFlags, childType);
+            } else {
+                bool reducedFailed = false;
+                v = alpha + 1;
+                int red = (w >= 2 && n >= 2 && best >= -7799) ? LateMoveReduction(D, n) : 0;
+                const bool quietForReduction
+                    = (move & kMoveCapture) == 0 && (move & kMoveKindMask) != kMovePromoteQueen;
+                if (red && quietForReduction) {
+                    if (!nonpv)
+                        red -= 2;
+                    if (nodeType == -1)
+                        red += 2;
+                    else if (hb < 128 && g_moveGain <= 0)
+                        red += 2;
+                    if (g_moveGain > 0 && g_moveGain + e > alpha)
+                        red -= 2;
+                    if (hb >= 129 && own.historyByte < 128)
+                        red -= 2;
+                    if (tacticalHashMove)
+                        red += 2;
+                    red = red - ((((hb & 0xf0) + 16) >> 5) & ~1) + 4;
+                    if (red < 2)
+                        red = 0;
+                } else if (red) {
+                    red = nonpv || ((child.flags & 0x30) == 0 && g_moveGain < 0) ? 2 : 0;
+                }
+                if (red >= 2) {
+                    const int x = childCarry + 2 * w - (red - 2);
+                    const int rd = x <= 0 ? 1 : ((x >> 1) > 2 ? (x >> 1) : 2) - 1;
+                    const int rc = x <= 0 ? childCarry : (x & 1);
+                    child.flags |= kUndoReduced;
+                    v = -SearchNode(pos, ply + 1, rd, rc, -alpha - 1, -alpha, childFlags, -1);
+                    child.flags &= ~kUndoReduced;
+                    if (v > alpha)
+                        child.flags |= kUndoHashMove;
+                    reducedFailed = v <= alpha;
+                }
+                if (!reducedFailed && !t.stopFlag) {
+                    v = -SearchNode(pos, ply + 1, w, childCarry, -alpha - 1, -alpha, childFlags, childType);
+                    // A late move that held up against its reduced search and again at full depth.
+                    rewardLate = red >= 2 && v > alpha && IsQuiet(move);
+                }
+                if (nodeType == 0 && v > alpha && v < beta && !t.stopFlag) {
+                    child.flags = (child.flags & ~0x20030u) | 0x20020u;
+                    v = -SearchNode(pos, ply + 1, w, childCarry, -beta, -alpha, childFlags, 0);
+                }
+            }
+        }
+        UnmakeMove(pos);
+        if (t.stopFlag)
+            return 0;
+        if (rewardLate)
+            RewardQuietMove(pos, own, 0, D - 1, 0, move);
+        if (v > best) {
+            best = v;
+            if (v > alpha && !singularMode) {
+                alpha = v;
+                bestMove = move;
+                CopyLine(ply, move);
+            }
+        }
+        ++n;
+        if (best >= beta)
+            break;
+    }
+    if (singularMode) {
+        singularMode = false;
+        if (best < sb) {
+            list[0].score = 0x7fff; // the hash move, searched first again as singular
+        } else if (sb >= beta0) {
+            return sb; // several moves refute
+        } else {
+            D = hash.score >= beta0 ? savedD - 1 : savedD;
+        }
+        legal = savedLegal;
+        alpha = alpha0;
+        beta = beta0;
+        best = -8192;
+        bestMove = 0;
+        n = 0;
+        t.pv[ply][0] = 0;
+        goto moveLoop;
+    }
+    if (best == -8192) {
+        // Every pseudo-legal move was illegal.
+        return inCheck ? ply - kMate : DrawScore(pos);
+    }
+    if (best >= beta0 && bestMove) {
+        if (own.parentMoveNumber == 0 && ply >= 3 && IsQuiet(own.move) && own.move != kNullMove)
+            PenalizeRefutedMove(pos, D, own);
+        if (IsQuiet(bestMove))
+            UpdateQuietHistories(pos, ply, D, bestMove, list, n - 1, n);
+    } else if (best > alpha0 && bestMove && IsQuiet(bestMove)) {
+        RewardQuietMove(pos, own, ply, D, 0, bestMove);
+    }
+    uint32_t bound = best >= beta0 ? tt::LowerBound : best > alpha0 ? tt::ExactBound : tt::UpperBound;
+    if (!nonpv)
+        bound |= tt::PvNode;
+    if (inCheck && bestMove && legal == 1)
+        bound |= tt::SingleReply;
+    StoreHash(pos, bound, best, D, ply, best > alpha0 ? bestMove : 0);
+    return best;
+}
+
+} // namespace engine
