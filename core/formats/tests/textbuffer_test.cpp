@@ -1,3 +1,4 @@
+#include "printers.h"
 #include "textbuffer.h"
 
 #include <QTemporaryDir>
