@@ -92,13 +92,13 @@ void EpdImport::applyOperation(const QString &operation)
     else if (opcode == QLatin1String("dm"))
         m_game.appendPrecomment(0, tr("Mate in %1").arg(operand));
     else if (opcode == QLatin1String("id"))
-        m_game.setTag(Tag::White, operand);
+        m_game.setTag(TagWhite, operand);
     else if (opcode == QLatin1String("pv"))
         addMoves(&m_game, operand);
     else if (isDigitSuffixed(QLatin1Char('v')))
         addVariation(&m_game, operand);
     else if (opcode == QLatin1String("eco"))
-        m_game.setTag(Tag::ECO, operand);
+        m_game.setTag(TagECO, operand);
 }
 
 void EpdImport::addMove(Game *game, const QString &moves)

@@ -185,12 +185,12 @@ bool PgnImport::skipVariation()
 Result PgnImport::parseResult() const
 {
     if (m_lastContent == "1-0")
-        return Result::WhiteWin;
+        return WhiteWins;
     if (m_lastContent == "0-1")
-        return Result::BlackWin;
+        return BlackWins;
     if (m_lastContent.startsWith("1/2"))
-        return Result::Draw;
-    return Result::Unknown;
+        return Draw;
+    return ResultUnknown;
 }
 
 bool PgnImport::parseGame(Game *game)
@@ -199,9 +199,9 @@ bool PgnImport::parseGame(Game *game)
     if (!parseHeader(&tags))
         return false;
     game->setTags(tags);
-    game->setResult(PgnStandard::stringToResult(tags.value(Tag::Result)));
+    game->setResult(PgnStandard::stringToResult(tags.value(TagResult)));
 
-    const QString fen = tags.value(Tag::FEN);
+    const QString fen = tags.value(TagFEN);
     if (!fen.isEmpty()) {
         Board board;
         if (!board.fromFen(fen)) {
@@ -215,10 +215,10 @@ bool PgnImport::parseGame(Game *game)
     }
 
     if (parseMoves(game, noNode)) {
-        if (m_overwriteEco || tags.value(Tag::ECO).isEmpty()) {
+        if (m_overwriteEco || game->tag(TagECO).isEmpty()) {
             const QString eco = classify(*game);
             if (!eco.isEmpty())
-                game->setTag(Tag::ECO, eco);
+                game->setTag(TagECO, eco);
         }
     } else {
         skipGame();
@@ -347,10 +347,10 @@ bool PgnImport::parseMoves(Game *game, quint16 branchNode)
                 setError(QStringLiteral("cannot parse variation"));
                 return false;
             }
-            const quint16 answered = game->currentNode();
+            const quint16 answered = game->current();
             game->backward();
             ++m_depth;
-            const bool parsed = parseMoves(game, game->currentNode());
+            const bool parsed = parseMoves(game, game->current());
             --m_depth;
             if (!parsed && !skipVariation()) {
                 setError(QStringLiteral("cannot parse variation"));
