@@ -4,8 +4,7 @@
 
 AbstractImport::AbstractImport(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 AbstractImport::~AbstractImport() = default;
 

@@ -5,9 +5,11 @@
 namespace {
 
 // Windows-1251 codes of the Cyrillic letters: a..ya with yo after ye, then the capitals likewise.
-const char cyrillicBytesBase64[] = "4OHi4+TluObn6Onq6+zt7u/w8fLz9PX29/j5+vv8/f7/wMHCw8TFqMbHyMnKy8zNzs/Q0dLT1NXW19jZ2tvc3d7f";
+const char cyrillicBytesBase64[]
+    = "4OHi4+TluObn6Onq6+zt7u/w8fLz9PX29/j5+vv8/f7/wMHCw8TFqMbHyMnKy8zNzs/Q0dLT1NXW19jZ2tvc3d7f";
 // Latin-1 letters (and the half sign, common in results) without 0xDE, 0xF0, 0xFE, 0xFF.
-const char latinBytesBase64[] = "vcDBwsPExcbHyMnKy8zNzs/Q0dLT1NXW2Nna29zd3+Dh4uPk5ebn6Onq6+zt7u/x8vP09fb4+fr7/P0=";
+const char latinBytesBase64[]
+    = "vcDBwsPExcbHyMnKy8zNzs/Q0dLT1NXW2Nna29zd3+Dh4uPk5ebn6Onq6+zt7u/x8vP09fb4+fr7/P0=";
 
 QByteArray fromBase64(const char *text)
 {
@@ -40,8 +42,8 @@ void CharsetDecoder::detect(const QByteArray &bytes, int from)
     const QByteArray latin = fromBase64(latinBytesBase64);
     if (specialCharacterCount(bytes, from, cyrillic) <= specialCharacterCount(bytes, from, latin))
         return;
-    static const QString letters = QStringLiteral(
-        "абвгдеёжзийклмнопрстуфхцчшщъыьэюяАБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ");
+    static const QString letters
+        = QStringLiteral("абвгдеёжзийклмнопрстуфхцчшщъыьэюяАБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ");
     m_table.resize(256);
     for (int b = 0; b < 256; ++b)
         m_table[b] = QChar(b);

@@ -6,8 +6,7 @@
 
 EpdImport::EpdImport(QObject *parent)
     : AbstractImport(parent)
-{
-}
+{ }
 
 IOStatus EpdImport::prepare()
 {

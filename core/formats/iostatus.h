@@ -26,8 +26,13 @@ public:
     };
 
     IOStatus() = default;
-    IOStatus(Result result) : m_result(result) {}
-    IOStatus(const QString &message) : m_result(Error), m_message(message) {}
+    IOStatus(Result result)
+        : m_result(result)
+    { }
+    IOStatus(const QString &message)
+        : m_result(Error)
+        , m_message(message)
+    { }
 
     static IOStatus ok() { return IOStatus(Ok); }
     static IOStatus cancelled() { return IOStatus(Cancelled); }

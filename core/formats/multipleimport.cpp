@@ -8,8 +8,7 @@
 
 MultipleImport::MultipleImport(QObject *parent)
     : AbstractImport(parent)
-{
-}
+{ }
 
 IOStatus MultipleImport::openMany(const QList<QString> &files, const QString &description)
 {

@@ -139,7 +139,10 @@ bool PgnImport::appendMoves(Game *game, const QString &text)
 
 void PgnImport::consume()
 {
-    m_lastContent = m_tokenizer.content();
+    // Copied into our own bytes rather than shared, so the tokenizer reuses its buffer
+    // instead of allocating a new one for every symbol.
+    m_lastContent.resize(0);
+    m_lastContent.append(m_tokenizer.content());
     m_tokenizer.readSymbol();
 }
 
@@ -304,8 +307,7 @@ bool PgnImport::parseMoves(Game *game, quint16 branchNode)
 
     for (;;) {
         if (trySymbol(S::Number)) {
-            while (trySymbol(S::Dots)) {
-            }
+            while (trySymbol(S::Dots)) { }
         }
         appendComments(game);
 

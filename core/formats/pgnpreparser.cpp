@@ -185,14 +185,38 @@ void PgnPreparser::replaceNags()
 {
     // Longer symbols go before their parts.
     static const std::pair<const char16_t *, const char16_t *> plain[] = {
-        {u"!!", u" $3 "},  {u"??", u" $4 "},  {u"!?", u" $5 "},  {u"⁉", u" $5 "},   {u"?!", u" $6 "},
-        {u"⁈", u" $6 "},   {u"+/=", u" $14 "}, {u"=+", u" $15 "}, {u"=/+", u" $15 "}, {u"±", u" $16 "},
-        {u"+/-", u" $16 "}, {u"∓", u" $17 "},  {u"-/+", u" $17 "}, {u"+-", u" $18 "},  {u"-+", u" $19 "},
-        {u"−+", u" $19 "},  {u"+−", u" $18 "}, {u"∞=", u" $44 "}, {u"∞/=", u" $44 "}, {u"=∞", u" $44 "},
-        {u"=/∞", u" $44 "}, {u"~=", u" $44 "}, {u"=~", u" $44 "}, {u"∞", u" $13 "},   {u"~", u" $13 "},
+        {u"!!", u" $3 "},
+        {u"??", u" $4 "},
+        {u"!?", u" $5 "},
+        {u"⁉", u" $5 "},
+        {u"?!", u" $6 "},
+        {u"⁈", u" $6 "},
+        {u"+/=", u" $14 "},
+        {u"=+", u" $15 "},
+        {u"=/+", u" $15 "},
+        {u"±", u" $16 "},
+        {u"+/-", u" $16 "},
+        {u"∓", u" $17 "},
+        {u"-/+", u" $17 "},
+        {u"+-", u" $18 "},
+        {u"-+", u" $19 "},
+        {u"−+", u" $19 "},
+        {u"+−", u" $18 "},
+        {u"∞=", u" $44 "},
+        {u"∞/=", u" $44 "},
+        {u"=∞", u" $44 "},
+        {u"=/∞", u" $44 "},
+        {u"~=", u" $44 "},
+        {u"=~", u" $44 "},
+        {u"∞", u" $13 "},
+        {u"~", u" $13 "},
     };
     static const std::pair<const char16_t *, const char16_t *> afterEqual[] = {
-        {u"→", u" $36 "}, {u"↑", u" $40 "}, {u"⇆", u" $132 "}, {u"!", u" $1 "}, {u"?", u" $2 "},
+        {u"→", u" $36 "},
+        {u"↑", u" $40 "},
+        {u"⇆", u" $132 "},
+        {u"!", u" $1 "},
+        {u"?", u" $2 "},
     };
     CACHED(equalAlone, "=(\\s|$)");
     CACHED(noveltyAfterMove, "([0-9]+[+]?)N");
@@ -225,7 +249,8 @@ bool PgnPreparser::isVariantStart(const QString &text, QChar bracket)
     if (bracket == QLatin1Char('(') || bracket == QLatin1Char('[')) {
         numbered = text.count(pattern);
     } else {
-        const QRegularExpression other(QRegularExpression::escape(QString(bracket)) + QStringLiteral("\\s*[0-9]"));
+        const QRegularExpression other(
+            QRegularExpression::escape(QString(bracket)) + QStringLiteral("\\s*[0-9]"));
         numbered = text.count(other);
     }
     return numbered > brackets / 2;
@@ -398,7 +423,8 @@ QString PgnPreparser::dump(const QString &text, MoveNumber number) const
     QStringList entries;
     for (const MoveNumber &entry : m_stack)
         entries << form(entry);
-    const QString line = QStringLiteral("Stack(%1)     %2 [%3]").arg(entries.join(QLatin1Char(',')), text, form(number));
+    const QString line
+        = QStringLiteral("Stack(%1)     %2 [%3]").arg(entries.join(QLatin1Char(',')), text, form(number));
     qDebug().noquote() << line;
     return line;
 }

@@ -12,7 +12,8 @@
 class PgnPreparser
 {
 public:
-    struct MoveNumber {
+    struct MoveNumber
+    {
         int number = 0;
         bool black = false;
 

@@ -38,13 +38,10 @@ unsigned char PgnTokenizer::classOf(char c)
 
 QString PgnTokenizer::symbolName(Symbol symbol)
 {
-    static const QString names[] = {QStringLiteral("?"),       QStringLiteral("("),
-                                    QStringLiteral(")"),       QStringLiteral("["),
-                                    QStringLiteral("]"),       QStringLiteral("nag"),
-                                    QStringLiteral("number"),  QStringLiteral("..."),
-                                    QStringLiteral("move"),    QStringLiteral("comment"),
-                                    QStringLiteral("result"),  QStringLiteral("tagname"),
-                                    QStringLiteral("tagvalue")};
+    static const QString names[] = {QStringLiteral("?"), QStringLiteral("("), QStringLiteral(")"),
+        QStringLiteral("["), QStringLiteral("]"), QStringLiteral("nag"), QStringLiteral("number"),
+        QStringLiteral("..."), QStringLiteral("move"), QStringLiteral("comment"), QStringLiteral("result"),
+        QStringLiteral("tagname"), QStringLiteral("tagvalue")};
     if (symbol < 0 || symbol >= EndOfText)
         return QStringLiteral("error");
     return names[symbol];

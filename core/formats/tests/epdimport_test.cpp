@@ -8,7 +8,8 @@ namespace {
 QList<Game> readEpd(const char *name)
 {
     EpdImport importer;
-    EXPECT_TRUE(static_cast<bool>(importer.open(QStringLiteral(FORMATS_FIXTURES "/") + QLatin1String(name), QString())));
+    EXPECT_TRUE(static_cast<bool>(
+        importer.open(QStringLiteral(FORMATS_FIXTURES "/") + QLatin1String(name), QString())));
     QList<Game> games;
     int lastProgress = 0;
     while (importer.hasNext()) {

@@ -21,9 +21,9 @@ TEST(IOStatus, StandardErrorNamesTheFileWithoutFolderAndExtension)
     EXPECT_TRUE(status.isError());
     EXPECT_EQ(status.errorMessage(), QStringLiteral("Error: cannot open the database 'Games.v2'."));
     EXPECT_EQ(IOStatus::error(IOStatus::DoesNotExist, QStringLiteral("x.epd")).errorMessage(),
-              QStringLiteral("Error: the database 'x' does not exist."));
+        QStringLiteral("Error: the database 'x' does not exist."));
     EXPECT_EQ(IOStatus::error(IOStatus::IncorrectFormat, QStringLiteral("a/b.txt")).errorMessage(),
-              QStringLiteral("Error: the database 'b' has incorrect format."));
+        QStringLiteral("Error: the database 'b' has incorrect format."));
 }
 
 TEST(IOStatus, DebugForm)

@@ -38,9 +38,11 @@ TEST(ImportFactory, ChoosesTheImporterByExtension)
     EXPECT_FALSE(importer->isLargeFile());
 
     EXPECT_FALSE(ImportFactory::importer(dir.filePath(QStringLiteral("missing.pgn")), QString()));
-    EXPECT_EQ(ImportFactory::lastError().errorMessage(), QStringLiteral("Error: the database 'missing' does not exist."));
+    EXPECT_EQ(ImportFactory::lastError().errorMessage(),
+        QStringLiteral("Error: the database 'missing' does not exist."));
     EXPECT_FALSE(ImportFactory::importer(dir.filePath(QStringLiteral("notes.txt")), QString()));
-    EXPECT_EQ(ImportFactory::lastError().errorMessage(), QStringLiteral("Error: the database 'notes' has incorrect format."));
+    EXPECT_EQ(ImportFactory::lastError().errorMessage(),
+        QStringLiteral("Error: the database 'notes' has incorrect format."));
     EXPECT_FALSE(ImportFactory::importer(QList<QString>(), QString()));
     std::unique_ptr<AbstractImport> single(ImportFactory::importer(QList<QString>({pgn}), QString()));
     EXPECT_TRUE(qobject_cast<PgnImport *>(single.get()));
@@ -50,8 +52,7 @@ TEST(MultipleImport, ReadsFilesOneAfterTheOther)
 {
     QTemporaryDir dir;
     const QList<QString> files = {writePgn(dir, QStringLiteral("ten.pgn"), 10),
-                                  writePgn(dir, QStringLiteral("none.pgn"), 0),
-                                  writePgn(dir, QStringLiteral("five.pgn"), 5)};
+        writePgn(dir, QStringLiteral("none.pgn"), 0), writePgn(dir, QStringLiteral("five.pgn"), 5)};
     std::unique_ptr<AbstractImport> importer(ImportFactory::importer(files, QString()));
     ASSERT_TRUE(qobject_cast<MultipleImport *>(importer.get()));
     int games = 0;
@@ -71,8 +72,8 @@ TEST(MultipleImport, ReadsFilesOneAfterTheOther)
 TEST(MultipleImport, ErrorsOfOneFileDoNotStopTheOthers)
 {
     QTemporaryDir dir;
-    const QList<QString> files = {writePgn(dir, QStringLiteral("bad.pgn"), 3, true),
-                                  writePgn(dir, QStringLiteral("good.pgn"), 2)};
+    const QList<QString> files
+        = {writePgn(dir, QStringLiteral("bad.pgn"), 3, true), writePgn(dir, QStringLiteral("good.pgn"), 2)};
     std::unique_ptr<AbstractImport> importer(ImportFactory::importer(files, QString()));
     ASSERT_TRUE(importer);
     qobject_cast<PgnImport *>(importer->findChild<PgnImport *>())->setVerbose(false);
@@ -84,15 +85,17 @@ TEST(MultipleImport, ErrorsOfOneFileDoNotStopTheOthers)
     EXPECT_EQ(games, 5);
     EXPECT_TRUE(importer->hasErrors());
     EXPECT_EQ(static_cast<MultipleImport *>(importer.get())->errors(),
-              QStringList(QStringLiteral("bad.pgn: illegal move 'Ke3'")));
+        QStringList(QStringLiteral("bad.pgn: illegal move 'Ke3'")));
 }
 
 TEST(MultipleImport, MissingFileFailsTheWholeImport)
 {
     QTemporaryDir dir;
-    const QList<QString> files = {writePgn(dir, QStringLiteral("one.pgn"), 1), dir.filePath(QStringLiteral("two.pgn"))};
+    const QList<QString> files
+        = {writePgn(dir, QStringLiteral("one.pgn"), 1), dir.filePath(QStringLiteral("two.pgn"))};
     EXPECT_FALSE(ImportFactory::importer(files, QString()));
-    EXPECT_EQ(ImportFactory::lastError().errorMessage(), QStringLiteral("Error: the database 'two' does not exist."));
+    EXPECT_EQ(ImportFactory::lastError().errorMessage(),
+        QStringLiteral("Error: the database 'two' does not exist."));
 }
 
 TEST(MultipleImport, LargeFileOfAnyPartMakesTheImportLarge)
@@ -104,7 +107,8 @@ TEST(MultipleImport, LargeFileOfAnyPartMakesTheImportLarge)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_TRUE(file.resize(AbstractImport::largeFileSize + 1));
     file.close();
-    std::unique_ptr<AbstractImport> importer(ImportFactory::importer(QList<QString>({large, small}), QString()));
+    std::unique_ptr<AbstractImport> importer(
+        ImportFactory::importer(QList<QString>({large, small}), QString()));
     ASSERT_TRUE(importer);
     EXPECT_TRUE(importer->isLargeFile());
 }

@@ -13,7 +13,8 @@ QString fixture(const char *name)
     return QStringLiteral(FORMATS_FIXTURES "/") + QLatin1String(name);
 }
 
-struct ReadResult {
+struct ReadResult
+{
     QList<Game> games;
     QStringList errors;
 };
@@ -72,7 +73,7 @@ TEST(PgnImport, ReadsTheLenientFormsOfRealFiles)
 
     const Game &first = read.games[0];
     EXPECT_EQ(mainLine(first).join(QLatin1Char(' ')),
-              QStringLiteral("e4 e5 Nf3 Nc6 Bc4 Bc5 O-O Nf6 d3 d6 c3 O-O b4 Bb6 a4 a6 Nbd2 Ba7 h3"));
+        QStringLiteral("e4 e5 Nf3 Nc6 Bc4 Bc5 O-O Nf6 d3 d6 c3 O-O b4 Bb6 a4 a6 Nbd2 Ba7 h3"));
     EXPECT_EQ(first.result(), WhiteWins);
     EXPECT_EQ(first.nags(8).count(), 1); // Nf6!?
     EXPECT_EQ(first.comment(14), QStringLiteral("a rest-of-line remark { no brace"));
@@ -86,17 +87,19 @@ TEST(PgnImport, ReadsTheLenientFormsOfRealFiles)
 
 TEST(PgnImport, DecodesTheCharacterSetOfEachFile)
 {
-    struct Case {
+    struct Case
+    {
         const char *file;
         QString white;
         QString black;
         QString precomment;
     } cases[] = {
         {"latin1.pgn", QStringLiteral("Müller, Jürgen"), QStringLiteral("Renée, François"),
-         QStringLiteral("Eröffnung")},
-        {"cp1251.pgn", QStringLiteral("Иванов, Пётр"), QStringLiteral("Сидоров, Ёжик"), QStringLiteral("Хороший ход")},
+            QStringLiteral("Eröffnung")},
+        {"cp1251.pgn", QStringLiteral("Иванов, Пётр"), QStringLiteral("Сидоров, Ёжик"),
+            QStringLiteral("Хороший ход")},
         {"utf8.pgn", QStringLiteral("Müller, Jürgen"), QStringLiteral("Иванов, Пётр"),
-         QStringLiteral("Eröffnung – ход")},
+            QStringLiteral("Eröffnung – ход")},
     };
     for (const Case &c : cases) {
         const ReadResult read = readFile(fixture(c.file));
@@ -122,10 +125,10 @@ TEST(PgnImport, RecoversFromErrorsAndReadsEveryGame)
     EXPECT_EQ(read.games[4].tag(TagWhite), QStringLiteral("Pat"));
     EXPECT_EQ(read.games[4].plyCount(), 1);
     EXPECT_EQ(read.errors,
-              QStringList({QStringLiteral("illegal move 'Ke3'"),
-                           QStringLiteral("incorrect FEN 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq - 0 1'"),
-                           QStringLiteral("unexpected token ["), QStringLiteral("expected tag"),
-                           QStringLiteral("expected tag value"), QStringLiteral("missing closing tag bracket")}));
+        QStringList({QStringLiteral("illegal move 'Ke3'"),
+            QStringLiteral("incorrect FEN 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq - 0 1'"),
+            QStringLiteral("unexpected token ["), QStringLiteral("expected tag"),
+            QStringLiteral("expected tag value"), QStringLiteral("missing closing tag bracket")}));
 }
 
 TEST(PgnImport, FileWithoutFinalNewlineKeepsItsLastMove)
@@ -144,12 +147,14 @@ TEST(PgnImport, FileWithoutFinalNewlineKeepsItsLastMove)
 
 TEST(PgnImport, VariationsCommentsAndNags)
 {
-    ReadResult read = readBytes("[Event \"v\"]\n{start} 1. e4 (1. d4 {first} d5 $1) (1. c4) 1... e5 () 2. Nf3 "
-                                "({before} 2. Nc3) * {after}");
+    ReadResult read
+        = readBytes("[Event \"v\"]\n{start} 1. e4 (1. d4 {first} d5 $1) (1. c4) 1... e5 () 2. Nf3 "
+                    "({before} 2. Nc3) * {after}");
     ASSERT_EQ(read.games.size(), 1);
     EXPECT_TRUE(read.errors.isEmpty()) << read.errors.join(QLatin1Char('\n')).toStdString();
     Game game = read.games[0];
-    EXPECT_EQ(mainLine(game), QStringList({QStringLiteral("e4"), QStringLiteral("e5"), QStringLiteral("Nf3")}));
+    EXPECT_EQ(
+        mainLine(game), QStringList({QStringLiteral("e4"), QStringLiteral("e5"), QStringLiteral("Nf3")}));
     EXPECT_EQ(game.precomment(0), QStringLiteral("start"));
     EXPECT_EQ(game.variationCount(0), 2);
     const quint16 d4 = game.variations(0).at(0);
@@ -166,10 +171,11 @@ TEST(PgnImport, VariationsCommentsAndNags)
 
 TEST(PgnImport, TagRules)
 {
-    const ReadResult read = readBytes("[Date \"1999.5.1\"]\n[WhiteElo \"2900\"]\n[BlackElo \"5000\"]\n"
-                                      "[Site \"https://lichess.org/abcd1234\"]\n[PlyCount \"7\"]\n[Result \"1-0\"]\n"
-                                      "1. e4 *\n\n"
-                                      "[WhiteElo \"abc\"]\n[BlackElo \"0\"]\n[Result \"1-0\"]\n1. e4 1-0\n");
+    const ReadResult read
+        = readBytes("[Date \"1999.5.1\"]\n[WhiteElo \"2900\"]\n[BlackElo \"5000\"]\n"
+                    "[Site \"https://lichess.org/abcd1234\"]\n[PlyCount \"7\"]\n[Result \"1-0\"]\n"
+                    "1. e4 *\n\n"
+                    "[WhiteElo \"abc\"]\n[BlackElo \"0\"]\n[Result \"1-0\"]\n1. e4 1-0\n");
     ASSERT_EQ(read.games.size(), 2);
     const Game &first = read.games[0];
     EXPECT_EQ(first.tag(TagDate), QStringLiteral("1999.05.01"));
@@ -187,12 +193,12 @@ TEST(PgnImport, TagRules)
 TEST(PgnImport, EcoTagIsOnlyOverwrittenWithAClassification)
 {
     const QByteArray pgn = "[ECO \"B00\"]\n1. e4 e5 *\n";
-    struct Case {
+    struct Case
+    {
         const char *classification;
         bool overwrite;
         const char *eco;
-    } cases[] = {
-        {"", true, "B00"}, {"C20", true, "C20"}, {"C20", false, "B00"}};
+    } cases[] = {{"", true, "B00"}, {"C20", true, "C20"}, {"C20", false, "B00"}};
     for (const Case &c : cases) {
         const EcoHook hook(QString::fromLatin1(c.classification));
         PgnImport importer;
@@ -220,7 +226,8 @@ TEST(PgnImport, ParsesTextsHeldInMemory)
     EXPECT_FALSE(importer.parseGame(&empty, QString()));
 
     Game withHeader;
-    EXPECT_TRUE(importer.parseGame(&withHeader, QStringLiteral("[White \"A\"]\n[Result \"1-0\"]\n1. d4 d5 2. c4")));
+    EXPECT_TRUE(
+        importer.parseGame(&withHeader, QStringLiteral("[White \"A\"]\n[Result \"1-0\"]\n1. d4 d5 2. c4")));
     EXPECT_EQ(withHeader.plyCount(), 3);
     EXPECT_EQ(withHeader.result(), WhiteWins);
 

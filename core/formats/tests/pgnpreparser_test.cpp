@@ -20,35 +20,40 @@ TEST(PgnPreparser, MoveNumbersStickToMovesAndOpenVariations)
 
 TEST(PgnPreparser, BuildsTagsFromThePlayersLine)
 {
-    struct Case {
+    struct Case
+    {
         const char *input;
         const char *header;
     } cases[] = {
         {"Arden, Paul - Brook, Lena\n1. e4 e5", "[Black \"Brook, Lena\"]\n[White \"Arden, Paul\"]\n"},
         {"GM Arden, Paul - Brook, Lena\n1. e4 e5", "[Black \"Brook, Lena\"]\n[White \"Arden, Paul\"]\n"},
         {"Arden, Paul (2450) - Brook, Lena (2390)\n1. e4 e5",
-         "[Black \"Brook, Lena 2390\"]\n[BlackElo \"2390\"]\n[White \"Arden, Paul 2450\"]\n[WhiteElo \"2450\"]\n"},
+            "[Black \"Brook, Lena 2390\"]\n[BlackElo \"2390\"]\n[White \"Arden, Paul 2450\"]\n[WhiteElo "
+            "\"2450\"]\n"},
         {"Arden, Paul - Brook, Lena\nWijk aan Zee NED\n1999.05.01\n1. e4 e5",
-         "[Black \"Brook, Lena\"]\n[Date \"1999.05.01\"]\n[Site \"Wijk aan Zee NED\"]\n[White \"Arden, Paul\"]\n"},
+            "[Black \"Brook, Lena\"]\n[Date \"1999.05.01\"]\n[Site \"Wijk aan Zee NED\"]\n[White \"Arden, "
+            "Paul\"]\n"},
     };
     for (const Case &c : cases) {
         const QString parsed = PgnPreparser(QString::fromUtf8(c.input)).parsed();
-        EXPECT_TRUE(parsed.startsWith(QString::fromUtf8(c.header))) << c.input << "\n" << parsed.toStdString();
+        EXPECT_TRUE(parsed.startsWith(QString::fromUtf8(c.header))) << c.input << "\n"
+                                                                    << parsed.toStdString();
         EXPECT_TRUE(parsed.endsWith(QStringLiteral("1.e4 e5 "))) << c.input;
     }
 }
 
 TEST(PgnPreparser, StripsHtml)
 {
-    const PgnPreparser parser(QStringLiteral(
-        "<html><head><title>x</title><body>\n<script>var a = 1;</script><style>p {}</style>"
-        "<p><b>1. e4</b> e5 <i>2. Nf3</i></p></body></html>"));
+    const PgnPreparser parser(
+        QStringLiteral("<html><head><title>x</title><body>\n<script>var a = 1;</script><style>p {}</style>"
+                       "<p><b>1. e4</b> e5 <i>2. Nf3</i></p></body></html>"));
     EXPECT_EQ(simplified(parser.parsed()), QStringLiteral("1.e4 e5 2.Nf3"));
 }
 
 TEST(PgnPreparser, TurnsBookTextIntoPgn)
 {
-    struct Case {
+    struct Case
+    {
         const char *input;
         const char *output;
     } cases[] = {

@@ -23,7 +23,8 @@ QString tokens(const QByteArray &bytes)
     return out.join(QLatin1Char(' '));
 }
 
-struct TokenCase {
+struct TokenCase
+{
     QByteArray input;
     const char *expected;
 };
@@ -37,14 +38,23 @@ TEST(PgnTokenizer, ReadsStandardAndLenientForms)
         {"Event", "move:Event"},
         {"1. e4 e5 2.Nf3 *", "number:1 ... move:e4 move:e5 number:2 ... move:Nf3 result:*"},
         {"12... Nf6", "number:12 ... move:Nf6"},
-        {"1-0 1--0 1\xE2\x80\x93" "0 ", "result:1-0 result:1-0 result:1-0"},
-        {"0-1 0--1 0\xE2\x80\x93" "1 ", "result:0-1 result:0-1 result:0-1"},
-        {"1/2-1/2 1/2 1\xE2\x80\x93" "1/2 1--1/2 ", "result:1/2-1/2 result:1/2-1/2 result:1/2-1/2 result:1/2-1/2"},
-        {"0-0 0-0-0 0\xE2\x80\x93" "0 0--0+ e4", "move:O-O move:O-O-O move:O-O move:O-O move:e4"},
+        {"1-0 1--0 1\xE2\x80\x93"
+         "0 ",
+            "result:1-0 result:1-0 result:1-0"},
+        {"0-1 0--1 0\xE2\x80\x93"
+         "1 ",
+            "result:0-1 result:0-1 result:0-1"},
+        {"1/2-1/2 1/2 1\xE2\x80\x93"
+         "1/2 1--1/2 ",
+            "result:1/2-1/2 result:1/2-1/2 result:1/2-1/2 result:1/2-1/2"},
+        {"0-0 0-0-0 0\xE2\x80\x93"
+         "0 0--0+ e4",
+            "move:O-O move:O-O-O move:O-O move:O-O move:e4"},
         {"O-O+ O--O O-O-O#", "move:O-O+ move:O-O move:O-O-O#"},
         {"exd6ep exd6 e.p.", "move:exd6 move:exd6 move:e ... move:p ..."},
-        {"e4!? e5?! d4!! d5?? Nc3! Nc6? = =+ $14 $", "move:e4 nag:5 move:e5 nag:6 move:d4 nag:3 move:d5 nag:4 "
-                                                     "move:Nc3 nag:1 move:Nc6 nag:2 nag:10 nag:15 nag:14 nag"},
+        {"e4!? e5?! d4!! d5?? Nc3! Nc6? = =+ $14 $",
+            "move:e4 nag:5 move:e5 nag:6 move:d4 nag:3 move:d5 nag:4 "
+            "move:Nc3 nag:1 move:Nc6 nag:2 nag:10 nag:15 nag:14 nag"},
         {"e4 \xE2\x88\x93 \xC2\xB1 \xE2\x96\xA1 x", "move:e4 nag:17 nag:16 nag:7 move:x"},
         {"-- e4 - e5", "move:-- move:e4 move:e5"},
         {"( e4 ) [ ]", "( move:e4 ) [ ]"},

@@ -92,7 +92,8 @@ TEST(TextBuffer, UnopenableFileReadsAsEmptySource)
     EXPECT_EQ(buffer.progress(), 100);
 }
 
-struct CharsetCase {
+struct CharsetCase
+{
     const char *name;
     QByteArray bytes;
     bool unicode;
@@ -108,7 +109,7 @@ TEST(TextBuffer, DetectsTheCharacterSetOfASource)
         {"latin1", "M\xFCller", false, false, QStringLiteral("Müller")},
         {"latin1 accent then letter", "Ren\xE9 D", false, false, QStringLiteral("René D")},
         {"windows-1251", "\xA8\xE6\xE8\xEA \xB8\xE6 \xD7\xE5\xF0\xED\xFB\xE9", false, true,
-         QStringLiteral("Ёжик ёж Черный")},
+            QStringLiteral("Ёжик ёж Черный")},
         {"utf8 at end", "a\xC3", true, false, QString()},
     };
     for (const CharsetCase &c : cases) {

@@ -13,8 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     importer.setVerbose(false);
     importer.setData(bytes);
     int games = 0;
-    while (importer.hasNext() && games < 100000)
-        games += importer.next().plyCount() >= 0 ? 1 : 0;
+    while (importer.hasNext() && games < 100000) {
+        importer.next();
+        ++games;
+    }
     if (size < 4096) {
         Game game;
         importer.parseGame(&game, PgnPreparser(QString::fromUtf8(bytes)).parsed());

@@ -38,7 +38,9 @@ int main(int argc, char **argv)
         errorsBefore = importer.errorCount();
     }
     const double seconds = qMax<qint64>(1, timer.nsecsElapsed()) / 1e9;
-    struct rusage usage {};
+    struct rusage usage
+    {
+    };
     getrusage(RUSAGE_SELF, &usage);
     std::printf("games read: %lld\n", games);
     std::printf("games with errors: %lld\n", gamesWithErrors);

@@ -16,7 +16,9 @@ namespace {
 class Writer
 {
 public:
-    explicit Writer(QByteArray &out) : m_out(out) {}
+    explicit Writer(QByteArray &out)
+        : m_out(out)
+    { }
 
     void word(const QByteArray &text)
     {
@@ -48,9 +50,9 @@ int pick(Random &random, int count)
     return static_cast<int>(random() % static_cast<unsigned>(count));
 }
 
-const char *const comments[] = {"A solid choice.", "White keeps the initiative.", "Black must be careful here.",
-                                "The only move.", "An interesting idea, worth a closer look.",
-                                "Threatening mate.", "Better was to castle first.", "Time trouble."};
+const char *const comments[] = {"A solid choice.", "White keeps the initiative.",
+    "Black must be careful here.", "The only move.", "An interesting idea, worth a closer look.",
+    "Threatening mate.", "Better was to castle first.", "Time trouble."};
 const char *const textNags[] = {"!", "?", "!!", "??", "!?", "?!"};
 
 QByteArray clock(Random &random)
