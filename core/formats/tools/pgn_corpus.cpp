@@ -68,10 +68,11 @@ void writeLine(Writer &writer, Board board, int startPly, int length, int depth,
 {
     bool needNumber = true;
     for (int ply = 0; ply < length; ++ply) {
-        const MoveList moves = board.moveList();
-        if (moves.isEmpty())
+        MoveBuffer moves;
+        board.generateLegalMoves(moves);
+        if (moves.count == 0)
             return;
-        const Move move = moves.at(pick(random, static_cast<int>(moves.size())));
+        const Move move = moves.moves[pick(random, moves.count)];
         const int number = (startPly + ply) / 2 + 1;
         if ((startPly + ply) % 2 == 0)
             writer.word(QByteArray::number(number) + '.');
@@ -94,7 +95,7 @@ void writeLine(Writer &writer, Board board, int startPly, int length, int depth,
             writer.word(QByteArray("{") + comments[pick(random, 8)] + '}');
             needNumber = true;
         }
-        if (depth < 3 && moves.size() > 1 && pick(random, 100) < 6) {
+        if (depth < 3 && moves.count > 1 && pick(random, 100) < 6) {
             writer.word("(");
             writeLine(writer, board, startPly + ply, 1 + pick(random, 6), depth + 1, false, random);
             writer.word(")");
