@@ -35,13 +35,11 @@ TEST(EpdImport, TurnsOperationsIntoMovesCommentsAndTags)
     EXPECT_EQ(games[0].result(), ResultUnknown);
 
     // bm with alternatives and a quoted id
-    Game best = games[1];
+    const Game &best = games[1];
     EXPECT_EQ(best.tag(TagWhite), QStringLiteral("opening"));
     EXPECT_EQ(best.plyCount(), 1);
-    best.goToStart();
-    ASSERT_EQ(best.variationCount(), 2);
-    best.forward();
-    EXPECT_EQ(best.moveToSan(), QStringLiteral("Nf3"));
+    ASSERT_EQ(best.variationCount(0), 2);
+    EXPECT_EQ(best.nodeToSan(best.nextMove(0)), QStringLiteral("Nf3"));
     EXPECT_EQ(best.nodeToSan(games[1].variations(0).at(0)), QStringLiteral("d4"));
     EXPECT_EQ(best.nodeToSan(games[1].variations(0).at(1)), QStringLiteral("c4"));
 
