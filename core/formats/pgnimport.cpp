@@ -141,8 +141,9 @@ void PgnImport::consume()
 {
     // Copied into our own bytes rather than shared, so the tokenizer reuses its buffer
     // instead of allocating a new one for every symbol.
+    const QByteArray &content = m_tokenizer.content();
     m_lastContent.resize(0);
-    m_lastContent.append(m_tokenizer.content());
+    m_lastContent.append(content.constData(), content.size());
     m_tokenizer.readSymbol();
 }
 
@@ -314,7 +315,8 @@ bool PgnImport::parseMoves(Game *game, quint16 branchNode)
         const S passSymbol = m_tokenizer.symbol();
         if (passSymbol == S::MoveText) {
             consume();
-            const QString san = QString::fromUtf8(m_lastContent);
+            // Move texts hold ASCII bytes only (the tokenizer takes no other into a move).
+            const QString san = QString::fromLatin1(m_lastContent);
             quint16 node;
             if (variationPending) {
                 node = game->addVariation(san);

@@ -23,6 +23,31 @@ constexpr std::array<unsigned char, 256> makeClasses()
 
 constexpr std::array<unsigned char, 256> charClasses = makeClasses();
 
+// Bytes of a comment that need no rule of their own: printable ASCII but the braces.
+constexpr bool isPlainCommentByte(char c)
+{
+    return c > ' ' && c < 0x7F && c != '{' && c != '}';
+}
+
+constexpr bool isPlainTagValueByte(char c)
+{
+    return c >= ' ' && c < 0x7F && c != '"' && c != '\\';
+}
+
+// Removes white space at both ends without a new allocation.
+void trimInPlace(QByteArray &bytes)
+{
+    qsizetype end = bytes.size();
+    while (end > 0 && PgnTokenizer::isSpace(bytes.at(end - 1)))
+        --end;
+    bytes.truncate(end);
+    qsizetype start = 0;
+    while (start < bytes.size() && PgnTokenizer::isSpace(bytes.at(start)))
+        ++start;
+    if (start > 0)
+        bytes.remove(0, start);
+}
+
 // UTF-8 forms of the glyphs and of the en dash that real files use.
 const char minusPlusGlyph[] = "\xE2\x88\x93"; // U+2213, NAG 17
 const char plusMinusGlyph[] = "\xC2\xB1"; // U+00B1, NAG 16
@@ -31,10 +56,14 @@ const char onlyMoveGlyph[] = "\xE2\x96\xA1"; // U+25A1, NAG 7
 
 } // namespace
 
-unsigned char PgnTokenizer::classOf(char c)
-{
-    return charClasses[static_cast<unsigned char>(c)];
-}
+const unsigned char PgnTokenizer::s_classes[256] = {
+#define ROW(i) charClasses[i], charClasses[i + 1], charClasses[i + 2], charClasses[i + 3], \
+               charClasses[i + 4], charClasses[i + 5], charClasses[i + 6], charClasses[i + 7]
+#define ROWS(i) ROW(i), ROW(i + 8), ROW(i + 16), ROW(i + 24), ROW(i + 32), ROW(i + 40), ROW(i + 48), ROW(i + 56)
+    ROWS(0), ROWS(64), ROWS(128), ROWS(192)
+#undef ROWS
+#undef ROW
+};
 
 QString PgnTokenizer::symbolName(Symbol symbol)
 {
@@ -94,10 +123,8 @@ void PgnTokenizer::readSymbol()
     // Bytes that carry no symbol are skipped here rather than returned, so the reader
     // never sees the previous symbol a second time.
     for (;;) {
-        char c;
-        do {
-            c = m_buffer.readChar();
-        } while (isSpace(c));
+        m_buffer.skipSpace(isSpace);
+        const char c = m_buffer.readChar();
 
         switch (c) {
         case 0:
@@ -229,8 +256,7 @@ bool PgnTokenizer::readOne()
 
 void PgnTokenizer::readNumber()
 {
-    while (isDigit(m_buffer.peekChar()))
-        append(m_buffer.readChar(), maxWordLength);
+    m_buffer.readRun(isDigit, m_content, maxWordLength);
 }
 
 void PgnTokenizer::completeNumber(char first)
@@ -242,15 +268,13 @@ void PgnTokenizer::completeNumber(char first)
 void PgnTokenizer::completeIdentifier(char first)
 {
     m_content.append(first);
-    while (isAlphanumeric(m_buffer.peekChar()))
-        append(m_buffer.readChar(), maxWordLength);
+    m_buffer.readRun(isAlphanumeric, m_content, maxWordLength);
 }
 
 void PgnTokenizer::completeMove(char first)
 {
     m_content.append(first);
-    while (isMovePart(m_buffer.peekChar()))
-        append(m_buffer.readChar(), maxWordLength);
+    m_buffer.readRun(isMovePart, m_content, maxWordLength);
     if (m_content.size() > 2 && m_content.endsWith("ep"))
         m_content.chop(2);
     if (first == 'O' && !m_content.startsWith("O-O")) {
@@ -263,6 +287,7 @@ void PgnTokenizer::completeMove(char first)
 
 void PgnTokenizer::readTagValue()
 {
+    m_buffer.readRun(isPlainTagValueByte, m_content, maxTagValueLength);
     char c = m_buffer.readChar();
     while (c != '"' && c != '\n' && c != '\r' && c != 0) {
         if (c == '\\') {
@@ -271,6 +296,7 @@ void PgnTokenizer::readTagValue()
                 break;
         }
         append(c, maxTagValueLength);
+        m_buffer.readRun(isPlainTagValueByte, m_content, maxTagValueLength);
         c = m_buffer.readChar();
     }
     if (c != 0 && m_buffer.peekChar() == '"')
@@ -284,6 +310,11 @@ void PgnTokenizer::readComment()
     char previous = ' ';
     bool lineBlank = false;
     for (;;) {
+        if (isPlainCommentByte(m_buffer.peekChar())) {
+            m_buffer.readRun(isPlainCommentByte, m_content, maxCommentLength);
+            previous = 'x';
+            lineBlank = false;
+        }
         const char c = m_buffer.readChar();
         if (c == 0)
             break;
@@ -312,14 +343,14 @@ void PgnTokenizer::readComment()
         }
         previous = c;
     }
-    m_content = m_content.trimmed();
+    trimInPlace(m_content);
 }
 
 void PgnTokenizer::readRestOfLine()
 {
     for (char c = m_buffer.peekChar(); c != '\n' && c != '\r' && c != 0; c = m_buffer.peekChar())
         append(m_buffer.readChar(), maxCommentLength);
-    m_content = m_content.trimmed();
+    trimInPlace(m_content);
 }
 
 void PgnTokenizer::skipEscapeLine()

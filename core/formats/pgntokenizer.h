@@ -69,7 +69,8 @@ private:
         UnderscoreClass = 8,
         MovePartClass = 16
     };
-    static unsigned char classOf(char c);
+    static unsigned char classOf(char c) { return s_classes[static_cast<unsigned char>(c)]; }
+    static const unsigned char s_classes[256];
 
     void readNumber();
     void readTagValue();

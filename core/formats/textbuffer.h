@@ -41,6 +41,15 @@ public:
     // The byte read before the last one read; a line feed before the first byte of the source.
     char byteBeforeLast() const;
 
+    // Reads the bytes for which `accept` holds, in runs over the window, appending them to
+    // `out` while it is shorter than `limit` (the rest is read and dropped). Only for bytes
+    // below 0x80 other than the line feed, which need no character-set or line bookkeeping.
+    template<typename Accept>
+    void readRun(Accept accept, QByteArray &out, qsizetype limit);
+    // Skips white space (of `isSpace`), counting the lines it passes.
+    template<typename IsSpace>
+    void skipSpace(IsSpace isSpace);
+
     int lines() const { return m_line; }
     int progress() const;
     QString decode(const QByteArray &bytes) const { return m_decoder.decode(bytes); }
@@ -63,6 +72,46 @@ private:
     QFile m_file;
     CharsetDecoder m_decoder;
 };
+
+template<typename Accept>
+void TextBuffer::readRun(Accept accept, QByteArray &out, qsizetype limit)
+{
+    for (;;) {
+        const char *start = m_data + m_position;
+        const char *end = m_data + m_end;
+        const char *p = start;
+        while (p < end && accept(*p))
+            ++p;
+        const qsizetype length = p - start;
+        if (length > 0) {
+            const qsizetype room = limit - out.size();
+            if (room > 0)
+                out.append(start, qMin(length, room));
+            m_position += static_cast<int>(length);
+        }
+        if (p < end || !m_file.isOpen())
+            return;
+        refill();
+    }
+}
+
+template<typename IsSpace>
+void TextBuffer::skipSpace(IsSpace isSpace)
+{
+    for (;;) {
+        const char *end = m_data + m_end;
+        const char *p = m_data + m_position;
+        while (p < end && isSpace(*p)) {
+            if (*p == '\n')
+                ++m_line;
+            ++p;
+        }
+        m_position = static_cast<int>(p - m_data);
+        if (p < end || !m_file.isOpen())
+            return;
+        refill();
+    }
+}
 
 inline char TextBuffer::readChar()
 {
