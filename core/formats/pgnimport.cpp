@@ -139,11 +139,8 @@ bool PgnImport::appendMoves(Game *game, const QString &text)
 
 void PgnImport::consume()
 {
-    // Copied into our own bytes rather than shared, so the tokenizer reuses its buffer
-    // instead of allocating a new one for every symbol.
-    const QByteArray &content = m_tokenizer.content();
-    m_lastContent.resize(0);
-    m_lastContent.append(content.constData(), content.size());
+    // Swapped rather than shared, so neither side allocates for every symbol.
+    m_tokenizer.swapContent(m_lastContent);
     m_tokenizer.readSymbol();
 }
 

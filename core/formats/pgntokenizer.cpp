@@ -1,6 +1,7 @@
 #include "pgntokenizer.h"
 
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -113,7 +114,21 @@ void PgnTokenizer::append(char c, int limit)
 void PgnTokenizer::setNag(int nag)
 {
     m_symbol = NagValue;
-    m_content.setNum(nag);
+    char digits[4];
+    int length = 0;
+    if (nag >= 10)
+        digits[length++] = static_cast<char>('0' + nag / 10);
+    digits[length++] = static_cast<char>('0' + nag % 10);
+    digits[length] = 0;
+    setContent(digits);
+}
+
+// Fills the content in the bytes it already owns.
+void PgnTokenizer::setContent(const char *text)
+{
+    const qsizetype length = static_cast<qsizetype>(std::strlen(text));
+    m_content.resize(length);
+    std::memcpy(m_content.data(), text, length);
 }
 
 void PgnTokenizer::readSymbol()
@@ -167,7 +182,7 @@ void PgnTokenizer::readSymbol()
             return;
         case '*':
             m_symbol = ResultText;
-            m_content = "*";
+            setContent("*");
             return;
         case '-':
             if (m_buffer.peekChar() != '-')
@@ -225,7 +240,7 @@ bool PgnTokenizer::readZero()
 {
     if (m_buffer.tryString("-1") || m_buffer.tryString("--1") || m_buffer.tryString(EN_DASH "1")) {
         m_symbol = ResultText;
-        m_content = "0-1";
+        setContent("0-1");
         return true;
     }
     auto castlingStep = [this] {
@@ -234,7 +249,7 @@ bool PgnTokenizer::readZero()
     if (!castlingStep())
         return false;
     m_symbol = MoveText;
-    m_content = castlingStep() ? "O-O-O" : "O-O";
+    setContent(castlingStep() ? "O-O-O" : "O-O");
     m_buffer.tryChar('+');
     return true;
 }
@@ -243,12 +258,12 @@ bool PgnTokenizer::readOne()
 {
     m_symbol = ResultText;
     if (m_buffer.tryString("-0") || m_buffer.tryString("--0") || m_buffer.tryString(EN_DASH "0")) {
-        m_content = "1-0";
+        setContent("1-0");
         return true;
     }
     if (m_buffer.tryString("/2-1/2") || m_buffer.tryString(EN_DASH "1/2") || m_buffer.tryString("--1/2")
         || m_buffer.tryString("/2")) {
-        m_content = "1/2-1/2";
+        setContent("1/2-1/2");
         return true;
     }
     return false;
@@ -279,9 +294,9 @@ void PgnTokenizer::completeMove(char first)
         m_content.chop(2);
     if (first == 'O' && !m_content.startsWith("O-O")) {
         if (m_content == "O--O")
-            m_content = "O-O";
+            setContent("O-O");
         else if (m_content == "O--O--O")
-            m_content = "O-O-O";
+            setContent("O-O-O");
     }
 }
 

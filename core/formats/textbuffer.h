@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QString>
 
+#include <cstring>
+
 class TextBuffer
 {
 public:
@@ -84,9 +86,12 @@ void TextBuffer::readRun(Accept accept, QByteArray &out, qsizetype limit)
             ++p;
         const qsizetype length = p - start;
         if (length > 0) {
-            const qsizetype room = limit - out.size();
-            if (room > 0)
-                out.append(start, qMin(length, room));
+            const qsizetype kept = out.size();
+            const qsizetype taken = qMin(length, limit - kept);
+            if (taken > 0) {
+                out.resize(kept + taken);
+                std::memcpy(out.data() + kept, start, taken);
+            }
             m_position += static_cast<int>(length);
         }
         if (p < end || !m_file.isOpen())
