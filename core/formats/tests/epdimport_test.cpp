@@ -1,6 +1,8 @@
 #include "epdimport.h"
 #include "printers.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -68,4 +70,20 @@ TEST(EpdImport, MissingFileCannotBeOpened)
     EXPECT_TRUE(importer.open(QStringLiteral("/nonexistent/x.epd"), QString()).isError());
     EXPECT_FALSE(importer.hasNext());
     EXPECT_EQ(importer.progress(), 0);
+}
+
+TEST(EpdImport, OverlongLineIsSkipped)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.epd"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(3 * EpdImport::maxLineLength + 5, 'x'));
+    file.write("\n8/8/8/8/8/8/8/K6k w - - id \"after\";\n");
+    file.close();
+    EpdImport importer;
+    ASSERT_TRUE(static_cast<bool>(importer.open(path, QString())));
+    ASSERT_TRUE(importer.hasNext());
+    EXPECT_EQ(importer.next().tag(TagWhite), QStringLiteral("after"));
+    EXPECT_FALSE(importer.hasNext());
 }
