@@ -36,8 +36,7 @@ QString EpdImport::readLine()
     if (line.size() < maxLineLength)
         return line;
     // A line this long holds no position; it is skipped without holding it in memory.
-    while (!m_stream.atEnd() && m_stream.readLine(maxLineLength).size() == maxLineLength) {
-    }
+    while (!m_stream.atEnd() && m_stream.readLine(maxLineLength).size() == maxLineLength) { }
     return QString();
 }
 

@@ -58,9 +58,11 @@ const char onlyMoveGlyph[] = "\xE2\x96\xA1"; // U+25A1, NAG 7
 } // namespace
 
 const unsigned char PgnTokenizer::s_classes[256] = {
-#define ROW(i) charClasses[i], charClasses[i + 1], charClasses[i + 2], charClasses[i + 3], \
-               charClasses[i + 4], charClasses[i + 5], charClasses[i + 6], charClasses[i + 7]
-#define ROWS(i) ROW(i), ROW(i + 8), ROW(i + 16), ROW(i + 24), ROW(i + 32), ROW(i + 40), ROW(i + 48), ROW(i + 56)
+#define ROW(i)                                                                                               \
+    charClasses[i], charClasses[i + 1], charClasses[i + 2], charClasses[i + 3], charClasses[i + 4],          \
+        charClasses[i + 5], charClasses[i + 6], charClasses[i + 7]
+#define ROWS(i)                                                                                              \
+    ROW(i), ROW(i + 8), ROW(i + 16), ROW(i + 24), ROW(i + 32), ROW(i + 40), ROW(i + 48), ROW(i + 56)
     ROWS(0), ROWS(64), ROWS(128), ROWS(192)
 #undef ROWS
 #undef ROW
