@@ -323,7 +323,7 @@ void PgnTokenizer::readTagValue()
 void PgnTokenizer::readComment()
 {
     m_content.reserve(200);
-    int depth = 1;
+    qint64 depth = 1;
     char previous = ' ';
     bool lineBlank = false;
     for (;;) {

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QString>
 
+#include <climits>
 #include <cstring>
 
 class TextBuffer
@@ -52,7 +53,7 @@ public:
     template<typename IsSpace>
     void skipSpace(IsSpace isSpace);
 
-    int lines() const { return m_line; }
+    int lines() const { return static_cast<int>(qMin<qint64>(m_line, INT_MAX)); }
     int progress() const;
     QString decode(const QByteArray &bytes) const { return m_decoder.decode(bytes); }
     const CharsetDecoder &decoder() const { return m_decoder; }
@@ -66,9 +67,9 @@ private:
 
     QByteArray m_buffer; // the window, always followed by one zero byte past m_end
     const char *m_data = nullptr;
-    int m_position = 0;
-    int m_end = 0;
-    int m_line = 1;
+    qsizetype m_position = 0;
+    qsizetype m_end = 0;
+    qint64 m_line = 1;
     qint64 m_sourceSize = 0;
     qint64 m_windowStart = 0; // source position of buffer index 0
     QFile m_file;
@@ -92,7 +93,7 @@ void TextBuffer::readRun(Accept accept, QByteArray &out, qsizetype limit)
                 out.resize(kept + taken);
                 std::memcpy(out.data() + kept, start, taken);
             }
-            m_position += static_cast<int>(length);
+            m_position += length;
         }
         if (p < end || !m_file.isOpen())
             return;
@@ -111,7 +112,7 @@ void TextBuffer::skipSpace(IsSpace isSpace)
                 ++m_line;
             ++p;
         }
-        m_position = static_cast<int>(p - m_data);
+        m_position = p - m_data;
         if (p < end || !m_file.isOpen())
             return;
         refill();
