@@ -140,7 +140,7 @@ void PgnTokenizer::readSymbol()
     // Bytes that carry no symbol are skipped here rather than returned, so the reader
     // never sees the previous symbol a second time.
     for (;;) {
-        m_buffer.skipSpace(isSpace);
+        m_buffer.skipSpace([](char c) { return isSpace(c); });
         const char c = m_buffer.readChar();
 
         switch (c) {
@@ -273,7 +273,7 @@ bool PgnTokenizer::readOne()
 
 void PgnTokenizer::readNumber()
 {
-    m_buffer.readRun(isDigit, m_content, maxWordLength);
+    m_buffer.readRun([](char c) { return isDigit(c); }, m_content, maxWordLength);
 }
 
 void PgnTokenizer::completeNumber(char first)
@@ -285,13 +285,13 @@ void PgnTokenizer::completeNumber(char first)
 void PgnTokenizer::completeIdentifier(char first)
 {
     m_content.append(first);
-    m_buffer.readRun(isAlphanumeric, m_content, maxWordLength);
+    m_buffer.readRun([](char c) { return isAlphanumeric(c); }, m_content, maxWordLength);
 }
 
 void PgnTokenizer::completeMove(char first)
 {
     m_content.append(first);
-    m_buffer.readRun(isMovePart, m_content, maxWordLength);
+    m_buffer.readRun([](char c) { return isMovePart(c); }, m_content, maxWordLength);
     if (m_content.size() > 2 && m_content.endsWith("ep"))
         m_content.chop(2);
     if (first == 'O' && !m_content.startsWith("O-O")) {
@@ -304,7 +304,7 @@ void PgnTokenizer::completeMove(char first)
 
 void PgnTokenizer::readTagValue()
 {
-    m_buffer.readRun(isPlainTagValueByte, m_content, maxTagValueLength);
+    m_buffer.readRun([](char c) { return isPlainTagValueByte(c); }, m_content, maxTagValueLength);
     char c = m_buffer.readChar();
     while (c != '"' && c != '\n' && c != '\r' && c != 0) {
         if (c == '\\') {
@@ -313,7 +313,7 @@ void PgnTokenizer::readTagValue()
                 break;
         }
         append(c, maxTagValueLength);
-        m_buffer.readRun(isPlainTagValueByte, m_content, maxTagValueLength);
+        m_buffer.readRun([](char c) { return isPlainTagValueByte(c); }, m_content, maxTagValueLength);
         c = m_buffer.readChar();
     }
     if (c != 0 && m_buffer.peekChar() == '"')
@@ -328,7 +328,7 @@ void PgnTokenizer::readComment()
     bool lineBlank = false;
     for (;;) {
         if (isPlainCommentByte(m_buffer.peekChar())) {
-            m_buffer.readRun(isPlainCommentByte, m_content, maxCommentLength);
+            m_buffer.readRun([](char c) { return isPlainCommentByte(c); }, m_content, maxCommentLength);
             previous = 'x';
             lineBlank = false;
         }
