@@ -2,6 +2,7 @@
 // with the display forms shown above the notation and in lists.
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
