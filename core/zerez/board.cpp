@@ -127,6 +127,12 @@ void Board::initialize()
     qRegisterMetaType<Move>("Move");
 }
 
+namespace {
+// The tables are also built before main(), so a program that forgets the explicit call at
+// start-up still gets correct positions instead of silently wrong attacks.
+const bool s_tablesBuilt = (Board::initialize(), true);
+} // namespace
+
 Board::Board(const QString &fen)
 {
     fromFen(fen);
