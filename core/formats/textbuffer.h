@@ -1,0 +1,134 @@
+// The byte reader under the PGN tokenizer: a window of at most 1 MiB over a file of
+// any size (or the whole of a text in memory), one byte of look-ahead, short take-backs,
+// line counting, progress, and the character-set decision for the source.
+#pragma once
+
+#include "charsetdecoder.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <climits>
+#include <cstring>
+
+class TextBuffer
+{
+public:
+    static constexpr int firstRead = 1048576;
+    static constexpr int refillSize = 1048448;
+    // Bytes kept before a refilled window, so that short look-aheads can be taken back.
+    static constexpr int history = 128;
+
+    TextBuffer();
+    ~TextBuffer();
+    TextBuffer(const TextBuffer &) = delete;
+    TextBuffer &operator=(const TextBuffer &) = delete;
+
+    void clear();
+    // False when the file cannot be opened; the buffer then reads as an empty source.
+    bool setFile(const QString &path);
+    // Strings are held as UTF-8.
+    void setText(const QString &text);
+    // Raw bytes, judged like the bytes of a file.
+    void setData(const QByteArray &bytes);
+
+    // The next byte, or 0 at the end of the source. A zero byte in the data reads as a space.
+    inline char readChar();
+    char peekChar() const { return m_data[m_position]; }
+    void unreadChar();
+    bool tryChar(char c);
+    bool tryString(const char *s);
+    bool tryUtf8(const char *s);
+    bool atEnd() const { return m_position >= m_end && !fileHasMore(); }
+    // The byte read before the last one read; a line feed before the first byte of the source.
+    char byteBeforeLast() const;
+
+    // Reads the bytes for which `accept` holds, in runs over the window, appending them to
+    // `out` while it is shorter than `limit` (the rest is read and dropped). Only for bytes
+    // below 0x80 other than the line feed, which need no character-set or line bookkeeping.
+    template<typename Accept>
+    void readRun(Accept accept, QByteArray &out, qsizetype limit);
+    // Skips white space (of `isSpace`), counting the lines it passes.
+    template<typename IsSpace>
+    void skipSpace(IsSpace isSpace);
+
+    int lines() const { return static_cast<int>(qMin<qint64>(m_line, INT_MAX)); }
+    int progress() const;
+    QString decode(const QByteArray &bytes) const { return m_decoder.decode(bytes); }
+    const CharsetDecoder &decoder() const { return m_decoder; }
+
+private:
+    bool fileHasMore() const { return m_file.isOpen() && !m_file.atEnd(); }
+    void load(const QByteArray &bytes);
+    void appendFromFile(qint64 maximum);
+    void refill();
+    void checkCharset();
+
+    QByteArray m_buffer; // the window, always followed by one zero byte past m_end
+    const char *m_data = nullptr;
+    qsizetype m_position = 0;
+    qsizetype m_end = 0;
+    qint64 m_line = 1;
+    qint64 m_sourceSize = 0;
+    qint64 m_windowStart = 0; // source position of buffer index 0
+    QFile m_file;
+    CharsetDecoder m_decoder;
+};
+
+template<typename Accept>
+void TextBuffer::readRun(Accept accept, QByteArray &out, qsizetype limit)
+{
+    for (;;) {
+        const char *start = m_data + m_position;
+        const char *end = m_data + m_end;
+        const char *p = start;
+        while (p < end && accept(*p))
+            ++p;
+        const qsizetype length = p - start;
+        if (length > 0) {
+            const qsizetype kept = out.size();
+            const qsizetype taken = qMin(length, limit - kept);
+            if (taken > 0) {
+                out.resize(kept + taken);
+                std::memcpy(out.data() + kept, start, taken);
+            }
+            m_position += length;
+        }
+        if (p < end || !m_file.isOpen())
+            return;
+        refill();
+    }
+}
+
+template<typename IsSpace>
+void TextBuffer::skipSpace(IsSpace isSpace)
+{
+    for (;;) {
+        const char *end = m_data + m_end;
+        const char *p = m_data + m_position;
+        while (p < end && isSpace(*p)) {
+            if (*p == '\n')
+                ++m_line;
+            ++p;
+        }
+        m_position = p - m_data;
+        if (p < end || !m_file.isOpen())
+            return;
+        refill();
+    }
+}
+
+inline char TextBuffer::readChar()
+{
+    if (m_position >= m_end)
+        return 0;
+    const unsigned char c = static_cast<unsigned char>(m_data[m_position++]);
+    if (m_position == m_end && m_file.isOpen())
+        refill();
+    if (c >= 0xC0)
+        checkCharset();
+    else if (c == '\n')
+        ++m_line;
+    return static_cast<char>(c);
+}
