@@ -1,0 +1,219 @@
+// The chess position of the application: a plain value record with redundant bitboards, the
+// incremental position key and packed material counts. Games are replayed through it for every
+// database search, so the move operations avoid heap allocation (only moveList() builds a list).
+#pragma once
+
+#include <QDebug>
+#include <QMetaType>
+#include <QString>
+
+#include "move.h"
+#include "pieces.h"
+
+enum ComparePositions { ComparePlacementAndSide = 0, ComparePlacement = 1 };
+
+enum Result { ResultUnknown = 0, WhiteWins = 1, Draw = 2, BlackWins = 3 };
+
+// A move list with room for every legal move of any position, kept on the stack.
+struct MoveBuffer
+{
+    Move moves[256];
+    int count = 0;
+
+    const Move *begin() const { return moves; }
+    const Move *end() const { return moves + count; }
+    int size() const { return count; }
+};
+
+class Board
+{
+public:
+    // Castling right bits.
+    enum : unsigned char { WhiteKingSide = 1, BlackKingSide = 2, WhiteQueenSide = 4, BlackQueenSide = 8 };
+
+    // Codes of validate().
+    enum ValidationCode {
+        Valid = 0,
+        NoWhiteKing = 1,
+        NoBlackKing = 2,
+        DoubleCheck = 3,
+        OppositeCheck = 4,
+        TooManyWhitePawns = 5,
+        TooManyBlackPawns = 6,
+        TooManyWhiteKnights = 7,
+        TooManyBlackKnights = 8,
+        TooManyWhiteBishops = 9,
+        TooManyBlackBishops = 10,
+        TooManyWhiteRooks = 11,
+        TooManyBlackRooks = 12,
+        TooManyWhiteQueens = 13,
+        TooManyBlackQueens = 14,
+        PawnsOnBackRank = 15,
+        TooManyKings = 16,
+        TooManyWhitePieces = 17,
+        TooManyBlackPieces = 18,
+        BadCastlingRights = 19,
+        BadEnPassant = 20,
+        MultiCheck = 21
+    };
+
+    Board() { clear(); }
+    explicit Board(const QString &fen);
+
+    // Builds the static tables; call once at start-up before any position is used.
+    static void initialize();
+    // Fills g_materialTable (material classes of both sides).
+    static void initMaterialTable();
+
+    // --- set-up (boardsetup.cpp, boardfen.cpp)
+    void clear();
+    bool fromFen(const QString &fen);
+    QString toFen() const;
+    Board &zerez960toFen(int n);
+    void setAt(int square, Piece piece);
+    void removeFrom(int square);
+    void setCastlingRights(unsigned char rights);
+    bool canBeEnPassantSquare(int square) const;
+    void setEnPassantSquare(int square);
+    int validate();
+
+    // --- queries
+    Piece pieceAt(int square) const { return Piece(squares[square]); }
+    PieceType pieceTypeAt(int square) const { return Pieces::pieceType(Piece(squares[square])); }
+    Color pieceColorAt(int square) const
+    {
+        return squares[square] == Empty ? NoColor : squares[square] > WhitePawn ? Black : White;
+    }
+    static quint64 setBit(int square) { return g_bbSqMask[square]; }
+    unsigned char kingPosition(Color c) const { return kingSquare[c]; }
+    int pieceCount(Piece piece) const;
+    bool isPositionSame(const Board &other, ComparePositions mode = ComparePlacementAndSide) const;
+    bool isPositionRightsSame(const Board &other) const
+    {
+        return castling == other.castling && epSquare == other.epSquare;
+    }
+    Color sideToMove() const { return Color(toMove); }
+    quint64 getKey() const { return key; }
+    // The key as stored files hold it: bit 0 replaced by the side to move.
+    quint64 storedKey() const { return (key & ~quint64(1)) | toMove; }
+    quint64 pieces(Color c) const { return bb[c]; }
+    quint64 pieces(PieceType type) const { return bb[1 + type]; }
+    quint64 pieces(Color c, PieceType type) const { return bb[c] & bb[1 + type]; }
+    quint64 occupied() const { return bbWhite | bbBlack; }
+    bool inCheck() const;
+
+    // --- legal moves, make and unmake (boardmoves.cpp)
+    bool isUnderAttack(Color attacker, int square) const;
+    int countAttacksOn(Color attacker, int square) const;
+    bool canWhiteCastleKingside(int kingSq) const;
+    bool canWhiteCastleQueenside(int kingSq) const;
+    bool canBlackCastleKingside(int kingSq) const;
+    bool canBlackCastleQueenside(int kingSq) const;
+    MoveList moveList() const;
+    int legalMoveCount() const;
+    Move createMove(int from, int to) const;
+    bool isMoveValid(const Move &move) const;
+    bool isIllegalMove(const Move &move) const;
+    void removeIllegalFromSqs(quint64 &squareSet, Move move) const;
+    bool isMovable(int square) const;
+    quint64 pawnMoves(int square) const;
+    quint64 validateReach(quint64 squareSet, int target) const;
+    void fillUndo(Move &move) const;
+    Move createNullMove() const;
+    void doMove(const Move &move);
+    void undoMove(const Move &move);
+    Board after(const Move &move) const;
+    Board before(const Move &move) const;
+    quint64 genPawnPath(Color c) const;
+    bool isPositionReachableFrom(quint64 white, quint64 black, const Board &earlier) const;
+
+    // The legal moves of the side to move, complete with kind and capture flag (no undo
+    // information), without allocation. Returns the number of moves.
+    int generateLegalMoves(MoveBuffer &buffer) const;
+    bool hasLegalMove() const;
+
+    // --- notation (boardsan.cpp)
+    QString moveToSan(const Move &move) const;
+    QString moveToFullSan(const Move &move) const;
+    Move parseMove(const QString &text) const;
+
+    // --- end of game (boardend.cpp)
+    bool isCheckmate() const;
+    bool isStalemate() const;
+    bool isMaterialDraw() const;
+    bool isEndOfGame() const;
+    bool canSideWin(Color side) const;
+    bool engineResigns(Color side, int score, int trend, int elo) const;
+    bool engineAcceptsDraw(Color side, int score, int &trend, int count) const;
+    Result adjudicatePosition(Color side, int score1, int score2, int margin, int) const;
+    bool m2000RotationCheck(const char *letters, bool rotated, bool &decided) const;
+    int m2000BoardDifferences(const unsigned char *codes, unsigned char *out) const;
+
+    // --- static tables, read-only after initialize()
+    static quint64 g_bbSqMask[64];
+    static quint64 g_bbFileMask[8];
+    static quint64 g_bbRankMask[8];
+    static quint64 g_bbSqCol;
+    static quint64 g_bbInBetween[64][64];
+    static quint64 g_bbPawnAttacks[2][64];
+    static quint64 g_bbKnightAttacks[64];
+    static quint64 g_bbKingAttacks[64];
+    static quint64 g_bbBishopAttacks[64];
+    static quint64 g_bbRookAttacks[64];
+    static quint64 g_bbQueenAttacks[64];
+    static quint64 g_bbRankForward[2][64];
+    static quint64 g_bbAdjForward[2][64];
+    static quint64 g_bbProtected[2][64];
+    static quint64 g_bbDuo[64];
+    static quint64 g_bbAdjacentFiles[64];
+    static quint64 g_bbPawnPath[2][64];
+    static quint64 g_materialTable[72][72];
+    static Board p_standardBoard;
+    // The piece letters of FEN and SAN, indexed by piece code.
+    static const char PieceLetters[14];
+    // Added to a colour's material word per piece, indexed by piece code.
+    static const quint32 MaterialIncrement[13];
+
+    // --- the record; read freely, change only through the operations above
+    unsigned char squares[64];
+    // The eight bitboards: the two colours, then kings, queens, rooks, bishops, knights, pawns,
+    // so a piece type t is bb[1 + t].
+    union {
+        quint64 bb[8];
+        struct
+        {
+            quint64 bbWhite, bbBlack, bbKings, bbQueens, bbRooks, bbBishops, bbKnights, bbPawns;
+        };
+    };
+    quint64 key;
+    quint32 material[2];
+    quint16 moveNumber;
+    unsigned char kingSquare[2];
+    unsigned char epSquare;
+    unsigned char halfMoveClock;
+    unsigned char castling;
+    unsigned char zerez960;
+    unsigned char toMove;
+    unsigned char kingOrigin[2];
+    unsigned char queenRookOrigin[2];
+    unsigned char kingRookOrigin[2];
+    unsigned char castlingMask[64];
+
+private:
+    void putPiece(int square, int piece);
+    void takePiece(int square);
+    void movePiece(int from, int to);
+    void grantCastlingRight(unsigned char right);
+    void markCastlingRight(unsigned char right);
+    void setEpAfterDoubleStep(int to);
+    bool castlingPathClear(Color c, bool kingSide) const;
+    bool castlingAllowed(Color c, bool kingSide) const;
+    quint64 attackersTo(int square, quint64 occupancy) const;
+    template<Color Us>
+    int generateLegal(Move *out) const;
+    QByteArray pieceMoveText(const Move &move) const;
+};
+
+QDebug operator<<(QDebug debug, const Board &board);
+
+Q_DECLARE_METATYPE(Board)

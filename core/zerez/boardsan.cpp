@@ -1,0 +1,286 @@
+// Standard Algebraic Notation and coordinate notation, both ways.
+#include "board.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "attacks.h"
+
+namespace {
+
+bool isRankDigit(char c)
+{
+    return c >= '1' && c <= '8';
+}
+
+bool isFileLetter(char c)
+{
+    return c >= 'a' && c <= 'h';
+}
+
+} // namespace
+
+QString Board::moveToSan(const Move &move) const
+{
+    if (move.moveIsZero())
+        return QStringLiteral("?");
+    QByteArray san;
+    if (move.isNullMove())
+        san = "--";
+    else if (move.isCastle())
+        san = move.to() < move.from() ? "O-O-O" : "O-O";
+    else
+        san = pieceMoveText(move);
+    const Board next = after(move);
+    const Color opponent = Color(next.toMove);
+    if (next.kingSquare[opponent] < 64
+        && next.isUnderAttack(oppositeColor(opponent), next.kingSquare[opponent]))
+        san += next.hasLegalMove() ? '+' : '#';
+    return QString::fromLatin1(san);
+}
+
+QByteArray Board::pieceMoveText(const Move &move) const
+{
+    const int from = move.from(), to = move.to();
+    const int piece = squares[from];
+    const PieceType type = Pieces::pieceType(Piece(piece));
+    const Color us = Pieces::color(Piece(piece));
+    QByteArray san;
+    san.reserve(10);
+    const bool isCapture
+        = squares[to] != Empty || move.isEnPassant() || (type == Pawn && (from & 7) != (to & 7));
+    if (type == Pawn) {
+        if (isCapture)
+            san += char('a' + (from & 7));
+    } else {
+        san += PieceLetters[type];
+        // Other pieces of the kind that could go there too, unless their move is illegal.
+        const quint64 occ = occupied();
+        quint64 rivals = 0;
+        switch (type) {
+        case King:
+            rivals = g_bbKingAttacks[to];
+            break;
+        case Knight:
+            rivals = g_bbKnightAttacks[to];
+            break;
+        case Queen:
+            rivals = SliderAttacks::queen(to, occ);
+            break;
+        case Rook:
+            rivals = SliderAttacks::rook(to, occ);
+            break;
+        case Bishop:
+            rivals = SliderAttacks::bishop(to, occ);
+            break;
+        default:
+            break;
+        }
+        rivals &= pieces(us, type) & ~g_bbSqMask[from];
+        if (rivals && us == Color(toMove))
+            removeIllegalFromSqs(rivals, Move(move.getMove() & 0x7FFF));
+        if (rivals) {
+            const bool onRank = rivals & g_bbRankMask[from >> 3];
+            const bool onFile = rivals & g_bbFileMask[from & 7];
+            if (onRank) {
+                san += char('a' + (from & 7));
+                if (onFile)
+                    san += char('1' + (from >> 3));
+            } else if (onFile) {
+                san += char('1' + (from >> 3));
+            } else {
+                san += char('a' + (from & 7));
+            }
+        }
+    }
+    if (isCapture)
+        san += 'x';
+    san += char('a' + (to & 7));
+    san += char('1' + (to >> 3));
+    if (move.isPromotion()) {
+        san += '=';
+        san += PieceLetters[move.promotedPiece()];
+    }
+    return san;
+}
+
+QString Board::moveToFullSan(const Move &move) const
+{
+    Move full = createMove(move.from(), move.to());
+    if (full.isLegal() && move.isPromotion() && move.promotedPiece() != Queen)
+        full.setPromoted(move.promotedPiece());
+    const QString dots = toMove == White ? QStringLiteral(".") : QStringLiteral("...");
+    const QString san = full.isLegal() ? moveToSan(full) : QStringLiteral("?");
+    return QStringLiteral("%1%2%3").arg(moveNumber ? moveNumber : 1).arg(dots, san);
+}
+
+Move Board::parseMove(const QString &text) const
+{
+    if (text.isEmpty())
+        return Move();
+    if (text == QLatin1String("--") || text == QLatin1String("Z0"))
+        return createNullMove();
+    QByteArray s = text.toLatin1();
+    while (!s.isEmpty() && std::strchr("!?+#;", s.back()))
+        s.chop(1);
+    if (s.isEmpty())
+        return Move();
+
+    const Color us = Color(toMove);
+    if (s.startsWith("O-O") || s.startsWith("o-o")) {
+        const bool queenSide = s.startsWith("O-O-O") || s.startsWith("o-o-o");
+        const int k = kingOrigin[us];
+        int target;
+        if (zerez960)
+            target = queenSide ? queenRookOrigin[us] : kingRookOrigin[us];
+        else
+            target = (k & 56) + (queenSide ? 2 : 6);
+        return createMove(k, target);
+    }
+
+    // Read from the end: promotion, destination, then the optional from-square parts.
+    int i = int(s.size()) - 1;
+    if (s[i] == ')')
+        --i;
+    if (i < 0)
+        return Move();
+    PieceType promotion = NoPieceType;
+    if (!isRankDigit(s[i])) {
+        switch (s[i] | 0x20) {
+        case 'q':
+            promotion = Queen;
+            break;
+        case 'r':
+            promotion = Rook;
+            break;
+        case 'b':
+            promotion = Bishop;
+            break;
+        case 'n':
+            promotion = Knight;
+            break;
+        default:
+            return Move();
+        }
+        --i;
+        if (i >= 0 && (s[i] == '=' || s[i] == '('))
+            --i;
+    }
+    if (i < 1 || !isRankDigit(s[i]) || !isFileLetter(s[i - 1]))
+        return Move();
+    const int to = (s[i - 1] - 'a') + 8 * (s[i] - '1');
+    i -= 2;
+    if (i >= 0 && (s[i] == 'x' || s[i] == '-'))
+        --i;
+    int fromRank = -1, fromFile = -1;
+    if (i >= 0 && isRankDigit(s[i]))
+        fromRank = s[i--] - '1';
+    if (i >= 0 && isFileLetter(s[i]))
+        fromFile = s[i--] - 'a';
+    if (i > 0)
+        return Move();
+    PieceType type = Pawn;
+    if (i == 0) {
+        switch (QChar::toUpper(char32_t(uchar(s[0])))) {
+        case 'K':
+            type = King;
+            break;
+        case 'Q':
+            type = Queen;
+            break;
+        case 'R':
+            type = Rook;
+            break;
+        case 'B':
+            type = Bishop;
+            break;
+        case 'N':
+            type = Knight;
+            break;
+        case 'P':
+            type = Pawn;
+            break;
+        default:
+            return Move();
+        }
+    }
+
+    auto ownPieceOn = [this, us](int square) {
+        return squares[square] != Empty && Pieces::color(Piece(squares[square])) == us;
+    };
+
+    if (type != Pawn) {
+        if (fromFile >= 0 && fromRank >= 0) {
+            const int from = fromRank * 8 + fromFile;
+            return ownPieceOn(from) ? createMove(from, to) : Move();
+        }
+        const quint64 occ = occupied();
+        quint64 candidates = 0;
+        switch (type) {
+        case King:
+            candidates = g_bbKingAttacks[to];
+            break;
+        case Queen:
+            candidates = SliderAttacks::queen(to, occ);
+            break;
+        case Rook:
+            candidates = SliderAttacks::rook(to, occ);
+            break;
+        case Bishop:
+            candidates = SliderAttacks::bishop(to, occ);
+            break;
+        case Knight:
+            candidates = g_bbKnightAttacks[to];
+            break;
+        default:
+            break;
+        }
+        candidates &= pieces(us, type);
+        if (fromFile >= 0)
+            candidates &= g_bbFileMask[fromFile];
+        if (fromRank >= 0)
+            candidates &= g_bbRankMask[fromRank];
+        while (candidates) {
+            const Move move = createMove(popLsb(candidates), to);
+            if (move.isLegal())
+                return move;
+        }
+        return Move();
+    }
+
+    const int lastRank = us == White ? 7 : 0;
+    if (promotion != NoPieceType && (to >> 3) != lastRank)
+        return Move();
+    int from = -1;
+    const int back = us == White ? -8 : 8;
+    const unsigned char pawn = Pieces::pieceOfColor(Pawn, us);
+    if (fromFile >= 0 && fromRank >= 0) {
+        from = fromRank * 8 + fromFile;
+        if (!ownPieceOn(from))
+            return Move();
+    } else if (epSquare && to == epSquare) {
+        if (fromFile < 0 || std::abs(fromFile - (to & 7)) != 1)
+            return Move();
+        from = to + back + (fromFile - (to & 7));
+        if (squares[from] != pawn)
+            return Move();
+    } else if (squares[to] == Empty) {
+        const int behind = to + back;
+        if (behind >= 0 && behind < 64 && squares[behind] == pawn)
+            from = behind;
+        else if ((to >> 3) == (us == White ? 3 : 4) && squares[behind + back] == pawn)
+            from = behind + back;
+        else
+            return Move();
+    } else {
+        if (fromFile < 0 || std::abs(fromFile - (to & 7)) != 1)
+            return Move();
+        from = to + back + (fromFile - (to & 7));
+        if (from < 0 || from > 63 || squares[from] != pawn)
+            return Move();
+    }
+    Move move = createMove(from, to);
+    if (move.isLegal() && promotion != NoPieceType && move.isPromotion())
+        move.setPromoted(promotion);
+    return move;
+}

@@ -1,0 +1,115 @@
+// Renumbering a game after moves were removed, and the node order of stored
+// game records (the encoder order).
+#include "game.h"
+
+namespace {
+
+template<typename T>
+QMap<unsigned short, T> renumbered(
+    const QMap<unsigned short, T> &entries, const QList<unsigned short> &newNumber)
+{
+    QMap<unsigned short, T> result;
+    for (auto it = entries.constBegin(); it != entries.constEnd(); ++it) {
+        if (it.key() < newNumber.size() && newNumber.at(it.key()) != Game::NoNode)
+            result.insert(newNumber.at(it.key()), it.value());
+    }
+    return result;
+}
+
+} // namespace
+
+void Game::compact()
+{
+    // The main line first, then each variation line as a whole in the order found.
+    QList<unsigned short> order;
+    order.reserve(m_moves.size());
+    QList<unsigned short> lineStarts {0};
+    for (qsizetype i = 0; i < lineStarts.size(); ++i) {
+        for (unsigned short n = lineStarts.at(i); n != NoNode; n = m_moves.at(n).next) {
+            order.append(n);
+            const auto variations = m_variations.constFind(n);
+            if (variations != m_variations.constEnd())
+                lineStarts.append(variations.value());
+        }
+    }
+
+    QList<unsigned short> newNumber(m_moves.size(), NoNode);
+    for (qsizetype i = 0; i < order.size(); ++i)
+        newNumber[order.at(i)] = static_cast<unsigned short>(i);
+    const auto mapped = [&newNumber](unsigned short n) { return n == NoNode ? NoNode : newNumber.at(n); };
+
+    QList<MoveNode> nodes;
+    nodes.reserve(order.size());
+    QMap<unsigned short, QList<unsigned short>> variations;
+    for (const unsigned short old : order) {
+        MoveNode node = m_moves.at(old);
+        node.previous = mapped(node.previous);
+        node.next = mapped(node.next);
+        nodes.append(node);
+        const auto branches = m_variations.constFind(old);
+        if (branches == m_variations.constEnd() || branches.value().isEmpty())
+            continue;
+        QList<unsigned short> firsts;
+        firsts.reserve(branches.value().size());
+        for (const unsigned short v : branches.value())
+            firsts.append(mapped(v));
+        variations.insert(mapped(old), firsts);
+    }
+
+    const unsigned short current = mapped(m_currentNode);
+    m_moves = nodes;
+    m_variations = variations;
+    m_comments = renumbered(m_comments, newNumber);
+    m_precomments = renumbered(m_precomments, newNumber);
+    m_nags = renumbered(m_nags, newNumber);
+    if (current == NoNode)
+        goToStart();
+    else
+        m_currentNode = current;
+    updatePlyCount();
+}
+
+int Game::currentEncoderId() const
+{
+    if (m_variations.isEmpty())
+        return m_currentNode;
+    if (m_depth == 0) {
+        int steps = 0;
+        for (unsigned short n = m_currentNode; n != 0 && n != NoNode; n = m_moves.at(n).previous)
+            ++steps;
+        return steps;
+    }
+    int id = m_plyCount;
+    for (auto it = m_variations.constBegin(); it != m_variations.constEnd(); ++it) {
+        for (const unsigned short first : it.value()) {
+            for (unsigned short n = first; n != NoNode; n = m_moves.at(n).next) {
+                ++id;
+                if (n == m_currentNode)
+                    return id;
+            }
+        }
+    }
+    return 0;
+}
+
+QString Game::dump() const
+{
+    QString text;
+    for (qsizetype i = 0; i < m_moves.size(); ++i) {
+        const MoveNode &node = m_moves.at(i);
+        text += QStringLiteral("Node %1(%2): \u2190%3 \u2192%4 ")
+                    .arg(i)
+                    .arg(node.move.toAlgebraic())
+                    .arg(unsigned(node.previous))
+                    .arg(unsigned(node.next));
+        const auto variations = m_variations.constFind(static_cast<unsigned short>(i));
+        if (variations != m_variations.constEnd() && !variations.value().isEmpty()) {
+            QStringList firsts;
+            for (const unsigned short v : variations.value())
+                firsts += QString::number(v);
+            text += QStringLiteral(" [%1]").arg(firsts.join(QLatin1Char(',')));
+        }
+        text += QLatin1Char('\n');
+    }
+    return text;
+}
