@@ -1,0 +1,395 @@
+#include "pgnimport.h"
+
+#include "formatslog.h"
+#include "gamesink.h"
+
+#include <board.h>
+#include <partialdate.h>
+#include <pgnstandard.h>
+#include <taglist.h>
+
+#include <QFileInfo>
+#include <QMutex>
+
+namespace {
+
+using S = PgnTokenizer::Symbol;
+
+QMutex classifierMutex;
+PgnImport::EcoClassifier ecoClassifier;
+
+QString classify(const Game &game)
+{
+    QMutexLocker lock(&classifierMutex);
+    return ecoClassifier ? ecoClassifier(game) : QString();
+}
+
+} // namespace
+
+PgnImport::PgnImport(QObject *parent)
+    : AbstractImport(parent)
+{
+    connect(this, &AbstractImport::error, this, &PgnImport::logError);
+}
+
+void PgnImport::setEcoClassifier(EcoClassifier classifier)
+{
+    QMutexLocker lock(&classifierMutex);
+    ecoClassifier = std::move(classifier);
+}
+
+const QString &PgnImport::lichessGamePrefix()
+{
+    static const QString prefix = QStringLiteral("https://lichess.org/");
+    return prefix;
+}
+
+void PgnImport::logError(const QString &message)
+{
+    if (!m_verbose)
+        return;
+    qCWarning(pgnLog).noquote() << QStringLiteral("PGN parse error in game %1 (%2:%3): %4")
+                                       .arg(m_gameNumber)
+                                       .arg(QFileInfo(filename()).fileName())
+                                       .arg(m_tokenizer.lines())
+                                       .arg(message);
+}
+
+IOStatus PgnImport::prepare()
+{
+    m_gameNumber = 0;
+    m_textEndsGame = false;
+    if (!m_tokenizer.setFile(filename()))
+        return IOStatus::error(IOStatus::CannotOpen, filename());
+    return IOStatus::ok();
+}
+
+void PgnImport::setData(const QByteArray &bytes)
+{
+    m_gameNumber = 0;
+    m_textEndsGame = false;
+    m_tokenizer.setData(bytes);
+}
+
+void PgnImport::loadText(const QString &text)
+{
+    m_textEndsGame = true;
+    m_tokenizer.setText(text);
+}
+
+bool PgnImport::hasNext()
+{
+    while (!m_tokenizer.atEnd()) {
+        ++m_gameNumber;
+        m_game.clear();
+        if (parseGame(&m_game))
+            return true;
+        skipGame();
+    }
+    return false;
+}
+
+Game PgnImport::next()
+{
+    return m_game;
+}
+
+int PgnImport::progress() const
+{
+    return m_tokenizer.progress();
+}
+
+bool PgnImport::parseText(GameSink *sink, const QString &text)
+{
+    m_tokenizer.setText(text);
+    m_textEndsGame = false;
+    m_gameNumber = 0;
+    while (!m_tokenizer.atEnd()) {
+        ++m_gameNumber;
+        Game game;
+        if (parseGame(&game))
+            sink->appendGame(game);
+        else
+            skipGame();
+    }
+    return sink->size() > 0;
+}
+
+bool PgnImport::parseGame(Game *game, const QString &text)
+{
+    loadText(text);
+    if (!parseGame(game)) {
+        game->clearMoves();
+        loadText(text);
+        parseMoves(game, noNode);
+        game->goToStart();
+    }
+    m_textEndsGame = false;
+    return game->plyCount() > 0 || game->hasNonstandardPosition() || game->tags().size() > 1;
+}
+
+bool PgnImport::appendMoves(Game *game, const QString &text)
+{
+    loadText(text);
+    game->goToEnd();
+    const bool parsed = parseMoves(game, noNode);
+    m_textEndsGame = false;
+    return parsed;
+}
+
+void PgnImport::consume()
+{
+    // Copied into our own bytes rather than shared, so the tokenizer reuses its buffer
+    // instead of allocating a new one for every symbol.
+    m_lastContent.resize(0);
+    m_lastContent.append(m_tokenizer.content());
+    m_tokenizer.readSymbol();
+}
+
+bool PgnImport::trySymbol(PgnTokenizer::Symbol symbol)
+{
+    if (m_tokenizer.symbol() != symbol)
+        return false;
+    consume();
+    return true;
+}
+
+void PgnImport::skipTag()
+{
+    while (!m_tokenizer.atEnd() && m_tokenizer.symbol() != S::TagEnd)
+        m_tokenizer.readSymbol();
+    m_tokenizer.readSymbol();
+}
+
+void PgnImport::skipGame()
+{
+    while (!m_tokenizer.atEnd() && m_tokenizer.symbol() != S::TagStart)
+        m_tokenizer.readSymbol();
+}
+
+bool PgnImport::skipVariation()
+{
+    int depth = 1;
+    while (!m_tokenizer.atEnd()) {
+        const S symbol = m_tokenizer.symbol();
+        m_tokenizer.readSymbol();
+        if (symbol == S::VariationStart)
+            ++depth;
+        else if (symbol == S::VariationEnd)
+            --depth;
+        else if (symbol == S::ResultText || symbol == S::TagName)
+            break;
+        if (depth == 0)
+            break;
+    }
+    return depth == 0;
+}
+
+Result PgnImport::parseResult() const
+{
+    if (m_lastContent == "1-0")
+        return WhiteWins;
+    if (m_lastContent == "0-1")
+        return BlackWins;
+    if (m_lastContent.startsWith("1/2"))
+        return Draw;
+    return ResultUnknown;
+}
+
+bool PgnImport::parseGame(Game *game)
+{
+    TagList tags;
+    if (!parseHeader(&tags))
+        return false;
+    game->setTags(tags);
+    game->setResult(PgnStandard::stringToResult(tags.value(TagResult)));
+
+    const QString fen = tags.value(TagFEN);
+    if (!fen.isEmpty()) {
+        Board board;
+        if (!board.fromFen(fen)) {
+            // The game is kept with its tags; its move text belongs to no known position.
+            setError(QStringLiteral("incorrect FEN '%1'").arg(fen));
+            skipGame();
+            game->goToStart();
+            return true;
+        }
+        game->setStartingBoard(board);
+    }
+
+    if (parseMoves(game, noNode)) {
+        if (m_overwriteEco || game->tag(TagECO).isEmpty()) {
+            const QString eco = classify(*game);
+            if (!eco.isEmpty())
+                game->setTag(TagECO, eco);
+        }
+    } else {
+        skipGame();
+    }
+    game->goToStart();
+    return true;
+}
+
+bool PgnImport::parseHeader(TagList *tags)
+{
+    if (m_tokenizer.symbol() != S::TagStart) {
+        setError(QStringLiteral("no header"));
+        return false;
+    }
+    int pairs = 0;
+    while (trySymbol(S::TagStart)) {
+        if (!trySymbol(S::TagName)) {
+            setError(QStringLiteral("expected tag"));
+            skipTag();
+            continue;
+        }
+        const QString name = QString::fromUtf8(m_lastContent);
+        if (!trySymbol(S::TagValue)) {
+            setError(QStringLiteral("expected tag value"));
+            skipTag();
+            continue;
+        }
+        storeTag(tags, name, textContent());
+        if (!trySymbol(S::TagEnd)) {
+            setError(QStringLiteral("missing closing tag bracket"));
+            skipTag();
+        }
+        ++pairs;
+    }
+    if (pairs == 0) {
+        setError(QStringLiteral("no header"));
+        return false;
+    }
+    return true;
+}
+
+void PgnImport::storeTag(TagList *tags, const QString &name, const QString &value)
+{
+    if (name == QLatin1String("Date") || name == QLatin1String("EventDate")) {
+        tags->setValue(name, PartialDate::formatString(value));
+    } else if (name == QLatin1String("WhiteElo") || name == QLatin1String("BlackElo")) {
+        bool ok = false;
+        const int elo = value.toInt(&ok);
+        if (ok && elo > 0)
+            tags->setValue(name, QString::number(qMin(elo, 4095)));
+    } else if (name == QLatin1String("PlyCount") || name == QLatin1String("SetUp")) {
+        // the ply count follows from the moves, the start position from the FEN tag
+    } else if (name == QLatin1String("Site") && value.startsWith(lichessGamePrefix())) {
+        tags->setValue(name, QStringLiteral("Lichess"));
+        tags->setValue(QStringLiteral("Source"), value);
+    } else {
+        tags->setValue(name, value);
+    }
+}
+
+void PgnImport::appendComments(Game *game)
+{
+    while (trySymbol(S::CommentText))
+        game->appendComment(textContent());
+}
+
+bool PgnImport::parseMoves(Game *game, quint16 branchNode)
+{
+    const bool inVariation = branchNode != noNode;
+    bool variationPending = inVariation;
+    QString pending;
+
+    if (m_tokenizer.symbol() == S::CommentText) {
+        QStringList leading;
+        while (trySymbol(S::CommentText))
+            leading << textContent();
+        const QString text = leading.join(QLatin1Char(' '));
+        if (!inVariation && game->atStart())
+            game->setPrecomment(text);
+        else
+            pending = text;
+    }
+
+    for (;;) {
+        if (trySymbol(S::Number)) {
+            while (trySymbol(S::Dots)) { }
+        }
+        appendComments(game);
+
+        const S passSymbol = m_tokenizer.symbol();
+        if (passSymbol == S::MoveText) {
+            consume();
+            const QString san = QString::fromUtf8(m_lastContent);
+            quint16 node;
+            if (variationPending) {
+                node = game->addVariation(san);
+                if (node == noNode) {
+                    setError(QStringLiteral("cannot add variation"));
+                    return false;
+                }
+                variationPending = false;
+            } else {
+                node = game->addMove(san);
+                if (node == noNode) {
+                    setError(QStringLiteral("illegal move '%1'").arg(san));
+                    return false;
+                }
+            }
+            if (!pending.isEmpty()) {
+                game->setPrecomment(pending);
+                pending.clear();
+            }
+        }
+
+        while (trySymbol(S::NagValue))
+            game->addNag(static_cast<Nag>(m_lastContent.toInt()));
+        appendComments(game);
+        while (trySymbol(S::NagValue))
+            game->addNag(static_cast<Nag>(m_lastContent.toInt()));
+
+        while (trySymbol(S::VariationStart)) {
+            if (trySymbol(S::VariationEnd))
+                continue;
+            if (m_depth >= maxVariationDepth) {
+                setError(QStringLiteral("cannot parse variation"));
+                return false;
+            }
+            const quint16 answered = game->current();
+            game->backward();
+            ++m_depth;
+            const bool parsed = parseMoves(game, game->current());
+            --m_depth;
+            if (!parsed && !skipVariation()) {
+                setError(QStringLiteral("cannot parse variation"));
+                return false;
+            }
+            game->exitVariation();
+            if (game->nextMove() == answered) {
+                game->forward();
+            } else if (game->variations().contains(answered)) {
+                game->enterVariation(answered);
+            } else if (game->atStart() && game->variationCount() < 1) {
+                // a variation before the first move that added nothing: go on
+            } else {
+                setError(QStringLiteral("illegal variation in starting position"));
+                return false;
+            }
+        }
+        appendComments(game);
+
+        const S symbol = m_tokenizer.symbol();
+        if (!inVariation && symbol == S::ResultText) {
+            consume();
+            game->setResult(parseResult());
+            appendComments(game);
+            return true;
+        }
+        if (!inVariation && symbol == S::EndOfText && m_textEndsGame)
+            return true;
+        if (inVariation && symbol == S::VariationEnd) {
+            consume();
+            if (!pending.isEmpty() && game->atStart())
+                game->setPrecomment(pending);
+            return true;
+        }
+        if (passSymbol != S::MoveText) {
+            setError(QStringLiteral("unexpected token %1").arg(PgnTokenizer::symbolName(symbol)));
+            return false;
+        }
+    }
+}

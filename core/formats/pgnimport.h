@@ -1,0 +1,83 @@
+// The PGN reader: reads PGN files game by game for imports, and PGN held in memory
+// (a relay download, one pasted game, moves to append). Errors are reported with fixed
+// English messages and reading resumes at a safe symbol, so one bad game never stops
+// an import.
+#pragma once
+
+#include "abstractimport.h"
+#include "pgntokenizer.h"
+
+#include <game.h>
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+class GameSink;
+class TagList;
+
+class PgnImport : public AbstractImport
+{
+    Q_OBJECT
+
+public:
+    // Deeper nesting is refused, so that a crafted file cannot exhaust the stack.
+    static constexpr int maxVariationDepth = 100;
+    static constexpr quint16 noNode = 0xFFFF;
+    using EcoClassifier = std::function<QString(const Game &)>;
+
+    explicit PgnImport(QObject *parent = nullptr);
+
+    bool hasNext() override;
+    Game next() override;
+    int progress() const override;
+    IOStatus prepare() override;
+
+    // Reads games from raw bytes held in memory, as from a file.
+    void setData(const QByteArray &bytes);
+    bool parseText(GameSink *sink, const QString &text);
+    bool parseGame(Game *game, const QString &text);
+    bool appendMoves(Game *game, const QString &text);
+
+    bool parseGame(Game *game);
+    bool parseHeader(TagList *tags);
+    bool parseMoves(Game *game, quint16 branchNode);
+    Result parseResult() const;
+    bool skipVariation();
+    void skipTag();
+    void skipGame();
+    bool trySymbol(PgnTokenizer::Symbol symbol);
+    bool checkSymbol(PgnTokenizer::Symbol symbol) { return trySymbol(symbol); }
+    QByteArray content() const { return m_lastContent; }
+    QString textContent() const { return m_tokenizer.decode(m_lastContent); }
+
+    void setVerbose(bool verbose) { m_verbose = verbose; }
+    bool isVerbose() const { return m_verbose; }
+    void setOverwriteEco(bool overwrite) { m_overwriteEco = overwrite; }
+    bool overwriteEco() const { return m_overwriteEco; }
+    int gameNumber() const { return m_gameNumber; }
+
+    // The opening classification that fills the ECO tag; it answers an empty text until
+    // a classification is installed, and an empty answer never replaces a file's tag.
+    static void setEcoClassifier(EcoClassifier classifier);
+
+    static const QString &lichessGamePrefix();
+
+private:
+    void logError(const QString &message);
+    void storeTag(TagList *tags, const QString &name, const QString &value);
+    void consume();
+    void appendComments(Game *game);
+    void loadText(const QString &text);
+
+    Game m_game;
+    PgnTokenizer m_tokenizer;
+    QByteArray m_lastContent;
+    int m_gameNumber = 0;
+    bool m_overwriteEco = true;
+    bool m_verbose = true;
+    // Text given by a caller ends its main line at the end of the text, result or not.
+    bool m_textEndsGame = false;
+    int m_depth = 0;
+};

@@ -1,0 +1,367 @@
+#include "pgntokenizer.h"
+
+#include <array>
+
+namespace {
+
+constexpr std::array<unsigned char, 256> makeClasses()
+{
+    std::array<unsigned char, 256> table {};
+    for (char c : {' ', '\t', '\n', '\v', '\f', '\r'})
+        table[static_cast<unsigned char>(c)] |= 1;
+    for (int c = '0'; c <= '9'; ++c)
+        table[c] |= 2 | 16;
+    for (int c = 'a'; c <= 'z'; ++c)
+        table[c] |= 4 | 16;
+    for (int c = 'A'; c <= 'Z'; ++c)
+        table[c] |= 4 | 16;
+    table['_'] |= 8;
+    for (char c : {'#', '+', '-', '='})
+        table[static_cast<unsigned char>(c)] |= 16;
+    return table;
+}
+
+constexpr std::array<unsigned char, 256> charClasses = makeClasses();
+
+// UTF-8 forms of the glyphs and of the en dash that real files use.
+const char minusPlusGlyph[] = "\xE2\x88\x93"; // U+2213, NAG 17
+const char plusMinusGlyph[] = "\xC2\xB1"; // U+00B1, NAG 16
+const char onlyMoveGlyph[] = "\xE2\x96\xA1"; // U+25A1, NAG 7
+#define EN_DASH "\xE2\x80\x93"
+
+} // namespace
+
+unsigned char PgnTokenizer::classOf(char c)
+{
+    return charClasses[static_cast<unsigned char>(c)];
+}
+
+QString PgnTokenizer::symbolName(Symbol symbol)
+{
+    static const QString names[] = {QStringLiteral("?"), QStringLiteral("("), QStringLiteral(")"),
+        QStringLiteral("["), QStringLiteral("]"), QStringLiteral("nag"), QStringLiteral("number"),
+        QStringLiteral("..."), QStringLiteral("move"), QStringLiteral("comment"), QStringLiteral("result"),
+        QStringLiteral("tagname"), QStringLiteral("tagvalue")};
+    if (symbol < 0 || symbol >= EndOfText)
+        return QStringLiteral("error");
+    return names[symbol];
+}
+
+void PgnTokenizer::setText(const QString &text)
+{
+    m_buffer.setText(text);
+    m_symbol = Unrecognized;
+    readSymbol();
+}
+
+void PgnTokenizer::setData(const QByteArray &bytes)
+{
+    m_buffer.setData(bytes);
+    m_symbol = Unrecognized;
+    readSymbol();
+}
+
+bool PgnTokenizer::setFile(const QString &path)
+{
+    const bool opened = m_buffer.setFile(path);
+    m_symbol = Unrecognized;
+    readSymbol();
+    return opened;
+}
+
+void PgnTokenizer::setSymbol(Symbol symbol, const QByteArray &content)
+{
+    m_symbol = symbol;
+    m_content = content;
+}
+
+void PgnTokenizer::append(char c, int limit)
+{
+    if (m_content.size() < limit)
+        m_content.append(c);
+}
+
+void PgnTokenizer::setNag(int nag)
+{
+    m_symbol = NagValue;
+    m_content.setNum(nag);
+}
+
+void PgnTokenizer::readSymbol()
+{
+    const Symbol previous = m_symbol;
+    m_content.resize(0);
+    // Bytes that carry no symbol are skipped here rather than returned, so the reader
+    // never sees the previous symbol a second time.
+    for (;;) {
+        char c;
+        do {
+            c = m_buffer.readChar();
+        } while (isSpace(c));
+
+        switch (c) {
+        case 0:
+            m_symbol = EndOfText;
+            return;
+        case '!':
+        case '?':
+        case '=':
+            setNag(readTextNag(c));
+            return;
+        case '"':
+            m_symbol = TagValue;
+            readTagValue();
+            return;
+        case '$':
+            m_symbol = NagValue;
+            readNumber();
+            return;
+        case '%': {
+            const char before = m_buffer.byteBeforeLast();
+            if (before == '\n' || before == '\r')
+                skipEscapeLine();
+            continue;
+        }
+        case ';':
+            m_symbol = CommentText;
+            readRestOfLine();
+            return;
+        case '(':
+            m_symbol = VariationStart;
+            return;
+        case ')':
+            m_symbol = VariationEnd;
+            return;
+        case '[':
+            m_symbol = TagStart;
+            return;
+        case ']':
+            m_symbol = TagEnd;
+            return;
+        case '*':
+            m_symbol = ResultText;
+            m_content = "*";
+            return;
+        case '-':
+            if (m_buffer.peekChar() != '-')
+                continue;
+            m_symbol = MoveText;
+            completeMove(c);
+            return;
+        case '.':
+            m_symbol = Dots;
+            while (m_buffer.peekChar() == '.' || m_buffer.peekChar() == ' ')
+                m_buffer.readChar();
+            return;
+        case '0':
+            if (!readZero()) {
+                m_symbol = Number;
+                completeNumber(c);
+            }
+            return;
+        case '1':
+            if (!readOne()) {
+                m_symbol = Number;
+                completeNumber(c);
+            }
+            return;
+        case '{':
+            m_symbol = CommentText;
+            readComment();
+            return;
+        default:
+            break;
+        }
+
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            readQuirkySymbol();
+            return;
+        }
+        if (isAlphanumeric(c)) {
+            if (previous == TagStart) {
+                m_symbol = TagName;
+                completeIdentifier(c);
+            } else if (isDigit(c)) {
+                m_symbol = Number;
+                completeNumber(c);
+            } else {
+                m_symbol = MoveText;
+                completeMove(c);
+            }
+            return;
+        }
+        // Any other punctuation or control byte carries nothing: read on.
+    }
+}
+
+bool PgnTokenizer::readZero()
+{
+    if (m_buffer.tryString("-1") || m_buffer.tryString("--1") || m_buffer.tryString(EN_DASH "1")) {
+        m_symbol = ResultText;
+        m_content = "0-1";
+        return true;
+    }
+    auto castlingStep = [this] {
+        return m_buffer.tryString("-0") || m_buffer.tryString(EN_DASH "0") || m_buffer.tryString("--0");
+    };
+    if (!castlingStep())
+        return false;
+    m_symbol = MoveText;
+    m_content = castlingStep() ? "O-O-O" : "O-O";
+    m_buffer.tryChar('+');
+    return true;
+}
+
+bool PgnTokenizer::readOne()
+{
+    m_symbol = ResultText;
+    if (m_buffer.tryString("-0") || m_buffer.tryString("--0") || m_buffer.tryString(EN_DASH "0")) {
+        m_content = "1-0";
+        return true;
+    }
+    if (m_buffer.tryString("/2-1/2") || m_buffer.tryString(EN_DASH "1/2") || m_buffer.tryString("--1/2")
+        || m_buffer.tryString("/2")) {
+        m_content = "1/2-1/2";
+        return true;
+    }
+    return false;
+}
+
+void PgnTokenizer::readNumber()
+{
+    while (isDigit(m_buffer.peekChar()))
+        append(m_buffer.readChar(), maxWordLength);
+}
+
+void PgnTokenizer::completeNumber(char first)
+{
+    m_content.append(first);
+    readNumber();
+}
+
+void PgnTokenizer::completeIdentifier(char first)
+{
+    m_content.append(first);
+    while (isAlphanumeric(m_buffer.peekChar()))
+        append(m_buffer.readChar(), maxWordLength);
+}
+
+void PgnTokenizer::completeMove(char first)
+{
+    m_content.append(first);
+    while (isMovePart(m_buffer.peekChar()))
+        append(m_buffer.readChar(), maxWordLength);
+    if (m_content.size() > 2 && m_content.endsWith("ep"))
+        m_content.chop(2);
+    if (first == 'O' && !m_content.startsWith("O-O")) {
+        if (m_content == "O--O")
+            m_content = "O-O";
+        else if (m_content == "O--O--O")
+            m_content = "O-O-O";
+    }
+}
+
+void PgnTokenizer::readTagValue()
+{
+    char c = m_buffer.readChar();
+    while (c != '"' && c != '\n' && c != '\r' && c != 0) {
+        if (c == '\\') {
+            c = m_buffer.readChar();
+            if (c == 0)
+                break;
+        }
+        append(c, maxTagValueLength);
+        c = m_buffer.readChar();
+    }
+    if (c != 0 && m_buffer.peekChar() == '"')
+        append(m_buffer.readChar(), maxTagValueLength);
+}
+
+void PgnTokenizer::readComment()
+{
+    m_content.reserve(200);
+    int depth = 1;
+    char previous = ' ';
+    bool lineBlank = false;
+    for (;;) {
+        const char c = m_buffer.readChar();
+        if (c == 0)
+            break;
+        if (c == '{') {
+            ++depth;
+        } else if (c == '}') {
+            if (--depth == 0)
+                break;
+        } else if (c == '\r') {
+            // dropped
+        } else if (c == '\n') {
+            if (lineBlank) {
+                // An empty line and then "[": the comment was never closed and the next game begins.
+                if (m_buffer.peekChar() == '[')
+                    break;
+                append('\n', maxCommentLength);
+            } else if (previous != ' ') {
+                append(' ', maxCommentLength);
+            }
+            lineBlank = true;
+        } else {
+            if (!(c == ' ' && previous == ' '))
+                append(c, maxCommentLength);
+            if (!isSpace(c))
+                lineBlank = false;
+        }
+        previous = c;
+    }
+    m_content = m_content.trimmed();
+}
+
+void PgnTokenizer::readRestOfLine()
+{
+    for (char c = m_buffer.peekChar(); c != '\n' && c != '\r' && c != 0; c = m_buffer.peekChar())
+        append(m_buffer.readChar(), maxCommentLength);
+    m_content = m_content.trimmed();
+}
+
+void PgnTokenizer::skipEscapeLine()
+{
+    for (char c = m_buffer.peekChar(); c != '\n' && c != '\r' && c != 0; c = m_buffer.peekChar())
+        m_buffer.readChar();
+}
+
+int PgnTokenizer::readTextNag(char first)
+{
+    switch (first) {
+    case '!':
+        return m_buffer.tryChar('!') ? 3 : m_buffer.tryChar('?') ? 5 : 1;
+    case '?':
+        return m_buffer.tryChar('!') ? 6 : m_buffer.tryChar('?') ? 4 : 2;
+    case '=':
+        return m_buffer.tryChar('+') ? 15 : 10;
+    default:
+        return 0;
+    }
+}
+
+int PgnTokenizer::readUtf8Nag()
+{
+    if (m_buffer.tryUtf8(minusPlusGlyph))
+        return 17;
+    if (m_buffer.tryUtf8(plusMinusGlyph))
+        return 16;
+    if (m_buffer.tryUtf8(onlyMoveGlyph))
+        return 7;
+    return 0;
+}
+
+void PgnTokenizer::readQuirkySymbol()
+{
+    const int nag = readUtf8Nag();
+    if (nag) {
+        setNag(nag);
+        return;
+    }
+    // One unknown character, not one symbol per byte of it.
+    m_symbol = Unrecognized;
+    for (unsigned char next = m_buffer.peekChar(); next >= 0x80 && next < 0xC0; next = m_buffer.peekChar())
+        m_buffer.readChar();
+}

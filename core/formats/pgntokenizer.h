@@ -1,0 +1,93 @@
+// Cuts PGN text into symbols for the PGN reader. Besides standard PGN it accepts the
+// forms real files hold: results and castling written with en dashes or doubled hyphens,
+// castling with zeros, an "ep" suffix, NAGs written as glyphs, ";" rest-of-line comments
+// and "%" escape lines. Contents stay raw bytes; the reader decodes tag values and
+// comments with decode(), so the character set found by the buffer applies.
+#pragma once
+
+#include "textbuffer.h"
+
+#include <QByteArray>
+#include <QString>
+
+class PgnTokenizer
+{
+public:
+    enum Symbol {
+        Unrecognized,
+        VariationStart,
+        VariationEnd,
+        TagStart,
+        TagEnd,
+        NagValue,
+        Number,
+        Dots,
+        MoveText,
+        CommentText,
+        ResultText,
+        TagName,
+        TagValue,
+        EndOfText
+    };
+
+    // Contents are cut at these sizes (the rest of the token is read and dropped), so a
+    // crafted source of one endless token cannot exhaust memory.
+    static constexpr int maxWordLength = 255;
+    static constexpr int maxTagValueLength = 65536;
+    static constexpr int maxCommentLength = 1048576;
+
+    PgnTokenizer() = default;
+
+    void setText(const QString &text);
+    bool setFile(const QString &path);
+    void setData(const QByteArray &bytes);
+
+    void readSymbol();
+    Symbol symbol() const { return m_symbol; }
+    const QByteArray &content() const { return m_content; }
+    void setSymbol(Symbol symbol, const QByteArray &content);
+    bool atEnd() const { return m_symbol == EndOfText; }
+
+    int lines() const { return m_buffer.lines(); }
+    int progress() const { return m_buffer.progress(); }
+    QString decode(const QByteArray &bytes) const { return m_buffer.decode(bytes); }
+    const TextBuffer &buffer() const { return m_buffer; }
+
+    static QString symbolName(Symbol symbol);
+
+    static bool isSpace(char c) { return classOf(c) & SpaceClass; }
+    static bool isDigit(char c) { return classOf(c) & DigitClass; }
+    static bool isAlpha(char c) { return classOf(c) & AlphaClass; }
+    static bool isAlphanumeric(char c) { return classOf(c) & (AlphaClass | DigitClass | UnderscoreClass); }
+    static bool isMovePart(char c) { return classOf(c) & MovePartClass; }
+
+private:
+    enum CharClass {
+        SpaceClass = 1,
+        DigitClass = 2,
+        AlphaClass = 4,
+        UnderscoreClass = 8,
+        MovePartClass = 16
+    };
+    static unsigned char classOf(char c);
+
+    void readNumber();
+    void readTagValue();
+    void readComment();
+    void readRestOfLine();
+    void skipEscapeLine();
+    void completeNumber(char first);
+    void completeMove(char first);
+    void completeIdentifier(char first);
+    int readTextNag(char first);
+    int readUtf8Nag();
+    void readQuirkySymbol();
+    bool readZero();
+    bool readOne();
+    void append(char c, int limit);
+    void setNag(int nag);
+
+    Symbol m_symbol = Unrecognized;
+    QByteArray m_content;
+    TextBuffer m_buffer;
+};

@@ -1,0 +1,172 @@
+#include "textbuffer.h"
+
+#include <cstring>
+
+namespace {
+
+// Zero bytes read as spaces, so that the end of the source is only ever decided by its size.
+void replaceZeroBytes(char *from, char *to)
+{
+    while (from < to) {
+        char *zero = static_cast<char *>(std::memchr(from, 0, to - from));
+        if (!zero)
+            return;
+        *zero = ' ';
+        from = zero + 1;
+    }
+}
+
+} // namespace
+
+TextBuffer::TextBuffer()
+{
+    clear();
+}
+
+TextBuffer::~TextBuffer()
+{
+    m_file.close();
+}
+
+void TextBuffer::clear()
+{
+    m_file.close();
+    m_buffer = QByteArray(1, '\0');
+    m_data = m_buffer.constData();
+    m_position = 0;
+    m_end = 0;
+    m_line = 1;
+    m_sourceSize = 0;
+    m_windowStart = 0;
+    m_decoder.reset();
+}
+
+void TextBuffer::load(const QByteArray &bytes)
+{
+    clear();
+    m_buffer = bytes;
+    m_buffer.append('\0');
+    m_end = static_cast<int>(bytes.size());
+    replaceZeroBytes(m_buffer.data(), m_buffer.data() + m_end);
+    m_data = m_buffer.constData();
+    m_sourceSize = bytes.size();
+}
+
+void TextBuffer::setText(const QString &text)
+{
+    load(text.toUtf8());
+}
+
+void TextBuffer::setData(const QByteArray &bytes)
+{
+    load(bytes);
+}
+
+bool TextBuffer::setFile(const QString &path)
+{
+    clear();
+    m_file.setFileName(path);
+    if (!m_file.open(QIODevice::ReadOnly))
+        return false;
+    m_sourceSize = m_file.size();
+    m_buffer.clear();
+    appendFromFile(firstRead);
+    return true;
+}
+
+void TextBuffer::appendFromFile(qint64 maximum)
+{
+    const int kept = m_end;
+    m_buffer.resize(kept + maximum + 1);
+    const qint64 got = m_file.read(m_buffer.data() + kept, maximum);
+    const int added = got > 0 ? static_cast<int>(got) : 0;
+    if (got <= 0)
+        m_file.close(); // a read error ends the source like its end
+    m_end = kept + added;
+    m_buffer.resize(m_end + 1);
+    m_buffer[m_end] = '\0';
+    replaceZeroBytes(m_buffer.data() + kept, m_buffer.data() + m_end);
+    m_data = m_buffer.constData();
+    if (m_file.isOpen() && m_file.atEnd())
+        m_file.close();
+}
+
+void TextBuffer::refill()
+{
+    const int kept = qMin(history, m_end);
+    QByteArray tail(m_data + m_end - kept, kept);
+    m_windowStart += m_end - kept;
+    m_buffer = tail;
+    m_end = kept;
+    m_position = kept;
+    appendFromFile(refillSize);
+}
+
+void TextBuffer::unreadChar()
+{
+    if (m_position <= 0)
+        return;
+    --m_position;
+    if (m_data[m_position] == '\n')
+        --m_line;
+}
+
+bool TextBuffer::tryChar(char c)
+{
+    if (m_position >= m_end || m_data[m_position] != c)
+        return false;
+    readChar();
+    return true;
+}
+
+bool TextBuffer::tryString(const char *s)
+{
+    if (!s)
+        return true;
+    const int line = m_line;
+    int taken = 0;
+    for (; s[taken]; ++taken) {
+        if (m_position >= m_end || m_data[m_position] != s[taken]) {
+            // A refill keeps `history` bytes, more than any string tried here.
+            m_position -= taken;
+            m_line = line;
+            return false;
+        }
+        readChar();
+    }
+    return true;
+}
+
+bool TextBuffer::tryUtf8(const char *s)
+{
+    if (m_position <= 0 || !s || !s[0] || m_data[m_position - 1] != s[0])
+        return false;
+    return tryString(s + 1);
+}
+
+char TextBuffer::byteBeforeLast() const
+{
+    if (m_position >= 2)
+        return m_data[m_position - 2];
+    return m_windowStart == 0 ? '\n' : ' ';
+}
+
+int TextBuffer::progress() const
+{
+    if (m_sourceSize <= 0)
+        return 100;
+    const qint64 read = m_windowStart + m_position;
+    return static_cast<int>(qMin<qint64>(100, read * 100 / m_sourceSize));
+}
+
+void TextBuffer::checkCharset()
+{
+    if (!m_decoder.isUnicode())
+        return;
+    // Valid UTF-8 follows a lead byte with continuation bytes only; anything else
+    // (the end of the source aside) means a one-byte character set.
+    const unsigned char next = static_cast<unsigned char>(m_data[m_position]);
+    if (m_position >= m_end || (next >= 0x80 && next < 0xC0))
+        return;
+    m_decoder.detect(QByteArray::fromRawData(m_data, m_end), m_position);
+}

@@ -1,0 +1,79 @@
+// The byte reader under the PGN tokenizer: a window of at most 1 MiB over a file of
+// any size (or the whole of a text in memory), one byte of look-ahead, short take-backs,
+// line counting, progress, and the character-set decision for the source.
+#pragma once
+
+#include "charsetdecoder.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+class TextBuffer
+{
+public:
+    static constexpr int firstRead = 1048576;
+    static constexpr int refillSize = 1048448;
+    // Bytes kept before a refilled window, so that short look-aheads can be taken back.
+    static constexpr int history = 128;
+
+    TextBuffer();
+    ~TextBuffer();
+    TextBuffer(const TextBuffer &) = delete;
+    TextBuffer &operator=(const TextBuffer &) = delete;
+
+    void clear();
+    // False when the file cannot be opened; the buffer then reads as an empty source.
+    bool setFile(const QString &path);
+    // Strings are held as UTF-8.
+    void setText(const QString &text);
+    // Raw bytes, judged like the bytes of a file.
+    void setData(const QByteArray &bytes);
+
+    // The next byte, or 0 at the end of the source. A zero byte in the data reads as a space.
+    inline char readChar();
+    char peekChar() const { return m_data[m_position]; }
+    void unreadChar();
+    bool tryChar(char c);
+    bool tryString(const char *s);
+    bool tryUtf8(const char *s);
+    bool atEnd() const { return m_position >= m_end && !fileHasMore(); }
+    // The byte read before the last one read; a line feed before the first byte of the source.
+    char byteBeforeLast() const;
+
+    int lines() const { return m_line; }
+    int progress() const;
+    QString decode(const QByteArray &bytes) const { return m_decoder.decode(bytes); }
+    const CharsetDecoder &decoder() const { return m_decoder; }
+
+private:
+    bool fileHasMore() const { return m_file.isOpen() && !m_file.atEnd(); }
+    void load(const QByteArray &bytes);
+    void appendFromFile(qint64 maximum);
+    void refill();
+    void checkCharset();
+
+    QByteArray m_buffer; // the window, always followed by one zero byte past m_end
+    const char *m_data = nullptr;
+    int m_position = 0;
+    int m_end = 0;
+    int m_line = 1;
+    qint64 m_sourceSize = 0;
+    qint64 m_windowStart = 0; // source position of buffer index 0
+    QFile m_file;
+    CharsetDecoder m_decoder;
+};
+
+inline char TextBuffer::readChar()
+{
+    if (m_position >= m_end)
+        return 0;
+    const unsigned char c = static_cast<unsigned char>(m_data[m_position++]);
+    if (m_position == m_end && m_file.isOpen())
+        refill();
+    if (c >= 0xC0)
+        checkCharset();
+    else if (c == '\n')
+        ++m_line;
+    return static_cast<char>(c);
+}
