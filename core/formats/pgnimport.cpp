@@ -125,7 +125,7 @@ bool PgnImport::parseGame(Game *game, const QString &text)
         game->goToStart();
     }
     m_textEndsGame = false;
-    return game->plyCount() > 0 || game->hasNonstandardPosition() || game->tags().size() > 1;
+    return game->plyCount() > 0 || game->hasNonstandardPosition() || game->tags().tags().size() > 1;
 }
 
 bool PgnImport::appendMoves(Game *game, const QString &text)
