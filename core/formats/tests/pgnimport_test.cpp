@@ -75,7 +75,7 @@ TEST(PgnImport, ReadsTheLenientFormsOfRealFiles)
     EXPECT_EQ(mainLine(first).join(QLatin1Char(' ')),
         QStringLiteral("e4 e5 Nf3 Nc6 Bc4 Bc5 O-O Nf6 d3 d6 c3 O-O b4 Bb6 a4 a6 Nbd2 Ba7 h3"));
     EXPECT_EQ(first.result(), WhiteWins);
-    EXPECT_EQ(first.nags(8).count(), 1); // Nf6!?
+    EXPECT_EQ(first.nags(8).nagCount(), 1); // Nf6!?
     EXPECT_EQ(first.comment(14), QStringLiteral("a rest-of-line remark { no brace"));
 
     EXPECT_EQ(read.games[1].plyCount(), 16);
@@ -160,7 +160,7 @@ TEST(PgnImport, VariationsCommentsAndNags)
     const quint16 d4 = game.variations(0).at(0);
     EXPECT_EQ(game.comment(d4), QStringLiteral("first"));
     const quint16 d5 = game.nextMove(d4);
-    EXPECT_EQ(game.nags(d5).count(), 1);
+    EXPECT_EQ(game.nags(d5).nagCount(), 1);
     game.goToStart();
     game.forward(2);
     ASSERT_EQ(game.variationCount(), 1);
