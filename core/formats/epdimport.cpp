@@ -24,10 +24,20 @@ bool EpdImport::hasNext()
     if (!m_file.isOpen())
         return false;
     while (!m_stream.atEnd()) {
-        if (parseLine(m_stream.readLine()))
+        if (parseLine(readLine()))
             return true;
     }
     return false;
+}
+
+QString EpdImport::readLine()
+{
+    const QString line = m_stream.readLine(maxLineLength);
+    if (line.size() < maxLineLength)
+        return line;
+    // A line this long holds no position; it is skipped without holding it in memory.
+    while (!m_stream.atEnd() && m_stream.readLine(maxLineLength).size() == maxLineLength) { }
+    return QString();
 }
 
 Game EpdImport::next()

@@ -15,6 +15,8 @@ class EpdImport : public AbstractImport
     Q_OBJECT
 
 public:
+    static constexpr int maxLineLength = 1048576;
+
     explicit EpdImport(QObject *parent = nullptr);
 
     bool hasNext() override;
@@ -29,6 +31,7 @@ public:
     void addComment(Game *game, const QString &text);
 
 private:
+    QString readLine();
     void applyOperation(const QString &operation);
 
     QFile m_file;

@@ -139,10 +139,8 @@ bool PgnImport::appendMoves(Game *game, const QString &text)
 
 void PgnImport::consume()
 {
-    // Copied into our own bytes rather than shared, so the tokenizer reuses its buffer
-    // instead of allocating a new one for every symbol.
-    m_lastContent.resize(0);
-    m_lastContent.append(m_tokenizer.content());
+    // Swapped rather than shared, so neither side allocates for every symbol.
+    m_tokenizer.swapContent(m_lastContent);
     m_tokenizer.readSymbol();
 }
 
@@ -314,7 +312,8 @@ bool PgnImport::parseMoves(Game *game, quint16 branchNode)
         const S passSymbol = m_tokenizer.symbol();
         if (passSymbol == S::MoveText) {
             consume();
-            const QString san = QString::fromUtf8(m_lastContent);
+            // Move texts hold ASCII bytes only (the tokenizer takes no other into a move).
+            const QString san = QString::fromLatin1(m_lastContent);
             quint16 node;
             if (variationPending) {
                 node = game->addVariation(san);

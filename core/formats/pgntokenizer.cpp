@@ -1,6 +1,7 @@
 #include "pgntokenizer.h"
 
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -23,6 +24,31 @@ constexpr std::array<unsigned char, 256> makeClasses()
 
 constexpr std::array<unsigned char, 256> charClasses = makeClasses();
 
+// Bytes of a comment that need no rule of their own: printable ASCII but the braces.
+constexpr bool isPlainCommentByte(char c)
+{
+    return c > ' ' && c < 0x7F && c != '{' && c != '}';
+}
+
+constexpr bool isPlainTagValueByte(char c)
+{
+    return c >= ' ' && c < 0x7F && c != '"' && c != '\\';
+}
+
+// Removes white space at both ends without a new allocation.
+void trimInPlace(QByteArray &bytes)
+{
+    qsizetype end = bytes.size();
+    while (end > 0 && PgnTokenizer::isSpace(bytes.at(end - 1)))
+        --end;
+    bytes.truncate(end);
+    qsizetype start = 0;
+    while (start < bytes.size() && PgnTokenizer::isSpace(bytes.at(start)))
+        ++start;
+    if (start > 0)
+        bytes.remove(0, start);
+}
+
 // UTF-8 forms of the glyphs and of the en dash that real files use.
 const char minusPlusGlyph[] = "\xE2\x88\x93"; // U+2213, NAG 17
 const char plusMinusGlyph[] = "\xC2\xB1"; // U+00B1, NAG 16
@@ -31,10 +57,16 @@ const char onlyMoveGlyph[] = "\xE2\x96\xA1"; // U+25A1, NAG 7
 
 } // namespace
 
-unsigned char PgnTokenizer::classOf(char c)
-{
-    return charClasses[static_cast<unsigned char>(c)];
-}
+const unsigned char PgnTokenizer::s_classes[256] = {
+#define ROW(i)                                                                                               \
+    charClasses[i], charClasses[i + 1], charClasses[i + 2], charClasses[i + 3], charClasses[i + 4],          \
+        charClasses[i + 5], charClasses[i + 6], charClasses[i + 7]
+#define ROWS(i)                                                                                              \
+    ROW(i), ROW(i + 8), ROW(i + 16), ROW(i + 24), ROW(i + 32), ROW(i + 40), ROW(i + 48), ROW(i + 56)
+    ROWS(0), ROWS(64), ROWS(128), ROWS(192)
+#undef ROWS
+#undef ROW
+};
 
 QString PgnTokenizer::symbolName(Symbol symbol)
 {
@@ -84,7 +116,21 @@ void PgnTokenizer::append(char c, int limit)
 void PgnTokenizer::setNag(int nag)
 {
     m_symbol = NagValue;
-    m_content.setNum(nag);
+    char digits[4];
+    int length = 0;
+    if (nag >= 10)
+        digits[length++] = static_cast<char>('0' + nag / 10);
+    digits[length++] = static_cast<char>('0' + nag % 10);
+    digits[length] = 0;
+    setContent(digits);
+}
+
+// Fills the content in the bytes it already owns.
+void PgnTokenizer::setContent(const char *text)
+{
+    const qsizetype length = static_cast<qsizetype>(std::strlen(text));
+    m_content.resize(length);
+    std::memcpy(m_content.data(), text, length);
 }
 
 void PgnTokenizer::readSymbol()
@@ -94,10 +140,8 @@ void PgnTokenizer::readSymbol()
     // Bytes that carry no symbol are skipped here rather than returned, so the reader
     // never sees the previous symbol a second time.
     for (;;) {
-        char c;
-        do {
-            c = m_buffer.readChar();
-        } while (isSpace(c));
+        m_buffer.skipSpace(isSpace);
+        const char c = m_buffer.readChar();
 
         switch (c) {
         case 0:
@@ -140,7 +184,7 @@ void PgnTokenizer::readSymbol()
             return;
         case '*':
             m_symbol = ResultText;
-            m_content = "*";
+            setContent("*");
             return;
         case '-':
             if (m_buffer.peekChar() != '-')
@@ -198,7 +242,7 @@ bool PgnTokenizer::readZero()
 {
     if (m_buffer.tryString("-1") || m_buffer.tryString("--1") || m_buffer.tryString(EN_DASH "1")) {
         m_symbol = ResultText;
-        m_content = "0-1";
+        setContent("0-1");
         return true;
     }
     auto castlingStep = [this] {
@@ -207,7 +251,7 @@ bool PgnTokenizer::readZero()
     if (!castlingStep())
         return false;
     m_symbol = MoveText;
-    m_content = castlingStep() ? "O-O-O" : "O-O";
+    setContent(castlingStep() ? "O-O-O" : "O-O");
     m_buffer.tryChar('+');
     return true;
 }
@@ -216,12 +260,12 @@ bool PgnTokenizer::readOne()
 {
     m_symbol = ResultText;
     if (m_buffer.tryString("-0") || m_buffer.tryString("--0") || m_buffer.tryString(EN_DASH "0")) {
-        m_content = "1-0";
+        setContent("1-0");
         return true;
     }
     if (m_buffer.tryString("/2-1/2") || m_buffer.tryString(EN_DASH "1/2") || m_buffer.tryString("--1/2")
         || m_buffer.tryString("/2")) {
-        m_content = "1/2-1/2";
+        setContent("1/2-1/2");
         return true;
     }
     return false;
@@ -229,8 +273,7 @@ bool PgnTokenizer::readOne()
 
 void PgnTokenizer::readNumber()
 {
-    while (isDigit(m_buffer.peekChar()))
-        append(m_buffer.readChar(), maxWordLength);
+    m_buffer.readRun(isDigit, m_content, maxWordLength);
 }
 
 void PgnTokenizer::completeNumber(char first)
@@ -242,27 +285,26 @@ void PgnTokenizer::completeNumber(char first)
 void PgnTokenizer::completeIdentifier(char first)
 {
     m_content.append(first);
-    while (isAlphanumeric(m_buffer.peekChar()))
-        append(m_buffer.readChar(), maxWordLength);
+    m_buffer.readRun(isAlphanumeric, m_content, maxWordLength);
 }
 
 void PgnTokenizer::completeMove(char first)
 {
     m_content.append(first);
-    while (isMovePart(m_buffer.peekChar()))
-        append(m_buffer.readChar(), maxWordLength);
+    m_buffer.readRun(isMovePart, m_content, maxWordLength);
     if (m_content.size() > 2 && m_content.endsWith("ep"))
         m_content.chop(2);
     if (first == 'O' && !m_content.startsWith("O-O")) {
         if (m_content == "O--O")
-            m_content = "O-O";
+            setContent("O-O");
         else if (m_content == "O--O--O")
-            m_content = "O-O-O";
+            setContent("O-O-O");
     }
 }
 
 void PgnTokenizer::readTagValue()
 {
+    m_buffer.readRun(isPlainTagValueByte, m_content, maxTagValueLength);
     char c = m_buffer.readChar();
     while (c != '"' && c != '\n' && c != '\r' && c != 0) {
         if (c == '\\') {
@@ -271,6 +313,7 @@ void PgnTokenizer::readTagValue()
                 break;
         }
         append(c, maxTagValueLength);
+        m_buffer.readRun(isPlainTagValueByte, m_content, maxTagValueLength);
         c = m_buffer.readChar();
     }
     if (c != 0 && m_buffer.peekChar() == '"')
@@ -280,10 +323,15 @@ void PgnTokenizer::readTagValue()
 void PgnTokenizer::readComment()
 {
     m_content.reserve(200);
-    int depth = 1;
+    qint64 depth = 1;
     char previous = ' ';
     bool lineBlank = false;
     for (;;) {
+        if (isPlainCommentByte(m_buffer.peekChar())) {
+            m_buffer.readRun(isPlainCommentByte, m_content, maxCommentLength);
+            previous = 'x';
+            lineBlank = false;
+        }
         const char c = m_buffer.readChar();
         if (c == 0)
             break;
@@ -312,14 +360,14 @@ void PgnTokenizer::readComment()
         }
         previous = c;
     }
-    m_content = m_content.trimmed();
+    trimInPlace(m_content);
 }
 
 void PgnTokenizer::readRestOfLine()
 {
     for (char c = m_buffer.peekChar(); c != '\n' && c != '\r' && c != 0; c = m_buffer.peekChar())
         append(m_buffer.readChar(), maxCommentLength);
-    m_content = m_content.trimmed();
+    trimInPlace(m_content);
 }
 
 void PgnTokenizer::skipEscapeLine()

@@ -46,6 +46,9 @@ public:
     Symbol symbol() const { return m_symbol; }
     const QByteArray &content() const { return m_content; }
     void setSymbol(Symbol symbol, const QByteArray &content);
+    // Hands the current content over without copying it; the tokenizer reuses the bytes it
+    // gets back for the next symbol.
+    void swapContent(QByteArray &other) { m_content.swap(other); }
     bool atEnd() const { return m_symbol == EndOfText; }
 
     int lines() const { return m_buffer.lines(); }
@@ -69,7 +72,8 @@ private:
         UnderscoreClass = 8,
         MovePartClass = 16
     };
-    static unsigned char classOf(char c);
+    static unsigned char classOf(char c) { return s_classes[static_cast<unsigned char>(c)]; }
+    static const unsigned char s_classes[256];
 
     void readNumber();
     void readTagValue();
@@ -86,6 +90,7 @@ private:
     bool readOne();
     void append(char c, int limit);
     void setNag(int nag);
+    void setContent(const char *text);
 
     Symbol m_symbol = Unrecognized;
     QByteArray m_content;

@@ -46,7 +46,7 @@ void TextBuffer::load(const QByteArray &bytes)
     clear();
     m_buffer = bytes;
     m_buffer.append('\0');
-    m_end = static_cast<int>(bytes.size());
+    m_end = bytes.size();
     replaceZeroBytes(m_buffer.data(), m_buffer.data() + m_end);
     m_data = m_buffer.constData();
     m_sourceSize = bytes.size();
@@ -76,10 +76,10 @@ bool TextBuffer::setFile(const QString &path)
 
 void TextBuffer::appendFromFile(qint64 maximum)
 {
-    const int kept = m_end;
+    const qsizetype kept = m_end;
     m_buffer.resize(kept + maximum + 1);
     const qint64 got = m_file.read(m_buffer.data() + kept, maximum);
-    const int added = got > 0 ? static_cast<int>(got) : 0;
+    const qsizetype added = got > 0 ? got : 0;
     if (got <= 0)
         m_file.close(); // a read error ends the source like its end
     m_end = kept + added;
@@ -93,7 +93,7 @@ void TextBuffer::appendFromFile(qint64 maximum)
 
 void TextBuffer::refill()
 {
-    const int kept = qMin(history, m_end);
+    const qsizetype kept = qMin<qsizetype>(history, m_end);
     QByteArray tail(m_data + m_end - kept, kept);
     m_windowStart += m_end - kept;
     m_buffer = tail;
@@ -123,8 +123,8 @@ bool TextBuffer::tryString(const char *s)
 {
     if (!s)
         return true;
-    const int line = m_line;
-    int taken = 0;
+    const qint64 line = m_line;
+    qsizetype taken = 0;
     for (; s[taken]; ++taken) {
         if (m_position >= m_end || m_data[m_position] != s[taken]) {
             // A refill keeps `history` bytes, more than any string tried here.

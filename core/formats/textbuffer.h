@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QString>
 
+#include <climits>
+#include <cstring>
+
 class TextBuffer
 {
 public:
@@ -41,7 +44,16 @@ public:
     // The byte read before the last one read; a line feed before the first byte of the source.
     char byteBeforeLast() const;
 
-    int lines() const { return m_line; }
+    // Reads the bytes for which `accept` holds, in runs over the window, appending them to
+    // `out` while it is shorter than `limit` (the rest is read and dropped). Only for bytes
+    // below 0x80 other than the line feed, which need no character-set or line bookkeeping.
+    template<typename Accept>
+    void readRun(Accept accept, QByteArray &out, qsizetype limit);
+    // Skips white space (of `isSpace`), counting the lines it passes.
+    template<typename IsSpace>
+    void skipSpace(IsSpace isSpace);
+
+    int lines() const { return static_cast<int>(qMin<qint64>(m_line, INT_MAX)); }
     int progress() const;
     QString decode(const QByteArray &bytes) const { return m_decoder.decode(bytes); }
     const CharsetDecoder &decoder() const { return m_decoder; }
@@ -55,14 +67,57 @@ private:
 
     QByteArray m_buffer; // the window, always followed by one zero byte past m_end
     const char *m_data = nullptr;
-    int m_position = 0;
-    int m_end = 0;
-    int m_line = 1;
+    qsizetype m_position = 0;
+    qsizetype m_end = 0;
+    qint64 m_line = 1;
     qint64 m_sourceSize = 0;
     qint64 m_windowStart = 0; // source position of buffer index 0
     QFile m_file;
     CharsetDecoder m_decoder;
 };
+
+template<typename Accept>
+void TextBuffer::readRun(Accept accept, QByteArray &out, qsizetype limit)
+{
+    for (;;) {
+        const char *start = m_data + m_position;
+        const char *end = m_data + m_end;
+        const char *p = start;
+        while (p < end && accept(*p))
+            ++p;
+        const qsizetype length = p - start;
+        if (length > 0) {
+            const qsizetype kept = out.size();
+            const qsizetype taken = qMin(length, limit - kept);
+            if (taken > 0) {
+                out.resize(kept + taken);
+                std::memcpy(out.data() + kept, start, taken);
+            }
+            m_position += length;
+        }
+        if (p < end || !m_file.isOpen())
+            return;
+        refill();
+    }
+}
+
+template<typename IsSpace>
+void TextBuffer::skipSpace(IsSpace isSpace)
+{
+    for (;;) {
+        const char *end = m_data + m_end;
+        const char *p = m_data + m_position;
+        while (p < end && isSpace(*p)) {
+            if (*p == '\n')
+                ++m_line;
+            ++p;
+        }
+        m_position = p - m_data;
+        if (p < end || !m_file.isOpen())
+            return;
+        refill();
+    }
+}
 
 inline char TextBuffer::readChar()
 {

@@ -1,6 +1,8 @@
 #include "epdimport.h"
 #include "printers.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -35,13 +37,11 @@ TEST(EpdImport, TurnsOperationsIntoMovesCommentsAndTags)
     EXPECT_EQ(games[0].result(), ResultUnknown);
 
     // bm with alternatives and a quoted id
-    Game best = games[1];
+    const Game &best = games[1];
     EXPECT_EQ(best.tag(TagWhite), QStringLiteral("opening"));
     EXPECT_EQ(best.plyCount(), 1);
-    best.goToStart();
-    ASSERT_EQ(best.variationCount(), 2);
-    best.forward();
-    EXPECT_EQ(best.moveToSan(), QStringLiteral("Nf3"));
+    ASSERT_EQ(best.variationCount(0), 2);
+    EXPECT_EQ(best.nodeToSan(best.nextMove(0)), QStringLiteral("Nf3"));
     EXPECT_EQ(best.nodeToSan(games[1].variations(0).at(0)), QStringLiteral("d4"));
     EXPECT_EQ(best.nodeToSan(games[1].variations(0).at(1)), QStringLiteral("c4"));
 
@@ -70,4 +70,20 @@ TEST(EpdImport, MissingFileCannotBeOpened)
     EXPECT_TRUE(importer.open(QStringLiteral("/nonexistent/x.epd"), QString()).isError());
     EXPECT_FALSE(importer.hasNext());
     EXPECT_EQ(importer.progress(), 0);
+}
+
+TEST(EpdImport, OverlongLineIsSkipped)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.epd"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(3 * EpdImport::maxLineLength + 5, 'x'));
+    file.write("\n8/8/8/8/8/8/8/K6k w - - id \"after\";\n");
+    file.close();
+    EpdImport importer;
+    ASSERT_TRUE(static_cast<bool>(importer.open(path, QString())));
+    ASSERT_TRUE(importer.hasNext());
+    EXPECT_EQ(importer.next().tag(TagWhite), QStringLiteral("after"));
+    EXPECT_FALSE(importer.hasNext());
 }
