@@ -132,7 +132,8 @@ void BoardPainter::drawArrow(QPainter &painter, QRect from, QRect to, const QCol
     // The arrow pointing right from the origin, then turned onto the line.
     QPolygonF arrow;
     arrow << QPointF(0, -width / 2) << QPointF(shaft, -width / 2) << QPointF(shaft, -head / 2)
-          << QPointF(length, 0) << QPointF(shaft, head / 2) << QPointF(shaft, width / 2) << QPointF(0, width / 2);
+          << QPointF(length, 0) << QPointF(shaft, head / 2) << QPointF(shaft, width / 2)
+          << QPointF(0, width / 2);
     painter.translate(line.p1());
     painter.rotate(-line.angle());
     painter.setPen(QPen(outline, 1));

@@ -51,8 +51,8 @@ bool CsvExport::saveFilter(const GameSource &games, const QString &fileName)
         return false;
     }
     QTextStream stream(&file);
-    const QStringList titles = {tr("Nr"), tr("White"), tr("White Elo"), tr("Black"), tr("Black Elo"), tr("Event"),
-        tr("Site"), tr("Round"), tr("Date"), tr("Result"), tr("ECO"), tr("Length")};
+    const QStringList titles = {tr("Nr"), tr("White"), tr("White Elo"), tr("Black"), tr("Black Elo"),
+        tr("Event"), tr("Site"), tr("Round"), tr("Date"), tr("Result"), tr("ECO"), tr("Length")};
     stream << titles.join(m_separator) << '\n';
     for (int row = 0; row < games.size(); ++row) {
         const Game game = games.game(row);

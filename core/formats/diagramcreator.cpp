@@ -131,7 +131,8 @@ QImage DiagramCreator::create(const Board &board, const BoardHighlights &highlig
     const bool blackToMove = board.sideToMove() == Black;
     painter.setBrush(blackToMove ? Qt::black : Qt::white);
     const int x = size.width() - (b + 1) / 2 - i;
-    const int y = blackToMove ? m_margin : size.height() - (b + 1) / 2 - i - m_margin - (m_coordinates ? i : 0);
+    const int y
+        = blackToMove ? m_margin : size.height() - (b + 1) / 2 - i - m_margin - (m_coordinates ? i : 0);
     painter.drawRect(QRect(x, y, i, i));
 
     // Pieces, then arrows over them.
@@ -142,7 +143,8 @@ QImage DiagramCreator::create(const Board &board, const BoardHighlights &highlig
     }
     for (const BoardHighlight &highlight : highlights) {
         if (highlight.isArrow())
-            BoardPainter::drawArrow(painter, squareRect(highlight.from()), squareRect(highlight.to()), highlight.color());
+            BoardPainter::drawArrow(
+                painter, squareRect(highlight.from()), squareRect(highlight.to()), highlight.color());
     }
     painter.end();
     m_image = image;

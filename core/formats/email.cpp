@@ -31,7 +31,9 @@ QString oneLine(const QString &text)
 
 Email::Email()
     : m_mailTool(QStandardPaths::findExecutable(QStringLiteral("xdg-email")))
-    , m_runner([](const QString &program, const QStringList &arguments) { return QProcess::execute(program, arguments); })
+    , m_runner([](const QString &program, const QStringList &arguments) {
+        return QProcess::execute(program, arguments);
+    })
     , m_opener([](const QString &path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); })
 { }
 
@@ -98,7 +100,8 @@ bool Email::sendByMailTool()
         return false;
     for (const Attachment &attachment : m_attachments) {
         if (!saveFile(attachmentFileName(attachment.fileName), attachment.content)) {
-            m_errorString = QCoreApplication::translate("Email", "Cannot write the attachment %1.").arg(attachment.fileName);
+            m_errorString = QCoreApplication::translate("Email", "Cannot write the attachment %1.")
+                                .arg(attachment.fileName);
             return false;
         }
     }
@@ -172,7 +175,8 @@ QString Email::emlContent() const
         text += QStringLiteral("Subject: %1\n").arg(encodeHeader(m_subject));
     if (!m_recipient.isEmpty())
         text += QStringLiteral("To: %1\n").arg(encodeHeader(m_recipient));
-    text += QStringLiteral("Content-Type: multipart/related; type=\"text/plain\";\n   boundary=\"%1\"\n").arg(boundary);
+    text += QStringLiteral("Content-Type: multipart/related; type=\"text/plain\";\n   boundary=\"%1\"\n")
+                .arg(boundary);
     text += QStringLiteral("X-Unsent: 1\n\n\n");
     text += QStringLiteral("--%1\n").arg(boundary);
     text += QStringLiteral("Content-Type: text/plain; charset=utf-8\n\n");

@@ -69,7 +69,8 @@ bool EpubCreator::addChapter(const QString &content, const QString &title)
     const QString name = QStringLiteral("chapter-%1.html").arg(n);
     const bool written = createFile(QStringLiteral("OEBPS/%1").arg(name), content);
     m_chapterFiles.append(name);
-    m_chapterTitles.append(title.isEmpty() ? tr("Chapter %1").arg(n) : QStringLiteral("%1. %2").arg(n).arg(title));
+    m_chapterTitles.append(
+        title.isEmpty() ? tr("Chapter %1").arg(n) : QStringLiteral("%1. %2").arg(n).arg(title));
     return written;
 }
 
@@ -94,36 +95,44 @@ bool EpubCreator::addStyle(const QString &fileName, const QString &css)
 
 QString EpubCreator::metaData() const
 {
-    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
-                          "<container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">\n"
-                          "  <rootfiles>\n"
-                          "    <rootfile full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>\n"
-                          "  </rootfiles>\n"
-                          "</container>\n");
+    return QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
+        "<container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">\n"
+        "  <rootfiles>\n"
+        "    <rootfile full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>\n"
+        "  </rootfiles>\n"
+        "</container>\n");
 }
 
 QString EpubCreator::contentData() const
 {
     QString text;
     text += QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-    text += QStringLiteral("<package xmlns=\"http://www.idpf.org/2007/opf\" unique-identifier=\"BookId\" version=\"2.0\">\n");
-    text += QStringLiteral("<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:opf=\"http://www.idpf.org/2007/opf\">\n");
+    text += QStringLiteral(
+        "<package xmlns=\"http://www.idpf.org/2007/opf\" unique-identifier=\"BookId\" version=\"2.0\">\n");
+    text += QStringLiteral("<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+                           "xmlns:opf=\"http://www.idpf.org/2007/opf\">\n");
     text += QStringLiteral("  <dc:title>%1</dc:title>\n").arg(xml(m_title));
     text += QStringLiteral("  <dc:creator opf:role=\"aut\">%1</dc:creator>\n").arg(xml(m_author));
     text += QStringLiteral("  <dc:contributor opf:role=\"bkp\">%1</dc:contributor>\n").arg(xml(m_producer));
-    text += QStringLiteral("  <dc:date>%1</dc:date>").arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    text += QStringLiteral("  <dc:date>%1</dc:date>")
+                .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
     text += QStringLiteral("  <dc:subject>chess</dc:subject>\n");
     text += QStringLiteral("  <dc:identifier id=\"BookId\">%1</dc:identifier>\n").arg(m_identifier);
     text += QStringLiteral("  <dc:language>%1</dc:language>\n").arg(QLocale().name().left(2));
     text += QStringLiteral("<meta name=\"cover\" content=\"cover-image\"/>\n</metadata>\n<manifest>\n");
     text += QStringLiteral("  <item id=\"toc\" href=\"toc.html\" media-type=\"application/xhtml+xml\"/>\n");
     for (int n = 1; n <= m_chapterFiles.size(); ++n)
-        text += QStringLiteral("  <item id=\"chapter-%1\" href=\"%2\" media-type=\"application/xhtml+xml\"/>\n")
+        text += QStringLiteral(
+            "  <item id=\"chapter-%1\" href=\"%2\" media-type=\"application/xhtml+xml\"/>\n")
                     .arg(n)
                     .arg(m_chapterFiles.at(n - 1));
     for (int n = 1; n <= m_imageFiles.size(); ++n)
-        text += QStringLiteral("  <item id=\"image-%1\" href=\"%2\" media-type=\"image/png\"/>\n").arg(n).arg(m_imageFiles.at(n - 1));
-    text += QStringLiteral("  <item id=\"cover-image\" href=\"images/cover.jpg\" media-type=\"image/jpeg\"/>\n");
+        text += QStringLiteral("  <item id=\"image-%1\" href=\"%2\" media-type=\"image/png\"/>\n")
+                    .arg(n)
+                    .arg(m_imageFiles.at(n - 1));
+    text += QStringLiteral(
+        "  <item id=\"cover-image\" href=\"images/cover.jpg\" media-type=\"image/jpeg\"/>\n");
     for (const QString &style : m_styleFiles)
         text += QStringLiteral("  <item id=\"%1\" href=\"%2\" media-type=\"text/css\"/>\n")
                     .arg(xml(QFileInfo(style).baseName()), xml(style));
@@ -134,7 +143,8 @@ QString EpubCreator::contentData() const
     text += QStringLiteral("</spine>\n");
     if (!m_chapterFiles.isEmpty()) {
         text += QStringLiteral("<guide>\n");
-        text += QStringLiteral("  <reference type=\"text\" title=\"Start\" href=\"%1\"/>\n").arg(m_chapterFiles.first());
+        text += QStringLiteral("  <reference type=\"text\" title=\"Start\" href=\"%1\"/>\n")
+                    .arg(m_chapterFiles.first());
         text += QStringLiteral("  <reference type=\"toc\" title=\"Table of contents\" href=\"toc.html\"/>\n");
         text += QStringLiteral("</guide>\n");
     }
@@ -152,7 +162,8 @@ QString EpubCreator::tableOfContents() const
     text += QStringLiteral("<head>\n<title>%1</title>\n</head>\n<body>\n<h3>Table of contents</h3>\n<ol>\n")
                 .arg(xml(tr("Table of contents")));
     for (int n = 0; n < m_chapterFiles.size(); ++n)
-        text += QStringLiteral("<li><a href=\"%1\">%2</a></li>\n").arg(m_chapterFiles.at(n), xml(m_chapterTitles.at(n)));
+        text += QStringLiteral("<li><a href=\"%1\">%2</a></li>\n")
+                    .arg(m_chapterFiles.at(n), xml(m_chapterTitles.at(n)));
     text += QStringLiteral("</ol>\n</body>\n</html>\n");
     return text;
 }
@@ -176,7 +187,8 @@ QString EpubCreator::ncxData() const
     text += QStringLiteral("<navMap>\n");
     for (int n = 1; n <= m_chapterFiles.size(); ++n) {
         text += QStringLiteral("  <navPoint id=\"navpoint-%1\" playOrder=\"%1\">\n").arg(n);
-        text += QStringLiteral("    <navLabel><text>%1</text></navLabel>\n").arg(xml(m_chapterTitles.at(n - 1)));
+        text += QStringLiteral("    <navLabel><text>%1</text></navLabel>\n")
+                    .arg(xml(m_chapterTitles.at(n - 1)));
         text += QStringLiteral("    <content src=\"%1\"/>\n").arg(m_chapterFiles.at(n - 1));
         text += QStringLiteral("  </navPoint>\n");
     }
@@ -215,7 +227,8 @@ bool EpubCreator::createCover()
     const int w = cover.width();
     const int h = cover.height();
     QRect drawn;
-    painter.drawText(QRect(QPoint(50, 50), QPoint(w - 51, h - 101)), Qt::AlignHCenter | Qt::TextWordWrap, m_author, &drawn);
+    painter.drawText(QRect(QPoint(50, 50), QPoint(w - 51, h - 101)), Qt::AlignHCenter | Qt::TextWordWrap,
+        m_author, &drawn);
     const int below = drawn.isValid() ? drawn.bottom() : 0;
     font.setPointSize(40);
     painter.setFont(font);
@@ -223,7 +236,8 @@ bool EpubCreator::createCover()
         Qt::AlignHCenter | Qt::TextWordWrap, m_title);
     font.setPointSize(14);
     painter.setFont(font);
-    painter.drawText(QRect(QPoint(0, h - 50), QPoint(w - 1, h - 1)), Qt::AlignHCenter | Qt::TextWordWrap, m_producer);
+    painter.drawText(
+        QRect(QPoint(0, h - 50), QPoint(w - 1, h - 1)), Qt::AlignHCenter | Qt::TextWordWrap, m_producer);
     painter.end();
     m_dir.mkpath(QStringLiteral("OEBPS/images"));
     if (!cover.save(m_dir.filePath(QStringLiteral("OEBPS/images/cover.jpg")), "JPEG"))

@@ -30,18 +30,21 @@ QString Exporter::message() const
 
 bool Exporter::fail(const QString &message)
 {
-    m_errorString = message.isEmpty() ? tr("The export to %1 failed.").arg(QFileInfo(m_fileName).fileName()) : message;
+    m_errorString
+        = message.isEmpty() ? tr("The export to %1 failed.").arg(QFileInfo(m_fileName).fileName()) : message;
     return false;
 }
 
-void Exporter::exportGames(ExportFormat format, std::shared_ptr<const GameSource> games, const QString &fileName)
+void Exporter::exportGames(
+    ExportFormat format, std::shared_ptr<const GameSource> games, const QString &fileName)
 {
     m_fileName = fileName;
     if (!canRunInBackground(format)) {
         doExport(format, *games);
         return;
     }
-    (void)QtConcurrent::run(QThreadPool::globalInstance(), [this, format, games] { doExport(format, *games); });
+    (void)QtConcurrent::run(
+        QThreadPool::globalInstance(), [this, format, games] { doExport(format, *games); });
 }
 
 void Exporter::exportGame(ExportFormat format, const Game &game, const QString &fileName)
@@ -110,7 +113,8 @@ bool Exporter::exportPdf(const GameSource &games)
     // The pages go to a temporary file beside the target, which replaces it only when
     // the printing produced a document.
     const QFileInfo target(m_fileName);
-    QTemporaryFile temporary(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral("-XXXXXX"));
+    QTemporaryFile temporary(
+        target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral("-XXXXXX"));
     if (!temporary.open())
         return fail(tr("Cannot write %1: %2").arg(target.fileName(), temporary.errorString()));
     temporary.close();
@@ -124,7 +128,9 @@ bool Exporter::exportPdf(const GameSource &games)
     }
     if (QFileInfo(temporary.fileName()).size() == 0)
         return fail(QString());
-    if (std::rename(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(m_fileName).constData()) != 0)
+    if (std::rename(
+            QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(m_fileName).constData())
+        != 0)
         return fail(tr("Cannot write %1.").arg(target.fileName()));
     temporary.setAutoRemove(false);
     return true;

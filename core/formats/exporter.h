@@ -11,7 +11,14 @@
 class Game;
 class GameSource;
 
-enum ExportFormat { ExportPgn = 0, ExportTqp = 1, ExportHtml = 2, ExportPdf = 3, ExportEpub = 4, ExportCsv = 5 };
+enum ExportFormat {
+    ExportPgn = 0,
+    ExportTqp = 1,
+    ExportHtml = 2,
+    ExportPdf = 3,
+    ExportEpub = 4,
+    ExportCsv = 5
+};
 
 class Exporter : public QObject
 {

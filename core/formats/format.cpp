@@ -274,7 +274,8 @@ void Format::write(const QString &text, WrapMode mode)
             start = i + 1;
         } else if (c == QLatin1Char('\n')) {
             const QStringView word = QStringView(text).mid(start, i - start);
-            if (!m_output.isEmpty() && !m_output.back().isSpace() && !word.isEmpty() && !word.front().isSpace())
+            if (!m_output.isEmpty() && !m_output.back().isSpace() && !word.isEmpty()
+                && !word.front().isSpace())
                 m_output += QLatin1Char(' ');
             m_output += word;
             m_output += QLatin1Char('\n');

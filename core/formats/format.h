@@ -4,9 +4,9 @@
 // them; and the drivers that write a game, its moves, or a set of games to a string,
 // a stream or a file. Subclasses change the output only through the hooks.
 #pragma once
-#include <game.h>
 #include <QObject>
 #include <QString>
+#include <game.h>
 
 class GameSource;
 class NagSet;
@@ -57,7 +57,8 @@ protected:
     virtual QString formatMove(const QString &move, unsigned short node, int depth, int flags) const;
     virtual QString formatNags(const NagSet &nags, bool mainLine) const;
     virtual QString formatComment(const QString &comment, unsigned short node, int depth, const QString &fen);
-    virtual QString formatPrecomment(const QString &comment, unsigned short node, int depth, const QString &fen);
+    virtual QString formatPrecomment(
+        const QString &comment, unsigned short node, int depth, const QString &fen);
     virtual QString formatResult(const QString &result) const;
     virtual QString formatPreamble() const;
     virtual QString formatPostamble() const;

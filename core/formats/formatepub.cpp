@@ -44,10 +44,12 @@ QString FormatEpub::css() const
         QStringLiteral("h4 small {display: block; font-size: 75%; line-height: 125%}"),
         QStringLiteral("b {white-space: nowrap;}"),
         QStringLiteral(".site {font-weight: normal}"),
-        QStringLiteral(".wplayer {display: inline-block; height: 0.65em; width: 0.65em; border: 1px solid #000; "
-                       "background-color: #fff}"),
-        QStringLiteral(".bplayer {display: inline-block; height: 0.65em; width: 0.65em; border: 1px solid #000; "
-                       "background-color: #000}"),
+        QStringLiteral(
+            ".wplayer {display: inline-block; height: 0.65em; width: 0.65em; border: 1px solid #000; "
+            "background-color: #fff}"),
+        QStringLiteral(
+            ".bplayer {display: inline-block; height: 0.65em; width: 0.65em; border: 1px solid #000; "
+            "background-color: #000}"),
     };
     return rules.join(QLatin1Char('\n')) + m_formatter.css();
 }
@@ -144,7 +146,8 @@ QString FormatEpub::formatHeader(const TagList &tags) const
     const QString white = xml(tags.player(White));
     const QString black = xml(tags.player(Black));
     const QString players = !white.isEmpty() && !black.isEmpty()
-        ? QStringLiteral("<span class=\"wplayer\"></span> %1<br/><span class=\"bplayer\"></span> %2").arg(white, black)
+        ? QStringLiteral("<span class=\"wplayer\"></span> %1<br/><span class=\"bplayer\"></span> %2")
+              .arg(white, black)
         : white + black;
     return QStringLiteral("<h4><small>%1</small>%2<small class=\"site\">%3</small></h4>\n%4")
         .arg(xml(label), players, xml(tags.gameInformation()), puzzle);

@@ -40,8 +40,10 @@ protected:
     QString formatVariationEnd(int depth) const override;
     QString formatMove(const QString &move, unsigned short node, int depth, int flags) const override;
     QString formatNags(const NagSet &nags, bool mainLine) const override;
-    QString formatComment(const QString &comment, unsigned short node, int depth, const QString &fen) override;
-    QString formatPrecomment(const QString &comment, unsigned short node, int depth, const QString &fen) override;
+    QString formatComment(
+        const QString &comment, unsigned short node, int depth, const QString &fen) override;
+    QString formatPrecomment(
+        const QString &comment, unsigned short node, int depth, const QString &fen) override;
     QString formatResult(const QString &result) const override;
     QString formatPreamble() const override;
     QString formatPostamble() const override;

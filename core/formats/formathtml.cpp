@@ -16,7 +16,8 @@ FormatHtml::FormatHtml(QObject *parent)
     addStyle(QStringLiteral("p"), QStringLiteral("margin: 0"));
     addStyle(QStringLiteral("blockquote"), QStringLiteral("margin: 0 0 0 1.3em"));
     addStyle(QStringLiteral("a"), QStringLiteral("text-decoration: none"));
-    addStyle(QStringLiteral(".main"), QStringLiteral("color: #MainlineColor; font-weight: 600; white-space: nowrap"));
+    addStyle(QStringLiteral(".main"),
+        QStringLiteral("color: #MainlineColor; font-weight: 600; white-space: nowrap"));
     addStyle(QStringLiteral(".bold"), QStringLiteral("font-weight: 600"));
     addStyle(QStringLiteral(".var"), QStringLiteral("color: #VariationColor"));
     addStyle(QStringLiteral(".label"), QStringLiteral("font-weight: 600; color: #MainlineColor"));

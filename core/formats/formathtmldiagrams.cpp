@@ -67,7 +67,8 @@ void FormatHtmlDiagrams::createDiagram(const QString &fen, const QString &commen
 
 QString FormatHtmlDiagrams::formatDiagram(const QString &fen, const QString &comment) const
 {
-    return QStringLiteral("\n<table><tr><td class=\"diagram\">%1</td></tr></table>\n").arg(diagramImage(fen, comment));
+    return QStringLiteral("\n<table><tr><td class=\"diagram\">%1</td></tr></table>\n")
+        .arg(diagramImage(fen, comment));
 }
 
 QString FormatHtmlDiagrams::diagramImage(const QString &fen, const QString &comment) const
@@ -117,7 +118,8 @@ QString FormatHtmlDiagrams::withDiagram(
     return plain(before) + formatDiagram(fen, comment) + plain(after);
 }
 
-QString FormatHtmlDiagrams::formatComment(const QString &comment, unsigned short node, int depth, const QString &fen)
+QString FormatHtmlDiagrams::formatComment(
+    const QString &comment, unsigned short node, int depth, const QString &fen)
 {
     return withDiagram(comment, node, depth, fen, false);
 }
@@ -156,7 +158,8 @@ QString FormatHtmlExport::prefixFor(const QString &fileName)
     if (safe != base) {
         // Two names that differ only in replaced characters still get their own images.
         safe += QLatin1Char('-')
-            + QString::fromLatin1(QCryptographicHash::hash(base.toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
+            + QString::fromLatin1(
+                QCryptographicHash::hash(base.toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
     }
     return safe;
 }
@@ -176,9 +179,10 @@ QString FormatHtmlExport::diagramImage(const QString &fen, const QString &commen
 QString FormatHtmlExport::formatHeader(const TagList &tags) const
 {
     const TagList escaped = escapedTags(tags);
-    QString header = QStringLiteral("<h3>%1</h3>\n<h4>%2%3</h4>\n")
-                         .arg(escaped.players(QStringLiteral(" - ")), escaped.gameInformation(),
-                             eco().isEmpty() ? QString() : QStringLiteral("<br><i>%1</i>").arg(escape(eco())));
+    QString header
+        = QStringLiteral("<h3>%1</h3>\n<h4>%2%3</h4>\n")
+              .arg(escaped.players(QStringLiteral(" - ")), escaped.gameInformation(),
+                  eco().isEmpty() ? QString() : QStringLiteral("<br><i>%1</i>").arg(escape(eco())));
     if (tags.contains(TagFEN))
         header += diagramImage(tags.value(TagFEN), QString()) + QStringLiteral("<br>\n");
     return header;
@@ -210,7 +214,8 @@ bool FormatHtmlExport::saveDiagrams(const QDir &folder)
     return true;
 }
 
-bool FormatHtmlExport::exportGames(const GameSource &games, const QString &fileName, const QString &description)
+bool FormatHtmlExport::exportGames(
+    const GameSource &games, const QString &fileName, const QString &description)
 {
     if (m_prefix.isEmpty())
         setImagePrefix(prefixFor(fileName));

@@ -33,8 +33,10 @@ protected:
     void initializeGame(Game *game) override;
     bool containsDiagram(const QString &comment) const override;
     QString formatHeader(const TagList &tags) const override;
-    QString formatComment(const QString &comment, unsigned short node, int depth, const QString &fen) override;
-    QString formatPrecomment(const QString &comment, unsigned short node, int depth, const QString &fen) override;
+    QString formatComment(
+        const QString &comment, unsigned short node, int depth, const QString &fen) override;
+    QString formatPrecomment(
+        const QString &comment, unsigned short node, int depth, const QString &fen) override;
     QString formatResult(const QString &result) const override;
 
     // The tag list with every value escaped for HTML.

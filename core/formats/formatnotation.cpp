@@ -36,7 +36,8 @@ void FormatNotation::updateFont()
     setPieceFormat(Services::configuration()->intValue(Configuration::advancedPieceFormat));
 }
 
-QString FormatNotation::formatEntity(const QString &cssClass, const QString &anchor, const QString &text) const
+QString FormatNotation::formatEntity(
+    const QString &cssClass, const QString &anchor, const QString &text) const
 {
     // One pass, so that a "%" in the text is never taken for a placeholder.
     return QStringLiteral("<a class=\"%1\" href=\"%2\">%3</a>").arg(cssClass, anchor, text);
@@ -110,7 +111,8 @@ QString FormatColumnNotation::formatComment(const QString &comment, unsigned sho
     return columnComment(comment, QStringLiteral("cmt:%1").arg(node));
 }
 
-QString FormatColumnNotation::formatPrecomment(const QString &comment, unsigned short node, int, const QString &)
+QString FormatColumnNotation::formatPrecomment(
+    const QString &comment, unsigned short node, int, const QString &)
 {
     return columnComment(comment, QStringLiteral("precmt:%1").arg(node));
 }

@@ -32,8 +32,10 @@ public:
 protected:
     QString formatPreamble() const override;
     QString formatMove(const QString &move, unsigned short node, int depth, int flags) const override;
-    QString formatComment(const QString &comment, unsigned short node, int depth, const QString &fen) override;
-    QString formatPrecomment(const QString &comment, unsigned short node, int depth, const QString &fen) override;
+    QString formatComment(
+        const QString &comment, unsigned short node, int depth, const QString &fen) override;
+    QString formatPrecomment(
+        const QString &comment, unsigned short node, int depth, const QString &fen) override;
     QString formatResult(const QString &result) const override;
     QString variationBlockStart(int depth) const override;
     QString variationBlockEnd(int depth) const override;

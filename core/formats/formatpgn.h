@@ -19,7 +19,8 @@ protected:
     QString formatVariationStart(int depth, int flags) const override;
     QString formatVariationEnd(int depth) const override;
     QString formatNags(const NagSet &nags, bool mainLine) const override;
-    QString formatComment(const QString &comment, unsigned short node, int depth, const QString &fen) override;
+    QString formatComment(
+        const QString &comment, unsigned short node, int depth, const QString &fen) override;
     QString formatResult(const QString &result) const override;
     bool isVerbatim(const QString &formatted) const override;
 };

@@ -2,9 +2,9 @@
 // rows in their order. Until the native database serves its queries, games held in
 // memory stand in for them (MemoryGameSource), so every writer works on the same walk.
 #pragma once
-#include <game.h>
 #include <QList>
 #include <QString>
+#include <game.h>
 
 class QObject;
 

@@ -13,7 +13,8 @@ QHash<QChar, QString> spans(const QString &characters)
 {
     QHash<QChar, QString> table;
     for (int i = 0; i < 5; ++i)
-        table.insert(englishLetters.at(i), QStringLiteral("<span class=\"fig\">%1</span>").arg(characters.at(i)));
+        table.insert(
+            englishLetters.at(i), QStringLiteral("<span class=\"fig\">%1</span>").arg(characters.at(i)));
     return table;
 }
 
@@ -40,7 +41,8 @@ QString PieceMoveFormatter::format(const QString &move) const
 
 // ---- Localized letters
 
-const QMap<QString, QString> LocalizedMoveFormatter::m_localizedPieces = LocalizedMoveFormatter::preparePieces();
+const QMap<QString, QString> LocalizedMoveFormatter::m_localizedPieces
+    = LocalizedMoveFormatter::preparePieces();
 
 QMap<QString, QString> LocalizedMoveFormatter::preparePieces()
 {

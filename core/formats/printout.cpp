@@ -66,7 +66,8 @@ bool Printout::printFilter(QPrinter *printer, const GameSource &games)
     FormatPrint writer;
     const QString html = writer.filterToString(games, tr("Printing games from %1").arg(games.name()));
     if (html.isEmpty() || games.size() == 0) {
-        m_errorString = writer.errorString().isEmpty() ? tr("There are no games to print.") : writer.errorString();
+        m_errorString
+            = writer.errorString().isEmpty() ? tr("There are no games to print.") : writer.errorString();
         return false;
     }
     m_document.setHtml(html);

@@ -24,7 +24,8 @@ void dosTime(quint16 *time, quint16 *date)
 {
     const QDateTime now = QDateTime::currentDateTime();
     *time = quint16((now.time().hour() << 11) | (now.time().minute() << 5) | (now.time().second() / 2));
-    *date = quint16(((qMax(1980, now.date().year()) - 1980) << 9) | (now.date().month() << 5) | now.date().day());
+    *date = quint16(
+        ((qMax(1980, now.date().year()) - 1980) << 9) | (now.date().month() << 5) | now.date().day());
 }
 
 bool deflateRaw(const QByteArray &data, QByteArray *out)

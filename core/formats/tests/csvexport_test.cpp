@@ -16,7 +16,8 @@ QString readText(const QString &path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-const QString titleLine = QStringLiteral("Nr,White,White Elo,Black,Black Elo,Event,Site,Round,Date,Result,ECO,Length\n");
+const QString titleLine
+    = QStringLiteral("Nr,White,White Elo,Black,Black Elo,Event,Site,Round,Date,Result,ECO,Length\n");
 
 } // namespace
 
@@ -72,8 +73,7 @@ TEST(CsvExport, WritesOneLinePerGame)
     ASSERT_TRUE(csv.saveFilter(source, dir.filePath(QStringLiteral("list.csv"))));
     EXPECT_EQ(readText(dir.filePath(QStringLiteral("list.csv"))),
         titleLine
-            + QStringLiteral("1,\"Carlsen, Magnus\",2850,Caruana,,,Oslo,,2024,\u00bd-\u00bd,A04,%1\n")
-                  .arg(21)
+            + QStringLiteral("1,\"Carlsen, Magnus\",2850,Caruana,,,Oslo,,2024,\u00bd-\u00bd,A04,%1\n").arg(21)
             + QStringLiteral("2,,,,,'=cmd|' /C calc'!A0,,,,*,,\n"));
     EXPECT_EQ(game.plyCount(), 41);
     EXPECT_EQ((game.plyCount() + 1) / 2, 21);

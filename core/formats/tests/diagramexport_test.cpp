@@ -99,9 +99,10 @@ TEST(HtmlExport, HighlightsAndMarkersMakeDiagrams)
     const QString html = writer.saveGame(game);
     ASSERT_EQ(writer.diagrams().size(), 2);
     EXPECT_TRUE(html.contains(QStringLiteral("<img src=\"diagrams/page-diagram1.png\">")));
-    EXPECT_TRUE(html.contains(QStringLiteral("<blockquote><span class=\"comment\">Before</span></blockquote><p>\n"
-                                             "<table><tr><td class=\"diagram\"><img src=\"diagrams/page-diagram2.png\">"
-                                             "</td></tr></table>\n<blockquote><span class=\"comment\">after</span>")))
+    EXPECT_TRUE(html.contains(
+        QStringLiteral("<blockquote><span class=\"comment\">Before</span></blockquote><p>\n"
+                       "<table><tr><td class=\"diagram\"><img src=\"diagrams/page-diagram2.png\">"
+                       "</td></tr></table>\n<blockquote><span class=\"comment\">after</span>")))
         << html.toStdString();
     // The coloured square is drawn, its command is not shown.
     EXPECT_FALSE(html.contains(QStringLiteral("csl")));
@@ -134,11 +135,13 @@ TEST(HtmlExport, ExportsKeepTheirOwnImagesAndReportFailures)
     FormatHtmlExport first;
     ASSERT_TRUE(first.exportGames(source, dir.filePath(QStringLiteral("one.html")), QStringLiteral("x")));
     FormatHtmlExport second;
-    ASSERT_TRUE(second.exportGames(source, dir.filePath(QStringLiteral("two pages.html")), QStringLiteral("x")));
+    ASSERT_TRUE(
+        second.exportGames(source, dir.filePath(QStringLiteral("two pages.html")), QStringLiteral("x")));
     const QStringList images = QDir(dir.filePath(QStringLiteral("diagrams"))).entryList(QDir::Files);
     EXPECT_EQ(images.size(), 2) << images.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(images.contains(QStringLiteral("one-diagram1.png")));
-    EXPECT_TRUE(readText(dir.filePath(QStringLiteral("two pages.html"))).contains(QStringLiteral("diagrams/two_pages-")));
+    EXPECT_TRUE(readText(dir.filePath(QStringLiteral("two pages.html")))
+                    .contains(QStringLiteral("diagrams/two_pages-")));
 
     // No diagrams, no folder.
     QTemporaryDir plain;
@@ -157,7 +160,8 @@ TEST(HtmlExport, ExportsKeepTheirOwnImagesAndReportFailures)
     old.write("old page");
     old.close();
     FormatHtmlExport failing;
-    EXPECT_FALSE(failing.exportGames(source, blocked.filePath(QStringLiteral("page.html")), QStringLiteral("x")));
+    EXPECT_FALSE(
+        failing.exportGames(source, blocked.filePath(QStringLiteral("page.html")), QStringLiteral("x")));
     EXPECT_FALSE(failing.errorString().isEmpty());
     EXPECT_EQ(readText(blocked.filePath(QStringLiteral("page.html"))), QStringLiteral("old page"));
 }

@@ -68,7 +68,9 @@ QList<ZipEntry> readZip(const QByteArray &bytes)
             EXPECT_EQ(inflate(&stream, Z_FINISH), Z_STREAM_END) << entry.name.toStdString();
             inflateEnd(&stream);
         }
-        EXPECT_EQ(quint32(crc32(0, reinterpret_cast<const Bytef *>(entry.data.constData()), uInt(entry.data.size()))), crc)
+        EXPECT_EQ(quint32(crc32(
+                      0, reinterpret_cast<const Bytef *>(entry.data.constData()), uInt(entry.data.size()))),
+            crc)
             << entry.name.toStdString();
         entries.append(entry);
         at += 30 + nameLength + extra + packed;
@@ -98,7 +100,8 @@ void expectWellFormed(const QString &name, const QByteArray &text)
     QXmlStreamReader reader(text);
     while (!reader.atEnd())
         reader.readNext();
-    EXPECT_FALSE(reader.hasError()) << name.toStdString() << ": " << reader.errorString().toStdString() << "\n"
+    EXPECT_FALSE(reader.hasError()) << name.toStdString() << ": " << reader.errorString().toStdString()
+                                    << "\n"
                                     << text.toStdString();
 }
 
@@ -131,7 +134,8 @@ TEST(EpubWriter, ChaptersNestBlocksAndEscapeTexts)
     const QString page = writer.saveGame(annotatedGame());
     expectWellFormed(QStringLiteral("chapter"), page.toUtf8());
     EXPECT_TRUE(page.contains(QStringLiteral("Smith &amp; &lt;Jones&gt;")));
-    EXPECT_TRUE(page.contains(QStringLiteral("<p class=\"diagram\"><img alt=\"Diagram 1\" src=\"images/image1.png\"/></p>")));
+    EXPECT_TRUE(page.contains(
+        QStringLiteral("<p class=\"diagram\"><img alt=\"Diagram 1\" src=\"images/image1.png\"/></p>")));
     EXPECT_TRUE(page.contains(QStringLiteral("<b>1.e4</b>")));
     EXPECT_TRUE(page.contains(QStringLiteral("<p class=\"result\"><b>1-0</b></p>")));
     EXPECT_EQ(writer.diagrams().size(), 1);
@@ -149,7 +153,8 @@ TEST(EpubWriter, StyleSheetAndPuzzleDiagram)
     game.setStartingBoard(board);
     game.addMove(QStringLiteral("e4"));
     const QString page = writer.saveGame(game);
-    EXPECT_TRUE(page.contains(QStringLiteral("<p class=\"puzzle\"><img alt=\"Diagram 1\" src=\"images/image1.png\"/></p>")));
+    EXPECT_TRUE(page.contains(
+        QStringLiteral("<p class=\"puzzle\"><img alt=\"Diagram 1\" src=\"images/image1.png\"/></p>")));
     EXPECT_TRUE(page.contains(QStringLiteral("<h4><small>Game 1</small>")));
     expectWellFormed(QStringLiteral("puzzle"), page.toUtf8());
 }
@@ -176,8 +181,10 @@ TEST(EpubExport, BookHasMimetypeFirstAndWellFormedFiles)
     EXPECT_TRUE(files.contains(QStringLiteral("OEBPS/chapter-3.html")));
     const QString opf = QString::fromUtf8(files.value(QStringLiteral("OEBPS/content.opf")));
     EXPECT_TRUE(opf.contains(QStringLiteral("<dc:title>Games &amp; &lt;Notes&gt;</dc:title>")));
-    EXPECT_TRUE(opf.contains(QStringLiteral("<item id=\"image-2\" href=\"images/image2.png\" media-type=\"image/png\"/>")));
-    EXPECT_TRUE(opf.contains(QStringLiteral("<reference type=\"text\" title=\"Start\" href=\"chapter-1.html\"/>")));
+    EXPECT_TRUE(opf.contains(
+        QStringLiteral("<item id=\"image-2\" href=\"images/image2.png\" media-type=\"image/png\"/>")));
+    EXPECT_TRUE(
+        opf.contains(QStringLiteral("<reference type=\"text\" title=\"Start\" href=\"chapter-1.html\"/>")));
     const QString toc = QString::fromUtf8(files.value(QStringLiteral("OEBPS/toc.html")));
     EXPECT_TRUE(toc.contains(QStringLiteral("<li><a href=\"chapter-2.html\">Chapter 2</a></li>")));
     EXPECT_TRUE(toc.contains(QStringLiteral("1. Smith &amp; &lt;Jones&gt; - &quot;Black&quot;")));

@@ -57,16 +57,21 @@ TEST(Printout, DiagramsBecomeDocumentResourcesAndPdfRendersToPages)
     printer.setOutputFileName(pdf);
     Printout printout;
     ASSERT_TRUE(printout.printGame(&printer, diagramGame()));
-    EXPECT_FALSE(printout.document().resource(QTextDocument::ImageResource, QUrl(QStringLiteral("diagram1.png"))).isNull());
-    EXPECT_FALSE(printout.document().resource(QTextDocument::ImageResource, QUrl(QStringLiteral("diagram2.png"))).isNull());
+    EXPECT_FALSE(printout.document()
+                     .resource(QTextDocument::ImageResource, QUrl(QStringLiteral("diagram1.png")))
+                     .isNull());
+    EXPECT_FALSE(printout.document()
+                     .resource(QTextDocument::ImageResource, QUrl(QStringLiteral("diagram2.png")))
+                     .isNull());
     EXPECT_EQ(printer.resolution(), 72);
     EXPECT_TRUE(contents(pdf).startsWith("%PDF"));
 
     const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
     if (pdftoppm.isEmpty())
         GTEST_SKIP() << "pdftoppm is not installed";
-    EXPECT_EQ(QProcess::execute(pdftoppm, {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("20"), pdf,
-                                              dir.filePath(QStringLiteral("page"))}),
+    EXPECT_EQ(QProcess::execute(pdftoppm,
+                  {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("20"), pdf,
+                      dir.filePath(QStringLiteral("page"))}),
         0);
     EXPECT_FALSE(QDir(dir.path()).entryList({QStringLiteral("page*.png")}).isEmpty());
 }
@@ -173,7 +178,8 @@ TEST(Email, MailToolGetsAnArgumentListAndFailuresFallBackToTheMessageFile)
 TEST(Exporter, ExportsEveryFormatAndReportsFailures)
 {
     QTemporaryDir dir;
-    auto games = std::make_shared<MemoryGameSource>(QStringLiteral("db"), QList<Game> {diagramGame(), diagramGame()});
+    auto games = std::make_shared<MemoryGameSource>(
+        QStringLiteral("db"), QList<Game> {diagramGame(), diagramGame()});
     const struct
     {
         ExportFormat format;

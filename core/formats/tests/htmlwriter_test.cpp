@@ -54,11 +54,14 @@ TEST(MoveNotation, RewritesTheFirstPieceOrPromotion)
     };
     const QString span = QStringLiteral("<span class=\"fig\">%1</span>");
     const Case cases[] = {
-        {FigurineFormat, QStringLiteral("12.Nf3"), QStringLiteral("12.") + span.arg(QChar(0xea)) + QStringLiteral("f3")},
-        {UnicodeFormat, QStringLiteral("12.Nf3"), QStringLiteral("12.") + span.arg(QChar(0x2658)) + QStringLiteral("f3")},
+        {FigurineFormat, QStringLiteral("12.Nf3"),
+            QStringLiteral("12.") + span.arg(QChar(0xea)) + QStringLiteral("f3")},
+        {UnicodeFormat, QStringLiteral("12.Nf3"),
+            QStringLiteral("12.") + span.arg(QChar(0x2658)) + QStringLiteral("f3")},
         {UnicodeFormat, QStringLiteral("Kxe2+"), span.arg(QChar(0x2654)) + QStringLiteral("xe2+")},
         {FigurineFormat, QStringLiteral("e8=Q"), QStringLiteral("e8=") + span.arg(QChar(0xe7))},
-        {UnicodeFormat, QStringLiteral("exd8=N#"), QStringLiteral("exd8=") + span.arg(QChar(0x2658)) + QStringLiteral("#")},
+        {UnicodeFormat, QStringLiteral("exd8=N#"),
+            QStringLiteral("exd8=") + span.arg(QChar(0x2658)) + QStringLiteral("#")},
         {FigurineFormat, QStringLiteral("Rae1"), span.arg(QChar(0xe9)) + QStringLiteral("ae1")},
         {StandardFormat, QStringLiteral("Nf3"), QStringLiteral("Nf3")},
     };
@@ -105,7 +108,8 @@ TEST(MoveNotation, WrapperKeepsItsNotationForUnknownValues)
     EXPECT_EQ(wrapper.pieceFormat(), UnicodeFormat);
     EXPECT_EQ(wrapper.css(), QStringLiteral(".fig {font-size: 1.2em}\n"));
     wrapper.setPieceFormat(FigurineFormat);
-    EXPECT_EQ(wrapper.css(), QStringLiteral(".fig {font-family: \"Zerez Figurine Pirat\"; font-weight: normal}\n"));
+    EXPECT_EQ(
+        wrapper.css(), QStringLiteral(".fig {font-family: \"Zerez Figurine Pirat\"; font-weight: normal}\n"));
     wrapper.setPieceFormat(StandardFormat);
     EXPECT_TRUE(wrapper.css().isEmpty());
 }
@@ -194,7 +198,8 @@ TEST(HtmlWriter, CommentsAndFontRules)
     const QString html = movesHtml<FormatHtml>(game);
     EXPECT_TRUE(html.contains(QStringLiteral("1.d4</span><span class=\"comment\">, a comma</span>")));
     EXPECT_TRUE(html.contains(QStringLiteral("d5</span> <span class=\"comment\">a letter</span>")));
-    EXPECT_TRUE(html.contains(QStringLiteral("<blockquote><span class=\"comment\">, main comma</span></blockquote>")));
+    EXPECT_TRUE(html.contains(
+        QStringLiteral("<blockquote><span class=\"comment\">, main comma</span></blockquote>")));
     // A comment of commands alone gives nothing.
     EXPECT_EQ(html.count(QStringLiteral("class=\"comment\"")), 3);
 
@@ -205,10 +210,12 @@ TEST(HtmlWriter, CommentsAndFontRules)
     EXPECT_EQ(writer.fontStyle(), QString());
     writertest::setSetting(Configuration::advancedGameFontSize, 12);
     writertest::setSetting(Configuration::advancedGameFontFamily, QStringLiteral("Serif"));
-    EXPECT_EQ(writer.fontStyle(), QStringLiteral("body {font-family: 'Serif', sans-serif; font-size: 12pt; }\n"));
+    EXPECT_EQ(
+        writer.fontStyle(), QStringLiteral("body {font-family: 'Serif', sans-serif; font-size: 12pt; }\n"));
     writertest::resetSettings();
     EXPECT_TRUE(writer.styles().startsWith(QStringLiteral(".bold {font-weight: 600}\n")));
-    EXPECT_TRUE(writer.styles().contains(QStringLiteral(".main {color: #000000; font-weight: 600; white-space: nowrap}\n")));
+    EXPECT_TRUE(writer.styles().contains(
+        QStringLiteral(".main {color: #000000; font-weight: 600; white-space: nowrap}\n")));
 }
 
 // ---- Notation view
@@ -222,11 +229,12 @@ TEST(NotationView, MovesAndCommentsAreLinks)
     const QString clock = PgnComment::text(QStringLiteral("[%clk 0:01:00]"));
     ASSERT_FALSE(clock.isEmpty());
     EXPECT_EQ(movesHtml<FormatNotation>(game),
-        QStringLiteral("<a class=\"comment\" href=\"precmt:0\">Intro</a><br>"
-                       " <a class=\"main\" href=\"move:1\">1.e4</a> <a class=\"comment\" href=\"cmt:1\">%1</a>"
-                       " <a class=\"main\" href=\"move:2\">1...e5</a> <a class=\"main\" href=\"move:3\">2.Nf3</a>"
-                       "<blockquote><a class=\"comment\" href=\"cmt:3\">Develops 100%</a></blockquote><p>"
-                       " <span class=\"main\">*</span><br></body>")
+        QStringLiteral(
+            "<a class=\"comment\" href=\"precmt:0\">Intro</a><br>"
+            " <a class=\"main\" href=\"move:1\">1.e4</a> <a class=\"comment\" href=\"cmt:1\">%1</a>"
+            " <a class=\"main\" href=\"move:2\">1...e5</a> <a class=\"main\" href=\"move:3\">2.Nf3</a>"
+            "<blockquote><a class=\"comment\" href=\"cmt:3\">Develops 100%</a></blockquote><p>"
+            " <span class=\"main\">*</span><br></body>")
             .arg(clock));
 }
 
@@ -243,7 +251,8 @@ TEST(NotationView, DarkAppearanceUsesTheDarkColours)
 
 TEST(NotationView, ColumnFormWritesMovePairsPerRow)
 {
-    Game game = gameFromMoves({QStringLiteral("e4"), QStringLiteral("e5"), QStringLiteral("Nf3"), QStringLiteral("Nc6")});
+    Game game = gameFromMoves(
+        {QStringLiteral("e4"), QStringLiteral("e5"), QStringLiteral("Nf3"), QStringLiteral("Nc6")});
     game.setComment(3, QStringLiteral("Good"));
     game.goToNode(1);
     game.addVariation(QStringLiteral("c5"));
@@ -252,14 +261,16 @@ TEST(NotationView, ColumnFormWritesMovePairsPerRow)
     FormatColumnNotation writer;
     writer.setPieceFormat(StandardFormat);
     const QString html = writer.saveMoves(game);
-    EXPECT_TRUE(html.contains(QStringLiteral(
-        "<table><tr class='hidden'><td width='35%'><td width='20%'><td width='45%'>")));
+    EXPECT_TRUE(html.contains(
+        QStringLiteral("<table><tr class='hidden'><td width='35%'><td width='20%'><td width='45%'>")));
     EXPECT_EQ(body(html),
         QStringLiteral("<table><tr class='hidden'><td width='35%'><td width='20%'><td width='45%'>"
                        "<tr><td><td><a class=\"main\" href=\"move:1\">1.e4</a>"
                        "<td><a class=\"main\" href=\"move:2\">e5</a>"
-                       "<tr><td colspan=\"3\"><span class=\"label\">A:</span>  <a class=\"var\" href=\"move:5\">1...c5</a>"
-                       "<tr><td colspan=\"3\"><span class=\"label\">B:</span>  <a class=\"var\" href=\"move:6\">1...e6</a>"
+                       "<tr><td colspan=\"3\"><span class=\"label\">A:</span>  <a class=\"var\" "
+                       "href=\"move:5\">1...c5</a>"
+                       "<tr><td colspan=\"3\"><span class=\"label\">B:</span>  <a class=\"var\" "
+                       "href=\"move:6\">1...e6</a>"
                        "<tr><td><td><a class=\"main\" href=\"move:3\">2.Nf3</a>"
                        "<tr><td colspan=\"3\"> <a class=\"comment\" href=\"cmt:3\">Good</a>"
                        "<tr><td><td class=\"main\">2...<td><a class=\"main\" href=\"move:4\">Nc6</a>"

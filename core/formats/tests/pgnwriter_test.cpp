@@ -65,7 +65,8 @@ void expectRoundTrip(const Game &original, const std::string &what)
     QStringList errors;
     const QList<Game> read = readAll(written.toUtf8(), &errors);
     ASSERT_EQ(read.size(), 1) << what << "\n" << written.toStdString();
-    EXPECT_TRUE(errors.isEmpty()) << what << ": " << errors.join(QLatin1Char('\n')).toStdString() << "\n" << written.toStdString();
+    EXPECT_TRUE(errors.isEmpty()) << what << ": " << errors.join(QLatin1Char('\n')).toStdString() << "\n"
+                                  << written.toStdString();
     const Game &again = read.first();
     EXPECT_EQ(again.tags(), original.tags()) << what;
     EXPECT_EQ(again.nodeCount(), original.nodeCount()) << what;
@@ -146,7 +147,8 @@ TEST(PgnWriter, CommentsKeepLinesAndBraces)
     game.setComment(2, QStringLiteral("a } and { b"));
     game.addMove(QStringLiteral("Nf3"));
     const QString moves = movesOf(game);
-    EXPECT_TRUE(moves.startsWith(QStringLiteral("1.e4 {first\n\nsecond} 1...e5 ;a } and { b\n"))) << moves.toStdString();
+    EXPECT_TRUE(moves.startsWith(QStringLiteral("1.e4 {first\n\nsecond} 1...e5 ;a } and { b\n")))
+        << moves.toStdString();
     const QList<Game> read = readAll(pgnOf(game).toUtf8());
     ASSERT_EQ(read.size(), 1);
     EXPECT_EQ(read.first().comment(2), QStringLiteral("a } and { b"));

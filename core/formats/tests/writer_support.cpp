@@ -67,16 +67,16 @@ QString randomComment(Random &random)
     static const QStringList words = {QStringLiteral("Strong"), QStringLiteral("a & b < c"),
         QStringLiteral("plan: f4-f5"), QStringLiteral("\"quoted\""), QStringLiteral("Sch\u00e4fer"),
         QStringLiteral("line\ntwo"), QStringLiteral("brace } inside"), QStringLiteral("=SUM(A1)")};
-    static const QStringList commands = {QStringLiteral("[%clk 1:23:45]"), QStringLiteral("[%eval 0.35]"),
-        QStringLiteral("[%eval #-3]"), QStringLiteral("[%csl Ge4,Rd5]"), QStringLiteral("[%cal Ge2e4,Rd7d5]")};
+    static const QStringList commands
+        = {QStringLiteral("[%clk 1:23:45]"), QStringLiteral("[%eval 0.35]"), QStringLiteral("[%eval #-3]"),
+            QStringLiteral("[%csl Ge4,Rd5]"), QStringLiteral("[%cal Ge2e4,Rd7d5]")};
     switch (pick(random, 4)) {
     case 0:
         return words.at(pick(random, int(words.size())));
     case 1:
         return commands.at(pick(random, int(commands.size())));
     case 2:
-        return commands.at(pick(random, int(commands.size()))) + QLatin1Char(' ')
-            + words.at(pick(random, 3));
+        return commands.at(pick(random, int(commands.size()))) + QLatin1Char(' ') + words.at(pick(random, 3));
     default:
         return words.at(pick(random, 3)) + QStringLiteral(", ") + words.at(pick(random, int(words.size())));
     }
