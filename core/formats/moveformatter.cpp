@@ -3,6 +3,7 @@
 #include <Configuration.h>
 #include <Services.h>
 
+#include <QFontDatabase>
 #include <QRegularExpression>
 
 namespace {
@@ -128,7 +129,17 @@ FigurineMoveFormatter::FigurineMoveFormatter()
 
 QString FigurineMoveFormatter::fontFamily()
 {
-    return QStringLiteral("Zerez Figurine Pirat");
+    return QStringLiteral("Zerez Figurine");
+}
+
+QString FigurineMoveFormatter::loadFont()
+{
+    static const QString family = [] {
+        const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/ZerezFigurine.ttf"));
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        return families.isEmpty() ? QString() : families.first();
+    }();
+    return family;
 }
 
 QString FigurineMoveFormatter::css() const

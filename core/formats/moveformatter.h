@@ -65,6 +65,9 @@ public:
     PieceFormat pieceFormat() const override { return FigurineFormat; }
     // The family of the embedded figurine font.
     static QString fontFamily();
+    // Registers the embedded font with the application (once); returns its family, or
+    // an empty text when it could not be loaded.
+    static QString loadFont();
 };
 
 class MoveFormatterWrapper

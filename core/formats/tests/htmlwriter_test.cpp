@@ -10,6 +10,8 @@
 
 #include <Configuration.h>
 
+#include <QFile>
+#include <QRawFont>
 #include <gtest/gtest.h>
 
 using writertest::gameFromMoves;
@@ -101,6 +103,21 @@ TEST(MoveNotation, LocalizedLettersTranslateBothWays)
     EXPECT_EQ(english.translate(QStringLiteral("Dxd5")), QStringLiteral("Dxd5"));
 }
 
+TEST(MoveNotation, EmbeddedFigurineFontDrawsTheFigures)
+{
+    const QString family = FigurineMoveFormatter::loadFont();
+    ASSERT_EQ(family, FigurineMoveFormatter::fontFamily());
+    QFile file(QStringLiteral(":/fonts/ZerezFigurine.ttf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QRawFont font(file.readAll(), 20);
+    ASSERT_TRUE(font.isValid());
+    EXPECT_EQ(font.familyName(), family);
+    for (const char16_t figure : {u'\u00e5', u'\u00e7', u'\u00e9', u'\u00e8', u'\u00ea'})
+        EXPECT_TRUE(font.supportsCharacter(QChar(figure))) << int(figure);
+    // The font holds the figures only.
+    EXPECT_FALSE(font.supportsCharacter(QLatin1Char('K')));
+}
+
 TEST(MoveNotation, WrapperKeepsItsNotationForUnknownValues)
 {
     MoveFormatterWrapper wrapper(UnicodeFormat);
@@ -108,8 +125,7 @@ TEST(MoveNotation, WrapperKeepsItsNotationForUnknownValues)
     EXPECT_EQ(wrapper.pieceFormat(), UnicodeFormat);
     EXPECT_EQ(wrapper.css(), QStringLiteral(".fig {font-size: 1.2em}\n"));
     wrapper.setPieceFormat(FigurineFormat);
-    EXPECT_EQ(
-        wrapper.css(), QStringLiteral(".fig {font-family: \"Zerez Figurine Pirat\"; font-weight: normal}\n"));
+    EXPECT_EQ(wrapper.css(), QStringLiteral(".fig {font-family: \"Zerez Figurine\"; font-weight: normal}\n"));
     wrapper.setPieceFormat(StandardFormat);
     EXPECT_TRUE(wrapper.css().isEmpty());
 }
