@@ -64,6 +64,14 @@ bool Email::saveFile(const QString &fileName, const QString &text)
     return file.commit();
 }
 
+QString Email::recipientAddress() const
+{
+    const qsizetype bracket = m_recipient.indexOf(QLatin1Char('<'));
+    QString address = bracket < 0 ? m_recipient : m_recipient.mid(bracket + 1);
+    address.replace(QLatin1Char('>'), QLatin1Char(' '));
+    return oneLine(address).trimmed();
+}
+
 QString Email::attachmentFileName(const QString &fileName)
 {
     // Only the name part: an attachment never writes outside the mail folder.
@@ -82,15 +90,17 @@ bool Email::send()
 
 QStringList Email::mailToolArguments() const
 {
-    QStringList arguments;
+    QStringList arguments {QStringLiteral("--utf8")};
     if (!m_subject.isEmpty())
         arguments << QStringLiteral("--subject") << oneLine(m_subject);
     if (!m_body.isEmpty())
         arguments << QStringLiteral("--body") << m_body;
     for (const Attachment &attachment : m_attachments)
         arguments << QStringLiteral("--attach") << fullPath(attachmentFileName(attachment.fileName));
-    if (!m_recipient.isEmpty())
-        arguments << QStringLiteral("--") << oneLine(m_recipient);
+    // The address goes as a mailto URI, so that no recipient is read as an option.
+    const QString address = recipientAddress();
+    if (!address.isEmpty())
+        arguments << QStringLiteral("mailto:") + QString::fromLatin1(QUrl::toPercentEncoding(address, "@"));
     return arguments;
 }
 
@@ -173,8 +183,14 @@ QString Email::emlContent() const
     text += QStringLiteral("MIME-Version: 1.0\n");
     if (!m_subject.isEmpty())
         text += QStringLiteral("Subject: %1\n").arg(encodeHeader(m_subject));
-    if (!m_recipient.isEmpty())
-        text += QStringLiteral("To: %1\n").arg(encodeHeader(m_recipient));
+    if (!m_recipient.isEmpty()) {
+        // Only the display name may be an encoded word; the address stays as it is.
+        const qsizetype bracket = m_recipient.indexOf(QLatin1Char('<'));
+        const QString name = bracket < 0 ? QString() : m_recipient.left(bracket).trimmed();
+        text += name.isEmpty()
+            ? QStringLiteral("To: %1\n").arg(encodeHeader(recipientAddress()))
+            : QStringLiteral("To: %1 <%2>\n").arg(encodeHeader(name), encodeHeader(recipientAddress()));
+    }
     text += QStringLiteral("Content-Type: multipart/related; type=\"text/plain\";\n   boundary=\"%1\"\n")
                 .arg(boundary);
     text += QStringLiteral("X-Unsent: 1\n\n\n");

@@ -53,6 +53,7 @@ public:
 
 private:
     static QString attachmentFileName(const QString &fileName);
+    QString recipientAddress() const;
 
     QString m_subject;
     QString m_body;

@@ -103,6 +103,7 @@ TEST(Email, EmlIsMimeWithABase64Attachment)
     for (const QString &line : lines)
         EXPECT_FALSE(line.startsWith(QStringLiteral("Bcc:"))) << eml.toStdString();
     EXPECT_TRUE(eml.contains(QStringLiteral("Subject: =?UTF-8?B?")));
+    EXPECT_TRUE(eml.contains(QStringLiteral("To: \"Ann\" <ann@example.com>\n")));
     const QString boundary = eml.section(QStringLiteral("boundary=\""), 1).section(QLatin1Char('"'), 0, 0);
     ASSERT_TRUE(boundary.startsWith(QStringLiteral("MIME=")));
     EXPECT_EQ(eml.count(QStringLiteral("--") + boundary), 3);
@@ -156,10 +157,12 @@ TEST(Email, MailToolGetsAnArgumentListAndFailuresFallBackToTheMessageFile)
     });
     ASSERT_TRUE(mail.send());
     EXPECT_EQ(program, QStringLiteral("/usr/bin/xdg-email"));
-    ASSERT_EQ(arguments.size(), 6);
-    EXPECT_EQ(arguments.at(1), QStringLiteral("a \"quoted\" `subject`; rm -rf /"));
-    EXPECT_EQ(QFileInfo(arguments.at(5)).fileName(), QStringLiteral("escape.pgn"));
-    EXPECT_EQ(contents(arguments.at(5)), QByteArray("1.e4 *"));
+    ASSERT_EQ(arguments.size(), 7);
+    EXPECT_EQ(arguments.at(2), QStringLiteral("a \"quoted\" `subject`; rm -rf /"));
+    EXPECT_EQ(QFileInfo(arguments.at(6)).fileName(), QStringLiteral("escape.pgn"));
+    EXPECT_EQ(contents(arguments.at(6)), QByteArray("1.e4 *"));
+    mail.setRecipient(QStringLiteral("Eve <--help@example.com>"));
+    EXPECT_EQ(mail.mailToolArguments().last(), QStringLiteral("mailto:--help@example.com"));
     EXPECT_TRUE(opened.isEmpty());
 
     // The mail program refuses: the message file is written and opened instead.
