@@ -83,9 +83,75 @@ QString Email::attachmentFileName(const QString &fileName)
 bool Email::send()
 {
     m_errorString.clear();
+#ifdef Q_OS_MACOS
+    return sendByAppleScript();
+#else
     if (sendByMailTool())
         return true;
     return sendByEml();
+#endif
+}
+
+QString Email::appleScriptString(const QString &text)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    escaped.replace(QLatin1Char('"'), QLatin1String("\\\""));
+    escaped.replace(QLatin1Char('\r'), QString());
+    escaped.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
+QString Email::appleScriptRecipient() const
+{
+    const qsizetype bracket = m_recipient.indexOf(QLatin1Char('<'));
+    if (bracket < 0)
+        return QStringLiteral("{address:%1}").arg(appleScriptString(m_recipient));
+    QString name = m_recipient.left(bracket);
+    name.remove(QLatin1Char('"'));
+    return QStringLiteral("{name:%1, address:%2}")
+        .arg(appleScriptString(name.trimmed()), appleScriptString(recipientAddress()));
+}
+
+QString Email::appleScript() const
+{
+    QString script;
+    script += QStringLiteral("tell application \"Mail\"\n");
+    script += QStringLiteral(
+        "\tset newOutgoingMessage to make new outgoing message with properties {visible:true}\n");
+    script += QStringLiteral("\ttell newOutgoingMessage\n");
+    if (!m_subject.isEmpty())
+        script += QStringLiteral("\t\tset subject to %1\n").arg(appleScriptString(m_subject));
+    if (!m_body.isEmpty())
+        script += QStringLiteral("\t\tset content to %1\n").arg(appleScriptString(m_body));
+    script += QStringLiteral("\t\tmake new paragraph with data (return & return)\n");
+    for (const Attachment &attachment : m_attachments) {
+        const QString name = attachmentFileName(attachment.fileName);
+        saveFile(name, attachment.content);
+        script += QStringLiteral("\t\tmake new attachment with properties {file name:%1}\n")
+                      .arg(appleScriptString(fullPath(name)));
+    }
+    if (!m_recipient.isEmpty())
+        script += QStringLiteral("\t\tmake new to recipient at end of to recipients with properties %1\n")
+                      .arg(appleScriptRecipient());
+    script += QStringLiteral("\tend tell\n\tactivate\nend tell\n");
+    return script;
+}
+
+bool Email::sendByAppleScript()
+{
+    const QString script = QStringLiteral("send_email");
+    if (!saveFile(script, appleScript())) {
+        m_errorString = QCoreApplication::translate("Email", "Cannot write the message file.");
+        return false;
+    }
+    QFile::setPermissions(
+        fullPath(script), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (m_runner(QStringLiteral("osascript"), {fullPath(script)}) != 0) {
+        m_errorString = QCoreApplication::translate("Email", "The mail program could not take the message.");
+        return false;
+    }
+    return true;
 }
 
 QStringList Email::mailToolArguments() const

@@ -35,7 +35,13 @@ public:
     void addAttachment(const QString &fileName, const QString &content);
     void clear();
 
+    // macOS: the mail goes to "Mail" through a generated AppleScript; elsewhere to the
+    // mail tool, then to the message file.
     bool send();
+    bool sendByAppleScript();
+    QString appleScript() const;
+    QString appleScriptRecipient() const;
+    static QString appleScriptString(const QString &text);
     bool sendByMailTool();
     QStringList mailToolArguments() const;
     bool sendByEml();

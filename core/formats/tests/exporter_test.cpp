@@ -178,6 +178,21 @@ TEST(Email, MailToolGetsAnArgumentListAndFailuresFallBackToTheMessageFile)
     EXPECT_FALSE(mail.errorString().isEmpty());
 }
 
+TEST(Email, AppleScriptLiteralsCannotBeBroken)
+{
+    Email mail;
+    mail.setSubject(QStringLiteral("a \"b\" \\ c\nd"));
+    mail.setRecipient(QStringLiteral("\"Ann Lee\" <ann@example.com>"));
+    const QString script = mail.appleScript();
+    EXPECT_TRUE(script.startsWith(QStringLiteral("tell application \"Mail\"\n")));
+    EXPECT_TRUE(script.contains(QStringLiteral("\t\tset subject to \"a \\\"b\\\" \\\\ c\\nd\"\n")))
+        << script.toStdString();
+    EXPECT_TRUE(
+        script.contains(QStringLiteral("with properties {name:\"Ann Lee\", address:\"ann@example.com\"}")));
+    EXPECT_TRUE(script.endsWith(QStringLiteral("\tend tell\n\tactivate\nend tell\n")));
+    EXPECT_EQ(script.count(QLatin1Char('\n')), 9);
+}
+
 TEST(Exporter, ExportsEveryFormatAndReportsFailures)
 {
     QTemporaryDir dir;
