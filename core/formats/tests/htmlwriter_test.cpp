@@ -185,6 +185,26 @@ TEST(HtmlWriter, LabelsNumberAlternatives)
     EXPECT_EQ(movesHtml<FormatHtml>(smallGame(QString())).count(QStringLiteral("class=\"label\"")), 0);
 }
 
+TEST(HtmlWriter, LabelsBeyondTheAlphabetTakeTwoLetters)
+{
+    Game game = gameFromMoves({QStringLiteral("e4"), QStringLiteral("e5"), QStringLiteral("Nf3")});
+    game.goToNode(2);
+    MoveBuffer moves;
+    game.position().generateLegalMoves(moves);
+    int added = 0;
+    for (const Move &move : moves) {
+        if (added == 27 || game.move(3) == move)
+            continue;
+        game.goToNode(2);
+        ASSERT_NE(game.addVariation(move), Game::NoNode);
+        ++added;
+    }
+    ASSERT_EQ(added, 27);
+    const QString html = movesHtml<FormatHtml>(game);
+    EXPECT_TRUE(html.contains(QStringLiteral("<span class=\"label\">Z:</span>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<span class=\"label\">AA:</span>")));
+}
+
 TEST(HtmlWriter, DeepVariationsStayInlineInParentheses)
 {
     Game game;
