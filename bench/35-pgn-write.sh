@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Writing PGN: our writer against Debian's pgn-extract, both reading the same seeded
+# corpus of 100,000 games (comments, NAGs, variations, clocks) and writing every game
+# again. Prints games per second of both and the speed ratio.
+set -euo pipefail
+: "${BUILD:?BUILD must name the build folder}"
+GAMES=100000
+SEED=20240601
+DATA="$BUILD/bench-data"
+CORPUS="$DATA/pgn-corpus-$GAMES-$SEED.pgn"
+mkdir -p "$DATA"
+if [ ! -s "$CORPUS" ]; then
+  "$BUILD/bin/pgn-corpus" "$GAMES" "$SEED" "$CORPUS.tmp"
+  mv "$CORPUS.tmp" "$CORPUS"
+fi
+echo "corpus: $GAMES games, $(( $(stat -c %s "$CORPUS") / 1048576 )) MiB (seed $SEED)"
+OUT="$DATA/pgn-write-out.pgn"
+
+ours=$("$BUILD/bin/pgn-write-bench" "$CORPUS" "$OUT" 2>/dev/null)
+echo "$ours" | sed 's/^/ours: /'
+our_rate=$(echo "$ours" | sed -n 's/^games per second (reading and writing): //p')
+
+PGN_EXTRACT=$(command -v pgn-extract || echo /usr/games/pgn-extract)
+if [ ! -x "$PGN_EXTRACT" ]; then
+  echo "pgn-extract: not installed"
+  rm -f "$OUT"
+  exit 0
+fi
+seconds=$(python3 - "$PGN_EXTRACT" "$CORPUS" "$OUT" <<'PY'
+import subprocess, sys, time
+start = time.monotonic()
+subprocess.run([sys.argv[1], "-s", "-o", sys.argv[3], sys.argv[2]], check=True,
+               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+print(f"{time.monotonic() - start:.3f}")
+PY
+)
+rm -f "$OUT"
+their_rate=$(python3 -c "print(round($GAMES / max($seconds, 1e-6)))")
+echo "pgn-extract: games per second (reading and writing): $their_rate"
+python3 -c "print('speed ratio (ours / pgn-extract, reading and writing): %.2f' % ($our_rate / max($their_rate, 1)))"

@@ -1,0 +1,387 @@
+#include "format.h"
+
+#include "gamesource.h"
+
+#include <nagset.h>
+#include <pgncomment.h>
+#include <taglist.h>
+
+#include <ProgressOperation.h>
+
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTextStream>
+
+Format::Format(QObject *parent)
+    : QObject(parent)
+{ }
+
+// ---- Default hooks
+
+void Format::initializeGame(Game *) { }
+
+QString Format::formatVariationStart(int, int) const
+{
+    return QStringLiteral("(");
+}
+
+QString Format::formatVariationEnd(int) const
+{
+    return QStringLiteral(")");
+}
+
+QString Format::formatMove(const QString &move, unsigned short, int, int) const
+{
+    return QLatin1Char(' ') + move;
+}
+
+QString Format::formatNags(const NagSet &nags, bool) const
+{
+    return nags.toString(NagSet::Plain);
+}
+
+QString Format::formatComment(const QString &comment, unsigned short, int, const QString &)
+{
+    return comment;
+}
+
+QString Format::formatPrecomment(const QString &comment, unsigned short node, int depth, const QString &fen)
+{
+    return formatComment(comment, node, depth, fen);
+}
+
+QString Format::formatResult(const QString &result) const
+{
+    return QStringLiteral(" %1\n\n").arg(result);
+}
+
+QString Format::formatPreamble() const
+{
+    return QString();
+}
+
+QString Format::formatPostamble() const
+{
+    return QString();
+}
+
+bool Format::containsDiagram(const QString &) const
+{
+    return false;
+}
+
+bool Format::isVerbatim(const QString &) const
+{
+    return false;
+}
+
+// ---- Single games
+
+QString Format::saveGame(const Game &game)
+{
+    m_output.clear();
+    m_column = 0;
+    Game copy(game);
+    write(formatPreamble(), Wrap);
+    writeGame(&copy);
+    write(formatPostamble(), Wrap);
+    return m_output;
+}
+
+QString Format::saveMoves(const Game &game)
+{
+    m_output.clear();
+    m_column = 0;
+    Game copy(game);
+    copy.goToStart();
+    write(formatPreamble(), Wrap);
+    const QString precomment = copy.precomment();
+    if (!precomment.isEmpty())
+        writeComment(formatPrecomment(precomment, copy.current(), 0, QString()));
+    writeLine(&copy);
+    write(formatResult(copy.tag(TagResult)), Wrap);
+    write(formatPostamble(), Wrap);
+    return m_output.trimmed();
+}
+
+// ---- The walk
+
+void Format::writeGame(Game *game)
+{
+    initializeGame(game);
+    write(formatHeader(game->tags()), NoWrap);
+    game->goToStart();
+    const QString precomment = game->precomment();
+    if (!precomment.isEmpty()) {
+        const QString fen = containsDiagram(precomment) ? game->position().toFen() : QString();
+        writeComment(formatPrecomment(precomment, game->current(), game->depth(), fen));
+    }
+    writeLine(game);
+    write(formatResult(game->tag(TagResult)), Wrap);
+}
+
+void Format::writeLine(Game *game)
+{
+    while (!game->atLineEnd()) {
+        writeMove(game, NextMove);
+        const int count = game->variationCount();
+        const QList<unsigned short> variations = game->variations();
+        if (count != 0 && !variations.isEmpty()) {
+            int flags = 4 | (count >= 2 ? 2 : 0);
+            for (const unsigned short variation : variations) {
+                game->enterVariation(variation);
+                const int depth = game->depth();
+                write(formatVariationStart(depth, flags), Wrap);
+                writeMove(game, PreviousMove);
+                writeLine(game);
+                write(formatVariationEnd(game->depth()), Wrap);
+                game->exitVariation();
+                flags &= 2;
+            }
+        }
+        game->forward(1);
+    }
+}
+
+void Format::writePrecomment(Game *game, unsigned short node, const Board &after)
+{
+    const QString precomment = game->precomment(node);
+    if (precomment.isEmpty())
+        return;
+    const QString fen = containsDiagram(precomment) ? after.toFen() : QString();
+    writeComment(formatPrecomment(precomment, node, game->depth(), fen));
+}
+
+void Format::writeMove(Game *game, NextPreviousMove mode)
+{
+    unsigned short node;
+    QString number;
+    Board after;
+    if (mode == PreviousMove) {
+        node = game->current();
+        after = game->position();
+        writePrecomment(game, node, after);
+        if (game->sideToMove() == White)
+            number = QString::number(game->moveNumber() - 1) + QStringLiteral("...");
+        else
+            number = QString::number(game->moveNumber()) + QLatin1Char('.');
+        number += game->previousMoveToSan();
+    } else {
+        node = game->nextMove();
+        after = game->position();
+        after.doMove(game->move(node));
+        // Precomments are written on every node, not only at the start of a variation;
+        // one in front of a Black move calls for the move number like a comment does.
+        const bool precommented = !game->precomment(node).isEmpty();
+        Board before = game->position();
+        writePrecomment(game, node, before);
+        if (game->sideToMove() == White) {
+            number = QString::number(game->moveNumber()) + QLatin1Char('.');
+        } else {
+            const unsigned short current = game->current();
+            const bool interrupted = current == 0 || precommented
+                || !PgnComment::text(game->comment(current)).isEmpty()
+                || (!game->atLineStart() && game->variationCount(game->previousMove()) != 0);
+            if (interrupted)
+                number = QString::number(game->moveNumber()) + QStringLiteral("...");
+        }
+        number += game->moveToSan();
+    }
+
+    const int depth = game->depth();
+    int flags;
+    if (game->atLineStart(node) && node != 0 && mode == PreviousMove) {
+        flags = 1;
+        if (game->variationCount(game->previousMove(node)) >= 2)
+            flags |= 2;
+    } else {
+        flags = node == 1 ? 1 : 0;
+    }
+    write(formatMove(number, node, depth, flags), Wrap);
+
+    const NagSet nags = game->nags(node);
+    if (nags.nagCount() != 0)
+        write(formatNags(nags, game->isMainline(node)), Wrap);
+
+    const QString comment = game->comment(node);
+    if (!comment.isEmpty()) {
+        const QString fen = containsDiagram(comment) ? after.toFen() : QString();
+        writeComment(formatComment(comment, node, depth, fen));
+    }
+}
+
+void Format::writeComment(const QString &formatted)
+{
+    if (isVerbatim(formatted)) {
+        // Keeps the separator rule of the wrapped form, then appends the text unbroken.
+        if (m_column > 0 && !m_output.isEmpty() && !m_output.endsWith(QLatin1Char(' ')))
+            m_output += QLatin1Char(' ');
+        QString text = formatted;
+        if (text.startsWith(QLatin1Char(' ')))
+            text.remove(0, 1);
+        m_output += text;
+        m_column = text.endsWith(QLatin1Char('\n')) ? 0 : m_column + int(text.size());
+        return;
+    }
+    write(formatted, Wrap);
+}
+
+// ---- The line writer
+
+void Format::write(const QString &text, WrapMode mode)
+{
+    if (mode == NoWrap || m_maxLineLength == 0) {
+        if (m_output.endsWith(QLatin1Char('\n')) && text.startsWith(QLatin1Char(' ')))
+            m_output += QStringView(text).mid(1);
+        else
+            m_output += text;
+        m_column = 0;
+        return;
+    }
+
+    const int limit = m_maxLineLength;
+    const auto endsWithSpace = [this] { return !m_output.isEmpty() && m_output.back().isSpace(); };
+    const auto separator = [&](qsizetype start) {
+        if (start >= 2 && m_column > 0 && !endsWithSpace()) {
+            m_output += QLatin1Char(' ');
+            ++m_column;
+        }
+    };
+
+    if (text.startsWith(QLatin1Char(' ')) && m_column > 0 && !m_output.isEmpty()
+        && !m_output.endsWith(QLatin1Char(' '))) {
+        m_output += QLatin1Char(' ');
+        ++m_column;
+    }
+
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char(' ')) {
+            const QStringView word = QStringView(text).mid(start, i - start);
+            if (!word.isEmpty()) {
+                const int w = int(word.size());
+                if (m_column + w >= limit) {
+                    m_output += QLatin1Char('\n');
+                    m_output += word;
+                    m_column = w;
+                } else {
+                    separator(start);
+                    m_output += word;
+                    m_column += w;
+                }
+            }
+            start = i + 1;
+        } else if (c == QLatin1Char('\n')) {
+            const QStringView word = QStringView(text).mid(start, i - start);
+            if (!m_output.isEmpty() && !m_output.back().isSpace() && !word.isEmpty()
+                && !word.front().isSpace())
+                m_output += QLatin1Char(' ');
+            m_output += word;
+            m_output += QLatin1Char('\n');
+            m_column = 0;
+            start = i + 1;
+        }
+    }
+    const QStringView rest = QStringView(text).mid(start);
+    if (!rest.isEmpty()) {
+        const int r = int(rest.size());
+        if (m_column + r >= limit) {
+            m_output += QLatin1Char('\n');
+            m_column = 0;
+        } else {
+            separator(start);
+        }
+        m_output += rest;
+        m_column += r;
+    }
+}
+
+// ---- Sets of games
+
+bool Format::writeStream(QTextStream *stream, const GameSource &games, ProgressOperation *operation)
+{
+    *stream << formatPreamble();
+    for (int row = 0; row < games.size(); ++row) {
+        m_output.clear();
+        m_column = 0;
+        Game game = games.game(row);
+        writeGame(&game);
+        *stream << m_output;
+        if (operation) {
+            if (operation->isCancelled()) {
+                setErrorString(tr("The export was cancelled."));
+                return false;
+            }
+            operation->nextStep();
+        }
+    }
+    *stream << formatPostamble();
+    m_output.clear();
+    return true;
+}
+
+bool Format::saveToFile(const GameSource &games, const QString &fileName, ProgressOperation *operation)
+{
+    m_errorString.clear();
+    const QString blocked = games.readBlockReason();
+    if (!blocked.isEmpty()) {
+        // The rows would be missing: never replace a file with such an empty result.
+        setErrorString(blocked);
+        return false;
+    }
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        setErrorString(tr("Cannot write %1: %2").arg(QFileInfo(fileName).fileName(), file.errorString()));
+        return false;
+    }
+    QTextStream stream(&file);
+    if (!writeStream(&stream, games, operation)) {
+        file.cancelWriting();
+        return false;
+    }
+    stream.flush();
+    if (stream.status() != QTextStream::Ok || !file.commit()) {
+        setErrorString(tr("Cannot write %1: %2").arg(QFileInfo(fileName).fileName(), file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+bool Format::saveDatabase(const GameSource &games, const QString &fileName, const QString &description)
+{
+    ProgressOperation operation(games.owner(), description, games.size(),
+        ProgressOperation::NotCancellable | ProgressOperation::ProcessEvents);
+    const bool saved = saveToFile(games, fileName, &operation);
+    operation.finish();
+    return saved;
+}
+
+bool Format::saveFilter(const GameSource &games, const QString &fileName, const QString &description)
+{
+    ProgressOperation operation(games.owner(), description, games.size());
+    const bool saved = saveToFile(games, fileName, &operation);
+    if (saved)
+        operation.finish();
+    return saved;
+}
+
+QString Format::filterToString(const GameSource &games, const QString &description)
+{
+    m_errorString.clear();
+    const QString blocked = games.readBlockReason();
+    if (!blocked.isEmpty()) {
+        setErrorString(blocked);
+        return QString();
+    }
+    ProgressOperation operation(games.owner(), description, games.size());
+    QString text;
+    QTextStream stream(&text, QIODevice::WriteOnly);
+    if (!writeStream(&stream, games, &operation))
+        return QString();
+    stream.flush();
+    operation.finish();
+    if (text.isNull())
+        text = QLatin1String("");
+    return text;
+}

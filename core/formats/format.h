@@ -1,0 +1,81 @@
+// The base of every game writer (PGN, HTML, notation view, diagrams, print, EPUB): the
+// walk over a game tree that decides the order of header, moves, numbers, NAGs,
+// comments, variations and result; the line writer that collects the pieces and wraps
+// them; and the drivers that write a game, its moves, or a set of games to a string,
+// a stream or a file. Subclasses change the output only through the hooks.
+#pragma once
+#include <QObject>
+#include <QString>
+#include <game.h>
+
+class GameSource;
+class NagSet;
+class ProgressOperation;
+class QTextStream;
+class TagList;
+
+class Format : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum WrapMode { Wrap = 0, NoWrap = 1 };
+    enum NextPreviousMove { NextMove = 0, PreviousMove = 1 };
+
+    explicit Format(QObject *parent = nullptr);
+
+    void setMaxLineLength(int length) { m_maxLineLength = length; }
+    int maxLineLength() const { return m_maxLineLength; }
+
+    QString saveGame(const Game &game);
+    QString saveMoves(const Game &game);
+
+    void writeGame(Game *game);
+    void writeLine(Game *game);
+    void writeMove(Game *game, NextPreviousMove mode);
+    void write(const QString &text, WrapMode mode);
+
+    // Writes every game of the source; false when the operation was cancelled or a game
+    // could not be read.
+    bool writeStream(QTextStream *stream, const GameSource &games, ProgressOperation *operation);
+    // Safe saves: the games go to a temporary file that replaces the target only when
+    // everything was written. False (with errorString) when the file cannot be written,
+    // the source refuses reading, or the writing was cancelled.
+    bool saveDatabase(const GameSource &games, const QString &fileName, const QString &description);
+    bool saveFilter(const GameSource &games, const QString &fileName, const QString &description);
+    // The games as one text; a null text when the writing failed or was cancelled.
+    QString filterToString(const GameSource &games, const QString &description);
+
+    QString errorString() const { return m_errorString; }
+    QString output() const { return m_output; }
+
+protected:
+    virtual QString formatHeader(const TagList &tags) const = 0;
+    virtual void initializeGame(Game *game);
+    virtual QString formatVariationStart(int depth, int flags) const;
+    virtual QString formatVariationEnd(int depth) const;
+    virtual QString formatMove(const QString &move, unsigned short node, int depth, int flags) const;
+    virtual QString formatNags(const NagSet &nags, bool mainLine) const;
+    virtual QString formatComment(const QString &comment, unsigned short node, int depth, const QString &fen);
+    virtual QString formatPrecomment(
+        const QString &comment, unsigned short node, int depth, const QString &fen);
+    virtual QString formatResult(const QString &result) const;
+    virtual QString formatPreamble() const;
+    virtual QString formatPostamble() const;
+    virtual bool containsDiagram(const QString &comment) const;
+    // A formatted comment that must reach the output unwrapped, because a line break
+    // inside it would change its meaning (a PGN rest-of-line comment).
+    virtual bool isVerbatim(const QString &formatted) const;
+
+    void setErrorString(const QString &text) { m_errorString = text; }
+
+private:
+    void writeComment(const QString &formatted);
+    void writePrecomment(Game *game, unsigned short node, const Board &after);
+    bool saveToFile(const GameSource &games, const QString &fileName, ProgressOperation *operation);
+
+    QString m_output;
+    int m_maxLineLength = 0;
+    int m_column = 0;
+    QString m_errorString;
+};

@@ -1,0 +1,142 @@
+#include "formatnotation.h"
+
+#include "palette.h"
+
+#include <pgncomment.h>
+#include <text.h>
+
+#include <Configuration.h>
+#include <Services.h>
+
+FormatNotation::FormatNotation(QObject *parent)
+    : FormatHtml(parent)
+{
+    addStyle(QStringLiteral("body"), QStringLiteral("line-height: 115%"));
+    setColors();
+    updateFont();
+}
+
+void FormatNotation::setColors()
+{
+    setColor(MainlineColor, Palette::colorName(Palette::MainlineColor));
+    setColor(VariationColor, Palette::colorName(Palette::VariationColor));
+    setColor(NagColor, Palette::colorName(Palette::NagColor));
+    setColor(CommentColor, Palette::colorName(Palette::CommentColor));
+}
+
+void FormatNotation::configure()
+{
+    FormatHtml::configure();
+    setColors();
+    updateFont();
+}
+
+void FormatNotation::updateFont()
+{
+    setPieceFormat(Services::configuration()->intValue(Configuration::advancedPieceFormat));
+}
+
+QString FormatNotation::formatEntity(
+    const QString &cssClass, const QString &anchor, const QString &text) const
+{
+    // One pass, so that a "%" in the text is never taken for a placeholder.
+    return QStringLiteral("<a class=\"%1\" href=\"%2\">%3</a>").arg(cssClass, anchor, text);
+}
+
+QString FormatNotation::commentText(const QString &comment) const
+{
+    return Text::escape(PgnComment::text(comment), QStringLiteral("<br>"));
+}
+
+bool FormatNotation::isCommentInline(int depth, const QString &comment) const
+{
+    if (depth > 0)
+        return true;
+    return PgnComment::isSpecial(comment)
+        && (comment.endsWith(QLatin1Char(']')) || comment.endsWith(QLatin1String("] ")));
+}
+
+// ---- Column form
+
+FormatColumnNotation::FormatColumnNotation(QObject *parent)
+    : FormatNotation(parent)
+{
+    addStyle(QStringLiteral("table"), QStringLiteral("width: 100%"));
+    addStyle(QStringLiteral("tr.hidden"), QStringLiteral("font-size: 1px"));
+}
+
+QString FormatColumnNotation::formatPreamble() const
+{
+    m_rowOpen = true;
+    return FormatHtml::formatPreamble()
+        + QStringLiteral("<table><tr class='hidden'><td width='35%'><td width='20%'><td width='45%'>");
+}
+
+QString FormatColumnNotation::formatMove(const QString &move, unsigned short node, int depth, int flags) const
+{
+    if (depth >= 1)
+        return FormatHtml::formatMove(move, node, depth, flags);
+    m_rowOpen = true;
+    const QString anchor = QStringLiteral("move:%1").arg(node);
+    if (move.contains(QLatin1String(".."))) {
+        const qsizetype dot = move.indexOf(QLatin1Char('.'));
+        qsizetype after = dot;
+        while (after < move.size() && move.at(after) == QLatin1Char('.'))
+            ++after;
+        return QStringLiteral("<tr><td><td class=\"main\">") + move.left(dot) + QStringLiteral("...<td>")
+            + formatEntity(QStringLiteral("main"), anchor, formatSan(move.mid(after)));
+    }
+    if (!move.isEmpty() && move.front().isDigit())
+        return QStringLiteral("<tr><td><td>") + formatEntity(QStringLiteral("main"), anchor, formatSan(move));
+    return QStringLiteral("<td>") + formatEntity(QStringLiteral("main"), anchor, formatSan(move));
+}
+
+QString FormatColumnNotation::columnComment(const QString &comment, const QString &anchor)
+{
+    const QString text = commentText(comment);
+    if (text.isEmpty())
+        return QString();
+    QString result;
+    if (m_rowOpen) {
+        m_rowOpen = false;
+        result += QStringLiteral("<tr><td colspan=\"3\">");
+    }
+    if (needsSpace(text))
+        result += QLatin1Char(' ');
+    return result + formatEntity(QStringLiteral("comment"), anchor, text);
+}
+
+QString FormatColumnNotation::formatComment(const QString &comment, unsigned short node, int, const QString &)
+{
+    return columnComment(comment, QStringLiteral("cmt:%1").arg(node));
+}
+
+QString FormatColumnNotation::formatPrecomment(
+    const QString &comment, unsigned short node, int, const QString &)
+{
+    return columnComment(comment, QStringLiteral("precmt:%1").arg(node));
+}
+
+QString FormatColumnNotation::formatResult(const QString &result) const
+{
+    return QStringLiteral("<tr><td><td>") + FormatHtml::formatResult(result) + QStringLiteral("</table>");
+}
+
+QString FormatColumnNotation::variationBlockStart(int depth) const
+{
+    m_rowOpen = false;
+    if (depth == 1)
+        return QStringLiteral("<tr><td colspan=\"3\">");
+    if (depth > 6)
+        return QStringLiteral(" (");
+    return QStringLiteral("<blockquote>");
+}
+
+QString FormatColumnNotation::variationBlockEnd(int depth) const
+{
+    if (depth == 1)
+        return QString();
+    if (depth > 6)
+        return QStringLiteral(")");
+    return QStringLiteral("</blockquote>\n<p>");
+}

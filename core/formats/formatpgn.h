@@ -1,0 +1,26 @@
+// Writes games as PGN text that the PGN reader reads back into the same game.
+#pragma once
+#include "format.h"
+
+class FormatPgn : public Format
+{
+    Q_OBJECT
+
+public:
+    explicit FormatPgn(QObject *parent = nullptr);
+
+    static QString formattedKeyValue(const QString &key, const QString &value);
+    static QString formatTagValue(const QString &value);
+    // The result as a PGN termination marker: one of the four, anything else "*".
+    static QString pgnResult(const QString &result);
+
+protected:
+    QString formatHeader(const TagList &tags) const override;
+    QString formatVariationStart(int depth, int flags) const override;
+    QString formatVariationEnd(int depth) const override;
+    QString formatNags(const NagSet &nags, bool mainLine) const override;
+    QString formatComment(
+        const QString &comment, unsigned short node, int depth, const QString &fen) override;
+    QString formatResult(const QString &result) const override;
+    bool isVerbatim(const QString &formatted) const override;
+};

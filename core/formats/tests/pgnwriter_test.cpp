@@ -1,0 +1,360 @@
+#include "formatpgn.h"
+#include "gamesource.h"
+#include "pgnimport.h"
+#include "printers.h"
+#include "writer_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using writertest::gameFromMoves;
+
+namespace {
+
+QList<Game> readAll(const QByteArray &pgn, QStringList *errors = nullptr)
+{
+    PgnImport importer;
+    importer.setVerbose(false);
+    if (errors)
+        QObject::connect(&importer, &AbstractImport::error, [errors](const QString &e) { *errors << e; });
+    importer.setData(pgn);
+    QList<Game> games;
+    while (importer.hasNext())
+        games << importer.next();
+    return games;
+}
+
+QString pgnOf(const Game &game)
+{
+    FormatPgn writer;
+    return writer.saveGame(game);
+}
+
+QString movesOf(const Game &game)
+{
+    const QString pgn = pgnOf(game);
+    return pgn.mid(pgn.indexOf(QStringLiteral("\n\n")) + 2);
+}
+
+// The example game of the writing rules: a comment, an alternative, a NAG.
+Game exampleGame()
+{
+    Game game = gameFromMoves({QStringLiteral("e4")});
+    game.setComment(QStringLiteral("Best"));
+    game.addMove(QStringLiteral("e5"));
+    game.backward(1);
+    game.addVariation(QStringLiteral("c5"));
+    game.addMove(QStringLiteral("Nf3"));
+    game.goToNode(1);
+    game.forward(1);
+    game.addMove(QStringLiteral("Nf3"));
+    game.addNag(Nag(1));
+    game.addMove(QStringLiteral("Nc6"));
+    game.addMove(QStringLiteral("Bb5"));
+    game.setResult(WhiteWins);
+    return game;
+}
+
+void expectRoundTrip(const Game &original, const std::string &what)
+{
+    const QString written = pgnOf(original);
+    QStringList errors;
+    const QList<Game> read = readAll(written.toUtf8(), &errors);
+    ASSERT_EQ(read.size(), 1) << what << "\n" << written.toStdString();
+    EXPECT_TRUE(errors.isEmpty()) << what << ": " << errors.join(QLatin1Char('\n')).toStdString() << "\n"
+                                  << written.toStdString();
+    const Game &again = read.first();
+    EXPECT_EQ(again.tags(), original.tags()) << what;
+    EXPECT_EQ(again.nodeCount(), original.nodeCount()) << what;
+    EXPECT_EQ(again.plyCount(), original.plyCount()) << what;
+    EXPECT_EQ(pgnOf(again), written) << what;
+}
+
+} // namespace
+
+TEST(PgnWriter, WritesTheExampleMovetext)
+{
+    EXPECT_EQ(movesOf(exampleGame()),
+        QStringLiteral("1.e4 {Best} 1...e5 ( 1...c5 2.Nf3 ) 2.Nf3 $1 Nc6 3.Bb5 1-0\n\n"));
+}
+
+TEST(PgnWriter, EmptyTagListWritesTheSevenRosterTagsAndAnUnknownResult)
+{
+    Game game;
+    game.setTag(TagResult, QString());
+    EXPECT_EQ(pgnOf(game),
+        QStringLiteral("[Event \"?\"]\n[Site \"?\"]\n[Date \"????.??.??\"]\n[Round \"?\"]\n"
+                       "[White \"?\"]\n[Black \"?\"]\n[Result \"*\"]\n\n*\n\n"));
+}
+
+TEST(PgnWriter, HeaderOrderEscapesAndSetUp)
+{
+    Game game;
+    Board board;
+    ASSERT_TRUE(board.fromFen(QStringLiteral("4k3/8/8/8/8/8/4P3/4K3 b - - 0 40")));
+    game.setStartingBoard(board);
+    game.setTag(TagWhite, QStringLiteral("Say \"hi\" \\ bye"));
+    game.setTag(TagWhiteElo, QStringLiteral("2700"));
+    game.setTag(QStringLiteral("Annotator"), QStringLiteral("Me"));
+    game.addMove(QStringLiteral("Kd7"));
+    const QString pgn = pgnOf(game);
+    EXPECT_TRUE(pgn.contains(QStringLiteral("[White \"Say \\\"hi\\\" \\\\ bye\"]\n"))) << pgn.toStdString();
+    const qsizetype fen = pgn.indexOf(QStringLiteral("[FEN \""));
+    const qsizetype setUp = pgn.indexOf(QStringLiteral("[SetUp \"1\"]"));
+    const qsizetype extra = pgn.indexOf(QStringLiteral("[Annotator \"Me\"]"));
+    ASSERT_GT(fen, 0);
+    EXPECT_GT(setUp, fen);
+    EXPECT_GT(extra, setUp);
+    EXPECT_GT(fen, pgn.indexOf(QStringLiteral("[WhiteElo")));
+    // A start with Black to move carries the number and three dots.
+    EXPECT_TRUE(pgn.endsWith(QStringLiteral("\n\n40...Kd7 *\n\n"))) << pgn.toStdString();
+    expectRoundTrip(game, "set-up game");
+}
+
+TEST(PgnWriter, ResultsOutsideTheFourAreWrittenAsUnknown)
+{
+    struct Case
+    {
+        QString stored;
+        QString written;
+    };
+    const Case cases[] = {
+        {QStringLiteral("1-0"), QStringLiteral("1-0")},
+        {QStringLiteral("0-1"), QStringLiteral("0-1")},
+        {QStringLiteral("\u00bd-\u00bd"), QStringLiteral("1/2-1/2")},
+        {QStringLiteral("*"), QStringLiteral("*")},
+        {QStringLiteral("\u00bd"), QStringLiteral("*")},
+        {QStringLiteral("2-0"), QStringLiteral("*")},
+        {QString(), QStringLiteral("*")},
+    };
+    for (const Case &c : cases) {
+        Game game = gameFromMoves({QStringLiteral("d4")});
+        game.setTag(TagResult, c.stored);
+        const QString pgn = pgnOf(game);
+        EXPECT_TRUE(pgn.contains(QStringLiteral("[Result \"%1\"]").arg(c.written))) << pgn.toStdString();
+        EXPECT_TRUE(pgn.endsWith(QStringLiteral("1.d4 %1\n\n").arg(c.written))) << pgn.toStdString();
+    }
+}
+
+TEST(PgnWriter, CommentsKeepLinesAndBraces)
+{
+    Game game = gameFromMoves({QStringLiteral("e4"), QStringLiteral("e5")});
+    game.setComment(1, QStringLiteral("first   \nsecond"));
+    game.setComment(2, QStringLiteral("a } and { b"));
+    game.addMove(QStringLiteral("Nf3"));
+    const QString moves = movesOf(game);
+    EXPECT_TRUE(moves.startsWith(QStringLiteral("1.e4 {first\n\nsecond} 1...e5 ;a } and { b\n")))
+        << moves.toStdString();
+    const QList<Game> read = readAll(pgnOf(game).toUtf8());
+    ASSERT_EQ(read.size(), 1);
+    EXPECT_EQ(read.first().comment(2), QStringLiteral("a } and { b"));
+    // The reader keeps a blank before the line feed; the text reads the same.
+    EXPECT_EQ(read.first().comment(1).replace(QStringLiteral(" \n"), QStringLiteral("\n")),
+        QStringLiteral("first\nsecond"));
+    EXPECT_EQ(read.first().plyCount(), 3);
+}
+
+TEST(PgnWriter, PrecommentsAreWrittenOnEveryNode)
+{
+    Game game = gameFromMoves({QStringLiteral("e4"), QStringLiteral("e5"), QStringLiteral("Nf3")});
+    game.setPrecomment(0, QStringLiteral("Start"));
+    game.setPrecomment(2, QStringLiteral("Now"));
+    game.setPrecomment(3, QStringLiteral("Then"));
+    EXPECT_EQ(movesOf(game), QStringLiteral("{Start} 1.e4 {Now} 1...e5 {Then} 2.Nf3 *\n\n"));
+}
+
+TEST(PgnWriter, MoveNumbersAfterInterruptions)
+{
+    // 1.e4 (1.d4 d5) 1...e5: the reply carries its number after the variation; inside
+    // a variation that starts with a Black move, the next White move carries its number.
+    Game game = gameFromMoves({QStringLiteral("e4"), QStringLiteral("e5"), QStringLiteral("Nf3")});
+    game.goToStart();
+    game.addVariation(QStringLiteral("d4"));
+    game.addMove(QStringLiteral("d5"));
+    game.goToNode(1);
+    game.addVariation(QStringLiteral("c5"));
+    game.addMove(QStringLiteral("Nf3"));
+    // A clock shows its time, so Black's reply carries its number.
+    game.goToNode(3);
+    game.setComment(3, QStringLiteral("[%clk 0:10:00]"));
+    game.addMove(QStringLiteral("Nc6"));
+    EXPECT_EQ(movesOf(game),
+        QStringLiteral("1.e4 ( 1.d4 d5 ) 1...e5 ( 1...c5 2.Nf3 ) 2.Nf3 {[%clk 0:10:00]} 2...Nc6 *\n\n"));
+}
+
+TEST(PgnWriter, WrapsAtEightyColumnsKeepingTheBlank)
+{
+    Game game;
+    for (int i = 0; i < 20; ++i) {
+        game.addMove(i % 2 ? QStringLiteral("Nc6") : QStringLiteral("Nf3"));
+        game.addMove(i % 2 ? QStringLiteral("Nb8") : QStringLiteral("Ng1"));
+        game.addMove(i % 2 ? QStringLiteral("Ng1") : QStringLiteral("Nc3"));
+        game.addMove(i % 2 ? QStringLiteral("Nf3") : QStringLiteral("Nb1"));
+    }
+    const QString moves = movesOf(game);
+    const QStringList lines = moves.split(QLatin1Char('\n'));
+    ASSERT_GT(lines.size(), 3);
+    for (int i = 0; i + 3 < lines.size(); ++i) {
+        EXPECT_LE(lines.at(i).size(), 80) << lines.at(i).toStdString();
+        EXPECT_TRUE(lines.at(i).endsWith(QLatin1Char(' '))) << "line " << i;
+        // The next word would have reached 80 columns.
+        const QString next = lines.at(i + 1).section(QLatin1Char(' '), 0, 0);
+        EXPECT_GE(lines.at(i).size() + next.size(), 80);
+    }
+}
+
+TEST(PgnWriter, WithoutWrappingTheHooksJoinUnchanged)
+{
+    FormatPgn writer;
+    writer.setMaxLineLength(0);
+    EXPECT_EQ(writer.saveMoves(exampleGame()),
+        QStringLiteral("1.e4 {Best}  1...e5 ( 1...c5 2.Nf3 )  2.Nf3 $1 Nc6 3.Bb5 1-0"));
+}
+
+TEST(PgnWriter, DeepVariationsPassTheirDepth)
+{
+    class DepthRecorder : public FormatPgn
+    {
+    public:
+        QList<int> starts;
+        QList<int> ends;
+        QString formatVariationStart(int depth, int flags) const override
+        {
+            const_cast<DepthRecorder *>(this)->starts << depth;
+            return FormatPgn::formatVariationStart(depth, flags);
+        }
+        QString formatVariationEnd(int depth) const override
+        {
+            const_cast<DepthRecorder *>(this)->ends << depth;
+            return FormatPgn::formatVariationEnd(depth);
+        }
+    };
+    Game game = gameFromMoves({QStringLiteral("e4"), QStringLiteral("e5")});
+    game.goToStart();
+    const unsigned short d4 = game.addVariation(QStringLiteral("d4"));
+    game.addMove(QStringLiteral("d5"));
+    game.backward(1);
+    game.addVariation(QStringLiteral("Nf6"));
+    game.goToNode(d4);
+    DepthRecorder writer;
+    writer.saveGame(game);
+    EXPECT_EQ(writer.starts, (QList<int> {1, 2}));
+    EXPECT_EQ(writer.ends, (QList<int> {2, 1}));
+}
+
+TEST(PgnWriter, RoundTripOfAGeneratedAnnotatedCorpus)
+{
+    QString corpus;
+    QList<Game> games;
+    for (unsigned seed = 1; seed <= 150; ++seed) {
+        const Game game = writertest::randomAnnotatedGame(seed);
+        games << game;
+        expectRoundTrip(game, "seed " + std::to_string(seed));
+        corpus += pgnOf(game);
+    }
+    // The whole corpus reads back as one file, game for game.
+    const QList<Game> read = readAll(corpus.toUtf8());
+    ASSERT_EQ(read.size(), games.size());
+    for (qsizetype i = 0; i < read.size(); ++i)
+        EXPECT_EQ(pgnOf(read.at(i)), pgnOf(games.at(i))) << "game " << i;
+}
+
+TEST(PgnWriter, RoundTripOfTheFixtures)
+{
+    const QDir fixtures(QStringLiteral(FORMATS_FIXTURES));
+    for (const QString &name : fixtures.entryList({QStringLiteral("*.pgn")}, QDir::Files)) {
+        QFile file(fixtures.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QList<Game> games = readAll(file.readAll());
+        for (qsizetype i = 0; i < games.size(); ++i) {
+            const QString written = pgnOf(games.at(i));
+            const QList<Game> again = readAll(written.toUtf8());
+            ASSERT_EQ(again.size(), 1) << name.toStdString() << " game " << i;
+            EXPECT_EQ(again.first().tags(), games.at(i).tags()) << name.toStdString() << " game " << i;
+            EXPECT_EQ(pgnOf(again.first()), written) << name.toStdString() << " game " << i;
+        }
+    }
+}
+
+// ---- Saving files
+
+class PgnSave : public testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    QString path(const char *name) const { return dir.filePath(QLatin1String(name)); }
+    static QByteArray contents(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    static void writeFile(const QString &path, const QByteArray &bytes)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+};
+
+TEST_F(PgnSave, SavesAGameSetAndReadsItBack)
+{
+    MemoryGameSource source(QStringLiteral("db"), {exampleGame(), writertest::randomAnnotatedGame(7)});
+    FormatPgn writer;
+    ASSERT_TRUE(writer.saveFilter(source, path("out.pgn"), QStringLiteral("Exporting")));
+    const QList<Game> read = readAll(contents(path("out.pgn")));
+    ASSERT_EQ(read.size(), 2);
+    EXPECT_EQ(pgnOf(read.at(1)), pgnOf(source.games().at(1)));
+    ASSERT_TRUE(writer.saveDatabase(source, path("all.pgn"), QStringLiteral("Saving")));
+    EXPECT_EQ(contents(path("all.pgn")), contents(path("out.pgn")));
+}
+
+TEST_F(PgnSave, ReadBlockingLockRefusesAndKeepsTheOldFile)
+{
+    writeFile(path("old.pgn"), "old content");
+    MemoryGameSource source(QStringLiteral("db"), {exampleGame()});
+    source.setReadBlockReason(QStringLiteral("The database is being compacted."));
+    FormatPgn writer;
+    EXPECT_FALSE(writer.saveDatabase(source, path("old.pgn"), QStringLiteral("Saving")));
+    EXPECT_EQ(writer.errorString(), QStringLiteral("The database is being compacted."));
+    EXPECT_EQ(contents(path("old.pgn")), QByteArray("old content"));
+    EXPECT_TRUE(writer.filterToString(source, QStringLiteral("Printing")).isNull());
+}
+
+TEST_F(PgnSave, UnwritableTargetReportsFailureAndLeavesNoPartialFile)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind the superuser";
+    const QString locked = path("locked");
+    QDir().mkpath(locked);
+    writeFile(locked + QStringLiteral("/games.pgn"), "kept");
+    chmod(locked.toLocal8Bit().constData(), 0500);
+    MemoryGameSource source(QStringLiteral("db"), {exampleGame()});
+    FormatPgn writer;
+    EXPECT_FALSE(writer.saveFilter(source, locked + QStringLiteral("/games.pgn"), QStringLiteral("x")));
+    EXPECT_FALSE(writer.errorString().isEmpty());
+    EXPECT_EQ(contents(locked + QStringLiteral("/games.pgn")), QByteArray("kept"));
+    EXPECT_EQ(QDir(locked).entryList(QDir::Files).size(), 1);
+    chmod(locked.toLocal8Bit().constData(), 0700);
+}
+
+TEST_F(PgnSave, TargetThatIsAFolderReportsFailure)
+{
+    QDir().mkpath(path("folder.pgn"));
+    MemoryGameSource source(QStringLiteral("db"), {exampleGame()});
+    FormatPgn writer;
+    EXPECT_FALSE(writer.saveFilter(source, path("folder.pgn"), QStringLiteral("x")));
+    EXPECT_FALSE(writer.errorString().isEmpty());
+    EXPECT_TRUE(QFileInfo(path("folder.pgn")).isDir());
+}
+
+TEST_F(PgnSave, MissingFolderReportsFailure)
+{
+    MemoryGameSource source(QStringLiteral("db"), {exampleGame()});
+    FormatPgn writer;
+    EXPECT_FALSE(writer.saveFilter(source, path("no/such/folder/x.pgn"), QStringLiteral("x")));
+    EXPECT_FALSE(QFile::exists(path("no/such/folder/x.pgn")));
+}
