@@ -30,7 +30,9 @@ QString oneLine(const QString &text)
 } // namespace
 
 Email::Email()
-    : m_mailTool(QStandardPaths::findExecutable(QStringLiteral("xdg-email")))
+    // Fixed folders: the program reads no environment variables, PATH included.
+    : m_mailTool(QStandardPaths::findExecutable(QStringLiteral("xdg-email"),
+          {QStringLiteral("/usr/bin"), QStringLiteral("/usr/local/bin"), QStringLiteral("/bin")}))
     , m_runner([](const QString &program, const QStringList &arguments) {
         return QProcess::execute(program, arguments);
     })
