@@ -157,7 +157,8 @@ void SetTimeBudget(const GoLimits &limits, int side)
             limits.movesToGo, limits.time[side] > 0 ? limits.time[side] : 1, limits.inc[side]);
         timeman::UpdateTimeControl(side);
         timeman::Budget b = timeman::ClockBudget(int(timeman::Time.movesToGo[side]),
-            timeman::Time.timeLeft[side], timeman::Time.increment, limits.ponderOption, false, 0);
+            timeman::Time.timeLeft[side], timeman::Time.increment, limits.ponderOption,
+            MainThread->settings.strengthLimit != 0, MainThread->settings.elo);
         Root.target = b.target;
         Root.hardMax = b.hardMax;
         Root.softLimit = b.softLimit;
