@@ -227,6 +227,23 @@ TEST_F(WeakPlayTest, LongThinkingMakesSlipsRarer)
     EXPECT_GT(quick, slow);
 }
 
+TEST_F(RootLinesTest, StrengthLimitedSearchPlaysTheMoveItReports)
+{
+    Load("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+    MainThread->settings.strengthLimit = 1;
+    MainThread->settings.elo = 1199;
+    SearchToDepth(4);
+    EXPECT_EQ(Root.weakDelta, 96);
+    ASSERT_EQ(g_bestMoves.size(), 1u);
+    EXPECT_EQ(g_bestMoves[0], Root.moves[0].line[0]);
+    // Above the weak-play ratings the search plays its best move.
+    MainThread->settings.elo = 1500;
+    g_bestMoves.clear();
+    SearchToDepth(4);
+    EXPECT_EQ(Root.weakDelta, 0);
+    EXPECT_FALSE(Root.weakMoveChosen);
+}
+
 TEST(WeakPlayDeltaTest, GrowsAsTheRatingFalls)
 {
     EXPECT_EQ(WeakPlayDelta(1199), 96);
@@ -274,6 +291,44 @@ TEST_F(RootLinesTest, ClearLeadShortensTheTime)
     Root.extension = 77;
     ShortenWhenDecided(pos, 6, 50);
     EXPECT_EQ(Root.extension, 77);
+}
+
+TEST_F(RootLinesTest, RecapturesAndPredictedRepliesSaveMoreTime)
+{
+    // Black's knight has just taken the bishop on d5; the queen takes it back.
+    Load("k7/8/5n2/3B4/8/8/8/K2Q4 b - - 0 1");
+    const MoveCode knightTakes = ParseMoveText("f6d5");
+    ASSERT_TRUE(ApplyGameMove(kBlack, knightTakes));
+    SearchPosition &pos = RootPosition();
+    SearchToDepth(2);
+    MoveCode recapture = ParseMoveText("d1d5");
+    ASSERT_TRUE(IsPseudoLegalMove(pos, recapture));
+    MoveCode quiet = ParseMoveText("a1b1");
+    ASSERT_TRUE(IsPseudoLegalMove(pos, quiet));
+    struct Case
+    {
+        const char *what;
+        MoveCode best;
+        bool predicted;
+        int32_t extension;
+    } cases[] = {
+        {"recapture of equal value", recapture, false, -4000},
+        {"quiet best move", quiet, false, -1000},
+        {"the predicted reply came", quiet, true, -3000},
+    };
+    for (const Case &c : cases) {
+        Root.target = 8000;
+        Root.clearLead = true;
+        Root.changeIteration = 1;
+        Root.trouble = 0;
+        Root.moves[0].line[0] = c.best;
+        Root.moves[0].score = Root.bestScore = Root.previousFinalScore = 500;
+        Root.secondScore = 100;
+        Root.expectedPosition = c.predicted;
+        Root.predictedReply = c.predicted ? knightTakes : 0;
+        ShortenWhenDecided(pos, 8, 50);
+        EXPECT_EQ(Root.extension, c.extension) << c.what;
+    }
 }
 
 TEST_F(RootLinesTest, ExpectedPositionUsesThePreviousSearch)
