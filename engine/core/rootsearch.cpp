@@ -697,10 +697,13 @@ int StartThinking(const GoLimits &limits)
         Root.averageShare = 0;
         Root.previousIterationNodes = 0;
         Iterate(root, limits);
-        if (Root.weakDelta && settings.strengthLimit && !(Root.moves[0].flags & 0x1000))
-            Root.weakMoveChosen
-                = ChooseWeakMove(root, settings.elo, uint32_t(time(nullptr)), timeman::ElapsedMs());
     }
+
+    // Under a low strength limit a searched (not a book) move may give way to a weaker one.
+    if (!Root.noLegalMove && Root.weakDelta && Search.stopReason != StopBookMove
+        && !(Root.moves[0].flags & 0x1000))
+        Root.weakMoveChosen
+            = ChooseWeakMove(root, settings.elo, uint32_t(time(nullptr)), timeman::ElapsedMs());
 
     // Final line when no progress output was shown during the search.
     if (!Search.silent && !Search.progressStarted && Io.printInfoLine) {
