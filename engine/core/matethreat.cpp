@@ -78,6 +78,51 @@ uint8_t ContactCoverage(int n)
     return uint8_t(1 << n | 1 << kOpposite[n]);
 }
 
+constexpr uint32_t kMinorOrRook = kAttackRookMask | kAttackBishopMask | kAttackKnightMask;
+
+// A king in its corner behind a pawn on the knight's square of the second rank: the enemy pawn on
+// the third rank and a bishop on the rook's file prepare the bishop's entry next to the king.
+// Squares are named for the a1 corner and mirrored for the others.
+void CheckCornerPattern(SearchPosition &pos, int s, int king)
+{
+    const int kf = FileOf(king), kr = RankOf(king);
+    const bool right = kf >= 6, top = kr >= 6;
+    const int cf = right ? 7 - kf : kf, cr = top ? 7 - kr : kr;
+    if (!((cf == 0 && cr == 0) || (cf == 1 && cr == 0) || (cf == 0 && cr == 1)))
+        return;
+    auto at = [&](int file, int rank) { return MakeSquare(right ? 7 - file : file, top ? 7 - rank : rank); };
+    const int e = s ^ 1;
+    const int b2 = at(1, 1), a2 = at(0, 1), c3 = at(2, 2), a3 = at(0, 2), c2 = at(2, 1);
+    if (pos.board[b2] != kEmpty)
+        return;
+    const uint32_t enemyOnB2 = pos.attacks[e][b2].direct;
+    if (!(enemyOnB2 & kAttackPawnMask) || !(enemyOnB2 & kAttackBishopMask))
+        return;
+    if (pos.attacks[s][b2].direct & kMinorOrRook)
+        return;
+    if (pos.board[a2] != kEmpty && pos.board[a2] != kKing)
+        return;
+    if (pos.board[c3] != kPawn || pos.colour[c3] != e || pos.threatValue[c3] != 0)
+        return;
+    if (pos.board[a3] != kBishop || pos.colour[a3] != e)
+        return;
+    if (!(pos.attacks[e][a3].direct & (kAttackQueenMask | kAttackRookMask)))
+        return;
+    if (pos.attacks[s][a3].direct & kMinorOrRook)
+        return;
+    if (pos.board[c2] != kPawn)
+        return;
+    UndoRecord &rec = *pos.undoTop;
+    rec.flags |= KingDangerBit(s);
+    if (!(rec.flags & kUndoGivesCheck) && rec.mover == s && rec.storedMove == 0) {
+        const MoveCode move = MakeMoveCode(a3, b2, kMoveQuiet);
+        if (ExchangeLoss(pos, e, move) == 0) {
+            rec.storedMove = move;
+            rec.flags |= kUndoThreatMoveStored;
+        }
+    }
+}
+
 } // namespace
 
 void DetectMateThreat(SearchPosition &pos, int s)
@@ -173,6 +218,8 @@ void DetectMateThreat(SearchPosition &pos, int s)
             covered |= coverage;
         }
     }
+    if (__builtin_popcount(free) <= 2 && !(rec.flags & KingDangerBit(s)))
+        CheckCornerPattern(pos, s, ring.king);
     if ((free & ~covered) == 0 && covered != 0 && __builtin_popcount(reach & 0xff) >= 2)
         rec.flags |= KingDangerBit(s);
 }

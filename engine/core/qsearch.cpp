@@ -168,6 +168,22 @@ int QuiescenceSearch(SearchPosition &pos, int ply, int q, int alpha, int beta, i
                 fullWidth = true;
             }
         }
+    } else if (!inCheck && e > alpha && q >= -1) {
+        // After a null move, the threat it revealed has just been played: is it a mate threat?
+        const UndoRecord &nullRecord = *(pos.undoTop - 1);
+        const int f = own.evalDetail * 128;
+        const bool threatPlayed = (nullRecord.move & 0x7fff) == kNullMove && nullRecord.storedMove
+            && (own.move & 0x7fff) == (nullRecord.storedMove & 0x7fff);
+        if (threatPlayed && !hadCached && (pos.signature[side ^ 1] & 0xff) >= 5)
+            DetectMateThreat(pos, side);
+        if (threatPlayed && (own.flags & MatingCheckBit(side))) {
+            if ((flags & sideBit) || (flags & 0xc)) {
+                const int lowered = e - f / 4 - ((own.flags & MatingCheckBit(side)) ? 416 : 0);
+                e = lowered > alpha ? lowered : alpha;
+            } else {
+                fullWidth = true;
+            }
+        }
     }
 
     int best;

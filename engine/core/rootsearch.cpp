@@ -10,6 +10,7 @@
 #include "state.h"
 #include "timemanager.h"
 #include "tt.h"
+#include "weakplay.h"
 
 #include <time.h>
 
@@ -156,7 +157,8 @@ void SetTimeBudget(const GoLimits &limits, int side)
             limits.movesToGo, limits.time[side] > 0 ? limits.time[side] : 1, limits.inc[side]);
         timeman::UpdateTimeControl(side);
         timeman::Budget b = timeman::ClockBudget(int(timeman::Time.movesToGo[side]),
-            timeman::Time.timeLeft[side], timeman::Time.increment, limits.ponderOption, false, 0);
+            timeman::Time.timeLeft[side], timeman::Time.increment, limits.ponderOption,
+            MainThread->settings.strengthLimit != 0, MainThread->settings.elo);
         Root.target = b.target;
         Root.hardMax = b.hardMax;
         Root.softLimit = b.softLimit;
@@ -196,7 +198,8 @@ void RefreshTimeLimit(int d)
     timeman::Time.hardLimit = limit;
 }
 
-// Stretches or shrinks the time for this move after a root result (fail low, exact, fail high).
+} // namespace
+
 void UpdateExtension(const RootMove &rm, int state, int d)
 {
     if (Root.target == 238000000)
@@ -207,13 +210,23 @@ void UpdateExtension(const RootMove &rm, int state, int d)
     } else if (state == 2) {
         Root.extension = int32_t(8 * target);
     } else if (state == 4 || state == 6) {
-        const int r = Root.referenceScore;
-        int64_t f = 128 * (Root.failLowInIteration ? 1 : 0) - 22 * int64_t(rm.score - r);
+        // In the position the previous search expected, its final score is the better reference
+        // until this search has caught up with its depth.
+        const bool expected = Root.expectedPosition;
+        const int r
+            = expected && d < Root.previousIterations - 1 ? Root.previousFinalScore : Root.referenceScore;
+        int64_t f
+            = 128 * (Root.failLowInIteration ? 1 : 0) - 22 * int64_t(rm.score - r) - (expected ? 256 : 0);
         f = f + 768 < 4608 ? f + 768 : 4608;
         if (f < 512)
             f = 512;
-        if (state == 6)
+        if (state == 6) {
             f += 256;
+        } else if (expected && !Root.failLowInIteration && !Root.failHighInIteration) {
+            f -= 4 * Root.stableIterations;
+            if (f < 384)
+                f = 384;
+        }
         int64_t ext = target * (Root.instability + 8) * f / 4096 - target;
         if (ext > 8 * target)
             ext = 8 * target;
@@ -221,7 +234,11 @@ void UpdateExtension(const RootMove &rm, int state, int d)
     }
     RefreshTimeLimit(d);
     timeman::CheckTimeAndInput(0);
+    if (MainThread->settings.strengthLimit)
+        Root.extension /= 2;
 }
+
+namespace {
 
 // Searches one root move at depth d - 1 with the window; returns its score (meaningless when stopped).
 int SearchRootMove(SearchPosition &root, RootMove &rm, int d, int alpha, int beta, bool nullWindow)
@@ -263,10 +280,170 @@ void NewBest(int index, int d)
             Root.moves[j] = Root.moves[j - 1];
         Root.moves[0] = t;
         Root.stableIterations = 0;
+        Root.changeIteration = d;
     }
     UpdateExtension(Root.moves[0], 4, d);
     Report(Root.moves[0], 4);
 }
+
+// Every reported line with its own score and depth (several lines only).
+void ReportLines()
+{
+    if (!Search.progressStarted || Search.silent || !Io.printInfoLine)
+        return;
+    RefreshTotals();
+    for (int k = 0; k < Root.lineCount; ++k) {
+        const RootMove &rm = Root.moves[k];
+        Io.printInfoLine(
+            rm.line, k + 1, 4, (rm.flags & 0x10) ? 9999 : rm.score, rm.iteration, int(MainThread->selDepth));
+    }
+}
+
+// A result of move i inside its window: the move takes its place among the lines.
+void PlaceLine(int i, int d)
+{
+    const int last = Root.lineCount - 1;
+    const int limit = i < last ? i : last;
+    const RootMove moved = Root.moves[i];
+    int place = limit;
+    for (int k = 0; k < limit; ++k)
+        if (Root.moves[k].score < moved.score) {
+            place = k;
+            break;
+        }
+    for (int k = i; k > place; --k)
+        Root.moves[k] = Root.moves[k - 1];
+    Root.moves[place] = moved;
+    if (place == 0) {
+        if (i > 0) {
+            Root.instability += 8 >> (Root.changesInIteration < 3 ? Root.changesInIteration : 3);
+            ++Root.changesInIteration;
+            Root.stableIterations = 0;
+            Root.changeIteration = d;
+        }
+        UpdateExtension(Root.moves[0], 4, d);
+    }
+    ReportLines();
+}
+
+// One pass with several lines: the first ones get exact scores in their own windows; once the last
+// line has its score of this iteration, the other moves only have to beat it.
+void MultiPvPass(SearchPosition &root, int d)
+{
+    bool nullMode = false;
+    int bound = -8192;
+    for (int i = 0; i < Root.count && Search.stopReason == 0; ++i) {
+        RootMove &rm = Root.moves[i];
+        if (rm.flags & 0x80) {
+            // Mates and draws found before the search keep their scores and count as lines.
+            if (!nullMode || rm.score > bound) {
+                rm.iteration = d;
+                PlaceLine(i, d);
+            }
+        } else {
+            Search.currMoveIndex = i;
+            Search.currMove = rm.line[0];
+            Search.currMoveFlagged = true;
+            int deltaLow = 11, deltaHigh = 11;
+            int a = -8192, b = 8192;
+            if (nullMode) {
+                a = bound;
+                b = bound + 1;
+            } else if (d >= 5) {
+                const int p = rm.previousScore;
+                a = (p > -8181 ? p : -8181) - 11;
+                b = (p < 8181 ? p : 8181) + 11;
+            }
+            bool exact = false;
+            for (;;) {
+                const int v = SearchRootMove(root, rm, d, a, b, nullMode && b == a + 1);
+                if (Search.stopReason)
+                    break;
+                rm.score = rm.previousScore = v;
+                if (v >= b && b < 8192) {
+                    rm.flags |= 0x20;
+                    rm.reportState = 6;
+                    CopyChildLine(rm, rm.line[0]);
+                    if (rm.line[1])
+                        rm.line[2] = 0;
+                    Root.failHighInIteration = true;
+                    Root.trouble = Root.failLowInIteration ? 4 : 1;
+                    UpdateExtension(rm, 6, d);
+                    b = v + deltaHigh < 8192 ? v + deltaHigh : 8192;
+                    deltaHigh *= 2;
+                    continue;
+                }
+                if (v <= a) {
+                    if (nullMode || a <= -8192)
+                        break;
+                    rm.reportState = 2;
+                    Root.failLowInIteration = true;
+                    Root.trouble = Root.failHighInIteration ? 4 : 1;
+                    UpdateExtension(rm, 2, d);
+                    b = (a + b) / 2;
+                    a = v - deltaLow > -8192 ? v - deltaLow : -8192;
+                    deltaLow *= 2;
+                    continue;
+                }
+                exact = true;
+                break;
+            }
+            if (Search.stopReason)
+                break;
+            if (!exact && nullMode)
+                continue;
+            rm.flags |= 0x20;
+            rm.reportState = 4;
+            rm.iteration = d;
+            CopyChildLine(rm, rm.line[0]);
+            PlaceLine(i, d);
+        }
+        const RootMove &lastLine = Root.moves[Root.lineCount - 1];
+        if (lastLine.iteration == d) {
+            nullMode = true;
+            bound = lastLine.previousScore;
+        }
+    }
+}
+
+int ExchangeValue(int kind)
+{
+    static const int values[7] = {0, 118, 384, 384, 590, 1152, 0};
+    return kind >= 0 && kind < 7 ? values[kind] : 0;
+}
+
+} // namespace
+
+void ShortenWhenDecided(const SearchPosition &root, int d, int share)
+{
+    if (Root.target == 238000000 || !Root.clearLead || d - 1 <= 5 || Root.changeIteration > 1
+        || Root.count < 2)
+        return;
+    if (Root.moves[0].score < Root.secondScore + 64)
+        return;
+    const int64_t target = Root.target;
+    int64_t ext = -target / 8;
+    const MoveCode best = Root.moves[0].line[0];
+    const GameHistoryEntry *last = g_game.top >= 1 ? &g_game.entries[g_game.top] : nullptr;
+    if (last && (last->kinds & 15) && (best & kMoveCapture) && MoveTo(best) == MoveTo(last->move)
+        && ExchangeValue(root.board[MoveTo(best)]) == ExchangeValue(last->kinds & 15))
+        ext = -target / 2;
+    if (Root.trouble) {
+        ext /= 2;
+    } else {
+        if (share > 67)
+            ext -= target / 8;
+        if (Root.expectedPosition && last && Root.predictedReply
+            && (last->move & 0x7fff) == (Root.predictedReply & 0x7fff))
+            ext -= target / 4;
+        const int diff = Root.bestScore - Root.previousFinalScore;
+        if (diff > 32 || diff < -32)
+            ext /= 2;
+    }
+    Root.extension = int32_t(ext);
+}
+
+namespace {
 
 void Iterate(SearchPosition &root, const GoLimits &limits)
 {
@@ -282,6 +459,8 @@ void Iterate(SearchPosition &root, const GoLimits &limits)
         const int share = int(Root.moves[0].nodes * 100 / (nodesNow - Root.previousIterationNodes + 1));
         Root.previousIterationNodes = nodesNow;
         Root.failLowInIteration = Root.failHighInIteration = false;
+        if (d >= 2 && limits.mode == ModeTimed)
+            ShortenWhenDecided(root, d, share);
         if (limits.mode == ModeTimed && Root.target != 238000000) {
             const int32_t e = timeman::ElapsedMs() + timeman::Time.offset;
             Root.averageShare = ((share > 16 ? share : 16) + Root.averageShare) / 2;
@@ -295,9 +474,13 @@ void Iterate(SearchPosition &root, const GoLimits &limits)
         }
         Root.instability /= 2;
         Root.changesInIteration = 0;
+        Root.trouble = 0;
         timeman::CheckTimeAndInput(0);
         if (Search.stopReason)
             break;
+        if (limits.mode == ModeInfinite && d == 7 && Root.lineCount >= 2 && !Search.silent
+            && timeman::Time.reportLevel >= 2)
+            Search.progressStarted = true;
         if (Search.progressStarted && !Search.silent && Io.printDepthLine)
             Io.printDepthLine(d, int(MainThread->selDepth));
 
@@ -308,11 +491,14 @@ void Iterate(SearchPosition &root, const GoLimits &limits)
             alpha = (p > -8181 ? p : -8181) - 11;
             beta = (p < 8181 ? p : 8181) + 11;
         }
+        int aspirationAlpha = alpha;
         bool haveBest = false;
         int best = -8192;
         for (int i = 0; i < Root.count; ++i)
             Root.moves[i].flags &= ~0x20u;
-        for (int i = 0; i < Root.count && Search.stopReason == 0; ++i) {
+        if (Root.lineCount > 1)
+            MultiPvPass(root, d);
+        for (int i = 0; Root.lineCount == 1 && i < Root.count && Search.stopReason == 0; ++i) {
             RootMove &rm = Root.moves[i];
             if (rm.flags & 0x80) {
                 if (i == 0) {
@@ -329,7 +515,8 @@ void Iterate(SearchPosition &root, const GoLimits &limits)
             Search.currMoveFlagged = true;
             for (;;) {
                 const bool nullWindow = haveBest;
-                const int a = nullWindow ? best : alpha;
+                // Weak play needs real scores a little below the best, not just bounds.
+                const int a = !nullWindow ? alpha : Root.weakDelta ? aspirationAlpha - Root.weakDelta : best;
                 const int b = nullWindow ? best + 1 : beta;
                 int v = SearchRootMove(root, rm, d, a, b, nullWindow);
                 if (Search.stopReason)
@@ -347,6 +534,7 @@ void Iterate(SearchPosition &root, const GoLimits &limits)
                     rm.reportState = 6;
                     CopyChildLine(rm, rm.line[0]);
                     Root.failHighInIteration = true;
+                    Root.trouble = Root.failLowInIteration ? 4 : 1;
                     UpdateExtension(rm, 6, d);
                     Report(rm, 6);
                     beta = v + deltaHigh < 8192 ? v + deltaHigh : 8192;
@@ -358,10 +546,12 @@ void Iterate(SearchPosition &root, const GoLimits &limits)
                     if (alpha <= -8192)
                         break;
                     Root.failLowInIteration = true;
+                    Root.trouble = 1;
                     UpdateExtension(rm, 2, d);
                     Report(rm, 2);
                     beta = (alpha + beta) / 2;
                     alpha = v - deltaLow > -8192 ? v - deltaLow : -8192;
+                    aspirationAlpha = alpha;
                     deltaLow *= 2;
                     continue;
                 }
@@ -388,8 +578,13 @@ void Iterate(SearchPosition &root, const GoLimits &limits)
         Root.bestScore = Root.moves[0].score;
         Root.referenceScore = Root.bestScore;
         ++Root.stableIterations;
-        if (d <= 4)
+        if (d <= 4 || Root.weakDelta)
             SortRootMoves(1);
+        // How clearly the best move leads in the first iterations decides whether time may be saved.
+        if (d <= 5 && Root.count > 1) {
+            Root.secondScore = Root.moves[1].score;
+            Root.clearLead = Root.bestScore >= Root.secondScore + 96;
+        }
         // Every move decided (mates, draws): nothing left to search.
         bool allDecided = true;
         for (int i = 0; i < Root.count; ++i)
@@ -422,6 +617,10 @@ void StartProgressOutput()
         return;
     Search.progressStarted = true;
     RefreshTotals();
+    if (Root.lineCount > 1) {
+        ReportLines();
+        return;
+    }
     const RootMove &rm = Root.moves[0];
     if (Io.printInfoLine)
         Io.printInfoLine(rm.line, 0, rm.reportState ? rm.reportState : 3, rm.score, Search.iterations,
@@ -462,7 +661,24 @@ int StartThinking(const GoLimits &limits)
     g_rootPly = int(root.ply);
 
     Root.noLegalMove = false;
+    Root.lineCount = 1;
     Root.stableIterations = 0;
+    Root.changeIteration = 0;
+    Root.trouble = 0;
+    Root.clearLead = false;
+    Root.secondScore = 0;
+    Root.weakMoveChosen = false;
+    const SearchSettings &settings = MainThread->settings;
+    Root.weakDelta = settings.strengthLimit && settings.elo <= 1199 && limits.mode == ModeTimed
+        ? WeakPlayDelta(settings.elo)
+        : 0;
+    // The game went on from the previous timed search's root by the move it played and one reply.
+    Root.expectedPosition = false;
+    if (root.ply >= 2 && g_game.top >= 2) {
+        const GameHistoryEntry &before = g_game.entries[g_game.top - 1];
+        const uint64_t key = uint64_t(before.keyLow) | uint64_t(before.keyHigh) << 32;
+        Root.expectedPosition = key == Root.previousRootKey && key != 0;
+    }
     SetTimeBudget(limits, side);
     timeman::CheckTimeAndInput(1);
     Search.rootMoveCount = 0;
@@ -473,6 +689,8 @@ int StartThinking(const GoLimits &limits)
         StopAllThreads(StopNoLegalMove);
     } else {
         Search.rootMoveCount = Root.count;
+        const int wanted = settings.multiPv > 1 ? settings.multiPv : 1;
+        Root.lineCount = wanted < Root.count ? wanted : Root.count;
         Root.rootScore = Evaluate(root, 1, 128, -16384, 16384);
         Root.referenceScore = Root.rootScore;
         Root.instability = Root.changesInIteration = 0;
@@ -481,14 +699,30 @@ int StartThinking(const GoLimits &limits)
         Iterate(root, limits);
     }
 
+    // Under a low strength limit a searched (not a book) move may give way to a weaker one.
+    if (!Root.noLegalMove && Root.weakDelta && Search.stopReason != StopBookMove
+        && !(Root.moves[0].flags & 0x1000))
+        Root.weakMoveChosen
+            = ChooseWeakMove(root, settings.elo, uint32_t(time(nullptr)), timeman::ElapsedMs());
+
     // Final line when no progress output was shown during the search.
     if (!Search.silent && !Search.progressStarted && Io.printInfoLine) {
         RefreshTotals();
         if (Root.noLegalMove)
             Io.printInfoLine(emptyLine, 0, 3, Root.rootScore, Search.iterations, int(MainThread->selDepth));
+        else if (Root.lineCount > 1)
+            for (int k = 0; k < Root.lineCount; ++k)
+                Io.printInfoLine(Root.moves[k].line, k + 1, 4,
+                    (Root.moves[k].flags & 0x10) ? 9999 : Root.moves[k].score, Search.iterations,
+                    int(MainThread->selDepth));
         else
             Io.printInfoLine(
                 Root.moves[0].line, 0, 3, Root.moves[0].score, Search.iterations, int(MainThread->selDepth));
+    }
+    if (!Root.noLegalMove && limits.mode != ModePonder) {
+        Root.predictedReply = Root.moves[0].line[1];
+        Root.previousFinalScore = Root.moves[0].score;
+        Root.previousIterations = Search.iterations;
     }
     // Infinite analysis and pondering answer only after "stop" (or "ponderhit").
     while ((Search.mode == ModeInfinite || Search.mode == ModePonder) && Search.stopReason != StopCommand
@@ -514,9 +748,10 @@ int StartThinking(const GoLimits &limits)
         timeman::RecordMoveTime(
             side, timeman::Time.currentPly + 1, Root.moves[0].score, MainThread->nodes, 0x10);
     }
-    if (Search.mode == ModeTimed)
+    if (Search.mode == ModeTimed) {
         Search.mode = ModeIdleAfterTimed;
-    else
+        Root.previousRootKey = root.key;
+    } else
         Search.mode = reason < StopFinal ? 2 : 1;
     return reason;
 }

@@ -52,6 +52,19 @@ struct RootState
     uint64_t previousIterationNodes;
     int32_t movetime;
     int depthLimit;
+    int changeIteration; // iteration in which the best move last changed
+    int trouble; // fail lows and fail highs of the iteration: the time should not be cut
+    int lineCount; // lines reported: min(MultiPV, root moves)
+    bool clearLead; // the best move led the second by a wide margin in the first iterations
+    int secondScore; // second move's score in the first iterations
+    int weakDelta; // window below the best in which weak play needs exact scores; 0 without
+    bool weakMoveChosen;
+    // Carried from one timed search to the next.
+    bool expectedPosition; // the game went on as the previous search expected
+    uint64_t previousRootKey;
+    int previousFinalScore;
+    int previousIterations;
+    uint16_t predictedReply;
 };
 
 extern RootState Root;
@@ -59,6 +72,14 @@ extern RootState Root;
 // Searches the root position (the main thread's position) and prints the final lines. Returns the
 // stop reason. In infinite and ponder mode it reads input until "stop" before answering.
 int StartThinking(const GoLimits &limits);
+
+// Time formulas of the root loop; both write Root.extension. The extension after a root result
+// (report state 2 fail low, 4 exact, 6 fail high) of iteration d:
+void UpdateExtension(const RootMove &rm, int state, int d);
+// At the start of iteration d: a best move that has led clearly since the first iterations needs
+// less time, the less so when the last iteration had trouble. share: the best move's share of the
+// last iteration's nodes in percent.
+void ShortenWhenDecided(const SearchPosition &root, int d, int share);
 
 // Starts the progress output once a search has run for half a second (called from the polling).
 void StartProgressOutput();

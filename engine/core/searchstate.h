@@ -51,7 +51,11 @@ struct SearchSettings
     uint8_t swindleMode;
     uint8_t nalimovProbeDepth, nalimovPieceLimit;
     uint8_t syzygyEnabled, syzygy50MoveRule, syzygyProbeDepth, syzygyPieceLimit;
-    uint8_t pad[20];
+    // Set by the command handler before "go": lines to report (0 counts as 1) and the strength limit.
+    uint8_t multiPv;
+    uint8_t strengthLimit;
+    uint16_t elo;
+    uint8_t pad[16];
 };
 static_assert(sizeof(SearchSettings) == 64, "the settings header is one cache line");
 

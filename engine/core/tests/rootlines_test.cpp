@@ -1,0 +1,390 @@
+// The root search's lines and choices in-process: several lines, weak play under the strength
+// limit, and the time formulas that shorten or stretch the time for a move.
+#include "fen.h"
+#include "movegen.h"
+#include "rootsearch.h"
+#include "searchcore.h"
+#include "searchio.h"
+#include "searchstate.h"
+#include "setup.h"
+#include "state.h"
+#include "timemanager.h"
+#include "weakplay.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace engine;
+
+struct PrintedLine
+{
+    int multipv, score, depth;
+    uint16_t first;
+};
+std::vector<PrintedLine> g_printed;
+std::vector<uint16_t> g_bestMoves;
+
+void CaptureInfoLine(const uint16_t *line, int multipv, int, int score, int depth, int)
+{
+    g_printed.push_back({multipv, score, depth, line ? line[0] : uint16_t(0)});
+}
+void CaptureBestMove(const uint16_t *line)
+{
+    g_bestMoves.push_back(line ? line[0] : uint16_t(0));
+}
+
+class RootLinesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetEngineState();
+        ASSERT_TRUE(InitSearchCore(1));
+        Search.silent = true;
+        Search.drawValue[0] = Search.drawValue[1] = 0;
+        MainThread->settings.multiPv = 0;
+        MainThread->settings.strengthLimit = 0;
+        MainThread->settings.elo = 0;
+        savedIo = Io;
+        g_printed.clear();
+        g_bestMoves.clear();
+    }
+    void TearDown() override
+    {
+        Io = savedIo;
+        MainThread->settings.multiPv = 0;
+        MainThread->settings.strengthLimit = 0;
+        Search.silent = false;
+        ResetEngineState();
+    }
+    SearchPosition &Load(const char *fen)
+    {
+        std::string text = fen;
+        ParseFen(text.data());
+        return RootPosition();
+    }
+    // A fixed-depth search that prints its final lines into the capture.
+    void SearchToDepth(int depth)
+    {
+        Search.silent = false;
+        Io.printInfoLine = CaptureInfoLine;
+        Io.printBestMove = CaptureBestMove;
+        Io.printDepthLine = nullptr;
+        Io.reportProgress = nullptr;
+        Io.readInput = nullptr;
+        Io.inputAvailable = nullptr;
+        GoLimits g {};
+        g.mode = ModeTimed;
+        g.depth = depth;
+        g.time[0] = g.time[1] = -1;
+        StartThinking(g);
+        Search.silent = true;
+    }
+    static uint16_t Squares(const char *text) { return uint16_t(ParseMoveText(text) & kMoveSquaresMask); }
+    SearchIo savedIo {};
+};
+
+TEST_F(RootLinesTest, SeveralLinesAreSortedAndReportedOncePerLine)
+{
+    // The pawns can take a queen, a rook or a knight: three lines in that order.
+    Load("k7/8/8/1q1r1n2/2P1P1P1/8/8/K7 w - - 0 1");
+    MainThread->settings.multiPv = 3;
+    SearchToDepth(5);
+    ASSERT_EQ(Root.lineCount, 3);
+    EXPECT_EQ(Root.moves[0].line[0] & kMoveSquaresMask, Squares("c4b5"));
+    for (int k = 1; k < 3; ++k) {
+        EXPECT_GE(Root.moves[k - 1].score, Root.moves[k].score) << k;
+        EXPECT_EQ(Root.moves[k].iteration, 5) << "every line is searched exactly in the last iteration";
+    }
+    // No line outside the three beats the third one.
+    for (int k = 3; k < Root.count; ++k)
+        EXPECT_LE(Root.moves[k].score, Root.moves[2].score) << k;
+    ASSERT_EQ(g_printed.size(), 3u);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(g_printed[size_t(k)].multipv, k + 1);
+        EXPECT_EQ(g_printed[size_t(k)].first, Root.moves[k].line[0]);
+        EXPECT_EQ(g_printed[size_t(k)].score, Root.moves[k].score);
+    }
+    ASSERT_EQ(g_bestMoves.size(), 1u);
+    EXPECT_EQ(g_bestMoves[0] & kMoveSquaresMask, Squares("c4b5"));
+    const int bestScore = Root.moves[0].score;
+
+    // One line finds the same best move and score.
+    MainThread->settings.multiPv = 1;
+    g_printed.clear();
+    SearchToDepth(5);
+    EXPECT_EQ(Root.lineCount, 1);
+    EXPECT_EQ(Root.moves[0].line[0] & kMoveSquaresMask, Squares("c4b5"));
+    EXPECT_EQ(Root.moves[0].score, bestScore);
+    ASSERT_EQ(g_printed.size(), 1u);
+    EXPECT_EQ(g_printed[0].multipv, 0);
+}
+
+TEST_F(RootLinesTest, MoreLinesThanMovesReportsEveryMove)
+{
+    // Kb1 and h4 are the only legal moves.
+    Load("7k/8/8/8/8/7P/2r5/K7 w - - 0 1");
+    MainThread->settings.multiPv = 3;
+    SearchToDepth(3);
+    EXPECT_EQ(Root.lineCount, 2);
+    ASSERT_EQ(g_printed.size(), 2u);
+    EXPECT_EQ(g_printed[0].multipv, 1);
+    EXPECT_EQ(g_printed[1].multipv, 2);
+    EXPECT_NE(g_printed[0].first, g_printed[1].first);
+}
+
+TEST_F(RootLinesTest, SeveralLinesKeepAMateFirst)
+{
+    Load("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
+    MainThread->settings.multiPv = 2;
+    SearchToDepth(4);
+    EXPECT_EQ(Root.moves[0].line[0] & kMoveSquaresMask, Squares("a1a8"));
+    EXPECT_EQ(Root.moves[0].score, 8191);
+    EXPECT_LT(Root.moves[1].score, 7800);
+}
+
+// Weak play works on the root list of a finished search; the tests give it scores of their own.
+class WeakPlayTest : public RootLinesTest
+{
+protected:
+    void Prepare(const char *fen, std::initializer_list<int> gaps)
+    {
+        Load(fen);
+        SearchToDepth(2);
+        ASSERT_GE(Root.count, 16);
+        int k = 0;
+        for (int gap : gaps)
+            Root.moves[k++].score = 100 - gap;
+        for (; k < Root.count; ++k)
+            Root.moves[k].score = 100 - 3;
+        Root.rootScore = 10000; // the root value never lets a candidate in
+        saved = Root;
+    }
+    // Index of the move chosen for each seed; 0 when the best move stayed.
+    std::vector<int> Choices(int elo, int32_t elapsed, int seeds)
+    {
+        std::vector<int> out;
+        for (int seed = 1; seed <= seeds; ++seed) {
+            Root = saved;
+            const uint16_t before = Root.moves[0].line[0];
+            int chosen = 0;
+            if (ChooseWeakMove(RootPosition(), elo, uint32_t(seed) * 7919u, elapsed)) {
+                EXPECT_NE(Root.moves[0].line[0], before);
+                for (int k = 1; k < Root.count; ++k)
+                    if (saved.moves[k].line[0] == Root.moves[0].line[0])
+                        chosen = k;
+                EXPECT_EQ(Root.moves[chosen].line[0], before) << "the best move takes the chosen one's place";
+            }
+            out.push_back(chosen);
+        }
+        Root = saved;
+        return out;
+    }
+    RootState saved;
+};
+
+TEST_F(WeakPlayTest, OnlyTheFirstFewMovesCanReplaceTheBest)
+{
+    struct Case
+    {
+        int elo;
+        int lastIndex; // highest index that may be chosen
+    } cases[] = {{1199, 2}, {900, 8}, {600, 14}};
+    for (const Case &c : cases) {
+        Prepare("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", {0, 1, 2});
+        std::set<int> seen;
+        for (int k : Choices(c.elo, 100, 300))
+            seen.insert(k);
+        EXPECT_LE(*seen.rbegin(), c.lastIndex) << c.elo;
+        EXPECT_GT(*seen.rbegin(), 0) << c.elo << ": some seed picks a weaker move";
+    }
+}
+
+TEST_F(WeakPlayTest, MovesFarBelowTheBestAreNeverChosen)
+{
+    // Elo 1199: n = 2, so even the widest test needs the candidate within (2 + 16)^2 = 324.
+    Prepare("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", {0, 400, 400});
+    for (int k : Choices(1199, 100, 300))
+        EXPECT_EQ(k, 0);
+}
+
+TEST_F(WeakPlayTest, LongThinkingMakesSlipsRarer)
+{
+    Prepare("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", {0, 1, 2});
+    auto count = [](const std::vector<int> &v) {
+        int n = 0;
+        for (int k : v)
+            n += k != 0;
+        return n;
+    };
+    const int quick = count(Choices(1199, 100, 400));
+    const int slow = count(Choices(1199, 60000, 400));
+    EXPECT_GT(quick, slow);
+}
+
+TEST_F(RootLinesTest, StrengthLimitedSearchPlaysTheMoveItReports)
+{
+    Load("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+    MainThread->settings.strengthLimit = 1;
+    MainThread->settings.elo = 1199;
+    SearchToDepth(4);
+    EXPECT_EQ(Root.weakDelta, 96);
+    ASSERT_EQ(g_bestMoves.size(), 1u);
+    EXPECT_EQ(g_bestMoves[0], Root.moves[0].line[0]);
+    // Above the weak-play ratings the search plays its best move.
+    MainThread->settings.elo = 1500;
+    g_bestMoves.clear();
+    SearchToDepth(4);
+    EXPECT_EQ(Root.weakDelta, 0);
+    EXPECT_FALSE(Root.weakMoveChosen);
+}
+
+TEST(WeakPlayDeltaTest, GrowsAsTheRatingFalls)
+{
+    EXPECT_EQ(WeakPlayDelta(1199), 96);
+    EXPECT_EQ(WeakPlayDelta(1000), 8 * 7 * 7);
+    EXPECT_EQ(WeakPlayDelta(600), 8 * 15 * 15);
+}
+
+TEST_F(RootLinesTest, ClearLeadShortensTheTime)
+{
+    SearchPosition &pos = Load("k7/8/8/8/8/8/8/K6R w - - 0 1");
+    SearchToDepth(2);
+    ASSERT_GE(Root.count, 2);
+    struct Case
+    {
+        const char *what;
+        bool clearLead;
+        int changeIteration;
+        int trouble;
+        int share;
+        int finalScoreBefore;
+        int32_t extension;
+    } cases[] = {
+        {"plain", true, 1, 0, 50, 500, -1000},
+        {"lead not clear", false, 1, 0, 50, 500, 77},
+        {"best changed later", true, 4, 0, 50, 500, 77},
+        {"trouble halves", true, 1, 1, 50, 500, -500},
+        {"large share", true, 1, 0, 80, 500, -2000},
+        {"score moved since the last search", true, 0, 0, 50, 0, -500},
+    };
+    for (const Case &c : cases) {
+        Root.target = 8000;
+        Root.extension = 77;
+        Root.clearLead = c.clearLead;
+        Root.changeIteration = c.changeIteration;
+        Root.trouble = c.trouble;
+        Root.moves[0].score = 500;
+        Root.bestScore = 500;
+        Root.secondScore = 100;
+        Root.previousFinalScore = c.finalScoreBefore;
+        Root.expectedPosition = false;
+        ShortenWhenDecided(pos, 8, c.share);
+        EXPECT_EQ(Root.extension, c.extension) << c.what;
+    }
+    // Too early in the search nothing changes.
+    Root.extension = 77;
+    ShortenWhenDecided(pos, 6, 50);
+    EXPECT_EQ(Root.extension, 77);
+}
+
+TEST_F(RootLinesTest, RecapturesAndPredictedRepliesSaveMoreTime)
+{
+    // Black's knight has just taken the bishop on d5; the queen takes it back.
+    Load("k7/8/5n2/3B4/8/8/8/K2Q4 b - - 0 1");
+    const MoveCode knightTakes = ParseMoveText("f6d5");
+    ASSERT_TRUE(ApplyGameMove(kBlack, knightTakes));
+    SearchPosition &pos = RootPosition();
+    SearchToDepth(2);
+    MoveCode recapture = ParseMoveText("d1d5");
+    ASSERT_TRUE(IsPseudoLegalMove(pos, recapture));
+    MoveCode quiet = ParseMoveText("a1b1");
+    ASSERT_TRUE(IsPseudoLegalMove(pos, quiet));
+    struct Case
+    {
+        const char *what;
+        MoveCode best;
+        bool predicted;
+        int32_t extension;
+    } cases[] = {
+        {"recapture of equal value", recapture, false, -4000},
+        {"quiet best move", quiet, false, -1000},
+        {"the predicted reply came", quiet, true, -3000},
+    };
+    for (const Case &c : cases) {
+        Root.target = 8000;
+        Root.clearLead = true;
+        Root.changeIteration = 1;
+        Root.trouble = 0;
+        Root.moves[0].line[0] = c.best;
+        Root.moves[0].score = Root.bestScore = Root.previousFinalScore = 500;
+        Root.secondScore = 100;
+        Root.expectedPosition = c.predicted;
+        Root.predictedReply = c.predicted ? knightTakes : 0;
+        ShortenWhenDecided(pos, 8, 50);
+        EXPECT_EQ(Root.extension, c.extension) << c.what;
+    }
+}
+
+TEST_F(RootLinesTest, ExpectedPositionUsesThePreviousSearch)
+{
+    // This search's last iteration scored 250, the previous search ended at 200 after 20 iterations,
+    // and the move now scores 220. In the expected position the previous search is the reference
+    // until this one nears its depth, and stable iterations save time.
+    Load("k7/8/8/8/8/8/8/K6R w - - 0 1");
+    Search.mode = ModeTimed;
+    Root.target = 4096;
+    Root.hardMax = 100000;
+    Root.movetime = timeman::NoMoveTime;
+    Root.depthLimit = 100;
+    Root.instability = 0;
+    Root.referenceScore = 250;
+    Root.previousFinalScore = 200;
+    Root.previousIterations = 20;
+    Root.failLowInIteration = Root.failHighInIteration = false;
+    Root.stableIterations = 10;
+    RootMove rm {};
+    rm.score = 220;
+    struct Case
+    {
+        const char *what;
+        bool expected;
+        int state;
+        int d;
+        int factor; // f of the formula: extension = target * 8 * f / 4096 - target
+    } cases[] = {
+        {"own last iteration", false, 4, 5, 22 * 30 + 768},
+        {"previous search", true, 4, 5, 512 - 40},
+        {"fail high", true, 6, 5, 512 + 256},
+        {"near the previous depth", true, 4, 19, 22 * 30 - 256 + 768 - 40},
+    };
+    for (const Case &c : cases) {
+        Root.expectedPosition = c.expected;
+        UpdateExtension(rm, c.state, c.d);
+        EXPECT_EQ(Root.extension, 8 * c.factor - 4096) << c.what;
+    }
+    Search.mode = ModeIdleAfterTimed;
+}
+
+TEST_F(RootLinesTest, ExpectedPositionFollowsTheGameFromThePreviousRoot)
+{
+    SearchPosition &pos = Load("k7/8/8/8/8/8/7P/K7 w - - 0 1");
+    SearchToDepth(2); // remembers this root for the next search
+    const uint64_t firstRoot = pos.key;
+    EXPECT_EQ(Root.previousRootKey, firstRoot);
+    ASSERT_TRUE(ApplyGameMove(kWhite, ParseMoveText("h2h3")));
+    ASSERT_TRUE(ApplyGameMove(kBlack, ParseMoveText("a8b8")));
+    SearchToDepth(2);
+    EXPECT_TRUE(Root.expectedPosition);
+    // Another game (a new set-up) is not the expected position.
+    Load("1k6/8/8/8/8/7P/8/K7 w - - 0 1");
+    SearchToDepth(2);
+    EXPECT_FALSE(Root.expectedPosition);
+}
+
+} // namespace
