@@ -235,7 +235,7 @@ int SearchRootMove(SearchPosition &root, RootMove &rm, int d, int alpha, int bet
     } else if (d == 1) {
         v = -QuiescenceSearch(root, 2, 0, -beta, -alpha, 0, nullWindow ? -1 : 0);
     } else {
-        v = -SearchNode(root, 2, d - 1, -beta, -alpha, 0, nullWindow ? -1 : 0);
+        v = -SearchNode(root, 2, d - 1, 0, -beta, -alpha, 0, nullWindow ? -1 : 0);
     }
     rm.nodes += MainThread->nodes - before;
     UnmakeMove(root);
@@ -436,10 +436,12 @@ int StartThinking(const GoLimits &limits)
     g_eval.evalPlyLimit = kDefaultDepthLimit;
     root.positionalMax[0] = root.positionalMax[1] = 100;
     root.positionalMin[0] = root.positionalMin[1] = -100;
+    static bool previousWasAnalysis = false;
     if (root.key != tt::Hash.lastSearchKey) {
-        tt::AdvanceAge(analysis, false);
+        tt::AdvanceAge(analysis, previousWasAnalysis);
         tt::Hash.lastSearchKey = root.key;
     }
+    previousWasAnalysis = analysis;
     tt::Hash.enabled = true;
     ResetHistories();
     PrepareThreadForSearch(root);

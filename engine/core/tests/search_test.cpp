@@ -191,11 +191,11 @@ TEST_F(SearchCoreTest, NodesAtTheMaximumPlyReturnTheStaticEvaluation)
     SearchPosition &pos = Load("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
     PrepareThreadForSearch(pos);
     const int stat = Evaluate(pos, MaxSearchPly, 0, -8192, 8192);
-    EXPECT_EQ(SearchNode(pos, MaxSearchPly, 30, -8192, 8192, 0, 0), stat);
+    EXPECT_EQ(SearchNode(pos, MaxSearchPly, 30, 0, -8192, 8192, 0, 0), stat);
     EXPECT_EQ(QuiescenceSearch(pos, MaxSearchPly + 5, -3, -8192, 8192, 0, 0),
         Evaluate(pos, MaxSearchPly + 5, -3, -8192, 8192));
     // Just below the limit a deep search still stays inside the per-ply arrays.
-    const int v = SearchNode(pos, MaxSearchPly - 3, 6, -8192, 8192, 0, 0);
+    const int v = SearchNode(pos, MaxSearchPly - 3, 6, 0, -8192, 8192, 0, 0);
     EXPECT_GT(v, -8192);
     EXPECT_LT(v, 8192);
 }
