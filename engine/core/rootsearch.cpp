@@ -15,6 +15,7 @@
 namespace engine {
 
 RootState Root;
+MoveCode (*BookMoveHook)(int side) = nullptr;
 
 namespace {
 
@@ -464,7 +465,22 @@ int StartThinking(const GoLimits &limits)
         Root.instability = Root.changesInIteration = 0;
         Root.averageShare = 0;
         Root.previousIterationNodes = 0;
-        Iterate(root, limits);
+        const MoveCode book = BookMoveHook && !Search.silent ? BookMoveHook(side) : kNoMove;
+        int at = 0;
+        while (book && at < Root.count && (Root.moves[at].line[0] & 0x7fff) != (book & 0x7fff))
+            ++at;
+        if (book && at < Root.count) {
+            // A book move is played without a search: it goes first with no continuation.
+            RootMove chosen = Root.moves[at];
+            for (int j = at; j > 0; --j)
+                Root.moves[j] = Root.moves[j - 1];
+            chosen.line[0] = book;
+            chosen.line[1] = 0;
+            Root.moves[0] = chosen;
+            StopAllThreads(StopBookMove);
+        } else {
+            Iterate(root, limits);
+        }
     }
 
     // Final line when no progress output was shown during the search.

@@ -1,6 +1,7 @@
 // The PGN autosave; see autosave.h.
 #include "autosave.h"
 
+#include "engineoptions.h"
 #include "fen.h"
 #include "state.h"
 #include "timemanager.h"
@@ -139,22 +140,6 @@ void NoteGameStart(bool setUpTag)
     PositionToFen(RootPosition(), Autosave.startFen, sizeof Autosave.startFen);
 }
 
-bool WriteAutosaveHeader(const char *dataFolder, const char *bookFolder, const char *databaseFolder,
-    const char *executableFolder, const char *executableName)
-{
-    if (!Autosave.path[0])
-        return false;
-    if (access(Autosave.path, F_OK) == 0)
-        return true;
-    FILE *f = std::fopen(Autosave.path, "a");
-    if (!f)
-        return false;
-    std::fprintf(f,
-        "{%s Auto Save PGN File\ndata path=<%s>\nbook path=<%s>\nDB path=<%s>\neng path=<%s> name=<%s>}\n\n",
-        Autosave.engineName, dataFolder, bookFolder, databaseFolder, executableFolder, executableName);
-    return std::fclose(f) == 0;
-}
-
 void WriteGame(FILE *out, const GameOutcome &outcome, const BookSettings &book, const AutosaveSettings &s)
 {
     const time_t now = std::time(nullptr);
@@ -228,7 +213,7 @@ void WriteGame(FILE *out, const GameOutcome &outcome, const BookSettings &book, 
     std::fprintf(out, "%.*s %s\n\n", used, line, ResultText(outcome.resultClass));
 }
 
-bool GameEndUpdate(const BookSettings &book, const AutosaveSettings &settings)
+bool FinishGame(const BookSettings &book, const AutosaveSettings &settings)
 {
     ++Autosave.gameCounter;
     const GameOutcome outcome = JudgeGame();

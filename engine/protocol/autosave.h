@@ -47,13 +47,9 @@ void ConfigureAutosave(const char *folder, const char *fileName, const char *eng
 // Keeps the set-up position for the FEN tag; call after every position set-up. setUpTag: the
 // game did not start from the standard position (or is a Zerez960 game).
 void NoteGameStart(bool setUpTag);
-// Writes the file's header comment when the file does not exist yet; false when it cannot be made.
-bool WriteAutosaveHeader(const char *dataFolder, const char *bookFolder, const char *databaseFolder,
-    const char *executableFolder, const char *executableName);
-
-// The end of a game: book learning, then the autosave when bookBits bit 28 is set; the game
+// The end of a game (the UCI layer's game-end update): book learning, then the autosave when bookBits bit 28 is set; the game
 // record's flags are spent afterwards. Returns true when a game was written.
-bool GameEndUpdate(const BookSettings &book, const AutosaveSettings &settings);
+bool FinishGame(const BookSettings &book, const AutosaveSettings &settings);
 // The autosave part alone (the counter is not advanced), written to `out`.
 void WriteGame(
     FILE *out, const GameOutcome &outcome, const BookSettings &book, const AutosaveSettings &settings);

@@ -18,7 +18,6 @@
 namespace engine {
 
 BookState Book = {-1, kBookOpenNone, 0, nullptr, 0, 0, {}, -1, 1};
-const char *const kBookModeNames[4] = {"Wild", "Surprise", "Dynamic", "Tournament"};
 
 namespace {
 
@@ -78,9 +77,10 @@ int OpenBook(const char *folder, const char *name)
         return kBookOpenNone;
     const size_t length = std::strlen(path);
     const size_t nameLength = std::strlen(name);
-    if (nameLength >= 9 && length >= 9 && path[length - 9] == 'a') {
+    if (nameLength >= 9) {
         char probe[512];
         std::memcpy(probe, path, length + 1);
+        // The ninth character from the end is the letter of the default name "Torvex15aBook.vbk".
         for (char letter = 'z'; letter > 'a'; --letter) {
             probe[length - 9] = letter;
             if (WritableFile(probe)) {

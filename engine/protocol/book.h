@@ -24,7 +24,6 @@ constexpr uint8_t kLearnLostMask = 0x60;
 constexpr uint8_t kLearnWonBit = 0x80;
 
 enum BookMode { BookWild = 0, BookSurprise = 1, BookDynamic = 2, BookTournament = 3 };
-extern const char *const kBookModeNames[4];
 
 constexpr int kBookOpenNone = 0;
 constexpr int kBookOpenReadOnly = 1;

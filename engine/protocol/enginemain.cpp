@@ -1,6 +1,7 @@
 // Engine start-up and shut-down; see enginemain.h.
 #include "enginemain.h"
 
+#include "enginefiles.h"
 #include "engineoptions.h"
 #include "inputloop.h"
 #include "memory.h"
@@ -139,6 +140,7 @@ int InitializeEngine(const EngineBuild &build, const char *programPath)
 
     char home[512];
     FindDataFolders(HomeFolder(home, sizeof home) ? home : nullptr);
+    InstallEngineFiles(build);
 
     Options.hashMaxMB = HashCapMb();
     uint64_t startKb = kStartHashKb;
@@ -175,10 +177,7 @@ int InitializeEngine(const EngineBuild &build, const char *programPath)
     SetOptionDefaults();
     StartNewGame();
 
-    // The opening book belongs to the book module; until it is open the engine plays without one.
-    std::snprintf(Options.bookStatusText, sizeof Options.bookStatusText, "NO BOOK FOUND");
-    Options.bookPositionsText[0] = '\0';
-    Options.bookBits &= ~(kBookOpen | kBookUse);
+    OpenEngineBook();
 
     if (Folders.dataFolder[0] && chdir(Folders.dataFolder) != 0)
         SayLine("info string cannot enter the folder %s", Folders.dataFolder);
@@ -197,6 +196,7 @@ void ShutdownEngine()
         return;
     }
     tt::ReleaseTables(true);
+    CloseEngineBook();
     if (g_learnBuffer)
         FreeTracked(g_learnBuffer);
     g_learnBuffer = nullptr;

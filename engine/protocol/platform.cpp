@@ -2,6 +2,7 @@
 #include "platform.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <pwd.h>
 #include <sched.h>
@@ -87,6 +88,12 @@ int PhysicalCoreCount()
 
 bool HomeFolder(char *out, size_t size)
 {
+    // $HOME first, as every Unix program does; the password entry when it is unset.
+    const char *env = std::getenv("HOME");
+    if (env && env[0] == '/' && std::strlen(env) < size) {
+        std::strcpy(out, env);
+        return true;
+    }
     char buffer[4096];
     passwd entry;
     passwd *found = nullptr;

@@ -1,6 +1,8 @@
 // Command handler; see ucicommands.h.
 #include "ucicommands.h"
 
+#include "enginefiles.h"
+
 #include "benchmark.h"
 #include "engineoptions.h"
 #include "fen.h"
@@ -395,6 +397,7 @@ void HandlePosition(const char *text)
     const char *p = text;
     if (MatchKeyword(p, "startpos")) {
         StartNewGame();
+        NotePositionSetUp(false);
     } else if (MatchKeyword(p, "fen")) {
         // The FEN reader changes its text: give it a copy up to the word "moves".
         static char fen[4096];
@@ -413,6 +416,7 @@ void HandlePosition(const char *text)
         std::memcpy(fen, p, len);
         fen[len] = '\0';
         ParseFen(fen);
+        NotePositionSetUp(true);
         timeman::Time.recordedPlies = int32_t(g_game.plyCount);
         timeman::Time.currentPly = int32_t(g_game.plyCount);
         if (!found)

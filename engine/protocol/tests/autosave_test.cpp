@@ -73,7 +73,7 @@ TEST_F(AutosaveTest, PlayedGameCarriesTagsSettingsClocksAndScores)
     Timed("Nc6", 500, kSearched, 64); // -0.50 for White
     Timed("Bb5", 1000);
     Timed("a6", 1000, kSearched, 7900);
-    ASSERT_TRUE(GameEndUpdate(m_book, m_settings));
+    ASSERT_TRUE(FinishGame(m_book, m_settings));
     const std::string text = Slurp(Path());
     EXPECT_NE(text.find("[Event \"T15 Auto Save\"]\n[Site \"\"]\n[Date \""), std::string::npos) << text;
     EXPECT_TRUE(
@@ -117,7 +117,7 @@ TEST_F(AutosaveTest, MateAndScoreForms)
     Timed("e5", 10, kSearched, 100);
     Timed("g4", 10);
     Timed("Qh4", 10, kSearched | 0x0500, 8192);
-    ASSERT_TRUE(GameEndUpdate(m_book, m_settings));
+    ASSERT_TRUE(FinishGame(m_book, m_settings));
     const std::string text = Slurp(Path());
     EXPECT_NE(text.find("2.g4 {0} Qh4# {0 -M0/0}"), std::string::npos) << text;
 }
@@ -127,21 +127,21 @@ TEST_F(AutosaveTest, ShortGamesAndSwitchedOffSaveStillCountRounds)
     SetupFen(kStart);
     NoteGameStart(false);
     Timed("e4", 10, kSearched, 0);
-    EXPECT_FALSE(GameEndUpdate(m_book, m_settings)) << "the set-up and one move are not a game";
+    EXPECT_FALSE(FinishGame(m_book, m_settings)) << "the set-up and one move are not a game";
     EXPECT_NE(access(Path().c_str(), F_OK), 0);
 
     m_book.bookBits &= ~kBookBitAutoSave;
     SetupFen(kStart);
     for (const char *m : {"d4", "d5", "c4"})
         Timed(m, 10, kSearched, 0);
-    EXPECT_FALSE(GameEndUpdate(m_book, m_settings));
+    EXPECT_FALSE(FinishGame(m_book, m_settings));
     EXPECT_NE(access(Path().c_str(), F_OK), 0) << "no file is touched while off";
 
     m_book.bookBits |= kBookBitAutoSave;
     SetupFen(kStart);
     for (const char *m : {"c4", "c5", "Nc3"})
         Timed(m, 10, kSearched, 0);
-    EXPECT_TRUE(GameEndUpdate(m_book, m_settings));
+    EXPECT_TRUE(FinishGame(m_book, m_settings));
     EXPECT_NE(Slurp(Path()).find("[Round \"3\"]"), std::string::npos);
     EXPECT_NE(Slurp(Path()).find("[White \"Deep TORVEX 15.4\"]"), std::string::npos)
         << "the engine moved last";
@@ -154,7 +154,7 @@ TEST_F(AutosaveTest, SetUpPositionGivesEscapedFenTagsAndBlackMoveNumbers)
     Timed("Kd7", 10);
     Timed("e4", 10, kSearched, 300);
     Timed("Ke6", 10);
-    ASSERT_TRUE(GameEndUpdate(m_book, m_settings));
+    ASSERT_TRUE(FinishGame(m_book, m_settings));
     const std::string text = Slurp(Path());
     EXPECT_NE(text.find("[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K3 b - - 0 40\"]\n"), std::string::npos)
         << text;
@@ -176,21 +176,10 @@ TEST_F(AutosaveTest, OlderVersionsWriteTheirSettingsLines)
     NoteGameStart(false);
     for (const char *m : {"e4", "e5", "Nf3"})
         Timed(m, 10, kSearched, 0);
-    ASSERT_TRUE(GameEndUpdate(m_book, m_settings));
+    ASSERT_TRUE(FinishGame(m_book, m_settings));
     const std::string text = Slurp(Folder() + "DeepTorvex15-auto.pgn");
     EXPECT_NE(text.find(" draw=-12 mpv=1\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nSel=3 fp=5 comb=on Active HM=off swdl=off}\n"), std::string::npos) << text;
-}
-
-TEST_F(AutosaveTest, HeaderIsWrittenOnce)
-{
-    ASSERT_TRUE(WriteAutosaveHeader("/d/", "/b/", "/db/", "/e", "DeepTorvex15.4-engine"));
-    const std::string first = Slurp(Path());
-    EXPECT_EQ(first,
-        "{Deep TORVEX 15.4 Auto Save PGN File\ndata path=</d/>\nbook path=</b/>\nDB path=</db/>\n"
-        "eng path=</e> name=<DeepTorvex15.4-engine>}\n\n");
-    ASSERT_TRUE(WriteAutosaveHeader("/x/", "/y/", "/z/", "/w", "other"));
-    EXPECT_EQ(Slurp(Path()), first);
 }
 
 } // namespace

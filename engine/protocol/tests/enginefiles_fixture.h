@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "book.h"
+#include "engineoptions.h"
 #include "bookbuild.h"
 
 class EngineFilesTest : public testing::Test

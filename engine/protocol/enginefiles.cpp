@@ -1,0 +1,152 @@
+// The engine's files in the engine process; see enginefiles.h.
+#include "enginefiles.h"
+
+#include "autosave.h"
+#include "book.h"
+#include "enginemain.h"
+#include "engineoptions.h"
+#include "learnfile.h"
+#include "rootsearch.h"
+#include "say.h"
+#include "state.h"
+#include "tt.h"
+#include "ucicommands.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+
+namespace engine {
+
+const EngineFileSet kEngineFiles154 = {"Torvex15-4-Play.lrn", "Torvex15-4-Analysis.lrn", 0, false};
+
+namespace {
+
+constexpr char kDefaultBookName[] = "Torvex15aBook.vbk";
+const EngineFileSet *g_files = &kEngineFiles154;
+
+BookSettings CurrentBookSettings()
+{
+    BookSettings s {};
+    s.bookBits = Options.bookBits;
+    s.bookMode = int(Options.bookMode);
+    s.bookLearning = (Options.optionBits & kOptBookLearning) != 0;
+    s.multiPV = Options.multiPV;
+    s.strengthLimit = (Options.searchBits & kOptLimitStrength) != 0;
+    s.strengthRate = Options.strengthRate;
+    s.uciElo = int(Options.uciElo);
+    s.hashMb = tt::Hash.sizeMb;
+    return s;
+}
+
+AutosaveSettings CurrentAutosaveSettings()
+{
+    AutosaveSettings s {};
+    s.searchBits = Options.searchBits;
+    s.physicalCores = Options.physicalCores;
+    s.threadsMax = Options.threadsMax;
+    s.cpuIdlePercent = int(Options.cpuIdlePercent);
+    s.hashKB = Options.hashKB;
+    s.nalimovMaxPieces = Options.nalimovMaxPieces;
+    s.nalimovCacheMB = int(Options.nalimovCacheMB);
+    s.nalimovProbeDepth = Options.nalimovProbeDepth;
+    s.whiteDrawValue = Options.whiteDrawValue;
+    s.torvexDrawValue = Options.torvexDrawValue;
+    s.multiPV = Options.multiPV;
+    s.nalimovPath = Options.nalimovPath;
+    s.bookCount = int(Book.count);
+    s.uciElo = int(Options.uciElo);
+    s.uciEloMax = int(Options.uciEloMax);
+    s.strengthRate = Options.strengthRate;
+    s.styleName = kStyleNames[Options.playingStyle % 3];
+    s.selectivity = int((Options.optionBits >> 12) & 7);
+    return s;
+}
+
+MoveCode ProbeBookForSearch(int side)
+{
+    return BookProbe(side, CurrentBookSettings());
+}
+
+void RunGameEnd()
+{
+    FinishGame(CurrentBookSettings(), CurrentAutosaveSettings());
+}
+
+} // namespace
+
+void SelectEngineFiles(const EngineFileSet &files)
+{
+    g_files = &files;
+}
+
+void InstallEngineFiles(const EngineBuild &build)
+{
+    const EngineFileSet &files = *g_files;
+    ConfigureLearning(Folders.dataFolder, files.playLearnFile, files.analysisLearnFile);
+    ConfigureAutosave(Folders.dataFolder, build.autosaveFile, build.engineName, files.autosaveStyle);
+    // Position Learning is on at start-up; the option switches it later.
+    tt::Hash.positionLearning = files.playLearnFile != nullptr;
+    Book.bookRandom = uint32_t(std::time(nullptr));
+    BookMoveHook = ProbeBookForSearch;
+    GameEndUpdate = RunGameEnd;
+}
+
+void ScanBookFolder(const char *folder, char *name, int size)
+{
+    std::snprintf(name, size_t(size), "%s", kDefaultBookName);
+    DIR *dir = opendir(folder[0] ? folder : ".");
+    if (!dir) {
+        std::fprintf(stderr, "Couldn't open the directory: %s\n", std::strerror(errno));
+        return;
+    }
+    char best[64] = {};
+    int counted = 0;
+    while (const dirent *entry = readdir(dir)) {
+        const char *n = entry->d_name;
+        const size_t length = std::strlen(n);
+        const char *first = std::strstr(n, ".vbk");
+        if (length >= 64 || !first || first != n + length - 4)
+            continue;
+        if (++counted > 16)
+            break;
+        if (std::strcmp(n, best) > 0)
+            std::snprintf(best, sizeof best, "%s", n);
+    }
+    closedir(dir);
+    if (best[0])
+        std::snprintf(name, size_t(size), "%s", best);
+}
+
+void OpenEngineBook()
+{
+    char name[64];
+    if (g_files->scanBookFolder)
+        ScanBookFolder(Folders.bookFolder, name, sizeof name);
+    else
+        std::snprintf(name, sizeof name, "%s", kDefaultBookName);
+    Options.bookPositionsText[0] = '\0';
+    if (OpenBook(Folders.bookFolder, name) != kBookOpenNone) {
+        Options.bookBits |= kBookOpen | kBookUse;
+        std::snprintf(Options.bookPositionsText, sizeof Options.bookPositionsText, "%u", Book.count);
+    } else {
+        Options.bookBits &= ~(kBookOpen | kBookUse);
+    }
+    BookStatusText(Options.bookStatusText, int(sizeof Options.bookStatusText));
+}
+
+void CloseEngineBook()
+{
+    CloseBook();
+    Options.bookBits &= ~kBookOpen;
+}
+
+void NotePositionSetUp(bool fromFen)
+{
+    Book.lastBookPly = -1;
+    NoteGameStart(fromFen || Zerez960Mode());
+}
+
+} // namespace engine

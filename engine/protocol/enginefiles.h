@@ -1,0 +1,34 @@
+// Links the engine's files into the engine process: the opening book, the position-learning files
+// and the PGN autosave, with the file names of the build's version.
+#pragma once
+
+#include "types.h"
+
+namespace engine {
+
+struct EngineBuild;
+
+// What differs between engine versions in the files they keep.
+struct EngineFileSet
+{
+    const char *playLearnFile; // null: the version keeps no learning file
+    const char *analysisLearnFile;
+    int autosaveStyle; // kAutosave... flags of autosave.h
+    bool scanBookFolder; // the book's name comes from a scan of the book folder
+};
+extern const EngineFileSet kEngineFiles154;
+
+// The file set of the version being started (15.4 unless a version's main selects another).
+void SelectEngineFiles(const EngineFileSet &files);
+// Before the transposition tables are allocated (their allocation loads the learning file).
+void InstallEngineFiles(const EngineBuild &build);
+// Opens the book in the book folder and sets the book bits and the Book Positions and Book Status texts.
+void OpenEngineBook();
+void CloseEngineBook();
+// After every position set-up: a new game for the book and the autosave's FEN tag.
+void NotePositionSetUp(bool fromFen);
+
+// The greatest ".vbk" name of a book-folder scan (the versions that scan), or the default name.
+void ScanBookFolder(const char *folder, char *name, int size);
+
+} // namespace engine

@@ -1,0 +1,99 @@
+// The engine programs with their files: the book found at start-up and played from, its status in
+// the option list, and a learning file left by another process loaded at start-up.
+#include "enginehome.h"
+#include "uciprocess.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "test_paths.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+bool HasLine(const std::vector<std::string> &lines, const std::string &text)
+{
+    for (const std::string &l : lines)
+        if (l == text)
+            return true;
+    return false;
+}
+
+void BuildBook(const EngineHome &home, const char *pgn)
+{
+    const std::string pgnPath = home.Root() + "/games.pgn";
+    WriteFile(pgnPath, pgn);
+    const std::string command = "'" + testpaths::binDir() + "/torvex-book-build' '" + home.Folder("Books")
+        + "Torvex15aBook.vbk' '" + pgnPath + "' > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+}
+
+TEST(EngineFilesProcess, EnginePlaysItsBookMoveWithoutSearching)
+{
+    EngineHome home;
+    BuildBook(home, "1. d4 Nf6 2. c4 e6 1-0\n\n1. d4 Nf6 2. c4 g6 1-0\n");
+    UciProcess engine(testpaths::binDir() + "/DeepTorvex15.4-engine");
+    ASSERT_TRUE(engine.started());
+    std::vector<std::string> lines;
+    engine.sendLine("uci");
+    ASSERT_TRUE(engine.readUntil("uciok", lines));
+    EXPECT_TRUE(HasLine(lines, "info string Book Torvex15aBook.vbk loaded: 5 positions"));
+    EXPECT_TRUE(HasLine(
+        lines, "option name Book Status type combo default Torvex15aBook.vbk OK var Torvex15aBook.vbk OK"));
+    EXPECT_TRUE(HasLine(lines, "option name Book Positions type combo default 5 var 5"));
+    EXPECT_TRUE(HasLine(lines, "option name OwnBook type check default true"));
+    engine.sendLine("setoption name Book Learning value false");
+    for (const char *position : {"position startpos", "position startpos moves d2d4 g8f6"}) {
+        engine.sendLine(position);
+        engine.sendLine("go wtime 60000 btime 60000");
+        lines.clear();
+        ASSERT_TRUE(engine.readUntil("bestmove", lines));
+        EXPECT_EQ(lines.back().rfind(std::strlen(position) > 20 ? "bestmove c2c4" : "bestmove d2d4", 0), 0u)
+            << position << ": " << lines.back();
+    }
+    engine.sendLine("position startpos moves e2e4");
+    engine.sendLine("go depth 3");
+    lines.clear();
+    ASSERT_TRUE(engine.readUntil("bestmove", lines));
+    EXPECT_GT(lines.size(), 1u) << "out of book the engine searches";
+    engine.sendLine("quit");
+    EXPECT_EQ(engine.wait(), 0);
+}
+
+TEST(EngineFilesProcess, WithoutABookTheStatusSaysSo)
+{
+    EngineHome home;
+    UciProcess engine(testpaths::binDir() + "/Torvex15.4-engine");
+    std::vector<std::string> lines;
+    engine.sendLine("uci");
+    ASSERT_TRUE(engine.readUntil("uciok", lines));
+    EXPECT_TRUE(HasLine(lines, "option name Book Status type combo default NO BOOK FOUND var NO BOOK FOUND"));
+    EXPECT_TRUE(HasLine(lines, "option name OwnBook type check default false"));
+    engine.sendLine("quit");
+    EXPECT_EQ(engine.wait(), 0);
+}
+
+TEST(EngineFilesProcess, LearningFileOfAnotherProcessIsLoadedAtStartUp)
+{
+    EngineHome home;
+    std::string bytes("\x57\xf3\x88\x4c", 4);
+    for (uint32_t i = 0; i < 3; ++i) {
+        const uint64_t position = (uint64_t(0x1234 + i) << 32) | (i << 12);
+        const uint16_t fields[4] = {0x1c4, 50, 16, 12};
+        bytes.append(reinterpret_cast<const char *>(&position), 8);
+        bytes.append(reinterpret_cast<const char *>(fields), 8);
+    }
+    WriteFile(home.Folder("EngineData") + "Torvex15-4-Play.lrn", bytes);
+    UciProcess engine(testpaths::binDir() + "/DeepTorvex15.4-engine");
+    std::vector<std::string> lines;
+    engine.sendLine("uci");
+    ASSERT_TRUE(engine.readUntil("uciok", lines));
+    EXPECT_TRUE(HasLine(lines, "info string Loaded 3 learn entries"));
+    engine.sendLine("quit");
+    EXPECT_EQ(engine.wait(), 0);
+}
+
+} // namespace
