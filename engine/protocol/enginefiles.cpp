@@ -6,9 +6,11 @@
 #include "enginemain.h"
 #include "engineoptions.h"
 #include "learnfile.h"
+#include "nalimov.h"
 #include "rootsearch.h"
 #include "say.h"
 #include "state.h"
+#include "syzygy.h"
 #include "tt.h"
 #include "ucicommands.h"
 
@@ -92,6 +94,47 @@ void InstallEngineFiles(const EngineBuild &build)
     Book.bookRandom = uint32_t(std::time(nullptr));
     BookMoveHook = ProbeBookForSearch;
     GameEndUpdate = RunGameEnd;
+}
+
+void TablebasesAtUci()
+{
+    std::snprintf(Nalimov.path, sizeof Nalimov.path, "%s", Options.nalimovPath);
+    Nalimov.cacheMB = Options.nalimovCacheMB;
+    InitNalimov(true);
+    Options.nalimovMaxPieces = uint8_t(Nalimov.maxPieces);
+    Options.nalimovCacheMB = Nalimov.cacheMB;
+    Options.syzygyMaxPieces = uint8_t(InitSyzygy(""));
+}
+
+void ApplyNalimovPath()
+{
+    Nalimov.cacheMB = Options.nalimovCacheMB;
+    // A refused path (a load runs) leaves the option at the path being loaded.
+    if (!SetNalimovPath(Options.nalimovPath))
+        std::snprintf(Options.nalimovPath, sizeof Options.nalimovPath, "%s", Nalimov.path);
+}
+
+void ApplyNalimovCache()
+{
+    Nalimov.cacheMB = Options.nalimovCacheMB;
+    if (Nalimov.loaderState == 0) {
+        InitNalimov(false);
+        Options.nalimovCacheMB = Nalimov.cacheMB;
+    }
+}
+
+void ApplySyzygyPath()
+{
+    LaunchSyzygyLoader(Options.syzygyPath);
+}
+
+void WaitForTablebaseLoads()
+{
+    WaitForSyzygyLoader();
+    WaitForNalimovLoader();
+    Options.syzygyMaxPieces = uint8_t(Syzygy.pieceCount);
+    Options.nalimovMaxPieces = uint8_t(Nalimov.maxPieces);
+    Options.nalimovCacheMB = Nalimov.cacheMB;
 }
 
 void ScanBookFolder(const char *folder, char *name, int size)

@@ -28,6 +28,14 @@ void CloseEngineBook();
 // After every position set-up: a new game for the book and the autosave's FEN tag.
 void NotePositionSetUp(bool fromFen);
 
+// Tablebases in the UCI dialogue: the set-up at "uci", the path and cache options, and the wait of
+// "isready" and "go" for a running load (a search never starts while tables are replaced).
+void TablebasesAtUci();
+void ApplyNalimovPath();
+void ApplyNalimovCache();
+void ApplySyzygyPath();
+void WaitForTablebaseLoads();
+
 // The greatest ".vbk" name of a book-folder scan (the versions that scan), or the default name.
 void ScanBookFolder(const char *folder, char *name, int size);
 

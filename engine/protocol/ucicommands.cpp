@@ -77,6 +77,7 @@ void HandleUci()
     SayLine("id name %s", Uci.engineName);
     SayLine("id author %s", Uci.engineAuthor);
     PrintOptionLines(Uci.withThreadOptions);
+    TablebasesAtUci();
     SayLine("uciok");
     Uci.uciReceived = true;
 }
@@ -243,17 +244,22 @@ void ApplyOption(const char *name, const char *value, bool hasValue)
         if (ReadRange(value, 1, 127, n))
             o.multiPV = uint8_t(n);
     } else if (is("NalimovCache")) {
-        if (ReadRange(value, 1, 0x7fffffff, n))
+        if (ReadRange(value, 1, 0x7fffffff, n)) {
             o.nalimovCacheMB = uint32_t(n < 2048 ? n : 2048);
+            ApplyNalimovCache();
+        }
     } else if (is("NalimovPath")) {
-        CopyPath(value, o.nalimovPath);
+        if (CopyPath(value, o.nalimovPath))
+            ApplyNalimovPath();
     } else if (is("Syzygy Tablebases")) {
         uint32_t bit = o.syzygyEnabled ? 1 : 0;
         if (SetBit(bit, 1, value, "info string Use Syzygy ON", "info string Use Syzygy OFF"))
             o.syzygyEnabled = uint8_t(bit);
     } else if (is("SyzygyPath")) {
-        if (CopyPath(value, o.syzygyPath))
+        if (CopyPath(value, o.syzygyPath)) {
             SayLine("info string SyzygyPath=<%s>", o.syzygyPath);
+            ApplySyzygyPath();
+        }
     } else if (is("Syzygy Probe Depth")) {
         if (ReadRange(value, 1, 15, n)) {
             o.syzygyProbeDepth = uint8_t(n);
@@ -500,6 +506,7 @@ void HandleGo(const char *p)
     }
     if (g.movesToGo < 0)
         g.movesToGo = 0;
+    WaitForTablebaseLoads();
     ApplySearchOptions();
     BeginHelperSearch();
     StartThinking(g);
@@ -605,6 +612,7 @@ int HandleCommand(const char *line)
     if (MatchKeyword(p, "isready")) {
         if (SearchRunning() && Search.stopReason != 0)
             return 2;
+        WaitForTablebaseLoads();
         SayLine("readyok");
         return 1;
     }
