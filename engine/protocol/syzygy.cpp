@@ -225,7 +225,7 @@ void SetSyzygyCore(const SyzygyCore &core)
 
 bool IsSyzygyTableName(const char *name)
 {
-    // "K" pieces "vK" pieces: 3 to 7 pieces, letters Q R B N P in that order on each side.
+    // "K" pieces "vK" pieces: 3 to 6 pieces, letters Q R B N P in that order on each side.
     static const char kOrder[] = "QRBNP";
     const char *v = std::strchr(name, 'v');
     if (name[0] != 'K' || !v || v[1] != 'K')
@@ -241,7 +241,7 @@ bool IsSyzygyTableName(const char *name)
             ++pieces;
         }
     }
-    return pieces >= 3 && pieces <= 7 && std::strchr(v + 1, 'v') == nullptr;
+    return pieces >= 3 && pieces <= 6 && std::strchr(v + 1, 'v') == nullptr;
 }
 
 int InitSyzygy(const char *path)
