@@ -209,13 +209,15 @@ TEST_F(SyzygyTest, ReloadWhileProbesRunNeverReadsReplacedTables)
                 ++probes;
             }
         });
+    while (probes < 100)
+        std::this_thread::yield();
     OutputCapture out;
     for (int i = 0; i < 40; ++i)
         InitSyzygy((Folder() + "t").c_str());
     stop = true;
     for (auto &t : probers)
         t.join();
-    EXPECT_GT(probes.load(), 0);
+    EXPECT_GE(probes.load(), 100);
 }
 
 TEST_F(SyzygyTest, SecondPathWhileLoadingIsRefused)
