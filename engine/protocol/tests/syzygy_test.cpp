@@ -5,13 +5,13 @@
 #include "output_capture.h"
 
 #include <atomic>
-#include <cstring>
-#include <set>
-#include <unistd.h>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <thread>
+#include <unistd.h>
 
 #include "fen.h"
 #include "makemove.h"
@@ -230,7 +230,8 @@ TEST_F(SyzygyTest, SecondPathWhileLoadingIsRefused)
     WaitForSyzygyLoader();
     g_initSleepMs = 0;
     EXPECT_TRUE(out.Has("info string Launch background thread for Syzygy load"));
-    EXPECT_TRUE(out.Has("info string Syzygy tablebase are already being initialised using path " + Folder() + "t"));
+    EXPECT_TRUE(
+        out.Has("info string Syzygy tablebase are already being initialised using path " + Folder() + "t"));
     EXPECT_TRUE(out.Has("info string Found 1 Syzygy tablebases with up to 4 pieces"));
     EXPECT_EQ(Syzygy.pieceCount, 4);
 }
@@ -242,7 +243,8 @@ TEST(SyzygyFathom, RootValuesAgreeWithFathomsCommand)
     const char *path = std::getenv("TQP_SYZYGY_PATH");
     bool tables = false;
     if (path)
-        for (const auto &e : std::filesystem::directory_iterator(path, std::filesystem::directory_options::skip_permission_denied))
+        for (const auto &e : std::filesystem::directory_iterator(
+                 path, std::filesystem::directory_options::skip_permission_denied))
             tables = tables || e.path().extension() == ".rtbw";
     if (!tables)
         GTEST_SKIP() << "no Syzygy tables (set TQP_SYZYGY_PATH)";
@@ -315,8 +317,10 @@ TEST(SyzygyFathom, RootValuesAgreeWithFathomsCommand)
             reply += buffer;
         pclose(p);
         static const char *const kNames[5] = {"Loss", "BlessedLoss", "Draw", "CursedWin", "Win"};
-        EXPECT_NE(reply.find(std::string("[WDL \"") + kNames[wdl + 2] + "\"]"), std::string::npos) << fen << reply;
-        EXPECT_NE(reply.find("[DTZ \"" + std::to_string(dtz < 0 ? -dtz : dtz) + "\"]"), std::string::npos) << fen << reply;
+        EXPECT_NE(reply.find(std::string("[WDL \"") + kNames[wdl + 2] + "\"]"), std::string::npos)
+            << fen << reply;
+        EXPECT_NE(reply.find("[DTZ \"" + std::to_string(dtz < 0 ? -dtz : dtz) + "\"]"), std::string::npos)
+            << fen << reply;
         ++compared;
     }
     EXPECT_GT(compared, 0);
