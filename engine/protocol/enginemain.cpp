@@ -27,6 +27,7 @@
 namespace engine {
 
 EngineFolders Folders;
+int (*EngineCommandHandler)(const char *line) = HandleCommand;
 
 namespace {
 
@@ -231,7 +232,7 @@ int EngineMain(const EngineBuild &build, int argc, char **argv)
     if (InitializeEngine(build, argc > 0 ? argv[0] : nullptr) == 0) {
         status = 0;
         InstallProtocol();
-        InitInput(0, HandleCommand);
+        InitInput(0, EngineCommandHandler);
         Input.exitAtEnd = true;
         Input.shutdown = ShutdownEngine;
         Input.pauseHelpers = PauseHelperThreads;

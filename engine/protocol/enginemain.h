@@ -14,6 +14,8 @@ struct EngineBuild
 };
 
 int EngineMain(const EngineBuild &build, int argc, char **argv);
+// The handler the main loop gives every input line (HandleCommand unless a version wraps it).
+extern int (*EngineCommandHandler)(const char *line);
 // 0, or -1 when the start-up memory could not be had.
 int InitializeEngine(const EngineBuild &build, const char *programPath);
 void ShutdownEngine();

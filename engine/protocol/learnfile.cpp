@@ -171,7 +171,8 @@ int LoadLearning()
 {
     char path[600];
     LearningPath(path, sizeof path);
-    if (!path[0] || !EnsureBuffer() || !TakeLock())
+    // No file, nothing to wait for: the lock is not even made.
+    if (!path[0] || access(path, F_OK) != 0 || !EnsureBuffer() || !TakeLock())
         return 0;
     FILE *f = OpenWithMagic(path);
     Learning.count = 0;
