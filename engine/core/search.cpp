@@ -1,6 +1,6 @@
-// Node search and quiescence search: alpha-beta with principal-variation search, transposition
-// table, null move, late-move reductions, check extension and a capture-and-promotion quiescence.
-// Every node stays within MaxSearchPly so the per-ply arrays can never be overrun.
+// Node search: alpha-beta with principal-variation search, transposition table, null move,
+// razoring, move-count and futility pruning, singular and classified extensions, late-move
+// reductions. Every node stays within MaxSearchPly so the per-ply arrays can never be overrun.
 #include "search.h"
 
 #include "eval.h"
@@ -8,306 +8,22 @@
 #include "matethreat.h"
 #include "movegen.h"
 #include "ordering.h"
-#include "rootsearch.h"
-#include "searchio.h"
 #include "searchstate.h"
-#include "state.h"
-#include "threats.h"
-#include "timemanager.h"
+#include "searchsupport.h"
+#include "tables.h"
 #include "tt.h"
 
 namespace engine {
 
-int g_rootPly = 1;
+using namespace detail;
 
 namespace {
 
-constexpr int kMate = 8193;
-constexpr int kMovesRoom = 256;
-constexpr uint32_t kUndoHashMove = 0x20000;
-constexpr uint32_t kUndoReduced = 0x80000;
-constexpr uint32_t kUndoForcedMove = 0x40000000;
 constexpr int kStaticNullMargin[7] = {0, 96, 192, 288, 384, 480, 576};
 constexpr int kRazorMargin[4] = {0, 272, 288, 320};
 constexpr int kLateMoveCount[2][8] = {{1, 2, 3, 6, 9, 14, 19, 26}, {2, 4, 7, 12, 19, 28, 39, 52}};
 constexpr int kFutilityMargin[7] = {0, 32, 64, 96, 160, 256, 416};
 constexpr int kFutilityKindBonus[8] = {0, 32, 1120, 0, 0, 128, 0, 0};
-// Evasions beyond this many (by quiescence depth) let the side stop generating checks deeper down.
-constexpr int kCheckEvasionLimit[6] = {15, 15, 4, 3, 2, 1};
-
-ScoredMove g_lists[PlyArraySize][kMovesRoom];
-
-// Late-move reduction table: rows by depth, the move number at which each step begins.
-uint8_t g_lmr[32][64];
-
-void BuildReductionTable()
-{
-    static const uint8_t steps[32][6] = {
-        {},
-        {},
-        {},
-        {11, 54},
-        {7, 26},
-        {6, 17, 53},
-        {5, 13, 36},
-        {5, 11, 28},
-        {4, 10, 23, 55},
-        {4, 9, 20, 45},
-        {4, 8, 17, 38},
-        {4, 7, 16, 34},
-        {3, 7, 14, 30, 63},
-        {3, 7, 13, 27, 56},
-        {3, 6, 12, 25, 50},
-        {3, 6, 12, 23, 46},
-        {3, 6, 11, 21, 42},
-        {3, 6, 11, 20, 39},
-        {3, 5, 10, 19, 36},
-        {3, 5, 10, 18, 34},
-        {3, 5, 9, 17, 32, 61},
-        {3, 5, 9, 17, 31, 57},
-        {3, 5, 9, 16, 29, 54},
-        {3, 5, 9, 15, 28, 51},
-        {3, 5, 8, 15, 27, 48},
-        {3, 5, 8, 14, 26, 46},
-        {3, 5, 8, 14, 25, 44},
-        {3, 5, 8, 14, 24, 42},
-        {3, 5, 8, 13, 23, 41},
-        {3, 4, 8, 13, 22, 39},
-        {3, 4, 7, 13, 22, 38},
-        {3, 4, 7, 12, 21, 37},
-    };
-    for (int d = 0; d < 32; ++d)
-        for (int n = 0; n < 64; ++n) {
-            int v = 0;
-            if (d >= 3 && n >= 1) {
-                v = 1;
-                for (int k = 0; k < 6 && steps[d][k]; ++k)
-                    if (n >= steps[d][k])
-                        v = 2 + k;
-            }
-            g_lmr[d][n] = uint8_t(v);
-        }
-}
-
-struct ReductionTableInit
-{
-    ReductionTableInit() { BuildReductionTable(); }
-} g_reductionTableInit;
-
-inline ThreadBlock &Thread()
-{
-    return *MainThread;
-}
-
-// Main-thread polling of the clock and the input.
-void Poll()
-{
-    if (--Search.pollCounter > 0)
-        return;
-    timeman::CheckTimeAndInput(0);
-    StartProgressOutput();
-    Search.pollCounter = timeman::Time.checkInterval > 0 ? timeman::Time.checkInterval : 8192;
-}
-
-ScoredMove *PickBest(ScoredMove *cur, ScoredMove *end)
-{
-    ScoredMove *best = cur;
-    for (ScoredMove *m = cur + 1; m < end; ++m)
-        if (m->score > best->score)
-            best = m;
-    ScoredMove t = *cur;
-    *cur = *best;
-    *best = t;
-    return cur;
-}
-
-void CopyLine(int ply, MoveCode move)
-{
-    ThreadBlock &t = Thread();
-    uint16_t *dst = t.pv[ply];
-    const uint16_t *src = t.pv[ply + 1];
-    int n = 0;
-    dst[n++] = move;
-    while (n < PlyArraySize - 1 && *src)
-        dst[n++] = *src++;
-    dst[n] = 0;
-}
-
-// History class of a move (128 is neutral): its history and continuation values under the moves
-// made 1, 2 and 4 plies before, over 500.
-int HistoryClass(const SearchPosition &pos, MoveCode move)
-{
-    const ThreadBlock &t = *MainThread;
-    const int from = MoveFrom(move);
-    const int kind = pos.board[from];
-    const int target = MoveTo(move) + 64 * (kind - 1) + 384 * pos.colour[from];
-    int sum = t.history[(6 * pos.colour[from] + kind - 1) * 4096 + (move & kMoveSquaresMask)];
-    const PositionBlock *block = BlockOf(const_cast<SearchPosition *>(&pos));
-    const int back[3] = {0, 1, 3};
-    for (int b : back) {
-        const UndoRecord *u = pos.undoTop - b;
-        const int row = u >= block->undoStack ? u->historyIndex : 0;
-        sum += t.continuation[row][target];
-    }
-    return sum / 500;
-}
-
-bool IsQuiet(MoveCode m)
-{
-    return (m & (kMoveCapture | 0x2000)) == 0;
-}
-
-bool HasPieces(const SearchPosition &pos, int side)
-{
-    return (pos.signature[side] & 0xff) != 0;
-}
-
-int PieceTarget(const SearchPosition &pos, MoveCode move)
-{
-    const int from = MoveFrom(move);
-    return MoveTo(move) + 64 * (pos.board[from] - 1) + 384 * pos.colour[from];
-}
-
-// Log2 class of the number of moves searched: 0 for 1, 1 for 2 or 3, 2 for 4 to 7, ...
-int Log2Class(int n)
-{
-    int c = 0;
-    while (n >= 2) {
-        n >>= 1;
-        ++c;
-    }
-    return c;
-}
-
-// Continuation rows of the moves 1, 2, 4 and 6 plies before a move made after `record`.
-int ContinuationRows(const SearchPosition &pos, const UndoRecord *record, uint16_t *rows[4])
-{
-    const PositionBlock *block = BlockOf(const_cast<SearchPosition *>(&pos));
-    const int back[4] = {0, 1, 3, 5};
-    int n = 0;
-    for (int b : back) {
-        const UndoRecord *u = record - b;
-        if (u >= block->undoStack && u->historyIndex != 0)
-            rows[n++] = MainThread->continuation[u->historyIndex];
-    }
-    return n;
-}
-
-} // namespace
-
-void RewardQuietMove(
-    SearchPosition &pos, const UndoRecord &record, int ply, int depth, int extra, MoveCode move)
-{
-    ThreadBlock &t = Thread();
-    const int bonus = HistoryAmount(depth, extra);
-    const int index = HistoryIndexOf(pos, move);
-    if (ply != 0 && ply < kKillerPlies && pos.firstKillers[ply] != index) {
-        pos.secondKillers[ply] = pos.firstKillers[ply];
-        pos.firstKillers[ply] = uint16_t(index);
-    }
-    const int last = record.historyIndex;
-    if (last != 0 && t.counterMoves[last][0] != index) {
-        t.counterMoves[last][1] = t.counterMoves[last][0];
-        t.counterMoves[last][0] = uint16_t(index);
-    }
-    const int from = MoveFrom(move), to = MoveTo(move);
-    const int reverse = (index & ~0xfff) | (to << 6) | from;
-    HistoryMalus(t.history[reverse], bonus);
-    HistoryBonus(t.history[index], bonus);
-    uint16_t *rows[4];
-    const int n = ContinuationRows(pos, &record, rows);
-    const int target = PieceTarget(pos, move);
-    for (int i = 0; i < n; ++i)
-        HistoryBonus(rows[i][target], bonus);
-}
-
-void PenalizeRefutedMove(SearchPosition &pos, int depth, const UndoRecord &record)
-{
-    // The record's move is already made: its piece stands on its to-square.
-    ThreadBlock &t = Thread();
-    const MoveCode move = record.move;
-    const int to = MoveTo(move), from = MoveFrom(move);
-    const int kind = pos.board[to];
-    const int side = record.mover;
-    const int b = HistoryAmount(depth, 0);
-    HistoryMalus(t.history[(6 * side + kind - 1) * 4096 + (from << 6) + to], b);
-    uint16_t *rows[4];
-    const int n = ContinuationRows(pos, &record - 1, rows);
-    const int target = to + 64 * (kind - 1) + 384 * side;
-    for (int i = 0; i < n; ++i)
-        HistoryMalus(rows[i][target], b);
-}
-
-namespace {
-
-// A quiet cut-off: the move is rewarded and the quiet moves tried before it punished.
-void UpdateQuietHistories(SearchPosition &pos, int ply, int depth, MoveCode best, const ScoredMove *tried,
-    int triedCount, int searched)
-{
-    ThreadBlock &t = Thread();
-    RewardQuietMove(pos, *pos.undoTop, ply, depth, Log2Class(searched), best);
-    uint16_t *rows[4];
-    const int n = ContinuationRows(pos, pos.undoTop, rows);
-    const int malus = HistoryAmount(depth, 0);
-    for (int i = 0; i < triedCount; ++i) {
-        const MoveCode m = tried[i].move;
-        if (!IsQuiet(m) || (m & kMoveSquaresMask) == (best & kMoveSquaresMask)
-            || tried[i].score == int16_t(0x8000) || tried[i].score == int16_t(0x8002))
-            continue;
-        HistoryMalus(t.history[HistoryIndexOf(pos, m)], malus);
-        const int target = PieceTarget(pos, m);
-        for (int r = 0; r < n; ++r)
-            HistoryMalus(rows[r][target], malus);
-    }
-}
-
-tt::CachedEval CachedOf(const UndoRecord &rec)
-{
-    tt::CachedEval e {};
-    e.present = (rec.flags & kEvalComputed) != 0;
-    e.threatBits = uint8_t(rec.flags & 0xf);
-    e.detail = rec.evalDetail;
-    e.staticEval = rec.staticEval;
-    return e;
-}
-
-// Probes the table and rejects a stored move that is not possible here (a key collision).
-bool ProbeHash(SearchPosition &pos, int ply, tt::ProbeResult &r)
-{
-    if (!tt::Probe(pos.sideToMove, uint32_t(pos.key), uint32_t(pos.key >> 32), ply, r))
-        return false;
-    if (r.move) {
-        MoveCode m = r.move;
-        if (!IsPseudoLegalMove(pos, m)) {
-            r.move = 0;
-            return false;
-        }
-        r.move = m;
-    }
-    return true;
-}
-
-void StoreHash(SearchPosition &pos, uint32_t flags, int score, int depth, int ply, MoveCode move)
-{
-    tt::Store(CachedOf(*pos.undoTop), pos.sideToMove, uint32_t(pos.key), uint32_t(pos.key >> 32), flags,
-        score, depth, ply, move & kMoveSquaresMask);
-}
-
-// Moves of the side to move: evasions in check, else captures then quiet moves.
-ScoredMove *GenerateAll(SearchPosition &pos, ScoredMove *list, bool inCheck, int ply)
-{
-    const int side = pos.sideToMove;
-    ScoredMove *end;
-    if (inCheck) {
-        int out = 0;
-        end = GenerateEvasions(pos, side, kOrderUnderpromotions, &out, list);
-    } else {
-        end = GenerateCaptures(pos, side, kOrderUnderpromotions, list);
-        end = GenerateQuietMoves(pos, side, kOrderUnderpromotions, end);
-    }
-    ScoreQuietMoves(pos, side, 0, ply, list, end);
-    return end;
-}
 
 } // namespace
 
@@ -410,312 +126,6 @@ int ClassifyMove(SearchPosition &pos, int alpha, int &carry, int nodeType)
     return 0;
 }
 
-int LateMoveReduction(int depth, int n)
-{
-    if (depth > 30 && n > 62)
-        return 14;
-    return 2 * g_lmr[depth < 31 ? depth : 31][n < 63 ? n : 63];
-}
-
-int DrawScore(const SearchPosition &pos)
-{
-    return DrawScoreOf(pos, pos.sideToMove);
-}
-
-bool IsRepetition(const SearchPosition &pos, int rootPly)
-{
-    const int reversible = pos.reversible;
-    if (reversible < 4)
-        return false;
-    const PositionBlock *block = BlockOf(const_cast<SearchPosition *>(&pos));
-    int beforeRoot = 0;
-    for (int back = 4; back <= reversible; back += 2) {
-        const int ply = int(pos.ply) - back;
-        uint64_t key;
-        if (ply >= rootPly) {
-            // The root and after: the record of the move made from that position holds its key.
-            const UndoRecord *u = pos.undoTop - (back - 1);
-            if (u < block->undoStack)
-                break;
-            if (u->key == pos.key)
-                return true;
-            continue;
-        }
-        {
-            // Before the root: the game record's entry of the move made from that position.
-            const int index = g_game.top - (rootPly - 1 - ply);
-            if (index < 1)
-                break;
-            const GameHistoryEntry &e = g_game.entries[index];
-            key = (uint64_t(e.keyHigh) << 32) | e.keyLow;
-        }
-        if (key == pos.key && ++beforeRoot >= 2)
-            return true;
-    }
-    return false;
-}
-
-// Moves of the main thread's stack from the root to the current node, for the currline report.
-int CurrentLine(uint16_t *line, int room)
-{
-    if (!MainThread || !MainThread->position)
-        return 0;
-    const SearchPosition &pos = MainThread->position->pos;
-    const int depth = int(pos.ply) - g_rootPly;
-    int n = 0;
-    for (int i = depth - 1; i >= 0 && n < room; --i) {
-        const UndoRecord *u = pos.undoTop - i;
-        if (u < BlockOf(const_cast<SearchPosition *>(&pos))->undoStack)
-            continue;
-        line[n++] = u->move;
-    }
-    return n;
-}
-
-void PrepareThreadForSearch(SearchPosition &root)
-{
-    CurrentLineHook = CurrentLine;
-    ThreadBlock &t = Thread();
-    t.nodes = 0;
-    t.selDepth = 0;
-    t.stopFlag = 0;
-    t.nalimovHits = t.syzygyHits = 0;
-    for (int i = 0; i < kKillerPlies; ++i)
-        root.firstKillers[i] = root.secondKillers[i] = 0;
-    Search.pollCounter = 1024;
-}
-
-int QuiescenceSearch(SearchPosition &pos, int ply, int q, int alpha, int beta, int flags, int nodeType)
-{
-    ThreadBlock &t = Thread();
-    t.pv[ply][0] = 0;
-    Poll();
-    if (t.stopFlag)
-        return 0;
-    UndoRecord &own = *pos.undoTop;
-    const bool inCheck = (own.flags & kUndoGivesCheck) != 0;
-    if (ply >= MaxSearchPly)
-        return inCheck ? 0 : Evaluate(pos, ply, q, alpha, beta);
-
-    // The block's quiescence lists chain from ply to ply; nodes that keep their moves in this
-    // thread's own lists pass their start on unchanged.
-    PositionBlock *block = BlockOf(&pos);
-    if (q == 0)
-        block->listStart[ply] = block->moves;
-    block->listStart[ply + 1] = block->listStart[ply];
-
-    const int side = pos.sideToMove;
-    const int sideBit = side == kWhite ? 1 : 2;
-    const int otherBit = sideBit ^ 3;
-    ScoredMove *list = g_lists[ply];
-    ScoredMove *end = list;
-    int evasionDetail = 0;
-    if (inCheck) {
-        end = GenerateEvasions(pos, side, 0, &evasionDetail, list);
-        if (end == list)
-            return ply - kMate;
-        ScoreCaptures(pos, side, 0, list, end);
-    }
-    if (pos.reversible > 99)
-        return DrawScore(pos);
-    if (ply - kMate > alpha) {
-        if (ply - kMate >= beta)
-            return ply - kMate;
-        alpha = ply - kMate;
-    }
-    if (kMate - 1 - ply < beta) {
-        if (kMate - 1 - ply <= alpha)
-            return kMate - 1 - ply;
-        beta = kMate - 1 - ply;
-    }
-    if (uint32_t(ply) > t.selDepth)
-        t.selDepth = uint32_t(ply);
-
-    tt::ProbeResult hash {};
-    bool hit = false;
-    if (q >= -1) {
-        hit = ProbeHash(pos, ply, hash);
-        if (hit && (hash.flags & (tt::LowerBound | tt::UpperBound))
-            && ((hash.flags & tt::Learned) || nodeType != 0)) {
-            if ((hash.flags & tt::Learned) || ((hash.flags & tt::LowerBound) && hash.score >= beta)
-                || ((hash.flags & tt::UpperBound) && hash.score <= alpha)) {
-                t.pv[ply][0] = hash.move;
-                t.pv[ply][1] = 0;
-                return hash.score;
-            }
-        }
-    }
-
-    // Static evaluation: the cached one when the record has it.
-    const bool hadCached = (own.flags & kEvalComputed) != 0 && ply < g_eval.evalPlyLimit;
-    int e;
-    if (hadCached) {
-        e = own.staticEval;
-    } else {
-        e = Evaluate(pos, ply, q, alpha, beta);
-        if (own.flags & (kBeyondPlyLimit | kVerdictMask))
-            if (own.flags & kVerdictMask)
-                return e;
-    }
-
-    // Threat analysis: hanging pieces, promotion threats and mate threats lower the stand pat or
-    // make the node search every move.
-    bool fullWidth = false;
-    if (!inCheck && e > alpha && nodeType == 0) {
-        int f = own.evalDetail * 128;
-        const int other = side ^ 1;
-        if (!hadCached) {
-            if ((pos.signature[other] & 0xff) >= 5)
-                DetectMateThreat(pos, side);
-            const uint64_t seventh = other == kWhite ? 0x00ff000000000000ULL : 0x000000000000ff00ULL;
-            if (e - 1120 < beta && (pos.bitboards[other][kPawn] & seventh)) {
-                const int p = PromotionThreat(pos, side, e - beta);
-                f = p > f ? p : f;
-            }
-            if ((pos.threatenedSlots[side] & pos.slotsInUse[side]) && e - pos.threatTotal[side] < beta
-                && ThreatExceedsMargin(pos, side, e - beta))
-                f = f > 1 ? f : 1;
-        }
-        const UndoRecord &prev = *(pos.undoTop - 1);
-        const bool newMatingCheck
-            = (own.flags & MatingCheckBit(side)) && !(prev.flags & MatingCheckBit(side));
-        if (newMatingCheck || (f > 0 && e - f < beta)) {
-            if ((flags & sideBit) || (flags & 0xc)) {
-                const int lowered = e - f / 4 - ((own.flags & MatingCheckBit(side)) ? 416 : 0);
-                e = lowered > alpha ? lowered : alpha;
-            } else {
-                fullWidth = true;
-            }
-        }
-    }
-
-    int best;
-    int deltaBase;
-    int searchAll;
-    if (inCheck) {
-        best = -8192;
-        deltaBase = -7700;
-        searchAll = 1;
-        const int limit = -q < 6 ? kCheckEvasionLimit[-q] : 0;
-        if (!(flags & sideBit) && int(end - list) > limit && evasionDetail == 0
-            && !(own.flags & MatingCheckBit(side)))
-            flags |= sideBit;
-    } else {
-        int cls = 16;
-        if (!(flags & otherBit)) {
-            const bool danger = (own.flags & (MatingCheckBit(side) | KingDangerBit(side))) != 0;
-            const bool mating = (own.flags & MatingCheckBit(side)) != 0;
-            const bool checks = q >= -1 || (q >= -3 && danger) || (q >= -5 && mating);
-            if (checks)
-                cls = (flags & 0xc) ? 32 : 96;
-        }
-        if (fullWidth) {
-            end = GenerateCaptures(pos, side, 0, list);
-            end = GenerateQuietMoves(pos, side, 0, end);
-            if (end == list)
-                return DrawScore(pos);
-            ScoreCaptures(pos, side, cls & kOrderChecks, list, end);
-            best = -8192;
-            deltaBase = -7700;
-            searchAll = 1;
-            flags |= 0x4;
-        } else {
-            int standPat = e;
-            if (hit && (hash.flags & tt::LowerBound) && hash.score > e)
-                standPat = hash.score;
-            else if (hit && (hash.flags & tt::UpperBound) && !(hash.flags & tt::LowerBound)
-                && hash.score <= e)
-                standPat = hash.score;
-            if (standPat >= beta)
-                return standPat;
-            const int count = GenerateQuiescenceList(pos, ply, cls == 16 ? 0 : cls);
-            const ScoredMove *generated = block->listStart[ply];
-            for (int i = 0; i < count && i < kMovesRoom; ++i)
-                list[i] = generated[i];
-            end = list + (count < kMovesRoom ? count : kMovesRoom);
-            ScoreCaptures(pos, side, cls & kOrderChecks, list, end);
-            if (end == list)
-                return standPat;
-            if (nodeType == 0 && standPat > alpha) {
-                alpha = standPat;
-                flags |= sideBit;
-            }
-            best = standPat;
-            deltaBase = e;
-            searchAll = 0;
-        }
-    }
-    if (hash.move)
-        for (ScoredMove *m = list; m < end; ++m)
-            if ((m->move & kMoveSquaresMask) == hash.move)
-                m->score = 32600;
-
-    const int alpha0 = alpha;
-    MoveCode bestMove = 0;
-    int searched = 0;
-    for (ScoredMove *cur = list; cur < end; ++cur) {
-        PickBest(cur, end);
-        const MoveCode move = cur->move;
-        const int score = cur->score;
-        const int o = score + 32;
-        const bool search = searchAll != 0 || (score >= -32 && e + o > alpha) || (inCheck && e + o > alpha)
-            || (score >= -32 && (move & kMoveCheckFlag));
-        if (!search) {
-            if (deltaBase >= -7699 && deltaBase + o > best)
-                best = deltaBase + o < alpha ? deltaBase + o : alpha;
-            continue;
-        }
-        if (!MakeMove(pos, move)) {
-            UnmakeMove(pos);
-            continue;
-        }
-        const int childFlags = flags & kChildFlagMask;
-        int v;
-        if (IsRepetition(pos, g_rootPly)) {
-            v = DrawScore(pos);
-            t.pv[ply + 1][0] = 0;
-        } else if (searched == 0) {
-            v = -QuiescenceSearch(pos, ply + 1, q - 1, -beta, -alpha, childFlags, -nodeType);
-        } else {
-            v = -QuiescenceSearch(pos, ply + 1, q - 1, -alpha - 1, -alpha, childFlags, -nodeType);
-            if (v > alpha && v < beta && !t.stopFlag)
-                v = -QuiescenceSearch(pos, ply + 1, q - 1, -beta, -alpha, childFlags, 0);
-        }
-        ++searched;
-        UnmakeMove(pos);
-        if (t.stopFlag)
-            return 0;
-        if (v > best) {
-            if (v > alpha) {
-                if (v >= -7699) {
-                    searchAll = 0;
-                    flags |= sideBit;
-                }
-                alpha = v;
-                bestMove = move;
-                CopyLine(ply, move);
-            } else if (searchAll != 0 && v >= -7699) {
-                --searchAll;
-            }
-            best = v;
-        }
-        nodeType |= 1;
-        if (best >= beta)
-            break;
-    }
-    if (best == -8192)
-        return inCheck ? ply - kMate : DrawScore(pos);
-    if (best > alpha0 && q == 0 && bestMove) {
-        uint32_t bound = best < beta ? tt::ExactBound : tt::LowerBound;
-        if (hit)
-            bound |= hash.flags & (tt::Learned | tt::SingleReply);
-        StoreHash(pos, bound, best, 0, ply, bestMove);
-    }
-    if (best <= alpha0)
-        t.pv[ply][0] = 0;
-    return best;
-}
-
 int SearchNode(
     SearchPosition &pos, int ply, int depth, int carry, int alpha, int beta, int flags, int nodeType)
 {
@@ -731,7 +141,7 @@ int SearchNode(
     if (depth <= 0)
         return QuiescenceSearch(pos, ply, 0, alpha, beta, flags, nodeType);
     const int side = pos.sideToMove;
-    ScoredMove *list = g_lists[ply];
+    ScoredMove *list = t.moves[ply];
     ScoredMove *end = list;
     if (inCheck) {
         end = GenerateAll(pos, list, true, ply);
@@ -767,6 +177,29 @@ int SearchNode(
             t.pv[ply][0] = hash.move;
             t.pv[ply][1] = 0;
             return hash.score;
+        }
+    }
+
+    // Reduction recovery: a reduced move that turned out forcing gets back some of its depth.
+    if ((own.flags & kEvalComputed) && hit && hash.eval.present && ply < g_eval.evalPlyLimit) {
+        const int moveClass = (own.flags >> 4) & 3;
+        if (inCheck && own.staticEval - 416 >= beta && (own.flags & kUndoReduced)
+            && (moveClass != 0 || (own.kinds >> 4) == kPawn)) {
+            const int evasions = int(end - list);
+            const int k = (hash.flags & tt::SingleReply) ? 1 : evasions;
+            int h = k + 1;
+            if (ply >= 3 && h >= 3 && ((pos.undoTop - 1)->flags & kUndoForcedMove)) {
+                h = evasions;
+                if (ply >= 5 && k >= 3 && ((pos.undoTop - 3)->flags & kUndoForcedMove))
+                    h = k - 1;
+            }
+            if (own.depth - h > depth)
+                depth = own.depth - h;
+        }
+        if ((own.flags & MatingCheckBit(side)) && !((pos.undoTop - 1)->flags & MatingCheckBit(side))) {
+            own.flags |= 0x10000000;
+            if ((own.flags & kUndoReduced) && moveClass != 0 && own.depth - 2 > depth)
+                depth = own.depth - 2;
         }
     }
 
@@ -856,8 +289,22 @@ int SearchNode(
                     return 0;
                 if (w >= beta)
                     return s;
-            } else if (v <= -7800) {
-                own.flags |= KingDangerBit(side);
+            } else {
+                // The null move failed: the reply that refuted it is a threat; when it follows from
+                // the opponent's last move, that move was not so harmless after all.
+                const MoveCode threat = t.pv[ply + 1][0];
+                const int moveClass = (own.flags >> 4) & 3;
+                if (v <= -7800) {
+                    own.flags |= KingDangerBit(side);
+                    if (moveClass != 0 && threat && ThreatConnects(pos, own, threat)) {
+                        own.flags |= 0x20000000;
+                        if ((own.flags & kUndoReduced) && own.depth - 2 > depth)
+                            depth = own.depth - 2;
+                    }
+                } else if ((own.flags & kUndoReduced) && depth <= 4 && depth < own.depth - 2 && threat
+                    && moveClass != 0 && ThreatConnects(pos, own, threat)) {
+                    depth = own.depth - 2;
+                }
             }
         }
         // Razoring: hopeless at low depth unless the quiescence search finds something.

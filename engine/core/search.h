@@ -31,6 +31,13 @@ int DrawScore(const SearchPosition &pos);
 // Repetition of the current position: inside the search one earlier occurrence, before the root two.
 bool IsRepetition(const SearchPosition &pos, int rootPly);
 
+// After a failed null move: does the refuting threat follow from the opponent's last move?
+int ThreatConnects(const SearchPosition &pos, const UndoRecord &last, MoveCode threat);
+
+// Would the quiet move recreate an earlier position? 2: a repetition (once inside the search, twice
+// before the root), 1: once before the root, 0: no.
+int CheckMoveRepetition(const SearchPosition &pos, MoveCode move);
+
 // Late-move reduction in half-plies for a depth and the number of moves searched.
 int LateMoveReduction(int depth, int movesSearched);
 
