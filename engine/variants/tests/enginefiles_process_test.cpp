@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 
 #include "test_paths.h"
 
@@ -92,6 +93,42 @@ TEST(EngineFilesProcess, LearningFileOfAnotherProcessIsLoadedAtStartUp)
     engine.sendLine("uci");
     ASSERT_TRUE(engine.readUntil("uciok", lines));
     EXPECT_TRUE(HasLine(lines, "info string Loaded 3 learn entries"));
+    engine.sendLine("quit");
+    EXPECT_EQ(engine.wait(), 0);
+}
+
+// A search started while the tables are being replaced waits for the load; the loader's lines are
+// whole lines among the search's output.
+TEST(EngineFilesProcess, GoDuringASyzygyReloadIsSafe)
+{
+    EngineHome home;
+    const std::string a = home.Root() + "/tb-a", b = home.Root() + "/tb-b";
+    for (const std::string &folder : {a, b}) {
+        std::filesystem::create_directories(folder);
+        std::string bytes(80, '\0');
+        const unsigned char magic[4] = {0x71, 0xe8, 0x23, 0x5d};
+        std::memcpy(bytes.data(), magic, 4);
+        WriteFile(folder + "/KBNvK.rtbw", bytes);
+    }
+    WriteFile(b + "/KRvK.rtbw", "");
+    UciProcess engine(testpaths::binDir() + "/DeepTorvex15.4-engine");
+    std::vector<std::string> lines;
+    engine.sendLine("uci");
+    ASSERT_TRUE(engine.readUntil("uciok", lines));
+    EXPECT_TRUE(HasLine(lines, "info string No Syzygy Tablebases found: requires valid path or install"));
+    for (int i = 0; i < 6; ++i) {
+        engine.sendLine("setoption name SyzygyPath value " + (i % 2 ? b : a));
+        engine.sendLine("position fen 8/8/8/8/8/8/8/KBN4k w - - 0 1");
+        engine.sendLine("go depth 4");
+        lines.clear();
+        ASSERT_TRUE(engine.readUntil("bestmove", lines)) << i;
+        EXPECT_TRUE(HasLine(lines, "info string Found 1 Syzygy tablebases with up to 4 pieces")) << i;
+        for (const std::string &l : lines)
+            EXPECT_TRUE(l.rfind("info", 0) == 0 || l.rfind("bestmove", 0) == 0) << "a glued line: " << l;
+    }
+    engine.sendLine("isready");
+    lines.clear();
+    ASSERT_TRUE(engine.readUntil("readyok", lines));
     engine.sendLine("quit");
     EXPECT_EQ(engine.wait(), 0);
 }
