@@ -96,6 +96,31 @@ void InstallEngineFiles(const EngineBuild &build)
     GameEndUpdate = RunGameEnd;
 }
 
+void ApplyPositionLearning(uint32_t before)
+{
+    const bool was = before & kOptPositionLearning, now = Options.optionBits & kOptPositionLearning;
+    if (!g_files->playLearnFile || was == now)
+        return;
+    if (now) {
+        tt::Hash.positionLearning = true;
+        LoadLearning();
+    } else {
+        SaveLearning(true);
+        tt::Hash.positionLearning = false;
+    }
+}
+
+void ApplyAnalyseMode(uint32_t before)
+{
+    const bool was = before & kOptAnalyseMode, now = Options.optionBits & kOptAnalyseMode;
+    if (!g_files->playLearnFile)
+        return;
+    if (was != now)
+        SaveLearning(true);
+    Learning.analysisMode = now;
+    LoadLearning();
+}
+
 void TablebasesAtUci()
 {
     std::snprintf(Nalimov.path, sizeof Nalimov.path, "%s", Options.nalimovPath);

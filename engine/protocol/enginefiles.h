@@ -2,6 +2,8 @@
 // and the PGN autosave, with the file names of the build's version.
 #pragma once
 
+#include <cstdint>
+
 #include "types.h"
 
 namespace engine {
@@ -27,6 +29,11 @@ void OpenEngineBook();
 void CloseEngineBook();
 // After every position set-up: a new game for the book and the autosave's FEN tag.
 void NotePositionSetUp(bool fromFen);
+
+// "Position Learning" and "UCI_AnalyseMode" changed (before: the option bits before the change):
+// the learned entries go to the old file and leave the tables, the new file is loaded.
+void ApplyPositionLearning(uint32_t before);
+void ApplyAnalyseMode(uint32_t before);
 
 // Tablebases in the UCI dialogue: the set-up at "uci", the path and cache options, and the wait of
 // "isready" and "go" for a running load (a search never starts while tables are replaced).

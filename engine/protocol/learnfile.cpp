@@ -15,7 +15,7 @@
 
 namespace engine {
 
-LearningState Learning = {{}, nullptr, nullptr, nullptr, 0, 0, 0, 0, -1};
+LearningState Learning = {{}, nullptr, nullptr, nullptr, 0, 0, 0, 0, -1, false};
 
 namespace {
 
@@ -124,6 +124,7 @@ void ResetLearning()
     Learning.lockFd = -1;
     Learning.buffer = nullptr; // the registry frees it
     Learning.count = 0;
+    Learning.analysisMode = false;
 }
 
 struct ResetRegistration
@@ -159,7 +160,7 @@ void ConfigureLearning(const char *folder, const char *playName, const char *ana
 
 void LearningPath(char *out, int size)
 {
-    const char *name = (g_optionBits[0] & kOptionAnalyseMode) ? Learning.analysisName : Learning.playName;
+    const char *name = Learning.analysisMode ? Learning.analysisName : Learning.playName;
     if (!name) {
         out[0] = 0;
         return;

@@ -20,7 +20,6 @@ static_assert(sizeof(LearnRecord) == 16, "learning records are 16 bytes on disk"
 
 constexpr uint32_t kLearnMagic = 0x4c88f357;
 constexpr int kLearnCapacity = 4096;
-constexpr uint32_t kOptionAnalyseMode = 1u << 22;
 
 struct LearningState
 {
@@ -31,6 +30,7 @@ struct LearningState
     int count;
     int confirmed, updated, added; // of the last save
     int lockFd;
+    bool analysisMode; // UCI_AnalyseMode: the analysis file is in use
 };
 extern LearningState Learning;
 
@@ -38,7 +38,7 @@ extern LearningState Learning;
 // With null names the hooks are removed (a build without position learning).
 void ConfigureLearning(const char *folder, const char *playName, const char *analysisName);
 
-// Loads the file of the current mode (optionBits bit 22) into the tables; returns the records read.
+// Loads the file of the current mode (analysisMode) into the tables; returns the records read.
 int LoadLearning();
 // Merges the learned entries of the tables into the file; with remove they leave the tables.
 // Returns the records written (0 when nothing was to be saved).

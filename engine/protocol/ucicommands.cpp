@@ -215,16 +215,19 @@ void ApplyOption(const char *name, const char *value, bool hasValue)
         SetBit(o.optionBits, kOptBookLearning, value, "info string Book Learning ON",
             "info string Book Learning OFF");
     } else if (is("Position Learning")) {
-        SetBit(o.optionBits, kOptPositionLearning, value, "info string Position Learning ON",
-            "info string Position Learning OFF");
-        tt::Hash.positionLearning = (o.optionBits & kOptPositionLearning) != 0;
+        const uint32_t before = o.optionBits;
+        if (SetBit(o.optionBits, kOptPositionLearning, value, "info string Position Learning ON",
+                "info string Position Learning OFF"))
+            ApplyPositionLearning(before);
     } else if (is("Combinations")) {
         SetBit(o.optionBits, kOptCombinations, value, "info string Combinations ON",
             "info string Combinations OFF");
     } else if (is("Avoid Draw")) {
         SetBit(o.optionBits, kOptAvoidDraw, value, "info string Avoid Draw ON", "info string Avoid Draw OFF");
     } else if (is("UCI_AnalyseMode")) {
-        SetBit(o.optionBits, kOptAnalyseMode, value, nullptr, nullptr);
+        const uint32_t before = o.optionBits;
+        if (SetBit(o.optionBits, kOptAnalyseMode, value, nullptr, nullptr))
+            ApplyAnalyseMode(before);
     } else if (is("Nalimov Probe Depth")) {
         if (ReadRange(value, 1, 15, n)) {
             o.nalimovProbeDepth = uint8_t(n);

@@ -25,7 +25,7 @@ protected:
     void SetUp() override
     {
         EngineFilesTest::SetUp();
-        g_optionBits[0] &= ~kOptionAnalyseMode;
+        Learning.analysisMode = false;
         tt::Hash.positionLearning = true;
         ConfigureLearning(Folder().c_str(), "Torvex15-4-Play.lrn", "Torvex15-4-Analysis.lrn");
         Allocate(k128Mb);
@@ -117,10 +117,10 @@ TEST_F(LearnFileTest, SaveWithRemoveEmptiesTheTables)
 
 TEST_F(LearnFileTest, AnalysisModeUsesItsOwnFile)
 {
-    g_optionBits[0] |= kOptionAnalyseMode;
+    Learning.analysisMode = true;
     Learn(0, 0x01020304, 0x05060708, 12);
     EXPECT_EQ(SaveLearning(false), 1);
-    g_optionBits[0] &= ~kOptionAnalyseMode;
+    Learning.analysisMode = false;
     EXPECT_EQ(FileRecords(Folder() + "Torvex15-4-Analysis.lrn").size(), 1u);
     EXPECT_FALSE(std::ifstream(PlayPath()).good());
 }

@@ -88,11 +88,18 @@ TEST(EngineFilesProcess, LearningFileOfAnotherProcessIsLoadedAtStartUp)
         bytes.append(reinterpret_cast<const char *>(fields), 8);
     }
     WriteFile(home.Folder("EngineData") + "Torvex15-4-Play.lrn", bytes);
+    WriteFile(home.Folder("EngineData") + "Torvex15-4-Analysis.lrn", bytes.substr(0, 4 + 16));
     UciProcess engine(testpaths::binDir() + "/DeepTorvex15.4-engine");
     std::vector<std::string> lines;
     engine.sendLine("uci");
     ASSERT_TRUE(engine.readUntil("uciok", lines));
     EXPECT_TRUE(HasLine(lines, "info string Loaded 3 learn entries"));
+    // The analysis mode has its own file.
+    engine.sendLine("setoption name UCI_AnalyseMode value true");
+    engine.sendLine("isready");
+    lines.clear();
+    ASSERT_TRUE(engine.readUntil("readyok", lines));
+    EXPECT_TRUE(HasLine(lines, "info string Loaded 1 learn entries"));
     engine.sendLine("quit");
     EXPECT_EQ(engine.wait(), 0);
 }
