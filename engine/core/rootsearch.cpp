@@ -527,8 +527,9 @@ int StartThinking(const GoLimits &limits)
         Io.printBestMove(Root.noLegalMove ? emptyLine : Root.moves[0].line);
     if (!Root.noLegalMove && !Search.silent) {
         // The move's time and score go into the record of the ply it leads to.
-        timeman::RecordMoveTime(
-            side, timeman::Time.currentPly + 1, Root.moves[0].score, MainThread->nodes, 0x10);
+        // A book move is flagged for book learning (0x1000) besides the searched flag.
+        timeman::RecordMoveTime(side, timeman::Time.currentPly + 1, Root.moves[0].score, MainThread->nodes,
+            reason == StopBookMove ? 0x1010 : 0x10);
     }
     if (Search.mode == ModeTimed)
         Search.mode = ModeIdleAfterTimed;

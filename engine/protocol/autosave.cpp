@@ -12,7 +12,7 @@
 
 namespace engine {
 
-AutosaveState Autosave = {0, false, {}, {}, {}, 0};
+AutosaveState Autosave = {0, false, {}, {}, {}, 0, 0, 0};
 
 namespace {
 
@@ -218,11 +218,18 @@ bool FinishGame(const BookSettings &book, const AutosaveSettings &settings)
     ++Autosave.gameCounter;
     const GameOutcome outcome = JudgeGame();
     LearnFromGame(book);
+    // A game that ended once ("ucinewgame", then "quit" without a new position) is not written twice.
+    const uint64_t identity = (uint64_t(uint32_t(g_game.top)) << 32) ^ RootPosition().key;
+    const bool again
+        = Autosave.lastWritten == identity && Autosave.lastWrittenPlies == timeman::Time.recordedPlies;
     bool written = false;
-    if ((book.bookBits & kBookBitAutoSave) && timeman::Time.recordedPlies >= 3 && Autosave.path[0]) {
+    if ((book.bookBits & kBookBitAutoSave) && timeman::Time.recordedPlies >= 3 && Autosave.path[0]
+        && !again) {
         if (FILE *f = std::fopen(Autosave.path, "a")) {
             WriteGame(f, outcome, book, settings);
             written = std::fclose(f) == 0;
+            Autosave.lastWritten = identity;
+            Autosave.lastWrittenPlies = timeman::Time.recordedPlies;
         }
     }
     for (int p = 0; p < kClearedEntries; ++p)

@@ -40,6 +40,8 @@ struct AutosaveState
     char path[600]; // data folder + file name; empty: nowhere to write
     char engineName[64];
     int versionStyle; // kAutosave... flags
+    uint64_t lastWritten; // the game last written (record top and final position), to write it once
+    int32_t lastWrittenPlies;
 };
 extern AutosaveState Autosave;
 
@@ -47,8 +49,8 @@ void ConfigureAutosave(const char *folder, const char *fileName, const char *eng
 // Keeps the set-up position for the FEN tag; call after every position set-up. setUpTag: the
 // game did not start from the standard position (or is a Zerez960 game).
 void NoteGameStart(bool setUpTag);
-// The end of a game (the UCI layer's game-end update): book learning, then the autosave when bookBits bit 28 is set; the game
-// record's flags are spent afterwards. Returns true when a game was written.
+// The end of a game (the UCI layer's game-end update): book learning, then the autosave when bookBits bit 28
+// is set; the game record's flags are spent afterwards. Returns true when a game was written.
 bool FinishGame(const BookSettings &book, const AutosaveSettings &settings);
 // The autosave part alone (the counter is not advanced), written to `out`.
 void WriteGame(

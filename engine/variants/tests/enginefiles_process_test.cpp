@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <regex>
 
 #include "test_paths.h"
 
@@ -55,13 +56,27 @@ TEST(EngineFilesProcess, EnginePlaysItsBookMoveWithoutSearching)
         EXPECT_EQ(lines.back().rfind(std::strlen(position) > 20 ? "bestmove c2c4" : "bestmove d2d4", 0), 0u)
             << position << ": " << lines.back();
     }
-    engine.sendLine("position startpos moves e2e4");
+    engine.sendLine("position startpos moves d2d4 g8f6 c2c4 e7e6");
     engine.sendLine("go depth 3");
     lines.clear();
     ASSERT_TRUE(engine.readUntil("bestmove", lines));
     EXPECT_GT(lines.size(), 1u) << "out of book the engine searches";
+    const std::string third = lines.back().substr(9, 4);
+
+    // The game goes to the autosave file when it ends, with the engine's moves and scores.
+    engine.sendLine("setoption name AutoSave PGN value true");
+    engine.sendLine("ucinewgame");
+    engine.sendLine("isready");
+    ASSERT_TRUE(engine.readUntil("readyok", lines));
     engine.sendLine("quit");
     EXPECT_EQ(engine.wait(), 0);
+    const std::string pgn = ReadFile(home.Folder("EngineData") + "DeepTorvex15-4-auto.pgn");
+    EXPECT_NE(pgn.find("[White \"Deep TORVEX 15.4\"]\n[Black \"Player\"]\n"), std::string::npos) << pgn;
+    EXPECT_TRUE(std::regex_search(pgn,
+        std::regex("\n1\\.d4 \\{0 -?\\d+\\.\\d\\d/0\\} Nf6 \\{0\\} 2\\.c4 \\{0 -?\\d+\\.\\d\\d/0\\} e6 "
+                   "\\{0\\}  1/2-1/2\n")))
+        << pgn;
+    EXPECT_EQ(pgn.find("[Round \"2\"]"), std::string::npos) << "quit after ucinewgame writes the game once";
 }
 
 TEST(EngineFilesProcess, WithoutABookTheStatusSaysSo)
