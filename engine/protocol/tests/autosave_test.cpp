@@ -2,9 +2,9 @@
 // too short to keep, set-up positions, and a check of the written file with a real PGN reader.
 #include "enginefiles_fixture.h"
 
+#include <cctype>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <unistd.h>
 
 #include "autosave.h"
@@ -76,8 +76,13 @@ TEST_F(AutosaveTest, PlayedGameCarriesTagsSettingsClocksAndScores)
     ASSERT_TRUE(FinishGame(m_book, m_settings));
     const std::string text = Slurp(Path());
     EXPECT_NE(text.find("[Event \"T15 Auto Save\"]\n[Site \"\"]\n[Date \""), std::string::npos) << text;
-    EXPECT_TRUE(
-        std::regex_search(text, std::regex("\\[Date \"\\d{4}\\.\\d{2}\\.\\d{2}\"\\]\n\\[Round \"1\"\\]\n")));
+    const size_t date = text.find("[Date \"");
+    ASSERT_NE(date, std::string::npos);
+    const std::string shape = text.substr(date + 7, 10);
+    for (size_t i = 0; i < shape.size(); ++i)
+        EXPECT_TRUE(i == 4 || i == 7 ? shape[i] == '.' : std::isdigit(static_cast<unsigned char>(shape[i])))
+            << shape;
+    EXPECT_EQ(text.compare(date + 17, 16, "\"]\n[Round \"1\"]\n"), 0) << text;
     EXPECT_NE(text.find("[White \"Player\"]\n[Black \"Deep TORVEX 15.4\"]\n[Result \"0-1\"]\n{CT="),
         std::string::npos)
         << "the engine played Black and its last score wins";

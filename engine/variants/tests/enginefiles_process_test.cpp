@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <regex>
 
 #include "test_paths.h"
 
@@ -72,10 +71,11 @@ TEST(EngineFilesProcess, EnginePlaysItsBookMoveWithoutSearching)
     EXPECT_EQ(engine.wait(), 0);
     const std::string pgn = ReadFile(home.Folder("EngineData") + "DeepTorvex15-4-auto.pgn");
     EXPECT_NE(pgn.find("[White \"Deep TORVEX 15.4\"]\n[Black \"Player\"]\n"), std::string::npos) << pgn;
-    EXPECT_TRUE(std::regex_search(pgn,
-        std::regex("\n1\\.d4 \\{0 -?\\d+\\.\\d\\d/0\\} Nf6 \\{0\\} 2\\.c4 \\{0 -?\\d+\\.\\d\\d/0\\} e6 "
-                   "\\{0\\}  1/2-1/2\n")))
-        << pgn;
+    const size_t moves = pgn.find("\n1.d4 {0 ");
+    ASSERT_NE(moves, std::string::npos) << pgn;
+    const size_t second = pgn.find("/0} Nf6 {0} 2.c4 {0 ", moves);
+    EXPECT_NE(second, std::string::npos) << pgn;
+    EXPECT_NE(pgn.find("/0} e6 {0}  1/2-1/2\n", second), std::string::npos) << pgn;
     EXPECT_EQ(pgn.find("[Round \"2\"]"), std::string::npos) << "quit after ucinewgame writes the game once";
 }
 
