@@ -82,7 +82,8 @@ TEST_F(AutosaveTest, PlayedGameCarriesTagsSettingsClocksAndScores)
     for (size_t i = 0; i < shape.size(); ++i)
         EXPECT_TRUE(i == 4 || i == 7 ? shape[i] == '.' : std::isdigit(static_cast<unsigned char>(shape[i])))
             << shape;
-    EXPECT_EQ(text.compare(date + 17, 16, "\"]\n[Round \"1\"]\n"), 0) << text;
+    const std::string round = "\"]\n[Round \"1\"]\n";
+    EXPECT_EQ(text.compare(date + 17, round.size(), round), 0) << text;
     EXPECT_NE(text.find("[White \"Player\"]\n[Black \"Deep TORVEX 15.4\"]\n[Result \"0-1\"]\n{CT="),
         std::string::npos)
         << "the engine played Black and its last score wins";
