@@ -9,6 +9,7 @@
 #include "nalimov.h"
 #include "rootsearch.h"
 #include "say.h"
+#include "searchstate.h"
 #include "state.h"
 #include "syzygy.h"
 #include "tt.h"
@@ -160,6 +161,30 @@ void WaitForTablebaseLoads()
     Options.syzygyMaxPieces = uint8_t(Syzygy.pieceCount);
     Options.nalimovMaxPieces = uint8_t(Nalimov.maxPieces);
     Options.nalimovCacheMB = Nalimov.cacheMB;
+}
+
+void DeriveTablebaseLimits(SearchSettings &s, int threads)
+{
+    int log2 = 0;
+    while ((2 << log2) <= threads)
+        ++log2;
+    s.nalimovProbeDepth = uint8_t(Options.nalimovProbeDepth + log2);
+    const int nalimov
+        = Nalimov.maxPieces < Options.nalimovProbeLimit ? Nalimov.maxPieces : Options.nalimovProbeLimit;
+    s.nalimovPieceLimit = uint8_t((Options.optionBits & kOptNalimov) && Nalimov.maxPieces ? nalimov - 2 : 0);
+    s.syzygyEnabled = Options.syzygyEnabled;
+    s.syzygy50MoveRule = Options.syzygy50MoveRule;
+    s.syzygyProbeDepth = Options.syzygyProbeDepth;
+    const int syzygy
+        = Syzygy.pieceCount < Options.syzygyProbeLimit ? Syzygy.pieceCount : Options.syzygyProbeLimit;
+    s.syzygyPieceLimit = uint8_t(Options.syzygyEnabled && Syzygy.pieceCount ? syzygy - 2 : 0);
+}
+
+void PrepareTablebasesForSearch()
+{
+    WaitForTablebaseLoads();
+    if (MainThread)
+        DeriveTablebaseLimits(MainThread->settings, Options.threadsInUse ? Options.threadsInUse : 1);
 }
 
 void ScanBookFolder(const char *folder, char *name, int size)

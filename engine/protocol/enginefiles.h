@@ -42,6 +42,13 @@ void ApplyNalimovPath();
 void ApplyNalimovCache();
 void ApplySyzygyPath();
 void WaitForTablebaseLoads();
+// Before a search: waits for a running load, then derives the search's tablebase limits.
+void PrepareTablebasesForSearch();
+
+struct SearchSettings;
+// The tablebase fields of the search settings from the options, the loaded tables and the number
+// of search threads (the Nalimov probe depth grows with it).
+void DeriveTablebaseLimits(SearchSettings &settings, int threads);
 
 // The greatest ".vbk" name of a book-folder scan (the versions that scan), or the default name.
 void ScanBookFolder(const char *folder, char *name, int size);

@@ -509,7 +509,7 @@ void HandleGo(const char *p)
     }
     if (g.movesToGo < 0)
         g.movesToGo = 0;
-    WaitForTablebaseLoads();
+    PrepareTablebasesForSearch();
     ApplySearchOptions();
     BeginHelperSearch();
     StartThinking(g);

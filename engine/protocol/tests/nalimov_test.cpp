@@ -9,10 +9,13 @@
 #include <thread>
 #include <vector>
 
+#include "enginefiles.h"
+#include "engineoptions.h"
 #include "makemove.h"
 #include "memory.h"
 #include "movegen.h"
 #include "nalimov.h"
+#include "searchstate.h"
 #include "state.h"
 
 using namespace engine;
@@ -425,6 +428,31 @@ TEST_F(NalimovTest, SecondPathWhileLoadingIsRefused)
     EXPECT_EQ(Nalimov.maxPieces, 3);
     std::string tooLong(300, 'a');
     EXPECT_FALSE(SetNalimovPath(tooLong.c_str()));
+}
+
+TEST_F(NalimovTest, SearchLimitsFollowTheLoadedTables)
+{
+    Load();
+    Options.optionBits |= kOptNalimov;
+    Options.nalimovProbeDepth = 6;
+    Options.nalimovProbeLimit = 6;
+    Options.syzygyEnabled = 1;
+    Options.syzygyProbeLimit = 6;
+    struct Case
+    {
+        int threads, depth;
+    } cases[] = {{1, 6}, {2, 7}, {3, 7}, {4, 8}, {8, 9}, {16, 10}, {31, 10}, {32, 11}};
+    for (const Case &c : cases) {
+        SearchSettings s {};
+        DeriveTablebaseLimits(s, c.threads);
+        EXPECT_EQ(s.nalimovProbeDepth, c.depth) << c.threads << " threads";
+        EXPECT_EQ(s.nalimovPieceLimit, 1) << "three-piece tables leave one piece besides the kings";
+        EXPECT_EQ(s.syzygyPieceLimit, 0) << "no Syzygy tables";
+    }
+    Options.optionBits &= ~kOptNalimov;
+    SearchSettings s {};
+    DeriveTablebaseLimits(s, 1);
+    EXPECT_EQ(s.nalimovPieceLimit, 0) << "probing switched off";
 }
 
 } // namespace
