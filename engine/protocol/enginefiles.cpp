@@ -175,9 +175,9 @@ void DeriveTablebaseLimits(SearchSettings &s, int threads)
     s.syzygyEnabled = Options.syzygyEnabled;
     s.syzygy50MoveRule = Options.syzygy50MoveRule;
     s.syzygyProbeDepth = Options.syzygyProbeDepth;
-    const int syzygy
-        = Syzygy.pieceCount < Options.syzygyProbeLimit ? Syzygy.pieceCount : Options.syzygyProbeLimit;
-    s.syzygyPieceLimit = uint8_t(Options.syzygyEnabled && Syzygy.pieceCount ? syzygy - 2 : 0);
+    const int count = Syzygy.pieceCount;
+    const int syzygy = count < Options.syzygyProbeLimit ? count : Options.syzygyProbeLimit;
+    s.syzygyPieceLimit = uint8_t(Options.syzygyEnabled && count ? syzygy - 2 : 0);
 }
 
 void PrepareTablebasesForSearch()

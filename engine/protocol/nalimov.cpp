@@ -250,8 +250,12 @@ void WaitForNalimovLoader()
 
 bool ProbeNalimov(const SearchPosition &pos, int *distance)
 {
-    if (Nalimov.maxPieces == 0 || !Nalimov.missing || pthread_rwlock_tryrdlock(&g_tableLock) != 0)
+    if (pthread_rwlock_tryrdlock(&g_tableLock) != 0)
         return false;
+    if (Nalimov.maxPieces == 0 || !Nalimov.missing) {
+        pthread_rwlock_unlock(&g_tableLock);
+        return false;
+    }
     bool ok = false;
     int counts[10] = {};
     int lists[2][16];

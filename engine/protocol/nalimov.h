@@ -4,6 +4,7 @@
 // in use finds no tables and says so; tests put a kit of their own in its place.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "position.h"
@@ -43,7 +44,7 @@ void SetNalimovKit(const NalimovKit &kit);
 
 struct NalimovState
 {
-    volatile int loaderState; // 0 idle, 1 starting, 2 loading
+    std::atomic<int> loaderState; // 0 idle, 1 starting, 2 loading
     int maxPieces; // 0 when no table is loaded, else 3 to 6
     void *cache;
     uint8_t *missing; // bitmap of materials and sides that cannot be read

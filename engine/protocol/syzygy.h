@@ -5,6 +5,7 @@
 // once, so the search never waits for a load.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "position.h"
@@ -13,8 +14,8 @@ namespace engine {
 
 struct SyzygyState
 {
-    volatile int loaderState; // 0 idle, 1 starting, 2 loading
-    volatile int pieceCount; // largest piece count of the loaded tables; 0: no probing
+    std::atomic<int> loaderState; // 0 idle, 1 starting, 2 loading
+    std::atomic<int> pieceCount; // largest piece count of the loaded tables; 0: no probing
     int tableCount;
     char loadingPath[256];
     char linkFolder[512]; // private folder of links to the usable table files
