@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -98,6 +99,9 @@ TEST_F(LearnFileTest, SavedEntriesComeBackAfterAClear)
     EXPECT_EQ(records[1].sideDepth, 256 + 9);
 
     EXPECT_EQ(SaveLearning(false), 0) << "nothing new: nothing written";
+    struct stat lock;
+    ASSERT_EQ(stat((Folder() + "Learn.lock").c_str(), &lock), 0);
+    EXPECT_EQ(lock.st_mode & 0777, 0600u) << "the lock belongs to its user alone";
     tt::ClearHash(true, 0);
     EXPECT_FALSE(Learned(0, 0x11112222, 0x33344448));
     EXPECT_EQ(LoadLearning(), 2);
