@@ -12,6 +12,7 @@
 #include "searchstate.h"
 #include "state.h"
 #include "syzygy.h"
+#include "timemanager.h"
 #include "tt.h"
 #include "ucicommands.h"
 
@@ -29,6 +30,7 @@ namespace {
 
 constexpr char kDefaultBookName[] = "Torvex15aBook.vbk";
 const EngineFileSet *g_files = &kEngineFiles154;
+uint64_t g_learningStartKey = 0;
 
 BookSettings CurrentBookSettings()
 {
@@ -70,6 +72,13 @@ AutosaveSettings CurrentAutosaveSettings()
 
 MoveCode ProbeBookForSearch(int side)
 {
+    // Out of book from the start of this game: the learning start is two plies back, so the book is
+    // asked for a few more plies only.
+    const SearchPosition &root = RootPosition();
+    if (Book.lastBookPly == -1) {
+        Book.lastBookPly = int32_t(root.ply) - 2;
+        g_learningStartKey = root.key;
+    }
     return BookProbe(side, CurrentBookSettings());
 }
 
@@ -234,6 +243,31 @@ void CloseEngineBook()
 {
     CloseBook();
     Options.bookBits &= ~kBookOpen;
+}
+
+void NoteReplayedMove(MoveCode move, bool &held)
+{
+    if (!held || move == kNoMove || g_game.top + 1 >= kGameRecordSize)
+        return;
+    const GameHistoryEntry &next = g_game.entries[g_game.top + 1];
+    MoveTimeRecord &record = timeman::RecordAt(g_game.top + 2);
+    // The engine's own moves reach the record only with the next position line, and a set-up clears
+    // the first entries: an empty entry is taken to agree.
+    if (next.move == kNoMove || (next.move & kMoveSquaresMask) == (move & kMoveSquaresMask)) {
+        if (record.gameFlags & kGameFlagBookMove)
+            Book.lastBookPly = int32_t(g_game.plyCount) + 1;
+        return;
+    }
+    record.score = 0;
+    record.time = 0;
+    record.gameFlags = 0;
+    held = false;
+}
+
+void NoteMovePlayed()
+{
+    if (g_learningStartKey && RootPosition().key == g_learningStartKey)
+        Book.lastBookPly = int32_t(g_game.plyCount) - 2;
 }
 
 void NotePositionSetUp(bool fromFen)

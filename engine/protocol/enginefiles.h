@@ -29,6 +29,11 @@ void OpenEngineBook();
 void CloseEngineBook();
 // After every position set-up: a new game for the book and the autosave's FEN tag.
 void NotePositionSetUp(bool fromFen);
+// While "position ... moves" replays a game: each move text against the move the game record
+// holds next (held stays true while they agree; a held book move marks the book's last ply, and
+// the first different move clears the held entry's time record), and each move played.
+void NoteReplayedMove(MoveCode move, bool &held);
+void NoteMovePlayed();
 
 // "Position Learning" and "UCI_AnalyseMode" changed (before: the option bits before the change):
 // the learned entries go to the old file and leave the tables, the new file is loaded.

@@ -374,6 +374,7 @@ void DetectNewGame(const char *text)
 
 void ApplyMoves(const char *p)
 {
+    bool held = true; // the moves so far are those the game record already holds
     while (*p) {
         SkipBlanks(p);
         if (!*p)
@@ -387,10 +388,12 @@ void ApplyMoves(const char *p)
         }
         word[n] = '\0';
         MoveCode m = ParseMoveText(word);
+        NoteReplayedMove(m, held);
         SearchPosition &root = RootPosition();
         if (m == 0 || m == kNullMove || !IsPseudoLegalMove(root, m))
             continue;
-        ApplyGameMove(root.sideToMove, m);
+        if (ApplyGameMove(root.sideToMove, m))
+            NoteMovePlayed();
         timeman::Time.recordedPlies = int32_t(g_game.plyCount);
         timeman::Time.currentPly = int32_t(g_game.plyCount);
     }

@@ -8,8 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "enginefiles.h"
 #include "fen.h"
 #include "movegen.h"
+#include "setup.h"
 #include "state.h"
 #include "test_paths.h"
 #include "timemanager.h"
@@ -393,6 +395,34 @@ TEST_F(BookLearningTest, LearningNeedsItsConditions)
     timeman::RecordAt(10).score = 10;
     EXPECT_EQ(JudgeGame().resultClass, ResultDraw);
     EXPECT_EQ(LearnFromGame(s), 0);
+}
+
+// A position line that replays the game: held book moves mark the book's last ply, and the first
+// move that leaves the recorded game clears what the record held for it.
+TEST_F(BookLearningTest, ReplayedGameKeepsItsBookPlies)
+{
+    SetupFen(kStart);
+    Play("e4", kGameFlagSearched | kGameFlagBookMove, 10);
+    Play("e5", 0, 0);
+    Play("Nf3", kGameFlagSearched, 30);
+    timeman::RecordAt(3).gameFlags = kGameFlagSearched; // a stale flag of the move about to change
+
+    SetupFen(kStart);
+    NotePositionSetUp(false);
+    EXPECT_EQ(Book.lastBookPly, -1);
+    bool held = true;
+    for (const char *text : {"e4", "d5", "exd5"}) {
+        MoveCode m = ParseMoveText(text);
+        ASSERT_EQ(IsPseudoLegalMove(RootPosition(), m), 1) << text;
+        NoteReplayedMove(m, held);
+        ASSERT_EQ(ApplyGameMove(g_game.sideToMove, m), 1);
+        NoteMovePlayed();
+    }
+    EXPECT_EQ(Book.lastBookPly, 2) << "1.e4 came from the book";
+    EXPECT_FALSE(held);
+    EXPECT_EQ(timeman::RecordAt(2).gameFlags, kGameFlagSearched | kGameFlagBookMove);
+    EXPECT_EQ(timeman::RecordAt(3).gameFlags, 0) << "1...d5 left the recorded game";
+    EXPECT_EQ(timeman::RecordAt(4).gameFlags, kGameFlagSearched) << "comparison stops at the first change";
 }
 
 } // namespace
