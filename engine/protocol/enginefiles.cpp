@@ -239,8 +239,10 @@ void OpenEngineBook()
     BookStatusText(Options.bookStatusText, int(sizeof Options.bookStatusText));
 }
 
-void CloseEngineBook()
+void CloseEngineFiles()
 {
+    WaitForSyzygyLoader();
+    WaitForNalimovLoader();
     CloseBook();
     Options.bookBits &= ~kBookOpen;
 }

@@ -26,7 +26,9 @@ void SelectEngineFiles(const EngineFileSet &files);
 void InstallEngineFiles(const EngineBuild &build);
 // Opens the book in the book folder and sets the book bits and the Book Positions and Book Status texts.
 void OpenEngineBook();
-void CloseEngineBook();
+// At shut-down: waits for a running tablebase load (it must not run into the process's end) and
+// closes the book.
+void CloseEngineFiles();
 // After every position set-up: a new game for the book and the autosave's FEN tag.
 void NotePositionSetUp(bool fromFen);
 // While "position ... moves" replays a game: each move text against the move the game record

@@ -197,7 +197,7 @@ void ShutdownEngine()
         return;
     }
     tt::ReleaseTables(true);
-    CloseEngineBook();
+    CloseEngineFiles();
     if (g_learnBuffer)
         FreeTracked(g_learnBuffer);
     g_learnBuffer = nullptr;

@@ -151,6 +151,8 @@ TEST(EngineFilesProcess, GoDuringASyzygyReloadIsSafe)
     engine.sendLine("isready");
     lines.clear();
     ASSERT_TRUE(engine.readUntil("readyok", lines));
+    // Quitting while a load runs ends in order.
+    engine.sendLine("setoption name SyzygyPath value " + a);
     engine.sendLine("quit");
     EXPECT_EQ(engine.wait(), 0);
 }
