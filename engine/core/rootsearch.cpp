@@ -17,6 +17,7 @@
 namespace engine {
 
 RootState Root;
+MoveCode (*BookMoveHook)(int side) = nullptr;
 
 namespace {
 
@@ -696,7 +697,22 @@ int StartThinking(const GoLimits &limits)
         Root.instability = Root.changesInIteration = 0;
         Root.averageShare = 0;
         Root.previousIterationNodes = 0;
-        Iterate(root, limits);
+        const MoveCode book = BookMoveHook && !Search.silent ? BookMoveHook(side) : kNoMove;
+        int at = 0;
+        while (book && at < Root.count && (Root.moves[at].line[0] & 0x7fff) != (book & 0x7fff))
+            ++at;
+        if (book && at < Root.count) {
+            // A book move is played without a search: it goes first with no continuation.
+            RootMove chosen = Root.moves[at];
+            for (int j = at; j > 0; --j)
+                Root.moves[j] = Root.moves[j - 1];
+            chosen.line[0] = book;
+            chosen.line[1] = 0;
+            Root.moves[0] = chosen;
+            StopAllThreads(StopBookMove);
+        } else {
+            Iterate(root, limits);
+        }
     }
 
     // Under a low strength limit a searched (not a book) move may give way to a weaker one.
@@ -745,8 +761,9 @@ int StartThinking(const GoLimits &limits)
         Io.printBestMove(Root.noLegalMove ? emptyLine : Root.moves[0].line);
     if (!Root.noLegalMove && !Search.silent) {
         // The move's time and score go into the record of the ply it leads to.
-        timeman::RecordMoveTime(
-            side, timeman::Time.currentPly + 1, Root.moves[0].score, MainThread->nodes, 0x10);
+        // A book move is flagged for book learning (0x1000) besides the searched flag.
+        timeman::RecordMoveTime(side, timeman::Time.currentPly + 1, Root.moves[0].score, MainThread->nodes,
+            reason == StopBookMove ? 0x1010 : 0x10);
     }
     if (Search.mode == ModeTimed) {
         Search.mode = ModeIdleAfterTimed;

@@ -69,6 +69,9 @@ struct RootState
 
 extern RootState Root;
 
+// Asked before the search for a move of the opening book (0: none); null when no book is linked in.
+extern MoveCode (*BookMoveHook)(int side);
+
 // Searches the root position (the main thread's position) and prints the final lines. Returns the
 // stop reason. In infinite and ponder mode it reads input until "stop" before answering.
 int StartThinking(const GoLimits &limits);

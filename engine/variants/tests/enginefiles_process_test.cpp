@@ -1,0 +1,160 @@
+// The engine programs with their files: the book found at start-up and played from, its status in
+// the option list, and a learning file left by another process loaded at start-up.
+#include "enginehome.h"
+#include "uciprocess.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+
+#include "test_paths.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+bool HasLine(const std::vector<std::string> &lines, const std::string &text)
+{
+    for (const std::string &l : lines)
+        if (l == text)
+            return true;
+    return false;
+}
+
+void BuildBook(const EngineHome &home, const char *pgn)
+{
+    const std::string pgnPath = home.Root() + "/games.pgn";
+    WriteFile(pgnPath, pgn);
+    const std::string command = "'" + testpaths::binDir() + "/torvex-book-build' '" + home.Folder("Books")
+        + "Torvex15aBook.vbk' '" + pgnPath + "' > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+}
+
+TEST(EngineFilesProcess, EnginePlaysItsBookMoveWithoutSearching)
+{
+    EngineHome home;
+    BuildBook(home, "1. d4 Nf6 2. c4 e6 1-0\n\n1. d4 Nf6 2. c4 g6 1-0\n");
+    UciProcess engine(testpaths::binDir() + "/DeepTorvex15.4-engine");
+    ASSERT_TRUE(engine.started());
+    std::vector<std::string> lines;
+    engine.sendLine("uci");
+    ASSERT_TRUE(engine.readUntil("uciok", lines));
+    EXPECT_TRUE(HasLine(lines, "info string Book Torvex15aBook.vbk loaded: 5 positions"));
+    EXPECT_TRUE(HasLine(
+        lines, "option name Book Status type combo default Torvex15aBook.vbk OK var Torvex15aBook.vbk OK"));
+    EXPECT_TRUE(HasLine(lines, "option name Book Positions type combo default 5 var 5"));
+    EXPECT_TRUE(HasLine(lines, "option name OwnBook type check default true"));
+    engine.sendLine("setoption name Book Learning value false");
+    for (const char *position : {"position startpos", "position startpos moves d2d4 g8f6"}) {
+        engine.sendLine(position);
+        engine.sendLine("go wtime 60000 btime 60000");
+        lines.clear();
+        ASSERT_TRUE(engine.readUntil("bestmove", lines));
+        EXPECT_EQ(lines.back().rfind(std::strlen(position) > 20 ? "bestmove c2c4" : "bestmove d2d4", 0), 0u)
+            << position << ": " << lines.back();
+    }
+    engine.sendLine("position startpos moves d2d4 g8f6 c2c4 e7e6");
+    engine.sendLine("go depth 3");
+    lines.clear();
+    ASSERT_TRUE(engine.readUntil("bestmove", lines));
+    EXPECT_GT(lines.size(), 1u) << "out of book the engine searches";
+    const std::string third = lines.back().substr(9, 4);
+
+    // The game goes to the autosave file when it ends, with the engine's moves and scores.
+    engine.sendLine("setoption name AutoSave PGN value true");
+    engine.sendLine("ucinewgame");
+    engine.sendLine("isready");
+    ASSERT_TRUE(engine.readUntil("readyok", lines));
+    engine.sendLine("quit");
+    EXPECT_EQ(engine.wait(), 0);
+    const std::string pgn = ReadFile(home.Folder("EngineData") + "DeepTorvex15-4-auto.pgn");
+    EXPECT_NE(pgn.find("[White \"Deep TORVEX 15.4\"]\n[Black \"Player\"]\n"), std::string::npos) << pgn;
+    const size_t moves = pgn.find("\n1.d4 {0 ");
+    ASSERT_NE(moves, std::string::npos) << pgn;
+    const size_t second = pgn.find("/0} Nf6 {0} 2.c4 {0 ", moves);
+    EXPECT_NE(second, std::string::npos) << pgn;
+    EXPECT_NE(pgn.find("/0} e6 {0}  1/2-1/2\n", second), std::string::npos) << pgn;
+    EXPECT_EQ(pgn.find("[Round \"2\"]"), std::string::npos) << "quit after ucinewgame writes the game once";
+}
+
+TEST(EngineFilesProcess, WithoutABookTheStatusSaysSo)
+{
+    EngineHome home;
+    UciProcess engine(testpaths::binDir() + "/Torvex15.4-engine");
+    std::vector<std::string> lines;
+    engine.sendLine("uci");
+    ASSERT_TRUE(engine.readUntil("uciok", lines));
+    EXPECT_TRUE(HasLine(lines, "option name Book Status type combo default NO BOOK FOUND var NO BOOK FOUND"));
+    EXPECT_TRUE(HasLine(lines, "option name OwnBook type check default false"));
+    engine.sendLine("quit");
+    EXPECT_EQ(engine.wait(), 0);
+}
+
+TEST(EngineFilesProcess, LearningFileOfAnotherProcessIsLoadedAtStartUp)
+{
+    EngineHome home;
+    std::string bytes("\x57\xf3\x88\x4c", 4);
+    for (uint32_t i = 0; i < 3; ++i) {
+        const uint64_t position = (uint64_t(0x1234 + i) << 32) | (i << 12);
+        const uint16_t fields[4] = {0x1c4, 50, 16, 12};
+        bytes.append(reinterpret_cast<const char *>(&position), 8);
+        bytes.append(reinterpret_cast<const char *>(fields), 8);
+    }
+    WriteFile(home.Folder("EngineData") + "Torvex15-4-Play.lrn", bytes);
+    WriteFile(home.Folder("EngineData") + "Torvex15-4-Analysis.lrn", bytes.substr(0, 4 + 16));
+    UciProcess engine(testpaths::binDir() + "/DeepTorvex15.4-engine");
+    std::vector<std::string> lines;
+    engine.sendLine("uci");
+    ASSERT_TRUE(engine.readUntil("uciok", lines));
+    EXPECT_TRUE(HasLine(lines, "info string Loaded 3 learn entries"));
+    // The analysis mode has its own file.
+    engine.sendLine("setoption name UCI_AnalyseMode value true");
+    engine.sendLine("isready");
+    lines.clear();
+    ASSERT_TRUE(engine.readUntil("readyok", lines));
+    EXPECT_TRUE(HasLine(lines, "info string Loaded 1 learn entries"));
+    engine.sendLine("quit");
+    EXPECT_EQ(engine.wait(), 0);
+}
+
+// A search started while the tables are being replaced waits for the load; the loader's lines are
+// whole lines among the search's output.
+TEST(EngineFilesProcess, GoDuringASyzygyReloadIsSafe)
+{
+    EngineHome home;
+    const std::string a = home.Root() + "/tb-a", b = home.Root() + "/tb-b";
+    for (const std::string &folder : {a, b}) {
+        std::filesystem::create_directories(folder);
+        std::string bytes(80, '\0');
+        const unsigned char magic[4] = {0x71, 0xe8, 0x23, 0x5d};
+        std::memcpy(bytes.data(), magic, 4);
+        WriteFile(folder + "/KBNvK.rtbw", bytes);
+    }
+    WriteFile(b + "/KRvK.rtbw", "");
+    UciProcess engine(testpaths::binDir() + "/DeepTorvex15.4-engine");
+    std::vector<std::string> lines;
+    engine.sendLine("uci");
+    ASSERT_TRUE(engine.readUntil("uciok", lines));
+    EXPECT_TRUE(HasLine(lines, "info string No Syzygy Tablebases found: requires valid path or install"));
+    for (int i = 0; i < 6; ++i) {
+        engine.sendLine("setoption name SyzygyPath value " + (i % 2 ? b : a));
+        engine.sendLine("position fen 8/8/8/8/8/8/8/KBN4k w - - 0 1");
+        engine.sendLine("go depth 4");
+        lines.clear();
+        ASSERT_TRUE(engine.readUntil("bestmove", lines)) << i;
+        EXPECT_TRUE(HasLine(lines, "info string Found 1 Syzygy tablebases with up to 4 pieces")) << i;
+        for (const std::string &l : lines)
+            EXPECT_TRUE(l.rfind("info", 0) == 0 || l.rfind("bestmove", 0) == 0) << "a glued line: " << l;
+    }
+    engine.sendLine("isready");
+    lines.clear();
+    ASSERT_TRUE(engine.readUntil("readyok", lines));
+    // Quitting while a load runs ends in order.
+    engine.sendLine("setoption name SyzygyPath value " + a);
+    engine.sendLine("quit");
+    EXPECT_EQ(engine.wait(), 0);
+}
+
+} // namespace
