@@ -1,0 +1,491 @@
+// Make and unmake. Unmake runs the operations of make in reverse order, each with the
+// board as it was when make ran the opposite operation, so every ray repair is undone
+// exactly: BlockRaysAtSquare undoes ExtendRaysThroughSquare and the reverse.
+#include "makemove.h"
+
+#include <cassert>
+
+#include "attacks.h"
+#include "keys.h"
+#include "state.h"
+#include "tables.h"
+
+namespace engine {
+
+namespace {
+
+uint16_t &KindSlots(SearchPosition &pos, int side, int kind)
+{
+    switch (kind) {
+    case kPawn:
+        return pos.pawnSlots[side];
+    case kKnight:
+        return pos.knightSlots[side];
+    case kBishop:
+        return pos.bishopSlots[side];
+    case kRook:
+        return pos.rookSlots[side];
+    default:
+        return pos.queenSlots[side];
+    }
+}
+
+// Slot subsets of a kind: its own set and the line sets of sliders.
+void JoinKindSlots(SearchPosition &pos, int side, int kind, uint16_t slotBit)
+{
+    if (kind == kKing) {
+        return;
+    }
+    KindSlots(pos, side, kind) |= slotBit;
+    if (kind == kBishop || kind == kQueen) {
+        pos.diagonalSlots[side] |= slotBit;
+    }
+    if (kind == kRook || kind == kQueen) {
+        pos.orthogonalSlots[side] |= slotBit;
+    }
+    if (kind >= kBishop && kind <= kQueen) {
+        pos.sliderSlots[side] |= slotBit;
+    }
+}
+
+void LeaveKindSlots(SearchPosition &pos, int side, int kind, uint16_t slotBit)
+{
+    if (kind == kKing) {
+        return;
+    }
+    uint16_t keep = uint16_t(~slotBit);
+    KindSlots(pos, side, kind) &= keep;
+    pos.diagonalSlots[side] &= keep;
+    pos.orthogonalSlots[side] &= keep;
+    pos.sliderSlots[side] &= keep;
+}
+
+inline void SetSquare(SearchPosition &pos, int square, int kind, int side, uint16_t slotBit)
+{
+    pos.board[square] = uint8_t(kind);
+    pos.colour[square] = uint8_t(side);
+    pos.squareSlot[square] = slotBit;
+}
+
+inline void ClearSquare(SearchPosition &pos, int square)
+{
+    pos.board[square] = kEmpty;
+    pos.colour[square] = kNoColour;
+    pos.squareSlot[square] = 0;
+}
+
+inline void TogglePawnFile(SearchPosition &pos, int side, int square)
+{
+    PawnFiles(pos, side)[FileOf(square)] ^= uint8_t(1 << RankOf(square));
+}
+
+inline void SetUnusualFlags(SearchPosition &pos, int side)
+{
+    pos.materialCode[side] = uint16_t((pos.materialCode[side] & 0x3fff) + UnusualMaterialFlags(pos, side));
+}
+
+// Takes the piece on `square` off the enemy's books (its attacks are already removed).
+void CapturePiece(SearchPosition &pos, UndoRecord *undo, int enemy, int square, int victim)
+{
+    uint16_t slotBit = pos.squareSlot[square];
+    undo->capturedSlot = slotBit;
+    pos.slotsInUse[enemy] &= ~uint32_t(slotBit);
+    LeaveKindSlots(pos, enemy, victim, slotBit);
+    pos.pieceSquare[enemy][LowestSlot(slotBit)] = kNoSquare;
+    pos.bitboards[enemy][victim] ^= SquareBit(square);
+    pos.bitboards[enemy][0] ^= SquareBit(square);
+    uint64_t key = PieceSquareKey(victim, enemy, square);
+    if (victim == kPawn) {
+        TogglePawnFile(pos, enemy, square);
+        pos.pawnKey ^= key;
+    }
+    pos.lastGain = int16_t(g_pieceValue[victim]);
+    pos.valueSum[enemy] -= g_pieceValue[victim];
+    pos.signature[enemy] -= kSignatureIncrement[victim];
+    pos.materialCode[enemy] = uint16_t(pos.materialCode[enemy] - MaterialCodeIncrement(victim, square));
+    pos.key ^= key;
+    if (victim >= kKnight && victim <= kRook) {
+        SetUnusualFlags(pos, enemy);
+    }
+}
+
+// Puts a captured piece back into its slot on `square` (its attacks are added later).
+void RestorePiece(SearchPosition &pos, int enemy, int square, int victim, uint16_t slotBit)
+{
+    SetSquare(pos, square, victim, enemy, slotBit);
+    pos.slotsInUse[enemy] |= slotBit;
+    JoinKindSlots(pos, enemy, victim, slotBit);
+    pos.pieceSquare[enemy][LowestSlot(slotBit)] = uint8_t(square);
+    pos.bitboards[enemy][victim] ^= SquareBit(square);
+    pos.bitboards[enemy][0] ^= SquareBit(square);
+    if (victim == kPawn) {
+        TogglePawnFile(pos, enemy, square);
+        pos.pawnKey ^= PieceSquareKey(kPawn, enemy, square);
+    }
+    pos.valueSum[enemy] += g_pieceValue[victim];
+    pos.signature[enemy] += kSignatureIncrement[victim];
+    pos.materialCode[enemy] = uint16_t(pos.materialCode[enemy] + MaterialCodeIncrement(victim, square));
+    if (victim >= kKnight && victim <= kRook) {
+        SetUnusualFlags(pos, enemy);
+    }
+}
+
+inline int EnPassantVictimSquare(int mover, int to)
+{
+    return mover == kWhite ? to - 8 : to + 8;
+}
+
+void MarkAttackedSquare(SearchPosition &pos, int side, int square)
+{
+    if (pos.attacks[side][square].direct) {
+        pos.gained[side] |= SquareBit(square);
+    }
+}
+
+} // namespace
+
+uint16_t UnusualMaterialFlags(const SearchPosition &pos, int side)
+{
+    int flags = 0;
+    if (PopCount(pos.bitboards[side][kKnight]) >= 3) {
+        ++flags;
+    }
+    if (PopCount(pos.bitboards[side][kRook]) >= 3) {
+        ++flags;
+    }
+    uint64_t bishops = pos.bitboards[side][kBishop];
+    if (PopCount(bishops) >= 3) {
+        ++flags;
+    } else {
+        flags += PopCount(bishops & kLightSquares) >= 2;
+        flags += PopCount(bishops & kDarkSquares) >= 2;
+    }
+    return uint16_t(flags * kMaterialUnusual);
+}
+
+int MakeMove(SearchPosition &pos, MoveCode move)
+{
+    ++*pos.nodeCounter;
+    const int mover = pos.sideToMove;
+    const int enemy = mover ^ 1;
+    const int from = MoveFrom(move);
+    const int to = MoveTo(move);
+    const uint16_t kind = MoveKind(move);
+    const int piece = pos.board[from];
+
+    UndoRecord *undo = ++pos.undoTop;
+    assert(undo < BlockOf(&pos)->undoStack + kUndoStackSize);
+    undo->key = pos.key;
+    undo->flags = kUndoPushed;
+    undo->move = move & 0x7fff;
+    undo->capturedSlot = 0;
+    undo->mover = uint8_t(mover);
+    undo->prevEnPassant = pos.enPassant;
+    undo->prevReversible = pos.reversible;
+    undo->prevCastling = pos.castling;
+    undo->storedMove = 0;
+    ++pos.ply;
+
+    if (pos.enPassant) {
+        pos.key ^= kEnPassantKeys[pos.enPassant];
+        pos.enPassant = 0;
+    }
+    ++pos.reversible;
+    pos.gained[0] = pos.gained[1] = 0;
+    pos.lost[0] = pos.lost[1] = 0;
+    pos.prevThreatTotal[0] = pos.threatTotal[0];
+    pos.prevThreatTotal[1] = pos.threatTotal[1];
+
+    const int victim = kind == kMoveCastle ? kEmpty : pos.board[to];
+    undo->kinds = uint8_t(piece * 16 + victim);
+    undo->historyIndex = uint16_t(to + 64 * (piece - 1) + 384 * mover);
+
+    if (pos.castling) {
+        int lost = (g_castling.mask[to] | g_castling.mask[from]) & pos.castling;
+        if (lost) {
+            pos.key ^= kCastlingSetKeys[lost];
+            pos.castling = uint8_t(pos.castling & ~lost);
+        }
+    }
+
+    const uint16_t slotBit = pos.squareSlot[from];
+    const int slot = LowestSlot(slotBit);
+
+    if (kind == kMoveCastle) {
+        if (Zerez960Mode()) {
+            UpdateZerez960CastlingAttacks(pos, mover, enemy, from, to, true);
+        } else {
+            UpdateCastlingAttacks(pos, mover, enemy, from, to, true);
+        }
+        pos.lastGain = 64;
+    } else if (piece == kPawn && IsPromotion(move)) {
+        const int newKind = PromotionKind(move);
+        const int newClass = kRayClass[newKind];
+        RemovePawnAttacks(pos, mover, from);
+        pos.reversible = 0;
+        if (victim) {
+            RemoveAttacks(pos, enemy, to);
+            if (kRayClass[victim] != newClass) {
+                UpdateXrayRaysBothSides(pos, to, kRayClass[victim], newClass);
+            }
+            CapturePiece(pos, undo, enemy, to, victim);
+        } else {
+            pos.lastGain = 0;
+            BlockRaysBothSides(pos, to, newClass);
+        }
+        SetSquare(pos, to, newKind, mover, slotBit);
+        ClearSquare(pos, from);
+        pos.pieceSquare[mover][slot] = uint8_t(to);
+        pos.bitboards[mover][kPawn] ^= SquareBit(from);
+        pos.bitboards[mover][newKind] ^= SquareBit(to);
+        pos.bitboards[mover][0] ^= SquareBit(from) | SquareBit(to);
+        TogglePawnFile(pos, mover, from);
+        pos.valueSum[mover] += kPromotionValue[newKind];
+        pos.materialCode[mover] = uint16_t(pos.materialCode[mover] + MaterialCodeIncrement(newKind, to) - 1);
+        pos.signature[mover] += kSignatureIncrement[newKind] - kSignatureIncrement[kPawn];
+        LeaveKindSlots(pos, mover, kPawn, slotBit);
+        JoinKindSlots(pos, mover, newKind, slotBit);
+        if (newKind != kQueen) {
+            SetUnusualFlags(pos, mover);
+        } else {
+            pos.lastGain = int16_t(pos.lastGain + 1120);
+        }
+        uint64_t pawnKey = PieceSquareKey(kPawn, mover, from);
+        pos.key ^= pawnKey ^ PieceSquareKey(newKind, mover, to);
+        pos.pawnKey ^= pawnKey;
+        ExtendRaysBothSides(pos, from, 0);
+        AddAttacks(pos, mover, to);
+    } else if (piece == kPawn) {
+        RemovePawnAttacks(pos, mover, from);
+        pos.reversible = 0;
+        if (victim) {
+            RemoveAttacks(pos, enemy, to);
+            if (kRayClass[victim]) {
+                UpdateXrayRaysBothSides(pos, to, kRayClass[victim], 0);
+            }
+            CapturePiece(pos, undo, enemy, to, victim);
+        } else {
+            pos.lastGain = 0;
+            BlockRaysBothSides(pos, to, 0);
+        }
+        SetSquare(pos, to, kPawn, mover, slotBit);
+        if (kind == kMoveEnPassant) {
+            const int square = EnPassantVictimSquare(mover, to);
+            const uint16_t victimBit = pos.squareSlot[square];
+            RemovePawnAttacks(pos, enemy, square);
+            undo->capturedSlot = victimBit;
+            pos.slotsInUse[enemy] &= ~uint32_t(victimBit);
+            LeaveKindSlots(pos, enemy, kPawn, victimBit);
+            pos.pieceSquare[enemy][LowestSlot(victimBit)] = kNoSquare;
+            ClearSquare(pos, square);
+            pos.bitboards[enemy][kPawn] ^= SquareBit(square);
+            pos.bitboards[enemy][0] ^= SquareBit(square);
+            ExtendRaysBothSides(pos, square, 0);
+            TogglePawnFile(pos, enemy, square);
+            pos.valueSum[enemy] -= 128;
+            pos.signature[enemy] -= kSignatureIncrement[kPawn];
+            pos.materialCode[enemy] = uint16_t(pos.materialCode[enemy] - 1);
+            uint64_t key = PieceSquareKey(kPawn, enemy, square);
+            pos.key ^= key;
+            pos.pawnKey ^= key;
+            pos.lastGain = 128;
+        }
+        pos.pieceSquare[mover][slot] = uint8_t(to);
+        ClearSquare(pos, from);
+        pos.bitboards[mover][kPawn] ^= SquareBit(from) | SquareBit(to);
+        pos.bitboards[mover][0] ^= SquareBit(from) | SquareBit(to);
+        TogglePawnFile(pos, mover, from);
+        TogglePawnFile(pos, mover, to);
+        if (to - from == 16 || from - to == 16) {
+            int passed = (from + to) / 2;
+            if (pos.attacks[enemy][passed].direct & kAttackPawnMask) {
+                pos.enPassant = uint8_t(passed);
+                pos.key ^= kEnPassantKeys[passed];
+            }
+        }
+        uint64_t key = PieceSquareKey(kPawn, mover, from) ^ PieceSquareKey(kPawn, mover, to);
+        pos.key ^= key;
+        pos.pawnKey ^= key;
+        ExtendRaysBothSides(pos, from, 0);
+        AddPawnAttacks(pos, mover, to);
+    } else {
+        const int pieceClass = kRayClass[piece];
+        RemoveAttacks(pos, mover, from);
+        if (victim) {
+            RemoveAttacks(pos, enemy, to);
+            if (kRayClass[victim] != pieceClass) {
+                UpdateXrayRaysBothSides(pos, to, kRayClass[victim], pieceClass);
+            }
+            CapturePiece(pos, undo, enemy, to, victim);
+            pos.reversible = 0;
+        } else {
+            pos.lastGain = 0;
+            BlockRaysBothSides(pos, to, pieceClass);
+        }
+        SetSquare(pos, to, piece, mover, slotBit);
+        ClearSquare(pos, from);
+        pos.pieceSquare[mover][slot] = uint8_t(to);
+        pos.bitboards[mover][piece] ^= SquareBit(from) | SquareBit(to);
+        pos.bitboards[mover][0] ^= SquareBit(from) | SquareBit(to);
+        pos.key ^= PieceSquareKey(piece, mover, from) ^ PieceSquareKey(piece, mover, to);
+        ExtendRaysBothSides(pos, from, pieceClass);
+        AddAttacks(pos, mover, to);
+    }
+
+    if (kind != kMoveCastle) {
+        MarkAttackedSquare(pos, enemy, to);
+    }
+    if (pos.attacks[mover][KingSquare(pos, enemy)].direct) {
+        undo->flags |= kUndoGivesCheck;
+    }
+    RefreshThreats(pos);
+    pos.threatChange[0] = int16_t(pos.threatTotal[enemy] - pos.prevThreatTotal[enemy]);
+    pos.threatChange[1] = int16_t(pos.threatTotal[mover] - pos.prevThreatTotal[mover]);
+    pos.sideToMove = uint8_t(enemy);
+    return pos.attacks[enemy][KingSquare(pos, mover)].direct == 0;
+}
+
+void UnmakeMove(SearchPosition &pos)
+{
+    UndoRecord *undo = pos.undoTop;
+    const int mover = undo->mover;
+    const int enemy = mover ^ 1;
+    const MoveCode move = undo->move;
+    const int from = MoveFrom(move);
+    const int to = MoveTo(move);
+    const uint16_t kind = MoveKind(move);
+    const int victim = undo->kinds & 15;
+
+    pos.sideToMove = uint8_t(mover);
+    pos.gained[0] = pos.gained[1] = 0;
+    pos.lost[0] = pos.lost[1] = 0;
+
+    if (kind == kMoveCastle) {
+        int kingOrigin = from;
+        if (Zerez960Mode()) {
+            UpdateZerez960CastlingAttacks(pos, mover, enemy, kingOrigin, to, false);
+        } else {
+            UpdateCastlingAttacks(pos, mover, enemy, kingOrigin, to, false);
+        }
+    } else {
+        const int piece = pos.board[to];
+        const uint16_t slotBit = pos.squareSlot[to];
+        const int slot = LowestSlot(slotBit);
+        const bool promotion = IsPromotion(move) && (undo->kinds >> 4) == kPawn;
+        const int originalKind = promotion ? kPawn : piece;
+        const int pieceClass = kRayClass[piece];
+        const int originalClass = kRayClass[originalKind];
+
+        RemoveAttacks(pos, mover, to);
+        BlockRaysBothSides(pos, from, originalClass);
+        SetSquare(pos, from, originalKind, mover, slotBit);
+        pos.pieceSquare[mover][slot] = uint8_t(from);
+        pos.bitboards[mover][0] ^= SquareBit(from) | SquareBit(to);
+
+        if (promotion) {
+            pos.bitboards[mover][piece] ^= SquareBit(to);
+            pos.bitboards[mover][kPawn] ^= SquareBit(from);
+            TogglePawnFile(pos, mover, from);
+            pos.pawnKey ^= PieceSquareKey(kPawn, mover, from);
+            pos.valueSum[mover] -= kPromotionValue[piece];
+            pos.materialCode[mover]
+                = uint16_t(pos.materialCode[mover] - MaterialCodeIncrement(piece, to) + 1);
+            pos.signature[mover] -= kSignatureIncrement[piece] - kSignatureIncrement[kPawn];
+            LeaveKindSlots(pos, mover, piece, slotBit);
+            JoinKindSlots(pos, mover, kPawn, slotBit);
+            if (piece != kQueen) {
+                SetUnusualFlags(pos, mover);
+            }
+        } else {
+            pos.bitboards[mover][piece] ^= SquareBit(from) | SquareBit(to);
+            if (piece == kPawn) {
+                TogglePawnFile(pos, mover, from);
+                TogglePawnFile(pos, mover, to);
+                uint64_t key = PieceSquareKey(kPawn, mover, from) ^ PieceSquareKey(kPawn, mover, to);
+                pos.pawnKey ^= key;
+            }
+        }
+
+        if (kind == kMoveEnPassant) {
+            const int square = EnPassantVictimSquare(mover, to);
+            const uint16_t victimBit = undo->capturedSlot;
+            BlockRaysBothSides(pos, square, 0);
+            SetSquare(pos, square, kPawn, enemy, victimBit);
+            pos.slotsInUse[enemy] |= victimBit;
+            JoinKindSlots(pos, enemy, kPawn, victimBit);
+            pos.pieceSquare[enemy][LowestSlot(victimBit)] = uint8_t(square);
+            pos.bitboards[enemy][kPawn] ^= SquareBit(square);
+            pos.bitboards[enemy][0] ^= SquareBit(square);
+            TogglePawnFile(pos, enemy, square);
+            pos.pawnKey ^= PieceSquareKey(kPawn, enemy, square);
+            pos.valueSum[enemy] += 128;
+            pos.signature[enemy] += kSignatureIncrement[kPawn];
+            pos.materialCode[enemy] = uint16_t(pos.materialCode[enemy] + 1);
+            ClearSquare(pos, to);
+            ExtendRaysBothSides(pos, to, 0);
+            AddPawnAttacks(pos, enemy, square);
+            MarkAttackedSquare(pos, mover, square);
+        } else if (victim) {
+            if (kRayClass[victim] != pieceClass) {
+                UpdateXrayRaysBothSides(pos, to, pieceClass, kRayClass[victim]);
+            }
+            RestorePiece(pos, enemy, to, victim, undo->capturedSlot);
+            AddAttacks(pos, enemy, to);
+            MarkAttackedSquare(pos, mover, to);
+        } else {
+            ClearSquare(pos, to);
+            ExtendRaysBothSides(pos, to, pieceClass);
+        }
+        AddAttacks(pos, mover, from);
+    }
+
+    pos.key = undo->key;
+    pos.enPassant = undo->prevEnPassant;
+    pos.reversible = undo->prevReversible;
+    pos.castling = undo->prevCastling;
+    --pos.ply;
+    --pos.undoTop;
+    if (kind != kMoveCastle) {
+        MarkAttackedSquare(pos, enemy, from);
+    }
+    RefreshThreats(pos);
+}
+
+void MakeNullMove(SearchPosition &pos)
+{
+    ++*pos.nodeCounter;
+    UndoRecord *undo = ++pos.undoTop;
+    assert(undo < BlockOf(&pos)->undoStack + kUndoStackSize);
+    undo->key = pos.key;
+    undo->flags = kUndoPushed;
+    undo->move = kNullMove;
+    undo->capturedSlot = 0;
+    undo->kinds = 0;
+    undo->mover = pos.sideToMove;
+    undo->prevEnPassant = pos.enPassant;
+    undo->historyIndex = 0;
+    undo->prevReversible = pos.reversible;
+    undo->prevCastling = pos.castling;
+    undo->storedMove = 0;
+    ++pos.ply;
+    pos.reversible = 0;
+    if (pos.enPassant) {
+        pos.key ^= kEnPassantKeys[pos.enPassant];
+        pos.enPassant = 0;
+    }
+    pos.threatChange[0] = pos.threatChange[1] = 0;
+    pos.sideToMove ^= 1;
+}
+
+void UnmakeNullMove(SearchPosition &pos)
+{
+    UndoRecord *undo = pos.undoTop;
+    pos.sideToMove ^= 1;
+    pos.enPassant = undo->prevEnPassant;
+    pos.reversible = undo->prevReversible;
+    pos.key = undo->key;
+    --pos.undoTop;
+    --pos.ply;
+}
+
+} // namespace engine

@@ -1,0 +1,65 @@
+// The registry takes no lock: blocks are allocated by one thread at a time (start-up,
+// option changes, each helper thread once as it comes up).
+#include "memory.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace engine {
+
+MemoryRegistry g_memoryRegistry;
+
+void *AllocateTracked(const char *label, size_t count, size_t size)
+{
+    if (g_memoryRegistry.count >= kRegistryCapacity) {
+        return nullptr;
+    }
+    if (size != 0 && count > (SIZE_MAX - 63) / size) {
+        return nullptr;
+    }
+    size_t bytes = count * size + 63;
+    void *system = calloc(1, bytes);
+    if (!system) {
+        return nullptr;
+    }
+    void *aligned = reinterpret_cast<void *>((reinterpret_cast<uintptr_t>(system) + 63) & ~uintptr_t(63));
+    g_memoryRegistry.totalBytes += bytes;
+    RegistryEntry &entry = g_memoryRegistry.entries[g_memoryRegistry.count];
+    entry.aligned = aligned;
+    entry.systemPointer = system;
+    entry.index = g_memoryRegistry.count;
+    memset(entry.label, 0, sizeof entry.label);
+    if (label) {
+        strncpy(entry.label, label, kRegistryLabelSize - 1);
+    }
+    ++g_memoryRegistry.count;
+    return aligned;
+}
+
+void FreeTracked(void *aligned)
+{
+    MemoryRegistry &registry = g_memoryRegistry;
+    for (uint32_t i = 0; i < registry.count; ++i) {
+        if (registry.entries[i].aligned != aligned) {
+            continue;
+        }
+        void *system = registry.entries[i].systemPointer;
+        for (uint32_t k = i; k + 1 < registry.count; ++k) {
+            registry.entries[k] = registry.entries[k + 1];
+            registry.entries[k].index = k;
+        }
+        --registry.count;
+        free(system);
+        return;
+    }
+}
+
+void ResetMemoryRegistry()
+{
+    while (g_memoryRegistry.count > 0) {
+        FreeTracked(g_memoryRegistry.entries[g_memoryRegistry.count - 1].aligned);
+    }
+    g_memoryRegistry.totalBytes = 0;
+}
+
+} // namespace engine

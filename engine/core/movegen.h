@@ -1,0 +1,49 @@
+// Move generation straight from the attack words and slot sets, and the move tests:
+// pseudo-legality of moves from outside, legality without making the move, and checks.
+// Every generator appends at `end` and returns the new end. The first scores are the
+// generators' own estimates; the ordering scores are given afterwards by move ordering.
+#pragma once
+
+#include "position.h"
+
+namespace engine {
+
+// Generator flags.
+constexpr int kGenUnderpromotions = 1; // also underpromotions (and quiet-move scoring)
+constexpr int kGenThreatBonus = 2; // ordering adds the mover's threat value
+constexpr int kGenChecks = 0x20; // detect checks; quiescence also makes quiet checks
+constexpr int kGenSeventhPushes = 0x40; // with kGenChecks: quiescence pushes to the seventh rank
+
+constexpr int kQueenPromotionScore = 1056;
+constexpr int kUnderpromotionScore[8] = {0, 0, -480, -832, -608, 0, 0, 0}; // by the new kind
+constexpr int kEnPassantScore = 128;
+constexpr int kLastMoveBonus = 100; // capture on the to-square of the opponent's last move
+
+ScoredMove *GenerateCaptures(SearchPosition &pos, int side, int flags, ScoredMove *end);
+ScoredMove *GenerateQuietMoves(SearchPosition &pos, int side, int flags, ScoredMove *end);
+// Replies to check of `side`. The out word: 0x4000 a discovered check by a slider, 0x2000
+// two or more checkers, plus the number of king moves generated.
+ScoredMove *GenerateEvasions(SearchPosition &pos, int side, int flags, int *out, ScoredMove *end);
+// Captures then quiet moves of the side to move into the list of `ply`; stores the end as the
+// next ply's list start and returns the number of moves. The list keeps the generators' scores.
+int GenerateMoveList(SearchPosition &pos, int ply, int flags);
+// Kind of the piece that gives check after the move (direct or discovered), 0 for none.
+// Checks by a castling rook are not detected.
+int GivesCheck(SearchPosition &pos, MoveCode move);
+// Validates a move from outside the generators for the side to move and completes its kind bits.
+int IsPseudoLegalMove(SearchPosition &pos, MoveCode &move);
+// For a pseudo-legal move of the side to move: 1 when it does not leave the own king attacked.
+int IsMoveLegal(SearchPosition &pos, MoveCode move);
+// The square lies on a line from an own slider of `side` to the enemy king with nothing between
+// the square and the king.
+int IsOnOpenKingLine(SearchPosition &pos, int side, int square);
+// The piece of `side` on `square` is pinned to its king by an enemy slider.
+bool IsPinned(const SearchPosition &pos, int side, int square);
+
+// The Zerez960 castling of `right` (index 0-3) is possible for `side` (not tested: check).
+bool Zerez960CastlingOk(const SearchPosition &pos, int side, int right);
+
+// Opposite of a line direction 0-7.
+constexpr int kOppositeDirection[8] = {2, 3, 0, 1, 7, 6, 5, 4};
+
+} // namespace engine

@@ -1,0 +1,30 @@
+#include "perft.h"
+
+#include "makemove.h"
+#include "movegen.h"
+
+namespace engine {
+
+uint64_t Perft(SearchPosition &pos, int depth)
+{
+    ScoredMove list[kMovesPerPly];
+    ScoredMove *end;
+    int side = pos.sideToMove;
+    if (InCheck(pos)) {
+        int out;
+        end = GenerateEvasions(pos, side, kGenUnderpromotions, &out, list);
+    } else {
+        end = GenerateCaptures(pos, side, kGenUnderpromotions, list);
+        end = GenerateQuietMoves(pos, side, kGenUnderpromotions, end);
+    }
+    uint64_t nodes = 0;
+    for (ScoredMove *m = list; m < end; ++m) {
+        if (MakeMove(pos, m->move)) {
+            nodes += depth > 1 ? Perft(pos, depth - 1) : 1;
+        }
+        UnmakeMove(pos);
+    }
+    return nodes;
+}
+
+} // namespace engine

@@ -1,0 +1,93 @@
+// Search bookkeeping: global search state, the main thread's block and the stop routines.
+#include "searchstate.h"
+
+#include "memoryhooks.h"
+#include "searchio.h"
+
+namespace engine {
+
+SearchState Search;
+ThreadBlock *MainThread = nullptr;
+
+namespace {
+int CurrentStopReason()
+{
+    return Search.stopReason;
+}
+int IterationsDone()
+{
+    return Search.iterations;
+}
+uint64_t MainNodes()
+{
+    return MainThread ? MainThread->nodes : 0;
+}
+} // namespace
+
+bool AllocateMainThread()
+{
+    if (MainThread)
+        return true;
+    MainThread = static_cast<ThreadBlock *>(AllocateEngineBlock(sizeof(ThreadBlock)));
+    if (!MainThread)
+        return false;
+    MainThread->index = 0;
+    ResetHistories();
+    return true;
+}
+
+void ReleaseMainThread()
+{
+    if (MainThread)
+        FreeEngineBlock(MainThread);
+    MainThread = nullptr;
+}
+
+void ResetHistories()
+{
+    if (!MainThread)
+        return;
+    ThreadBlock &t = *MainThread;
+    for (auto &h : t.history)
+        h = NeutralHistory;
+    for (auto &row : t.continuation)
+        for (auto &h : row)
+            h = NeutralHistory;
+    for (auto &c : t.counterMoves)
+        c[0] = c[1] = 0;
+    for (auto &g : t.maxGain)
+        g = 0;
+}
+
+void StopAllThreads(int reason)
+{
+    // Single search thread: no lock is needed to publish the stop.
+    Search.stopReason = reason;
+    if (MainThread)
+        MainThread->stopFlag = 1;
+}
+
+void HandleStopCommand()
+{
+    const int mode = Search.mode;
+    if (mode == ModeTimed || mode == ModeInfinite || mode == ModePonder)
+        StopAllThreads(StopCommand);
+}
+
+int (*CurrentLineHook)(uint16_t *line, int room) = nullptr;
+
+int CurrentSearchLine(uint16_t *line, int room)
+{
+    return CurrentLineHook ? CurrentLineHook(line, room) : 0;
+}
+
+void InstallSearchBookkeeping()
+{
+    Io.stopReason = CurrentStopReason;
+    Io.stopAll = StopAllThreads;
+    Io.iterationsDone = IterationsDone;
+    Io.mainNodes = MainNodes;
+    Io.totalNodes = MainNodes;
+}
+
+} // namespace engine

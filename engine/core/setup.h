@@ -1,0 +1,42 @@
+// Setting up the root position from a board and position flags, and playing the moves of
+// the game itself on it while keeping the game record.
+#pragma once
+
+#include <cstdint>
+
+#include "position.h"
+
+namespace engine {
+
+// Set-up flags.
+constexpr uint32_t kSetupEnPassantMask = 0xff;
+constexpr uint32_t kSetupWhiteKingSide = 0x200;
+constexpr uint32_t kSetupWhiteQueenSide = 0x400;
+constexpr uint32_t kSetupEnPassantGiven = 0x800;
+constexpr uint32_t kSetupBlackKingSide = 0x1000;
+constexpr uint32_t kSetupBlackQueenSide = 0x2000;
+// Zerez960 rook files: value file | valid bit, shifted to its place.
+constexpr int kSetupBlackKingRookShift = 16;
+constexpr int kSetupBlackQueenRookShift = 20;
+constexpr int kSetupWhiteKingRookShift = 24;
+constexpr int kSetupWhiteQueenRookShift = 28;
+constexpr uint32_t kSetupRookFileValid = 8;
+
+// Builds the root position from the kinds and colours already written into its board.
+// side 0 or 1 is the side to move; a larger value sets up the start position with White to
+// move. Returns 1 when accepted, 0 when the side to move could capture the enemy king.
+int SetupPosition(int side, uint32_t flags);
+
+// Builds a position block's record from its board (the work of SetupPosition without the
+// game record). Used for the root and by tools that need a position of their own.
+int BuildPosition(SearchPosition &pos, int side, uint32_t flags);
+
+// Plays a move of the game on the root position and records it. Returns 1 when legal,
+// 0 when it left the mover's king attacked (then nothing changes). A move of 0 replays the
+// move stored in the next game entry. The caller has checked it with IsPseudoLegalMove.
+int ApplyGameMove(int side, MoveCode move);
+
+// Writes the standard start position into a board.
+void WriteStartPosition(SearchPosition &pos);
+
+} // namespace engine

@@ -1,0 +1,263 @@
+// The search side of the core in-process: evaluation frame, ordering, history rule, node search.
+#include "eval.h"
+#include "fen.h"
+#include "makemove.h"
+#include "movegen.h"
+#include "ordering.h"
+#include "rootsearch.h"
+#include "search.h"
+#include "searchcore.h"
+#include "searchstate.h"
+#include "setup.h"
+#include "state.h"
+#include "tt.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+using namespace engine;
+
+class SearchCoreTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetEngineState();
+        ASSERT_TRUE(InitSearchCore(1));
+        Search.silent = true;
+        Search.drawValue[0] = Search.drawValue[1] = 0;
+    }
+    void TearDown() override
+    {
+        Search.silent = false;
+        ResetEngineState();
+    }
+    SearchPosition &Load(const char *fen)
+    {
+        std::string text = fen;
+        ParseFen(text.data());
+        return RootPosition();
+    }
+    MoveCode Move(const char *text)
+    {
+        MoveCode m = ParseMoveText(text);
+        EXPECT_TRUE(IsPseudoLegalMove(RootPosition(), m)) << text;
+        return m;
+    }
+};
+
+TEST_F(SearchCoreTest, StartPositionIsBalancedMaterial)
+{
+    SearchPosition &pos = Load("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    EXPECT_EQ(Evaluate(pos, 1, 128, -16384, 16384), 12);
+    EXPECT_EQ(pos.undoTop->flags & kVerdictMask, 0u);
+}
+
+TEST_F(SearchCoreTest, DeadDrawsAndStalemateShortcut)
+{
+    struct Case
+    {
+        const char *fen;
+        uint32_t verdict;
+        int score;
+    } cases[] = {
+        {"8/8/4k3/8/8/3NK3/8/8 w - - 0 1", kVerdictDeadDraw, (384 >> 7)}, // king and knight
+        {"8/8/4k3/8/8/3NK3/8/8 b - - 0 1", kVerdictDeadDraw, -(384 >> 7)},
+        {"8/8/8/8/8/8/8/k1K5 w - - 0 1", kVerdictDeadDraw, 0}, // bare kings
+        // Black king boxed in, pawns blocked, not in check: stalemate without search.
+        {"7k/5Q2/8/8/p7/P7/8/6K1 b - - 0 1", kVerdictStalemate, 0},
+    };
+    for (const auto &c : cases) {
+        SearchPosition &pos = Load(c.fen);
+        EXPECT_EQ(Evaluate(pos, 1, 128, -16384, 16384), c.score) << c.fen;
+        EXPECT_EQ(pos.undoTop->flags & kVerdictMask, c.verdict) << c.fen;
+    }
+}
+
+TEST_F(SearchCoreTest, TwoKnightsAgainstCorneredKingIsExactlyTheDrawValue)
+{
+    Search.drawValue[0] = 7;
+    SearchPosition &pos = Load("k7/8/8/8/8/3NN3/8/4K3 w - - 0 1");
+    EXPECT_EQ(Evaluate(pos, 1, 128, -16384, 16384), 7);
+    EXPECT_EQ(pos.undoTop->flags & kVerdictMask, 0u);
+}
+
+TEST_F(SearchCoreTest, LargeScoresAreCompressed)
+{
+    // Two queens and more against a bare king: far above 4096 before compression.
+    SearchPosition &pos = Load("k7/8/8/8/8/8/2NNBB2/1QQRRK2 w - - 0 1");
+    const int score = Evaluate(pos, 1, 128, -16384, 16384);
+    const int raw = pos.valueSum[0] - pos.valueSum[1] + 12;
+    EXPECT_LT(score, raw);
+    EXPECT_GT(score, 4096);
+    EXPECT_LE(score, 4096 + (raw + 1100 - 4096) / 4);
+}
+
+TEST_F(SearchCoreTest, CaptureOfDefendedQueenByPawnSortsFirstLosingCaptureLast)
+{
+    // White pawn takes a defended queen on d5; the white queen can take a pawn defended by a pawn.
+    SearchPosition &pos = Load("4k3/8/2p5/3q4/4P3/8/6Q1/4K3 w - - 0 1");
+    ScoredMove list[256];
+    ScoredMove *end = GenerateCaptures(pos, 0, 0, list);
+    end = GenerateQuietMoves(pos, 0, 0, end);
+    ScoreQuietMoves(pos, 0, 0, 1, list, end);
+    int pawnTakesQueen = -99999, queenTakesPawn = 99999, bestQuiet = -99999, worstQuiet = 99999;
+    for (ScoredMove *m = list; m < end; ++m) {
+        const int from = MoveFrom(m->move), to = MoveTo(m->move);
+        if (from == E4 && to == D5)
+            pawnTakesQueen = m->score;
+        else if (m->move & kMoveCapture && from == G2)
+            queenTakesPawn = m->score;
+        else if (!(m->move & (kMoveCapture | 0x2000))) {
+            bestQuiet = std::max<int>(bestQuiet, m->score);
+            worstQuiet = std::min<int>(worstQuiet, m->score);
+        }
+    }
+    EXPECT_GT(pawnTakesQueen, bestQuiet);
+    EXPECT_GE(pawnTakesQueen, 30003 + 1152 - 100);
+    if (queenTakesPawn != 99999) {
+        EXPECT_LT(queenTakesPawn, worstQuiet);
+    }
+}
+
+TEST_F(SearchCoreTest, KillersSortAboveOrdinaryQuietMoves)
+{
+    SearchPosition &pos = Load("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    const MoveCode first = Move("g1f3"), second = Move("b1c3");
+    pos.firstKillers[1] = uint16_t(HistoryIndexOf(pos, first));
+    pos.secondKillers[1] = uint16_t(HistoryIndexOf(pos, second));
+    ScoredMove list[256];
+    ScoredMove *end = GenerateQuietMoves(pos, 0, 0, list);
+    const uint16_t before = MainThread->history[HistoryIndexOf(pos, first)];
+    ScoreQuietMoves(pos, 0, 0, 1, list, end);
+    int firstScore = 0, secondScore = 0, others = -99999;
+    for (ScoredMove *m = list; m < end; ++m) {
+        if ((m->move & kMoveSquaresMask) == (first & kMoveSquaresMask))
+            firstScore = m->score;
+        else if ((m->move & kMoveSquaresMask) == (second & kMoveSquaresMask))
+            secondScore = m->score;
+        else
+            others = std::max<int>(others, m->score);
+    }
+    EXPECT_GT(firstScore, secondScore);
+    EXPECT_GT(secondScore, others);
+    EXPECT_LT(firstScore, 30003);
+    EXPECT_EQ(MainThread->history[HistoryIndexOf(pos, first)], before) << "special values are restored";
+}
+
+TEST(HistoryRuleTest, BonusAndMalusStayWithinBounds)
+{
+    struct Case
+    {
+        uint16_t value;
+        int amount;
+        bool bonus;
+        uint16_t expected;
+    } cases[] = {
+        {16000, 1568, true, 17568},
+        {16000, 1568, false, 14432},
+        {32000, 1568, true, 32000},
+        {0, 1568, false, 0},
+        {16000, 1344, true, 17344},
+    };
+    for (const auto &c : cases) {
+        uint16_t v = c.value;
+        if (c.bonus)
+            HistoryBonus(v, c.amount);
+        else
+            HistoryMalus(v, c.amount);
+        EXPECT_EQ(v, c.expected);
+    }
+    EXPECT_EQ(HistoryAmount(7, 0), 1568);
+    EXPECT_EQ(HistoryAmount(6, 0), 1344);
+}
+
+TEST(ReductionTableTest, KnownEntries)
+{
+    EXPECT_EQ(LateMoveReduction(2, 40), 0);
+    EXPECT_EQ(LateMoveReduction(3, 10), 2);
+    EXPECT_EQ(LateMoveReduction(3, 11), 4);
+    EXPECT_EQ(LateMoveReduction(12, 63), 12);
+    EXPECT_EQ(LateMoveReduction(40, 70), 14);
+    EXPECT_EQ(LateMoveReduction(3, 0), 0);
+}
+
+TEST_F(SearchCoreTest, NodesAtTheMaximumPlyReturnTheStaticEvaluation)
+{
+    SearchPosition &pos = Load("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+    PrepareThreadForSearch(pos);
+    const int stat = Evaluate(pos, MaxSearchPly, 0, -8192, 8192);
+    EXPECT_EQ(SearchNode(pos, MaxSearchPly, 30, -8192, 8192, 0, 0), stat);
+    EXPECT_EQ(QuiescenceSearch(pos, MaxSearchPly + 5, -3, -8192, 8192, 0, 0),
+        Evaluate(pos, MaxSearchPly + 5, -3, -8192, 8192));
+    // Just below the limit a deep search still stays inside the per-ply arrays.
+    const int v = SearchNode(pos, MaxSearchPly - 3, 6, -8192, 8192, 0, 0);
+    EXPECT_GT(v, -8192);
+    EXPECT_LT(v, 8192);
+}
+
+TEST_F(SearchCoreTest, RepetitionInsideTheSearchIsADraw)
+{
+    SearchPosition &pos = Load("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
+    g_rootPly = int(pos.ply);
+    const char *moves[] = {"a1a2", "e8d8", "a2a1", "d8e8"};
+    for (const char *m : moves) {
+        MoveCode code = Move(m);
+        ASSERT_TRUE(MakeMove(pos, code));
+    }
+    EXPECT_TRUE(IsRepetition(pos, g_rootPly));
+    for (int i = 0; i < 4; ++i)
+        UnmakeMove(pos);
+    EXPECT_FALSE(IsRepetition(pos, g_rootPly));
+}
+
+TEST_F(SearchCoreTest, RepetitionBeforeTheRootNeedsTwoEarlierOccurrences)
+{
+    Load("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
+    const char *cycle[] = {"a1a2", "e8d8", "a2a1", "d8e8"};
+    auto play = [this](const char *m) {
+        SearchPosition &pos = RootPosition();
+        MoveCode code = Move(m);
+        ASSERT_TRUE(ApplyGameMove(pos.sideToMove, code));
+    };
+    for (const char *m : cycle)
+        play(m);
+    // The start position has occurred twice in the game now; once more only inside the search.
+    SearchPosition &pos = RootPosition();
+    g_rootPly = int(pos.ply);
+    for (int i = 0; i < 4; ++i) {
+        MoveCode code = Move(cycle[i]);
+        ASSERT_TRUE(MakeMove(pos, code));
+        if (i == 1) {
+            // After two plies: the position after a1a2 e8d8 occurred once before the root.
+            EXPECT_FALSE(IsRepetition(pos, g_rootPly));
+        }
+    }
+    EXPECT_TRUE(IsRepetition(pos, g_rootPly)) << "the root position comes back inside the search";
+    for (int i = 0; i < 4; ++i)
+        UnmakeMove(pos);
+    // Play the cycle once more in the game: now the start position has two earlier occurrences.
+    for (const char *m : cycle)
+        play(m);
+    SearchPosition &again = RootPosition();
+    g_rootPly = int(again.ply) + 4; // pretend the search started here
+    EXPECT_TRUE(IsRepetition(again, int(again.ply)));
+}
+
+TEST_F(SearchCoreTest, RootSearchFindsMateInProcess)
+{
+    Load("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
+    GoLimits g {};
+    g.mode = ModeTimed;
+    g.depth = 4;
+    g.time[0] = g.time[1] = -1;
+    StartThinking(g);
+    EXPECT_EQ(Root.moves[0].line[0] & kMoveSquaresMask, (A1 << 6) | A8);
+    EXPECT_EQ(Root.moves[0].score, 8191);
+}
+
+} // namespace

@@ -1,0 +1,184 @@
+// UCI output lines; see ucioutput.h.
+#include "ucioutput.h"
+
+#include "searchstate.h"
+#include "timemanager.h"
+
+#include <cstring>
+
+namespace engine {
+
+FILE *UciOut = stdout;
+uint32_t LastSearchTime = 0;
+
+namespace {
+
+constexpr char PieceLetters[] = ".PNBRQKpnbrqk";
+
+// Appends formatted text to a growing fixed buffer; lines are bounded by the line length limit.
+struct LineBuffer
+{
+    char text[4096];
+    int used;
+    void Add(const char *s)
+    {
+        int n = int(std::strlen(s));
+        if (used + n >= int(sizeof(text)))
+            n = int(sizeof(text)) - 1 - used;
+        std::memcpy(text + used, s, size_t(n));
+        used += n;
+        text[used] = '\0';
+    }
+};
+
+void Emit(const char *text)
+{
+    std::fputs(text, UciOut);
+    std::fflush(UciOut);
+}
+
+uint32_t TbHits()
+{
+    return Search.nalimovHits + Search.syzygyHits;
+}
+
+} // namespace
+
+int MoveText(uint16_t m, char *text)
+{
+    const int from = (m >> 6) & 63, to = m & 63;
+    int n = 0;
+    if (from == 0 && to == 0) {
+        std::memcpy(text, m == 4096 ? "0000" : "----", 4);
+        n = 4;
+    } else {
+        text[n++] = char('a' + (from & 7));
+        text[n++] = char('1' + (from >> 3));
+        text[n++] = char('a' + (to & 7));
+        text[n++] = char('1' + (to >> 3));
+        if (m & 0x2000) {
+            static const int LetterOfKind[8] = {0, 0, 5, 2, 0, 0, 4, 3};
+            text[n++] = PieceLetters[LetterOfKind[(m >> 12) & 7]];
+        }
+    }
+    text[n++] = ' ';
+    text[n] = '\0';
+    return n;
+}
+
+int ScoreText(int score, int boundCode, char *text, int size)
+{
+    if (score > 7799)
+        return std::snprintf(text, size_t(size), "mate %d", (8193 - score) >> 1);
+    if (score < -7799)
+        return std::snprintf(text, size_t(size), "mate %d", -((score + 8193) >> 1));
+    const char *suffix = boundCode == 2 ? " upperbound " : boundCode == 6 ? " lowerbound " : "";
+    return std::snprintf(text, size_t(size), "cp %d%s", score * 100 / 128, suffix);
+}
+
+void PrintInfoLine(const uint16_t *line, int multipv, int boundCode, int score, int depth, int selDepth)
+{
+    if (Search.silent)
+        return;
+    const uint32_t time = uint32_t(timeman::ElapsedMs());
+    LineBuffer b {};
+    char part[256];
+    char prefix[32] = "";
+    if (multipv != 0)
+        std::snprintf(prefix, sizeof prefix, "multipv %d ", multipv);
+    std::snprintf(part, sizeof part, "info %sdepth %d seldepth %d time %u nodes %lld nps %u", prefix, depth,
+        selDepth, time, (long long)timeman::Time.displayedNodes, timeman::Time.displayedNps);
+    b.Add(part);
+    if (score != 9999) {
+        char s[64];
+        ScoreText(score, boundCode, s, sizeof s);
+        b.Add(" score ");
+        b.Add(s);
+    }
+    if (TbHits() != 0) {
+        std::snprintf(part, sizeof part, " tbhits %u", TbHits());
+        b.Add(part);
+    }
+    b.Add(" pv ");
+    for (const uint16_t *m = line; m && *m; ++m) {
+        char t[8];
+        MoveText(*m, t);
+        b.Add(t);
+    }
+    b.Add("\n");
+    Emit(b.text);
+}
+
+void PrintBestMove(const uint16_t *line)
+{
+    int32_t elapsed = timeman::ElapsedMs();
+    uint32_t time = elapsed >= 999999999 ? 1000000000u : uint32_t(elapsed + 1);
+    uint32_t cpuload = time == 0 ? 1000 : uint32_t(uint64_t(timeman::CpuElapsedMs()) * 1000 / time);
+    char text[256];
+    std::snprintf(text, sizeof text, "info time %u nps %u nodes %llu cpuload %u\n", time,
+        timeman::Time.displayedNps, (unsigned long long)timeman::Time.displayedNodes, cpuload);
+    Emit(text);
+    char first[8], second[8];
+    MoveText(line ? line[0] : 0, first);
+    if (line && line[0] && line[1]) {
+        MoveText(line[1], second);
+        std::snprintf(text, sizeof text, "bestmove %s ponder %s\n", first, second);
+    } else {
+        std::snprintf(text, sizeof text, "bestmove %s\n", first);
+    }
+    Emit(text);
+    LastSearchTime = time;
+}
+
+void PrintCurrMove(int number, uint16_t move)
+{
+    char t[8], text[64];
+    MoveText(move, t);
+    std::snprintf(text, sizeof text, "info currmovenumber %d currmove %s\n", number, t);
+    Emit(text);
+}
+
+void PrintCurrLine(uint64_t nodes, uint32_t nps, const uint16_t *line)
+{
+    LineBuffer b {};
+    char part[128];
+    std::snprintf(part, sizeof part, "info nodes %lld nps %u currline ", (long long)nodes, nps);
+    b.Add(part);
+    for (const uint16_t *m = line; m && *m; ++m) {
+        char t[8];
+        MoveText(*m, t);
+        b.Add(t);
+    }
+    b.Add("\n");
+    Emit(b.text);
+}
+
+void PrintDepthLine(int depth, int selDepth)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "info depth %d seldepth %d\n", depth, selDepth);
+    Emit(text);
+}
+
+void PrintProgress(bool withCurrentLine)
+{
+    if (Search.currMoveFlagged && Search.currMoveIndex < Search.rootMoveCount) {
+        PrintCurrMove(Search.currMoveIndex + 1, Search.currMove);
+        Search.currMoveFlagged = false;
+    }
+    uint16_t line[128];
+    int n = 0;
+    if (withCurrentLine)
+        n = CurrentSearchLine(line, 127);
+    line[n] = 0;
+    if (n > 0) {
+        PrintCurrLine(timeman::Time.displayedNodes, timeman::Time.displayedNps, line);
+    } else {
+        char text[96];
+        std::snprintf(text, sizeof text, "info nodes %lld nps %u\n", (long long)timeman::Time.displayedNodes,
+            timeman::Time.displayedNps);
+        Emit(text);
+    }
+}
+
+} // namespace engine
