@@ -1,0 +1,263 @@
+// King safety and threats against pieces; see evalking.h.
+#include "evalking.h"
+
+#include "eval.h"
+#include "evalpositional.h"
+#include "exchange.h"
+#include "state.h"
+#include "tables.h"
+
+namespace engine {
+
+const int kShelter[4][8] = {
+    {-1, 35, 32, 24, 9, 6, 3, -2},
+    {-15, 35, 29, 13, 9, 6, 3, -24},
+    {-11, 35, 19, 13, 9, 6, 3, -12},
+    {-20, 18, 12, 6, 0, 0, 0, -12},
+};
+const int kStorm[4][8] = {
+    {47, 0, 0, 12, 4, 0, 0, 24},
+    {19, 0, 0, 12, 4, 0, 0, 24},
+    {19, 0, 0, 12, 4, 0, 0, 20},
+    {15, 0, 0, 12, 4, 0, 0, 20},
+};
+const int kBlockedStorm[8] = {0, 0, 16, -1, -3, -2, -2, 0};
+const int kKingDanger[64] = {0, 3, 6, 10, 16, 25, 38, 57, 85, 113, 141, 169, 197, 225, 256, 288, 320, 352, 384, 416,
+    448, 480, 512, 544, 576, 608, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640,
+    640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640};
+const int kZonePieceWeight[8] = {0, 0, 2, 2, 3, 4, 2, 0};
+
+namespace {
+
+// Per-slot weights of the eight piece slots: king, queen, two rooks, two bishops, two knights.
+constexpr int kSlotWeight[8] = {2, 4, 3, 3, 2, 2, 2, 2};
+
+int AttackerCount(uint32_t word)
+{
+    return int(word >> 28);
+}
+
+int FileType(int file)
+{
+    return file < 4 ? file : 7 - file;
+}
+
+} // namespace
+
+int AttackerWeight(uint32_t attackWord)
+{
+    int w = 0;
+    for (int slot = 0; slot < 8; ++slot)
+        if (attackWord & (1u << slot))
+            w += kSlotWeight[slot];
+    return w;
+}
+
+int KingShelter(const SearchPosition &pos, int c, int square)
+{
+    const int e = c ^ 1;
+    int centre = FileOf(square);
+    if (centre == 0)
+        centre = 1;
+    else if (centre == 7)
+        centre = 6;
+    const int kingRank = RelativeRank(c, square);
+    int shelter = 0, storm = 0;
+    for (int f = centre - 1; f <= centre + 1; ++f) {
+        int ownRank = 7, enemyRank = 7;
+        for (int rr = kingRank; rr < 8; ++rr) {
+            const int sq = MakeSquare(f, c == kWhite ? rr : 7 - rr);
+            if (pos.board[sq] != kPawn)
+                continue;
+            if (pos.colour[sq] == c && ownRank == 7)
+                ownRank = rr;
+            if (pos.colour[sq] == e && enemyRank == 7)
+                enemyRank = rr;
+        }
+        const int t = FileType(f);
+        shelter += kShelter[t][ownRank];
+        if (ownRank != 7 && enemyRank == ownRank + 1)
+            storm += kBlockedStorm[enemyRank];
+        else
+            storm += kStorm[t][enemyRank];
+    }
+    return shelter - storm;
+}
+
+int KingSafety(SearchPosition &pos, int k)
+{
+    const int a = k ^ 1;
+    const int weight = int(pos.signature[a] & 0xff);
+    const bool queen = pos.bitboards[a][kQueen] != 0;
+    if (weight <= 4)
+        return 0;
+    const int factor = queen ? weight + 4 : weight - 3;
+    const int king = KingSquare(pos, k);
+
+    int s0 = KingShelter(pos, k, king);
+    if (!Zerez960Mode()) {
+        const int kingSide = k == kWhite ? kWhiteKingSide : kBlackKingSide;
+        const int queenSide = k == kWhite ? kWhiteQueenSide : kBlackQueenSide;
+        if ((pos.castling & kingSide) && FileOf(king) <= 5)
+            s0 += KingShelter(pos, k, king + 2) / 4;
+        if ((pos.castling & queenSide) && FileOf(king) >= 2)
+            s0 += KingShelter(pos, k, king - 2) / 4;
+    }
+
+    int file = FileOf(king), rank = RankOf(king);
+    file = file == 0 ? 1 : file == 7 ? 6 : file;
+    rank = rank == 0 ? 1 : rank == 7 ? 6 : rank;
+    const int centre = MakeSquare(file, rank);
+    uint64_t zone = g_kingMask[centre] | SquareBit(centre);
+
+    const AttackEntry *att = pos.attacks[a];
+    const AttackEntry *def = pos.attacks[k];
+    int units = 0;
+    uint32_t zoneAttackers = 0, zoneDefenders = 0;
+    int freeEscapes = 0;
+    for (uint64_t z = zone; z; z &= z - 1) {
+        const int q = LowestSquare(z);
+        const int occupant = pos.board[q];
+        if (occupant == kPawn && pos.colour[q] == a) {
+            const int front = q + Forward(a);
+            if (front >= 0 && front < 64 && pos.board[front] != kEmpty)
+                continue;
+        }
+        if (g_kingMask[king] & SquareBit(q)) {
+            const bool heavyOrEmpty = occupant == kEmpty
+                || (pos.colour[q] == a && (occupant == kRook || occupant == kQueen));
+            if (heavyOrEmpty && att[q].direct == 0)
+                ++freeEscapes;
+        }
+        const bool kingDefends = (def[q].direct & kAttackKingBit) != 0;
+        int d = AttackerCount(att[q].xray) - (AttackerCount(def[q].xray) - (kingDefends ? 1 : 0));
+        if (kingDefends)
+            d += 1;
+        if (occupant != kEmpty && pos.colour[q] == a) {
+            units += kZonePieceWeight[occupant];
+            if (occupant != kPawn)
+                d += 1;
+        }
+        units += (d > 0 ? 4 * d : 0) + AttackerWeight(att[q].xray);
+        if (!((att[q].direct & kAttackCountMask) < (def[q].direct & kAttackCountMask)))
+            units += 4;
+        zoneAttackers |= att[q].direct & 0xff;
+        zoneDefenders |= def[q].direct & 0xfe;
+    }
+    // The row beyond the zone towards the centre of the board.
+    const int relRank = RelativeRank(k, king);
+    if (relRank <= 1 || relRank >= 6) {
+        const int rowRank = RankOf(centre) + (RankOf(centre) < 4 ? 2 : -2);
+        for (int f = FileOf(centre) - 1; f <= FileOf(centre) + 1; ++f) {
+            const int q = MakeSquare(f, rowRank);
+            zoneAttackers |= att[q].direct & 0xff;
+            zoneDefenders |= def[q].direct & 0xfe;
+        }
+    }
+    units += AttackerWeight(zoneAttackers) - __builtin_popcount(zoneDefenders);
+    const int zonePieces = __builtin_popcount(zoneAttackers);
+    uint32_t attacking = zoneAttackers;
+
+    // Lines to the king: open lines that A's sliders already bear on.
+    for (int dir = 0; dir < 8; ++dir) {
+        const uint32_t kindMask = dir < 4 ? (kAttackRookMask | kAttackQueenMask) : (kAttackBishopMask | kAttackQueenMask);
+        const uint16_t sliders = dir < 4 ? pos.orthogonalSlots[a] : pos.diagonalSlots[a];
+        for (int i = 0; i < g_rayLength[king][dir]; ++i) {
+            const int q = g_ray[king][dir][i];
+            if (pos.colour[q] == k)
+                break;
+            if ((att[q].direct & kindMask) && AttackerCount(def[q].direct) < AttackerCount(att[q].direct) + 2) {
+                s0 -= pos.board[q] == kEmpty ? (i == 0 ? 12 : 8) : 5;
+                for (uint32_t s = att[q].direct & sliders; s; s &= s - 1) {
+                    const int slot = LowestSlot(s);
+                    if (pos.threatValue[pos.pieceSquare[a][slot]] > 0 || (attacking & (1u << slot)))
+                        continue;
+                    attacking |= 1u << slot;
+                    units += kSlotWeight[slot] + 8;
+                }
+            }
+            if (pos.board[q] != kEmpty)
+                break;
+        }
+    }
+    // Squares from which a knight would give check.
+    for (uint64_t n = g_knightMask[king] & ~pos.bitboards[a][0]; n; n &= n - 1) {
+        const int q = LowestSquare(n);
+        const uint32_t knights = att[q].direct & pos.knightSlots[a];
+        if (!knights || AttackerCount(def[q].direct) > AttackerCount(att[q].direct))
+            continue;
+        for (uint32_t s = knights; s; s &= s - 1) {
+            const int slot = LowestSlot(s);
+            if (!(attacking & (1u << slot))) {
+                attacking |= 1u << slot;
+                units += kSlotWeight[slot] + 8;
+            }
+        }
+        s0 -= def[q].direct == 0 ? 20 : 6;
+        if (freeEscapes == 0)
+            s0 -= 24;
+    }
+
+    pos.kingAttackSlots[a] = uint16_t(attacking);
+    pos.kingAttackCount[a] = uint8_t(__builtin_popcount(attacking));
+    units += __builtin_popcount(attacking) * AttackerWeight(attacking);
+    int index = ((units + 4 * zonePieces) >> (zonePieces < 2 ? 1 : 0)) >> 3;
+    index = index < 0 ? 0 : index > 63 ? 63 : index;
+    const int s1 = s0 - kKingDanger[index];
+    int term = (s1 * factor) / 16;
+    if (g_eval.styleSide != k + 1)
+        term = (term * 5) >> 2;
+    return term;
+}
+
+int PieceThreats(SearchPosition &pos, int t)
+{
+    const int e = t ^ 1;
+    const int shift = g_eval.pieceThreatShift[t];
+    int sum = 0;
+    for (uint32_t slots = pos.attackedSlots[t]; slots; slots &= ~(1u << HighestSlot(slots))) {
+        const int slot = HighestSlot(slots);
+        const int sq = pos.pieceSquare[t][slot];
+        if (sq == kNoSquare || slot == kKingSlot)
+            continue;
+        const int v = pos.threatValue[sq];
+        if (v == 0)
+            continue;
+        const int l = 8 * v;
+        sum -= (l >> shift) + 10;
+        RecordThreat(pos, t, l);
+        // Look for a way out: the loss that remains after the best move of the piece.
+        const int kind = pos.board[sq];
+        int best = l;
+        if (kind == kPawn) {
+            const int front = sq + Forward(t);
+            if (front >= 0 && front < 64 && pos.board[front] == kEmpty
+                && (pos.attacks[e][front].direct == 0
+                    || ExchangeEntry(pos.attacks[e][front].xray, pos.attacks[t][front].xray) >= kExchangeValue[kPawn]))
+                best = 0;
+        } else {
+            for (uint64_t m = pos.slotAttacks[t][slot] & ~pos.bitboards[t][0]; m && best > 0; m &= m - 1) {
+                const int to = LowestSquare(m);
+                const int gain = pos.colour[to] == e ? kExchangeValue[pos.board[to]] : 0;
+                if (gain >= kExchangeValue[kind] || pos.attacks[e][to].direct == 0) {
+                    best = 0;
+                    break;
+                }
+                int loss = kExchangeValue[kind]
+                    - ExchangeEntry(pos.attacks[e][to].xray, pos.attacks[t][to].xray - pos.squareSlot[sq]
+                        - kAttackIncrement[kind]);
+                loss = 8 * (loss > 0 ? loss : 0) - 8 * gain;
+                if (loss < best)
+                    best = loss < 0 ? 0 : loss;
+            }
+        }
+        if (best > 0) {
+            pos.threatenedWithoutEscape[t] |= uint16_t(1u << slot);
+            sum -= (best >> shift) + 10;
+            RecordThreat(pos, t, best);
+        }
+    }
+    return sum;
+}
+
+} // namespace engine

@@ -1,0 +1,83 @@
+// The positional evaluation and the wiring of the terms into the frame; see evalpositional.h.
+#include "evalpositional.h"
+
+#include "endgame.h"
+#include "eval.h"
+#include "evalking.h"
+#include "evalpawns.h"
+#include "evalpieces.h"
+#include "pawnrace.h"
+
+namespace engine {
+
+int PhaseWeight(const SearchPosition &pos)
+{
+    const int p = int(pos.signature[kWhite] & 0xff) + int(pos.signature[kBlack] & 0xff);
+    if (p >= 20)
+        return 8;
+    if (p < 6)
+        return 0;
+    return (p >> 1) - 2;
+}
+
+void RecordThreat(SearchPosition &pos, int c, int l)
+{
+    if (l > pos.largestThreat[c]) {
+        pos.secondThreat[c] = pos.largestThreat[c];
+        pos.largestThreat[c] = uint16_t(l);
+    } else if (l > pos.secondThreat[c]) {
+        pos.secondThreat[c] = uint16_t(l);
+    }
+}
+
+int EvaluatePositional(SearchPosition &pos, int s, int score, int stronger)
+{
+    for (int c = 0; c < 2; ++c) {
+        pos.largestThreat[c] = 0;
+        pos.secondThreat[c] = 0;
+        pos.kingAttackSlots[c] = 0;
+        pos.kingAttackCount[c] = 0;
+        pos.threatenedWithoutEscape[c] = 0;
+    }
+    const int kingTerm = KingSafety(pos, kWhite) - KingSafety(pos, kBlack);
+    const int threats = PieceThreats(pos, kWhite) - PieceThreats(pos, kBlack);
+    int pair = Pair(threats, threats);
+    const PawnEntry &entry = ProbePawnStructure(pos);
+    pair += entry.score;
+    pair += EvaluatePieces(pos, kWhite, entry) - EvaluatePieces(pos, kBlack, entry);
+    pair += EvaluatePassedPawns(pos, kWhite, entry) - EvaluatePassedPawns(pos, kBlack, entry);
+
+    int positional = Blend(pair, PhaseWeight(pos)) + kingTerm;
+    if (pos.secondThreat[kWhite])
+        positional -= 24;
+    if (pos.secondThreat[kBlack])
+        positional += 24;
+    positional += (pos.secondThreat[kBlack] >> g_eval.threatShift[kBlack])
+        - (pos.secondThreat[kWhite] >> g_eval.threatShift[kWhite]);
+
+    // Mop-up: drive a bare king (no pawns) to the edge and bring the other king near it.
+    const int weaker = stronger ^ 1;
+    if (pos.valueSum[stronger] >= pos.valueSum[weaker] + 1248 && pos.bitboards[weaker][kPawn] == 0) {
+        const int wk = KingSquare(pos, weaker), sk = KingSquare(pos, stronger);
+        const int t = 150 - (g_eval.kingTable[wk] + 2 * Manhattan(wk, sk));
+        positional += stronger == kWhite ? t : -t;
+    }
+
+    const int own = s == kWhite ? positional : -positional;
+    if (own > pos.positionalMax[s])
+        pos.positionalMax[s] = int16_t(own > 32767 ? 32767 : own);
+    else if (own < pos.positionalMin[s])
+        pos.positionalMin[s] = int16_t(own < -32768 ? -32768 : own);
+
+    const int v = (s == kWhite ? score : -score) + positional;
+    return s == kWhite ? v : -v;
+}
+
+void InstallEvaluationTerms()
+{
+    EvaluatePositionalHook = EvaluatePositional;
+    EndgameClassHook = EndgameClassRule;
+    EndgameFullHook = EndgameFullRule;
+}
+
+} // namespace engine
