@@ -164,6 +164,8 @@ void SetTimeBudget(const GoLimits &limits, int side)
         Root.softLimit = 2000000000;
     }
     const int32_t movetime = limits.movetime > 0 ? limits.movetime : timeman::NoMoveTime;
+    Root.movetime = movetime;
+    Root.depthLimit = limits.depth > 0 ? limits.depth : kDefaultDepthLimit;
     if (limits.mode == ModeTimed) {
         int32_t limit = Root.target < Root.hardMax ? Root.target : Root.hardMax;
         Root.timeLimit = limit < movetime ? limit : movetime;
@@ -171,6 +173,51 @@ void SetTimeBudget(const GoLimits &limits, int side)
         Root.timeLimit = 2000000000;
     }
     timeman::Time.hardLimit = Root.timeLimit;
+}
+
+// The time limit of a clock search from the target, the extension and the hard maximum.
+void RefreshTimeLimit(int d)
+{
+    if (Search.mode != ModeTimed || Root.target == 238000000)
+        return;
+    if (d > Root.depthLimit) {
+        StopAllThreads(StopDepthLimit);
+        return;
+    }
+    int32_t limit = Root.target + Root.extension - timeman::Time.offset;
+    if (Root.hardMax < limit)
+        limit = Root.hardMax;
+    if (Root.movetime < limit)
+        limit = Root.movetime;
+    Root.timeLimit = limit;
+    timeman::Time.hardLimit = limit;
+}
+
+// Stretches or shrinks the time for this move after a root result (fail low, exact, fail high).
+void UpdateExtension(const RootMove &rm, int state, int d)
+{
+    if (Root.target == 238000000)
+        return;
+    const int64_t target = Root.target;
+    if (rm.score < -7799) {
+        Root.extension = Root.hardMax;
+    } else if (state == 2) {
+        Root.extension = int32_t(8 * target);
+    } else if (state == 4 || state == 6) {
+        const int r = Root.referenceScore;
+        int64_t f = 128 * (Root.failLowInIteration ? 1 : 0) - 22 * int64_t(rm.score - r);
+        f = f + 768 < 4608 ? f + 768 : 4608;
+        if (f < 512)
+            f = 512;
+        if (state == 6)
+            f += 256;
+        int64_t ext = target * (Root.instability + 8) * f / 4096 - target;
+        if (ext > 8 * target)
+            ext = 8 * target;
+        Root.extension = int32_t(ext);
+    }
+    RefreshTimeLimit(d);
+    timeman::CheckTimeAndInput(0);
 }
 
 // Searches one root move at depth d - 1 with the window; returns its score (meaningless when stopped).
@@ -196,15 +243,18 @@ int SearchRootMove(SearchPosition &root, RootMove &rm, int d, int alpha, int bet
 }
 
 // The best line moves to the front; reports it once progress output has started.
-void NewBest(int index)
+void NewBest(int index, int d)
 {
     if (index > 0) {
+        Root.instability += 8 >> (Root.changesInIteration < 3 ? Root.changesInIteration : 3);
+        ++Root.changesInIteration;
         RootMove t = Root.moves[index];
         for (int j = index; j > 0; --j)
             Root.moves[j] = Root.moves[j - 1];
         Root.moves[0] = t;
         Root.stableIterations = 0;
     }
+    UpdateExtension(Root.moves[0], 4, d);
     Report(Root.moves[0], 4);
 }
 
@@ -218,14 +268,23 @@ void Iterate(SearchPosition &root, const GoLimits &limits)
         }
         if (d - 1 > 120)
             break;
+        const uint64_t nodesNow = MainThread->nodes;
+        const int share = int(Root.moves[0].nodes * 100 / (nodesNow - Root.previousIterationNodes + 1));
+        Root.previousIterationNodes = nodesNow;
+        Root.failLowInIteration = Root.failHighInIteration = false;
         if (limits.mode == ModeTimed && Root.target != 238000000) {
             const int32_t e = timeman::ElapsedMs() + timeman::Time.offset;
+            Root.averageShare = ((share > 16 ? share : 16) + Root.averageShare) / 2;
             if (Root.target + Root.extension < e
-                || (Root.softLimit < e && Root.target + Root.extension < 2 * e)) {
+                || (Root.softLimit < e
+                    && int64_t(Root.target) + Root.extension < e + int64_t(Root.averageShare) * e / 100)) {
                 StopAllThreads(StopNoTime);
                 break;
             }
+            RefreshTimeLimit(d);
         }
+        Root.instability /= 2;
+        Root.changesInIteration = 0;
         timeman::CheckTimeAndInput(0);
         if (Search.stopReason)
             break;
@@ -274,6 +333,8 @@ void Iterate(SearchPosition &root, const GoLimits &limits)
                 if (v >= beta) {
                     rm.reportState = 6;
                     CopyChildLine(rm, rm.line[0]);
+                    Root.failHighInIteration = true;
+                    UpdateExtension(rm, 6, d);
                     Report(rm, 6);
                     beta = v + deltaHigh < 8192 ? v + deltaHigh : 8192;
                     deltaHigh *= 2;
@@ -283,6 +344,8 @@ void Iterate(SearchPosition &root, const GoLimits &limits)
                     rm.reportState = 2;
                     if (alpha <= -8192)
                         break;
+                    Root.failLowInIteration = true;
+                    UpdateExtension(rm, 2, d);
                     Report(rm, 2);
                     beta = (alpha + beta) / 2;
                     alpha = v - deltaLow > -8192 ? v - deltaLow : -8192;
@@ -301,7 +364,7 @@ void Iterate(SearchPosition &root, const GoLimits &limits)
                 haveBest = true;
                 if (best > alpha)
                     alpha = best;
-                NewBest(i);
+                NewBest(i, d);
                 deltaLow = deltaHigh = 11;
             }
         }
@@ -309,6 +372,7 @@ void Iterate(SearchPosition &root, const GoLimits &limits)
             break;
         Search.iterations = d;
         Root.bestScore = Root.moves[0].score;
+        Root.referenceScore = Root.bestScore;
         ++Root.stableIterations;
         if (d <= 4)
             SortRootMoves(1);
@@ -394,6 +458,10 @@ int StartThinking(const GoLimits &limits)
     } else {
         Search.rootMoveCount = Root.count;
         Root.rootScore = Evaluate(root, 1, 128, -16384, 16384);
+        Root.referenceScore = Root.rootScore;
+        Root.instability = Root.changesInIteration = 0;
+        Root.averageShare = 0;
+        Root.previousIterationNodes = 0;
         Iterate(root, limits);
     }
 

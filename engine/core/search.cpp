@@ -131,18 +131,55 @@ bool HasPieces(const SearchPosition &pos, int side)
     return (pos.signature[side] & 0xff) != 0;
 }
 
-void UpdateQuietHistories(
-    SearchPosition &pos, int ply, int depth, MoveCode best, const ScoredMove *tried, int triedCount)
+int PieceTarget(const SearchPosition &pos, MoveCode move)
+{
+    const int from = MoveFrom(move);
+    return MoveTo(move) + 64 * (pos.board[from] - 1) + 384 * pos.colour[from];
+}
+
+// Log2 class of the number of moves searched: 0 for 1, 1 for 2 or 3, 2 for 4 to 7, ...
+int Log2Class(int n)
+{
+    int c = 0;
+    while (n >= 2) {
+        n >>= 1;
+        ++c;
+    }
+    return c;
+}
+
+// A quiet move that caused a cut-off: bonus to it, malus to the quiet moves tried before it, in the
+// history table and the continuation rows of the moves 1, 2, 4 and 6 plies before; killers and
+// counter moves remember it.
+void UpdateQuietHistories(SearchPosition &pos, int ply, int depth, MoveCode best, const ScoredMove *tried,
+    int triedCount, int searched)
 {
     ThreadBlock &t = Thread();
-    const int bonus = HistoryAmount(depth, 0);
+    const PositionBlock *block = BlockOf(&pos);
+    uint16_t *rows[4] = {nullptr, nullptr, nullptr, nullptr};
+    const int back[4] = {0, 1, 3, 5};
+    for (int i = 0; i < 4; ++i) {
+        const UndoRecord *u = pos.undoTop - back[i];
+        if (u >= block->undoStack && u->historyIndex != 0)
+            rows[i] = t.continuation[u->historyIndex];
+    }
+    const int bonus = HistoryAmount(depth, Log2Class(searched));
+    const int malus = HistoryAmount(depth, 0);
     const int bestIndex = HistoryIndexOf(pos, best);
+    const int bestTarget = PieceTarget(pos, best);
     HistoryBonus(t.history[bestIndex], bonus);
+    for (uint16_t *row : rows)
+        if (row)
+            HistoryBonus(row[bestTarget], bonus);
     for (int i = 0; i < triedCount; ++i) {
         const MoveCode m = tried[i].move;
         if (!IsQuiet(m) || (m & kMoveSquaresMask) == (best & kMoveSquaresMask))
             continue;
-        HistoryMalus(t.history[HistoryIndexOf(pos, m)], bonus);
+        HistoryMalus(t.history[HistoryIndexOf(pos, m)], malus);
+        const int target = PieceTarget(pos, m);
+        for (uint16_t *row : rows)
+            if (row)
+                HistoryMalus(row[target], malus);
     }
     if (ply < kKillerPlies && pos.firstKillers[ply] != bestIndex) {
         pos.secondKillers[ply] = pos.firstKillers[ply];
@@ -250,8 +287,26 @@ bool IsRepetition(const SearchPosition &pos, int rootPly)
     return false;
 }
 
+// Moves of the main thread's stack from the root to the current node, for the currline report.
+int CurrentLine(uint16_t *line, int room)
+{
+    if (!MainThread || !MainThread->position)
+        return 0;
+    const SearchPosition &pos = MainThread->position->pos;
+    const int depth = int(pos.ply) - g_rootPly;
+    int n = 0;
+    for (int i = depth - 1; i >= 0 && n < room; --i) {
+        const UndoRecord *u = pos.undoTop - i;
+        if (u < BlockOf(const_cast<SearchPosition *>(&pos))->undoStack)
+            continue;
+        line[n++] = u->move;
+    }
+    return n;
+}
+
 void PrepareThreadForSearch(SearchPosition &root)
 {
+    CurrentLineHook = CurrentLine;
     ThreadBlock &t = Thread();
     t.nodes = 0;
     t.selDepth = 0;
@@ -332,12 +387,12 @@ int QuiescenceSearch(SearchPosition &pos, int ply, int q, int alpha, int beta, i
             alpha = standPat;
         best = standPat;
         end = GenerateCaptures(pos, side, 0, list);
-        // Pawn pushes that promote are tactical too.
+        // Pawn pushes that promote are tactical too, and at the horizon so are quiet checks.
         ScoredMove *quiet = GenerateQuietMoves(pos, side, 0, end);
         for (ScoredMove *m = end; m < quiet; ++m)
-            if (IsPromotion(m->move))
+            if (IsPromotion(m->move) || (q == 0 && GivesCheck(pos, m->move)))
                 *end++ = *m;
-        ScoreCaptures(pos, side, 0, list, end);
+        ScoreCaptures(pos, side, q == 0 ? kOrderChecks : 0, list, end);
         if (end == list)
             return standPat;
     }
@@ -587,7 +642,7 @@ int SearchNode(SearchPosition &pos, int ply, int depth, int alpha, int beta, int
         return inCheck ? ply - kMate : DrawScore(pos);
     }
     if (best >= beta0 && bestMove && IsQuiet(bestMove))
-        UpdateQuietHistories(pos, ply, depth, bestMove, list, n - 1);
+        UpdateQuietHistories(pos, ply, depth, bestMove, list, n - 1, n);
     uint32_t bound = best >= beta0 ? tt::LowerBound : best > alpha0 ? tt::ExactBound : tt::UpperBound;
     if (!nonpv)
         bound |= tt::PvNode;
