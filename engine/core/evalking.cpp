@@ -6,6 +6,7 @@
 #include "exchange.h"
 #include "state.h"
 #include "tables.h"
+#include "threats.h"
 
 namespace engine {
 
@@ -221,13 +222,17 @@ int PieceThreats(SearchPosition &pos, int t)
         if (sq == kNoSquare || slot == kKingSlot)
             continue;
         const int v = pos.threatValue[sq];
+        const int kind = pos.board[sq];
+        // Pins, skewers and x-rays through the piece.
+        int u = 0;
+        if (kind >= kKnight && kind <= kQueen && (pos.attacks[e][sq].direct & kAttackSliderMask))
+            u = EvaluatePinsOnSquare(pos, t, sq, sum);
         if (v == 0)
             continue;
         const int l = 8 * v;
         sum -= (l >> shift) + 10;
         RecordThreat(pos, t, l);
         // Look for a way out: the loss that remains after the best move of the piece.
-        const int kind = pos.board[sq];
         int best = l;
         if (kind == kPawn) {
             const int front = sq + Forward(t);
@@ -251,6 +256,10 @@ int PieceThreats(SearchPosition &pos, int t)
                     best = loss < 0 ? 0 : loss;
             }
         }
+        if (u >= l)
+            best = 0;
+        else if (best < u)
+            best = u;
         if (best > 0) {
             pos.threatenedWithoutEscape[t] |= uint16_t(1u << slot);
             sum -= (best >> shift) + 10;

@@ -27,9 +27,10 @@ inline int PairMg(int pair)
 
 // Phase weight 0..8 from both sides' phase sums (8 full middlegame).
 int PhaseWeight(const SearchPosition &pos);
+// Rounds towards zero so that a position and its colour mirror blend to opposite values.
 inline int Blend(int pair, int weight)
 {
-    return (PairMg(pair) * weight + PairEg(pair) * (8 - weight)) >> 3;
+    return (PairMg(pair) * weight + PairEg(pair) * (8 - weight)) / 8;
 }
 
 // Shared small helpers of the evaluation files.
