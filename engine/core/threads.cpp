@@ -1,0 +1,234 @@
+// Helper search threads; see threads.h.
+#include "threads.h"
+
+#include "memoryhooks.h"
+#include "position.h"
+#include "searchstate.h"
+
+#include <pthread.h>
+#include <time.h>
+
+namespace engine {
+
+ThreadTable Threads;
+
+namespace {
+
+pthread_mutex_t g_mutex[kThreadSlots];
+pthread_cond_t g_cond[kThreadSlots];
+int g_syncCount = 0; // slots whose mutex and condition variable exist
+PositionBlock *g_positions[kThreadSlots];
+
+void *DefaultAllocate(int, uint64_t bytes)
+{
+    return AllocateEngineBlock(bytes);
+}
+
+void SleepMs(int ms)
+{
+    timespec ts {ms / 1000, (ms % 1000) * 1000000L};
+    nanosleep(&ts, nullptr);
+}
+
+// The thread's own blocks: its ThreadBlock and the position block it searches in.
+bool AllocateThreadData(int index)
+{
+    auto *block = static_cast<ThreadBlock *>(AllocateHelperBlock(index, sizeof(ThreadBlock)));
+    if (!block)
+        return false;
+    auto *position = static_cast<PositionBlock *>(AllocateHelperBlock(index, sizeof(PositionBlock)));
+    if (!position) {
+        FreeEngineBlock(block);
+        return false;
+    }
+    InitPositionBlock(position);
+    position->thread = block;
+    position->threadIndex = uint32_t(index);
+    position->pos.nodeCounter = &block->nodes;
+    block->position = position;
+    block->index = index;
+    g_positions[index] = position;
+    Threads.blocks[index] = block;
+    return true;
+}
+
+// Sleeps on the thread's own condition variable until it has something to do. The condition is
+// tested again under the mutex, so a wake-up sent between the test and the wait is not lost.
+void WaitForWork(int index)
+{
+    pthread_mutex_lock(&g_mutex[index]);
+    while (!Threads.quit.load()
+        && (Threads.pause[index].load() || !Threads.searchRunning.load() || index >= Threads.inUse.load())
+        && (Threads.state[index].load() & kThreadWorkGiven) == 0)
+        pthread_cond_wait(&g_cond[index], &g_mutex[index]);
+    pthread_mutex_unlock(&g_mutex[index]);
+}
+
+void *HelperThreadEntry(void *argument)
+{
+    const int index = int(reinterpret_cast<intptr_t>(argument));
+    if (!AllocateThreadData(index)) {
+        Threads.state[index].store(kThreadFailed);
+        return nullptr;
+    }
+    Threads.state[index].store(kThreadRunning);
+    while (!Threads.quit.load()) {
+        WaitForWork(index);
+        if (Threads.quit.load())
+            break;
+        // Work reaches a helper only at a split point, which this search does not make: the helper
+        // stays idle and goes back to sleep until the search is over.
+        Threads.state[index].fetch_and(~kThreadWorkGiven);
+        pthread_mutex_lock(&g_mutex[index]);
+        while (!Threads.quit.load() && Threads.searchRunning.load() && !Threads.pause[index].load()
+            && (Threads.state[index].load() & kThreadWorkGiven) == 0)
+            pthread_cond_wait(&g_cond[index], &g_mutex[index]);
+        pthread_mutex_unlock(&g_mutex[index]);
+    }
+    Threads.state[index].store(0);
+    return nullptr;
+}
+
+void Signal(int index)
+{
+    pthread_mutex_lock(&g_mutex[index]);
+    pthread_cond_signal(&g_cond[index]);
+    pthread_mutex_unlock(&g_mutex[index]);
+}
+
+void FreeHelper(int index)
+{
+    if (g_positions[index])
+        FreeEngineBlock(g_positions[index]);
+    if (Threads.blocks[index])
+        FreeEngineBlock(Threads.blocks[index]);
+    g_positions[index] = nullptr;
+    Threads.blocks[index] = nullptr;
+}
+
+} // namespace
+
+void *(*AllocateHelperBlock)(int threadIndex, uint64_t bytes) = DefaultAllocate;
+
+int StartHelperThreads(int count)
+{
+    if (count > kThreadSlots)
+        count = kThreadSlots;
+    Threads.quit.store(0);
+    Threads.searchRunning.store(0);
+    Threads.created = 1;
+    Threads.inUse.store(1);
+    if (count < 2)
+        return 0;
+    for (int i = 0; i < count; ++i) {
+        pthread_mutex_init(&g_mutex[i], nullptr);
+        pthread_cond_init(&g_cond[i], nullptr);
+        Threads.state[i].store(0);
+        Threads.pause[i].store(0);
+    }
+    g_syncCount = count;
+    for (int i = 1; i < count; ++i) {
+        pthread_attr_t attr;
+        pthread_attr_init(&attr);
+        pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+        pthread_t thread;
+        const int rc
+            = pthread_create(&thread, &attr, HelperThreadEntry, reinterpret_cast<void *>(intptr_t(i)));
+        pthread_attr_destroy(&attr);
+        if (rc != 0) {
+            StopHelperThreads();
+            return i;
+        }
+        // One at a time: the memory registry is never used by two threads at once.
+        while (Threads.state[i].load() == 0)
+            SleepMs(1);
+        if (Threads.state[i].load() == kThreadFailed) {
+            Threads.state[i].store(0);
+            StopHelperThreads();
+            return i;
+        }
+        Threads.created = i + 1;
+    }
+    return 0;
+}
+
+void StopHelperThreads()
+{
+    if (g_syncCount == 0)
+        return;
+    Threads.quit.store(1);
+    for (int i = 1; i < Threads.created; ++i) {
+        Threads.state[i].fetch_or(kThreadWorkGiven);
+        if (Threads.blocks[i])
+            Threads.blocks[i]->stopFlag = 1;
+    }
+    Threads.searchRunning.store(1);
+    for (int i = 1; i < Threads.created; ++i)
+        Signal(i);
+    for (int i = 1; i < Threads.created; ++i)
+        while (Threads.state[i].load() != 0)
+            SleepMs(10);
+    for (int i = 1; i < Threads.created; ++i)
+        FreeHelper(i);
+    for (int i = 0; i < g_syncCount; ++i) {
+        pthread_mutex_destroy(&g_mutex[i]);
+        pthread_cond_destroy(&g_cond[i]);
+    }
+    g_syncCount = 0;
+    Threads.created = 1;
+    Threads.inUse.store(1);
+    Threads.searchRunning.store(0);
+}
+
+void SetThreadsInUse(int count)
+{
+    if (count < 1)
+        count = 1;
+    if (count > Threads.created)
+        count = Threads.created;
+    Threads.inUse.store(count);
+}
+
+void BeginHelperSearch()
+{
+    if (Threads.created < 2)
+        return;
+    for (int i = 1; i < Threads.inUse.load(); ++i)
+        if (Threads.blocks[i]) {
+            Threads.blocks[i]->nodes = 0;
+            Threads.blocks[i]->selDepth = 0;
+            Threads.blocks[i]->stopFlag = 0;
+        }
+    Threads.searchRunning.store(1);
+    for (int i = 1; i < Threads.inUse.load(); ++i)
+        Signal(i);
+}
+
+void EndHelperSearch()
+{
+    if (Threads.created < 2)
+        return;
+    Threads.searchRunning.store(0);
+    for (int i = 1; i < Threads.created; ++i)
+        Signal(i);
+}
+
+void PauseHelperThreads(bool paused)
+{
+    for (int i = 1; i < Threads.created; ++i) {
+        Threads.pause[i].store(paused ? 1 : 0);
+        if (!paused)
+            Signal(i);
+    }
+}
+
+uint64_t HelperNodes()
+{
+    uint64_t total = 0;
+    for (int i = 1; i < Threads.inUse.load() && i < Threads.created; ++i)
+        if (Threads.blocks[i])
+            total += Threads.blocks[i]->nodes;
+    return total;
+}
+
+} // namespace engine

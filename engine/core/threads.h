@@ -1,0 +1,54 @@
+// Helper search threads of the multi-threaded build: the thread table, their start at start-up,
+// sleeping between searches, waking for a search, the pause, and their end at shut-down. Thread 0
+// is the main thread, whose block the search core allocates itself.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace engine {
+
+struct ThreadBlock;
+
+constexpr int kThreadSlots = 32;
+
+// State word bits of a thread.
+constexpr int kThreadRunning = 1;
+constexpr int kThreadBusy = 2;
+constexpr int kThreadWorkGiven = 4;
+// Left by a helper whose memory could not be allocated, so that start-up does not wait for ever.
+constexpr int kThreadFailed = 8;
+
+struct ThreadTable
+{
+    ThreadBlock *blocks[kThreadSlots];
+    std::atomic<int> state[kThreadSlots];
+    std::atomic<int> pause[kThreadSlots];
+    int created; // threads including the main thread
+    std::atomic<int> inUse; // threads taking part in a search
+    std::atomic<int> searchRunning;
+    std::atomic<int> quit;
+};
+
+extern ThreadTable Threads;
+
+// Allocator of a helper's blocks; replaceable so tests can refuse memory for one thread.
+extern void *(*AllocateHelperBlock)(int threadIndex, uint64_t bytes);
+
+// Starts helpers 1 .. count - 1 one at a time, each waited for until it runs. Returns 0, or the
+// index of the first helper whose memory could not be allocated (the helpers started before it
+// are ended again).
+int StartHelperThreads(int count);
+// Ends every helper and frees its blocks; safe without helpers.
+void StopHelperThreads();
+// Threads taking part in the next search (1 .. created).
+void SetThreadsInUse(int count);
+// Wakes the helpers below the thread count for a search, and lets them sleep again after it.
+void BeginHelperSearch();
+void EndHelperSearch();
+// "pause": helpers wait on their condition variables until released.
+void PauseHelperThreads(bool paused);
+// Nodes of the helpers below the thread count in the current search.
+uint64_t HelperNodes();
+
+} // namespace engine

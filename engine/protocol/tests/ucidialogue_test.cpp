@@ -1,0 +1,329 @@
+// The engine programs as a UCI client sees them: each test starts a built engine as a child process
+// and talks to it over pipes.
+#include "uciprocess.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::vector<std::string> kOptionNames = {"Threads", "CPU Usage", "OwnBook", "Book Learning",
+    "Book Mode", "Book Positions", "Book Status", "Limit Book Knowledge", "Swindle Opponent",
+    "Detect Fortress", "Nalimov Tablebases", "NalimovCache", "NalimovPath", "Nalimov Probe Depth",
+    "Nalimov Probe Limit", "Syzygy Tablebases", "SyzygyPath", "Syzygy Probe Depth", "Syzygy Probe Limit",
+    "Syzygy 50 Move Rule", "Hash", "Clear Hash", "Retain Hash", "Position Learning", "Combinations",
+    "Torvex Draw Value", "White Draw Value", "Use Null Move Pruning", "Playing Style", "Avoid Draw",
+    "AutoSave PGN", "UCI_Elo", "UCI_LimitStrength", "UCI_AnalyseMode", "UCI_SearchMoves", "UCI_ShowCurrLine",
+    "UCI_PauseEngine", "UCI_Chess960", "MultiPV", "Ponder"};
+
+// Legal replies of Black after 1. e4.
+const std::set<std::string> kRepliesToE4 = {"a7a6", "a7a5", "b7b6", "b7b5", "c7c6", "c7c5", "d7d6", "d7d5",
+    "e7e6", "e7e5", "f7f6", "f7f5", "g7g6", "g7g5", "h7h6", "h7h5", "b8a6", "b8c6", "g8f6", "g8h6"};
+
+std::string OptionName(const std::string &line)
+{
+    const std::string head = "option name ";
+    const size_t type = line.find(" type ");
+    return line.substr(head.size(), type - head.size());
+}
+
+std::string BestMoveOf(const std::vector<std::string> &lines)
+{
+    for (const std::string &line : lines)
+        if (line.rfind("bestmove ", 0) == 0) {
+            const size_t end = line.find(' ', 9);
+            return line.substr(9, end == std::string::npos ? std::string::npos : end - 9);
+        }
+    return "";
+}
+
+bool Contains(const std::vector<std::string> &lines, const std::string &text)
+{
+    for (const std::string &line : lines)
+        if (line == text)
+            return true;
+    return false;
+}
+
+// Starts an engine and completes the "uci" handshake.
+struct Session
+{
+    explicit Session(const std::string &program)
+        : engine(program)
+    {
+        engine.sendLine("uci");
+        ok = engine.readUntil("uciok", handshake);
+    }
+    // Sends the lines, then "isready"; returns everything up to "readyok".
+    std::vector<std::string> exchange(const std::vector<std::string> &lines)
+    {
+        for (const std::string &line : lines)
+            engine.sendLine(line);
+        engine.sendLine("isready");
+        std::vector<std::string> out;
+        EXPECT_TRUE(engine.readUntil("readyok", out));
+        return out;
+    }
+    UciProcess engine;
+    std::vector<std::string> handshake;
+    bool ok = false;
+};
+
+struct BuildCase
+{
+    const char *label;
+    std::string (*path)();
+    const char *name;
+    bool threadOptions;
+};
+
+void PrintTo(const BuildCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
+class UciBuilds : public ::testing::TestWithParam<BuildCase>
+{
+};
+
+TEST_P(UciBuilds, AnswersUciWithIdLinesOptionsInOrderAndUciok)
+{
+    Session s(GetParam().path());
+    ASSERT_TRUE(s.ok);
+    std::vector<std::string> ids, names;
+    for (const std::string &line : s.handshake) {
+        if (line.rfind("id ", 0) == 0)
+            ids.push_back(line);
+        if (line.rfind("option name ", 0) == 0)
+            names.push_back(OptionName(line));
+    }
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_EQ(ids[0], std::string("id name ") + GetParam().name);
+    EXPECT_EQ(ids[1].rfind("id author ", 0), 0u);
+    std::vector<std::string> expected = kOptionNames;
+    if (!GetParam().threadOptions)
+        expected.erase(expected.begin(), expected.begin() + 2);
+    EXPECT_EQ(names, expected);
+
+    // A second "uci" is not answered again.
+    const auto again = s.exchange({"uci"});
+    EXPECT_TRUE(Contains(again, "info string unknown UCI <uci> command"));
+    EXPECT_FALSE(Contains(again, "uciok"));
+}
+
+TEST_P(UciBuilds, PlaysALegalReplyAtDepthTen)
+{
+    Session s(GetParam().path());
+    ASSERT_TRUE(s.ok);
+    EXPECT_TRUE(Contains(s.exchange({}), "readyok"));
+    s.engine.sendLine("position startpos moves e2e4");
+    s.engine.sendLine("go depth 10");
+    std::vector<std::string> out;
+    ASSERT_TRUE(s.engine.readUntil("bestmove", out));
+    EXPECT_EQ(kRepliesToE4.count(BestMoveOf(out)), 1u) << out.back();
+    s.engine.sendLine("quit");
+    EXPECT_EQ(s.engine.wait(), 0);
+}
+
+TEST_P(UciBuilds, InfiniteSearchAnswersStopWithABestMove)
+{
+    Session s(GetParam().path());
+    ASSERT_TRUE(s.ok);
+    s.engine.sendLine("position startpos moves e2e4");
+    s.engine.sendLine("go infinite");
+    usleep(300 * 1000);
+    s.engine.sendLine("stop");
+    std::vector<std::string> out;
+    ASSERT_TRUE(s.engine.readUntil("bestmove", out, 5s));
+    EXPECT_EQ(kRepliesToE4.count(BestMoveOf(out)), 1u) << out.back();
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, UciBuilds,
+    ::testing::Values(BuildCase {"Deep", DeepEnginePath, "Deep TORVEX 15.4", true},
+        BuildCase {"Single", SingleEnginePath, "TORVEX 15.4", false}),
+    [](const ::testing::TestParamInfo<BuildCase> &info) { return std::string(info.param.label); });
+
+TEST(UciDialogue, AcceptsOnlyUciAndQuitBeforeTheFirstUci)
+{
+    UciProcess engine(DeepEnginePath());
+    engine.sendLine("isready");
+    engine.sendLine("UCI");
+    std::vector<std::string> out;
+    ASSERT_TRUE(engine.readUntil("uciok", out));
+    EXPECT_TRUE(Contains(out, "info string unknown UCI <isready> command"));
+    engine.sendLine("quit");
+    EXPECT_EQ(engine.wait(), 0);
+}
+
+TEST(UciDialogue, ReadsAFourThousandMovePositionLineWhole)
+{
+    Session s(DeepEnginePath());
+    ASSERT_TRUE(s.ok);
+    std::string line = "position startpos moves";
+    for (int i = 0; i < 1000; ++i)
+        line += " g1f3 g8f6 f3g1 f6g8";
+    // Only the last move decides who is to move: a line cut anywhere leaves White to move.
+    line += " e2e4";
+    s.engine.sendLine(line);
+    s.engine.sendLine("go depth 3");
+    std::vector<std::string> out;
+    ASSERT_TRUE(s.engine.readUntil("bestmove", out));
+    EXPECT_EQ(kRepliesToE4.count(BestMoveOf(out)), 1u) << out.back();
+}
+
+TEST(UciDialogue, UnderstandsCrLfLineEnds)
+{
+    UciProcess engine(DeepEnginePath());
+    engine.send("uci\r\nisready\r\nposition startpos moves e2e4\r\ngo depth 4\r\n");
+    std::vector<std::string> out;
+    ASSERT_TRUE(engine.readUntil("readyok", out));
+    ASSERT_TRUE(engine.readUntil("bestmove", out));
+    EXPECT_EQ(kRepliesToE4.count(BestMoveOf(out)), 1u) << out.back();
+    engine.send("quit\r\n");
+    EXPECT_EQ(engine.wait(), 0);
+}
+
+TEST(UciDialogue, MalformedLinesGetAnInfoStringAndNeverEndTheEngine)
+{
+    Session s(DeepEnginePath());
+    ASSERT_TRUE(s.ok);
+    const std::vector<std::string> lines = {"", "foo bar", "Stop", "stop ", "setoption", "setoption name",
+        "setoption name Hash value abc", "setoption name Hash value -5", "setoption name Threads value 0",
+        "setoption name Threads value 99999999999999999999", "setoption name UCI_Chess960 value maybe",
+        "setoption name NalimovPath value " + std::string(400, 'x'), "setoption name Nonsense value 1",
+        "position", "position fen", "position fen garbage moves e2e4",
+        "position fen 8/8/8/8/8/8/8/8 w - - 0 1",
+        "position startpos moves e2e4 e9e9 zz d7d5 e7e5 " + std::string(300, 'q'), "go wtime",
+        "go nonsense 12", "benchd", "bencht x", std::string("\x01\x02\x7f\xff", 4), std::string(10000, '#')};
+    const auto out = s.exchange(lines);
+    EXPECT_TRUE(Contains(out, "info string unknown UCI <foo bar> command"));
+    EXPECT_TRUE(Contains(out, "info string unknown UCI <> command"));
+    EXPECT_TRUE(Contains(out, "info string unknown UCI <Stop> command"));
+    EXPECT_TRUE(Contains(out, "info string unknown UCI <stop > command"));
+    EXPECT_TRUE(Contains(out, "info string unknown UCI go <nonsense 12> command"));
+    EXPECT_TRUE(s.engine.running());
+
+    // The engine still plays from a sound position.
+    s.engine.sendLine("position startpos moves e2e4 e9e9 d7d5");
+    s.engine.sendLine("go depth 2");
+    std::vector<std::string> search;
+    ASSERT_TRUE(s.engine.readUntil("bestmove", search));
+    EXPECT_NE(BestMoveOf(search), "");
+    s.engine.sendLine("quit");
+    EXPECT_EQ(s.engine.wait(), 0);
+}
+
+TEST(UciDialogue, ConfirmsOptionChangesAndIgnoresOutOfRangeValues)
+{
+    struct Case
+    {
+        const char *line;
+        const char *confirmation; // null: nothing is printed
+    };
+    const Case cases[] = {
+        {"setoption name Torvex Draw Value value 201", nullptr},
+        {"setoption name Torvex Draw Value value -200", "info string Torvex Draw Value=-200"},
+        {"setoption name UCI_Elo value 5000", "info string UCI_Elo=5000"},
+        {"setoption name UCI_Chess960 value true", "info string Zerez960 ON"},
+        {"setoption name Threads value 2", "info string Threads=2"},
+        {"setoption name Core Threads value 1", "info string Threads=1"},
+        {"setoption name Threads value 0", nullptr},
+        {"setoption name CPU Usage value 50", "info string CPU Usage=50%"},
+        {"setoption name Hash value 3", nullptr},
+        {"setoption name Hash value 10", "info string Hash request=10Mb allocated=10Mb"},
+        {"setoption name playing style value solid", "info string Playing Style=Solid"},
+        {"setoption name Book Mode value Wild", "info string Using Wild Book"},
+        {"setoption name Use Null Move Pruning value FALSE", "info string Use Null Move Pruning OFF"},
+        {"setoption name Swindle Opponent value yes", nullptr},
+        {"setoption name UCI_LimitStrength value true", "info string Limit Strength ON"},
+        {"setoption name Clear Hash", "info string Clear Hash"},
+    };
+    Session s(DeepEnginePath());
+    ASSERT_TRUE(s.ok);
+    for (const Case &c : cases) {
+        const auto out = s.exchange({c.line});
+        ASSERT_FALSE(out.empty());
+        if (c.confirmation) {
+            ASSERT_EQ(out.size(), 2u) << c.line;
+            EXPECT_EQ(out[0], c.confirmation) << c.line;
+        } else {
+            EXPECT_EQ(out.size(), 1u) << c.line << ": " << out[0];
+        }
+    }
+}
+
+TEST(UciDialogue, SingleThreadedBuildHasNoThreadsSettingButAcceptsCpuUsage)
+{
+    Session s(SingleEnginePath());
+    ASSERT_TRUE(s.ok);
+    EXPECT_EQ(s.exchange({"setoption name Threads value 2"}).size(), 1u);
+    EXPECT_TRUE(Contains(s.exchange({"setoption name CPU Usage value 100"}), "info string CPU Usage=100%"));
+}
+
+TEST(UciDialogue, OptionChangeDuringASearchStopsItFirst)
+{
+    Session s(DeepEnginePath());
+    ASSERT_TRUE(s.ok);
+    s.engine.sendLine("position startpos");
+    s.engine.sendLine("go infinite");
+    usleep(200 * 1000);
+    s.engine.sendLine("setoption name Torvex Draw Value value 10");
+    std::vector<std::string> out;
+    ASSERT_TRUE(s.engine.readUntil("info string Torvex Draw Value=10", out, 10s));
+    EXPECT_NE(BestMoveOf(out), "");
+}
+
+TEST(UciDialogue, BenchmarkByDepthRunsEveryLineOfItsFile)
+{
+    char path[] = "/tmp/engine-bench-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    {
+        std::ofstream file(path);
+        file << "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3\n\n";
+    }
+    Session s(SingleEnginePath());
+    ASSERT_TRUE(s.ok);
+    s.engine.sendLine(std::string("benchd 3 ") + path);
+    std::vector<std::string> out;
+    ASSERT_TRUE(s.engine.readUntil("complete.", out));
+    unlink(path);
+    EXPECT_EQ(out.front(), std::string("benchmarking ") + path + " at depth 3");
+    int perPosition = 0, average = 0;
+    for (const std::string &line : out) {
+        perPosition += line.rfind("0 t=1 ", 0) == 0 || line.rfind("1 t=1 ", 0) == 0;
+        average += line.rfind("average depth=3.00 nodes=", 0) == 0;
+    }
+    EXPECT_EQ(perPosition, 2);
+    EXPECT_EQ(average, 1);
+
+    std::vector<std::string> missing;
+    s.engine.sendLine("benchd 3 /nonexistent/positions.txt");
+    ASSERT_TRUE(s.engine.readUntil("complete.", missing));
+    ASSERT_GE(missing.size(), 3u);
+    EXPECT_EQ(missing[1].rfind("cant find file ", 0), 0u);
+}
+
+TEST(UciDialogue, EndOfInputEndsTheEngineWithStatusZero)
+{
+    Session s(DeepEnginePath());
+    ASSERT_TRUE(s.ok);
+    s.engine.sendLine("go infinite");
+    usleep(100 * 1000);
+    s.engine.closeInput();
+    std::vector<std::string> out;
+    EXPECT_TRUE(s.engine.readUntil("exiting with code=0", out, 10s));
+    EXPECT_EQ(s.engine.wait(), 0);
+}
+
+} // namespace

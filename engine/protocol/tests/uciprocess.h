@@ -1,0 +1,33 @@
+// A test helper: one built engine program as a child process, driven over pipes line by line.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+class UciProcess
+{
+public:
+    explicit UciProcess(const std::string &program);
+    ~UciProcess();
+    bool started() const { return pid_ > 0; }
+    void send(const std::string &text); // written as it is: the caller adds the line end
+    void sendLine(const std::string &line) { send(line + "\n"); }
+    void closeInput();
+    // Reads lines until one starts with prefix (that line included); false on timeout or end.
+    bool readUntil(const std::string &prefix, std::vector<std::string> &lines,
+        std::chrono::milliseconds timeout = std::chrono::seconds(60));
+    // Exit status once the child ended, or -1 on timeout.
+    int wait(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    bool running();
+
+private:
+    bool readLine(std::string &line, std::chrono::steady_clock::time_point deadline);
+    int pid_ = -1;
+    int in_ = -1, out_ = -1;
+    std::string buffer_;
+};
+
+// Paths of the two engine builds.
+std::string DeepEnginePath();
+std::string SingleEnginePath();
