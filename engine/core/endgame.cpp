@@ -142,7 +142,8 @@ int QueenVsPawn(SearchPosition &pos, int stronger, uint32_t &verdict)
                 const int aa = a + (rHolds ? 1 : 0);
                 drawn = Distance(kq, r) - aa > 3 || Manhattan(kq, r) - 2 * aa > 5;
             } else if (f == 2 || f == 5) {
-                drawn = FileOf(kp) >= 2 && FileOf(kp) <= 5 ? Distance(kq, r) - a > 3 : Distance(kq, p) - a > 1;
+                drawn
+                    = FileOf(kp) >= 2 && FileOf(kp) <= 5 ? Distance(kq, r) - a > 3 : Distance(kq, p) - a > 1;
             }
             if (drawn)
                 verdict = kVerdictRuleDraw;
@@ -164,7 +165,8 @@ int RookPawnVsRook(SearchPosition &pos, int stronger)
     };
     const int p = turn(LowestSquare(pos.bitboards[s][kPawn]));
     const int ks = turn(KingSquare(pos, s)), kd = turn(KingSquare(pos, d));
-    const int rs = turn(LowestSquare(pos.bitboards[s][kRook])), rd = turn(LowestSquare(pos.bitboards[d][kRook]));
+    const int rs = turn(LowestSquare(pos.bitboards[s][kRook])),
+              rd = turn(LowestSquare(pos.bitboards[d][kRook]));
     const int q = MakeSquare(FileOf(p), 7);
     const int df = Abs(FileOf(p) - FileOf(kd));
     int scale = pos.endgameScale;
@@ -172,12 +174,12 @@ int RookPawnVsRook(SearchPosition &pos, int stronger)
         const bool kdInFront = RankOf(kd) > RankOf(p);
         if (kd == q || (df < 2 && kdInFront && Distance(q, kd) < Distance(q, ks))) {
             scale = FileOf(p) <= 1 ? 8 : 16;
-            if (RankOf(p) == 5 && (RankOf(rd) == 0 || (pos.sideToMove == d && Abs(FileOf(rd) - FileOf(p)) > 2)))
+            if (RankOf(p) == 5
+                && (RankOf(rd) == 0 || (pos.sideToMove == d && Abs(FileOf(rd) - FileOf(p)) > 2)))
                 scale /= 2;
             if (RankOf(p) <= 4 && RankOf(rd) == RankOf(p) + 1 && RankOf(ks) < RankOf(rd))
                 scale /= 2;
-            if (RankOf(p) >= 5 && kd == q && RankOf(rd) == 0
-                && (pos.sideToMove == d || Distance(ks, p) > 1))
+            if (RankOf(p) >= 5 && kd == q && RankOf(rd) == 0 && (pos.sideToMove == d || Distance(ks, p) > 1))
                 scale /= 2;
         }
     }
@@ -231,8 +233,8 @@ int MatingTerm(SearchPosition &pos, int stronger, int)
             base = 256;
             c = table[wk];
         }
-        t = base + ((pos.bitboards[s][kRook] | pos.bitboards[s][kQueen]) ? 220 : 0) - table[wk] - 16 * Manhattan(sk, wk)
-            - c;
+        t = base + ((pos.bitboards[s][kRook] | pos.bitboards[s][kQueen]) ? 220 : 0) - table[wk]
+            - 16 * Manhattan(sk, wk) - c;
     }
     for (uint64_t b = pos.bitboards[s][kPawn]; b; b &= b - 1) {
         const int sq = LowestSquare(b);

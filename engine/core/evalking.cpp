@@ -23,9 +23,10 @@ const int kStorm[4][8] = {
     {15, 0, 0, 12, 4, 0, 0, 20},
 };
 const int kBlockedStorm[8] = {0, 0, 16, -1, -3, -2, -2, 0};
-const int kKingDanger[64] = {0, 3, 6, 10, 16, 25, 38, 57, 85, 113, 141, 169, 197, 225, 256, 288, 320, 352, 384, 416,
-    448, 480, 512, 544, 576, 608, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640,
-    640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640};
+const int kKingDanger[64] = {0, 3, 6, 10, 16, 25, 38, 57, 85, 113, 141, 169, 197, 225, 256, 288, 320, 352,
+    384, 416, 448, 480, 512, 544, 576, 608, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640,
+    640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640,
+    640, 640, 640, 640};
 const int kZonePieceWeight[8] = {0, 0, 2, 2, 3, 4, 2, 0};
 
 namespace {
@@ -125,8 +126,8 @@ int KingSafety(SearchPosition &pos, int k)
                 continue;
         }
         if (g_kingMask[king] & SquareBit(q)) {
-            const bool heavyOrEmpty = occupant == kEmpty
-                || (pos.colour[q] == a && (occupant == kRook || occupant == kQueen));
+            const bool heavyOrEmpty
+                = occupant == kEmpty || (pos.colour[q] == a && (occupant == kRook || occupant == kQueen));
             if (heavyOrEmpty && att[q].direct == 0)
                 ++freeEscapes;
         }
@@ -161,13 +162,15 @@ int KingSafety(SearchPosition &pos, int k)
 
     // Lines to the king: open lines that A's sliders already bear on.
     for (int dir = 0; dir < 8; ++dir) {
-        const uint32_t kindMask = dir < 4 ? (kAttackRookMask | kAttackQueenMask) : (kAttackBishopMask | kAttackQueenMask);
+        const uint32_t kindMask
+            = dir < 4 ? (kAttackRookMask | kAttackQueenMask) : (kAttackBishopMask | kAttackQueenMask);
         const uint16_t sliders = dir < 4 ? pos.orthogonalSlots[a] : pos.diagonalSlots[a];
         for (int i = 0; i < g_rayLength[king][dir]; ++i) {
             const int q = g_ray[king][dir][i];
             if (pos.colour[q] == k)
                 break;
-            if ((att[q].direct & kindMask) && AttackerCount(def[q].direct) < AttackerCount(att[q].direct) + 2) {
+            if ((att[q].direct & kindMask)
+                && AttackerCount(def[q].direct) < AttackerCount(att[q].direct) + 2) {
                 s0 -= pos.board[q] == kEmpty ? (i == 0 ? 12 : 8) : 5;
                 for (uint32_t s = att[q].direct & sliders; s; s &= s - 1) {
                     const int slot = LowestSlot(s);
@@ -238,7 +241,8 @@ int PieceThreats(SearchPosition &pos, int t)
             const int front = sq + Forward(t);
             if (front >= 0 && front < 64 && pos.board[front] == kEmpty
                 && (pos.attacks[e][front].direct == 0
-                    || ExchangeEntry(pos.attacks[e][front].xray, pos.attacks[t][front].xray) >= kExchangeValue[kPawn]))
+                    || ExchangeEntry(pos.attacks[e][front].xray, pos.attacks[t][front].xray)
+                        >= kExchangeValue[kPawn]))
                 best = 0;
         } else {
             for (uint64_t m = pos.slotAttacks[t][slot] & ~pos.bitboards[t][0]; m && best > 0; m &= m - 1) {
@@ -249,8 +253,8 @@ int PieceThreats(SearchPosition &pos, int t)
                     break;
                 }
                 int loss = kExchangeValue[kind]
-                    - ExchangeEntry(pos.attacks[e][to].xray, pos.attacks[t][to].xray - pos.squareSlot[sq]
-                        - kAttackIncrement[kind]);
+                    - ExchangeEntry(pos.attacks[e][to].xray,
+                        pos.attacks[t][to].xray - pos.squareSlot[sq] - kAttackIncrement[kind]);
                 loss = 8 * (loss > 0 ? loss : 0) - 8 * gain;
                 if (loss < best)
                     best = loss < 0 ? 0 : loss;

@@ -268,7 +268,8 @@ const PawnEntry &ProbePawnStructure(SearchPosition &pos)
             t_lastEntry = copy;
         } else {
             ComputePawnStructure(pos, t_lastEntry);
-            std::memcpy(reinterpret_cast<char *>(&slot) + 8, reinterpret_cast<const char *>(&t_lastEntry) + 8, 24);
+            std::memcpy(
+                reinterpret_cast<char *>(&slot) + 8, reinterpret_cast<const char *>(&t_lastEntry) + 8, 24);
             slot.check = key ^ Word(t_lastEntry, 1) ^ Word(t_lastEntry, 2) ^ Word(t_lastEntry, 3);
         }
         t_lastKey = key;

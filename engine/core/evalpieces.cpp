@@ -19,23 +19,25 @@ const int kKnightSquare[64] = {
     P(-20, -24), P(-12, -16), P(-4, -8), P(0, -4), P(0, -4), P(-4, -8), P(-12, -16), P(-20, -24), //
 };
 
-#define BISHOP_RANK1 P(-24, -24), P(-8, -12), P(-8, -8), P(-8, -4), P(-8, -4), P(-8, -8), P(-8, -12), P(-24, -24)
+#define BISHOP_RANK1                                                                                         \
+    P(-24, -24), P(-8, -12), P(-8, -8), P(-8, -4), P(-8, -4), P(-8, -8), P(-8, -12), P(-24, -24)
 #define BISHOP_RANK2 P(-8, -12), P(8, 0), P(8, 4), P(8, 8), P(8, 8), P(8, 4), P(8, 0), P(-8, -12)
 #define BISHOP_RANK3 P(-8, -8), P(8, 4), P(8, 8), P(8, 12), P(8, 12), P(8, 8), P(8, 4), P(-8, -8)
 #define BISHOP_RANK4 P(-8, -4), P(8, 8), P(8, 12), P(8, 16), P(8, 16), P(8, 12), P(8, 8), P(-8, -4)
-const int kBishopSquare[64] = {
-    BISHOP_RANK1, BISHOP_RANK2, BISHOP_RANK3, BISHOP_RANK4, BISHOP_RANK4, BISHOP_RANK3, BISHOP_RANK2, BISHOP_RANK1};
+const int kBishopSquare[64] = {BISHOP_RANK1, BISHOP_RANK2, BISHOP_RANK3, BISHOP_RANK4, BISHOP_RANK4,
+    BISHOP_RANK3, BISHOP_RANK2, BISHOP_RANK1};
 
 #define ROOK_RANK P(-9, 0), P(-6, 0), P(-3, 0), 0, 0, P(-3, 0), P(-6, 0), P(-9, 0)
-const int kRookSquare[64] = {ROOK_RANK, ROOK_RANK, ROOK_RANK, ROOK_RANK, ROOK_RANK, ROOK_RANK,
-    P(-3, 0), 0, P(3, 0), P(6, 0), P(6, 0), P(3, 0), 0, P(-3, 0), ROOK_RANK};
+const int kRookSquare[64] = {ROOK_RANK, ROOK_RANK, ROOK_RANK, ROOK_RANK, ROOK_RANK, ROOK_RANK, P(-3, 0), 0,
+    P(3, 0), P(6, 0), P(6, 0), P(3, 0), 0, P(-3, 0), ROOK_RANK};
 
-#define QUEEN_RANK1 P(-12, -24), P(-8, -16), P(-6, -12), P(-4, -8), P(-4, -8), P(-6, -12), P(-8, -16), P(-12, -24)
+#define QUEEN_RANK1                                                                                          \
+    P(-12, -24), P(-8, -16), P(-6, -12), P(-4, -8), P(-4, -8), P(-6, -12), P(-8, -16), P(-12, -24)
 #define QUEEN_RANK2 P(-8, -16), P(-4, -8), P(-2, -4), 0, 0, P(-2, -4), P(-4, -8), P(-8, -16)
 #define QUEEN_RANK3 P(-6, -12), P(-2, -4), 0, P(2, 4), P(2, 4), 0, P(-2, -4), P(-6, -12)
 #define QUEEN_RANK4 P(-4, -8), 0, P(2, 4), P(4, 8), P(4, 8), P(2, 4), 0, P(-4, -8)
-const int kQueenSquare[64]
-    = {QUEEN_RANK1, QUEEN_RANK2, QUEEN_RANK3, QUEEN_RANK4, QUEEN_RANK4, QUEEN_RANK3, QUEEN_RANK2, QUEEN_RANK1};
+const int kQueenSquare[64] = {
+    QUEEN_RANK1, QUEEN_RANK2, QUEEN_RANK3, QUEEN_RANK4, QUEEN_RANK4, QUEEN_RANK3, QUEEN_RANK2, QUEEN_RANK1};
 
 const int kKingSquare[64] = {
     P(15, 0), P(20, 20), P(10, 30), P(0, 40), P(0, 40), P(10, 30), P(20, 20), P(15, 0), //
@@ -50,13 +52,14 @@ const int kKingSquare[64] = {
 
 const int kKnightMobility[9]
     = {P(-74, -89), P(-46, -52), P(-15, -27), P(-5, -14), P(2, 3), P(10, 8), P(17, 13), P(24, 18), P(31, 23)};
-const int kBishopMobility[14] = {P(-42, -52), P(-24, -33), P(1, -14), P(12, 2), P(20, 11), P(26, 22), P(32, 30),
-    P(36, 36), P(40, 40), P(44, 44), P(47, 47), P(49, 49), P(50, 50), P(51, 51)};
-const int kRookMobility[15] = {P(-89, -90), P(-24, -38), P(-13, -26), P(-9, -20), P(-5, -15), P(-2, -10), P(1, -6),
-    P(4, -2), P(6, 1), P(9, 4), P(11, 6), P(13, 8), P(15, 10), P(17, 11), P(18, 12)};
-const int kQueenMobility[28] = {P(-107, -65), P(-58, -56), P(-38, -45), P(-14, -22), P(-5, -8), P(1, -2), P(3, 0),
-    P(7, 0), P(10, 1), P(13, 2), P(15, 2), P(18, 4), P(20, 7), P(22, 8), P(24, 9), P(24, 10), P(24, 11), P(24, 11),
-    P(24, 11), P(24, 11), P(24, 11), P(24, 11), P(24, 11), P(24, 11), P(24, 11), P(24, 11), P(24, 11), P(24, 11)};
+const int kBishopMobility[14] = {P(-42, -52), P(-24, -33), P(1, -14), P(12, 2), P(20, 11), P(26, 22),
+    P(32, 30), P(36, 36), P(40, 40), P(44, 44), P(47, 47), P(49, 49), P(50, 50), P(51, 51)};
+const int kRookMobility[15] = {P(-89, -90), P(-24, -38), P(-13, -26), P(-9, -20), P(-5, -15), P(-2, -10),
+    P(1, -6), P(4, -2), P(6, 1), P(9, 4), P(11, 6), P(13, 8), P(15, 10), P(17, 11), P(18, 12)};
+const int kQueenMobility[28] = {P(-107, -65), P(-58, -56), P(-38, -45), P(-14, -22), P(-5, -8), P(1, -2),
+    P(3, 0), P(7, 0), P(10, 1), P(13, 2), P(15, 2), P(18, 4), P(20, 7), P(22, 8), P(24, 9), P(24, 10),
+    P(24, 11), P(24, 11), P(24, 11), P(24, 11), P(24, 11), P(24, 11), P(24, 11), P(24, 11), P(24, 11),
+    P(24, 11), P(24, 11), P(24, 11)};
 
 const int kKnightOutpost[64] = {
     0, 0, 0, 0, 0, 0, 0, 0, //
@@ -140,7 +143,8 @@ int EvaluatePieces(SearchPosition &pos, int c, const PawnEntry &entry)
     const uint64_t ownPawnAttacks = PawnAttackSet(c, ownPawns);
     const int ownKing = KingSquare(pos, c), enemyKing = KingSquare(pos, e);
     int v = 0;
-    for (uint32_t slots = pos.slotsInUse[c] & 0xfffe & ~uint32_t(pos.pawnSlots[c]); slots; slots &= slots - 1) {
+    for (uint32_t slots = pos.slotsInUse[c] & 0xfffe & ~uint32_t(pos.pawnSlots[c]); slots;
+         slots &= slots - 1) {
         const int slot = LowestSlot(slots);
         const int q = pos.pieceSquare[c][slot];
         const int kind = pos.board[q];
@@ -178,7 +182,8 @@ int EvaluatePieces(SearchPosition &pos, int c, const PawnEntry &entry)
                 const int pawnRel = rel == A1 ? C3 : rel == H1 ? F3 : rel == A8 ? C6 : F6;
                 const int pawnSq = RelativeSquare(c, pawnRel);
                 const int ahead = pawnSq + Forward(c);
-                if ((ownPawns & SquareBit(pawnSq)) && ahead >= 0 && ahead < 64 && (enemyPawns & SquareBit(ahead)))
+                if ((ownPawns & SquareBit(pawnSq)) && ahead >= 0 && ahead < 64
+                    && (enemyPawns & SquareBit(ahead)))
                     v += Pair(-128, -128);
             }
             break;
@@ -197,7 +202,8 @@ int EvaluatePieces(SearchPosition &pos, int c, const PawnEntry &entry)
                     v += kSeventhRank[(enemyPawns & rank) ? 1 : 0][r];
             }
             const int rookMobility = PopCount((pos.slotAttacks[c][slot] | pos.slotXrays[c][slot]) & safe);
-            const int rights = c == kWhite ? (kWhiteKingSide | kWhiteQueenSide) : (kBlackKingSide | kBlackQueenSide);
+            const int rights
+                = c == kWhite ? (kWhiteKingSide | kWhiteQueenSide) : (kBlackKingSide | kBlackQueenSide);
             if (rookMobility < 3 && (pos.castling & rights) == 0
                 && (rel == A1 || rel == B1 || rel == G1 || rel == H1 || rel == A2 || rel == H2)) {
                 if (Distance(ownKing, q) <= 2 && (pos.slotAttacks[c][slot] & SquareBit(ownKing)))

@@ -174,9 +174,12 @@ int EvaluatePawnEnding(SearchPosition &pos, int side, int score, int stronger, u
         const bool onA = (all & ~fileA) == 0, onH = (all & ~fileH) == 0;
         if ((onA || onH) && pawns[weaker] != 0) {
             const int promotion = RelativeSquare(stronger, onA ? A8 : H8);
-            const bool corner = wkRel == A8 || wkRel == B8 || wkRel == G8 || wkRel == H8 || wkRel == A7 || wkRel == H7;
-            const int strongRear = stronger == kWhite ? LowestSquare(pawns[stronger]) : 63 - __builtin_clzll(pawns[stronger]);
-            const int weakRear = weaker == kWhite ? LowestSquare(pawns[weaker]) : 63 - __builtin_clzll(pawns[weaker]);
+            const bool corner
+                = wkRel == A8 || wkRel == B8 || wkRel == G8 || wkRel == H8 || wkRel == A7 || wkRel == H7;
+            const int strongRear
+                = stronger == kWhite ? LowestSquare(pawns[stronger]) : 63 - __builtin_clzll(pawns[stronger]);
+            const int weakRear
+                = weaker == kWhite ? LowestSquare(pawns[weaker]) : 63 - __builtin_clzll(pawns[weaker]);
             if (corner && Distance(kings[weaker], promotion) <= 1
                 && RelativeRank(stronger, strongRear) < RelativeRank(stronger, weakRear)) {
                 verdict = kVerdictRuleDraw;
@@ -202,8 +205,9 @@ int EvaluatePawnEnding(SearchPosition &pos, int side, int score, int stronger, u
                 span |= file >> 1;
             if (f < 7)
                 span |= file << 1;
-            const uint64_t front = c == kWhite ? (r == 7 ? 0 : ~uint64_t(0) << (8 * (RankOf(sq) + 1)))
-                                               : (RankOf(sq) == 0 ? 0 : ~uint64_t(0) >> (8 * (8 - RankOf(sq))));
+            const uint64_t front = c == kWhite
+                ? (r == 7 ? 0 : ~uint64_t(0) << (8 * (RankOf(sq) + 1)))
+                : (RankOf(sq) == 0 ? 0 : ~uint64_t(0) >> (8 * (8 - RankOf(sq))));
             if (pawns[e] & span & front)
                 continue;
             perPawn[c] += 2 * r;

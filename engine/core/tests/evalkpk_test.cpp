@@ -16,12 +16,19 @@ namespace {
 class ReferenceKpk
 {
 public:
-    ReferenceKpk() : result_(size_t(2) * 64 * 64 * 64, 0) { Solve(); }
+    ReferenceKpk()
+        : result_(size_t(2) * 64 * 64 * 64, 0)
+    {
+        Solve();
+    }
     // 1 won for the pawn side, 0 drawn, -1 illegal.
     int At(int stm, int wk, int bk, int p) const { return result_[Index(stm, wk, bk, p)]; }
 
 private:
-    static size_t Index(int stm, int wk, int bk, int p) { return ((size_t(stm) * 64 + wk) * 64 + bk) * 64 + p; }
+    static size_t Index(int stm, int wk, int bk, int p)
+    {
+        return ((size_t(stm) * 64 + wk) * 64 + bk) * 64 + p;
+    }
     static bool Near(int a, int b) { return std::abs(a % 8 - b % 8) <= 1 && std::abs(a / 8 - b / 8) <= 1; }
     static bool PawnHits(int p, int sq) { return sq / 8 == p / 8 + 1 && std::abs(sq % 8 - p % 8) == 1; }
     static std::vector<int> Around(int sq)
@@ -161,5 +168,6 @@ TEST(EvalKpk, KnownPositions)
         {0 /*a1*/, 57 /*b8*/, 40 /*a6*/, 0, false},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(KpkWins(c.wk, c.bk, c.p, c.stm), c.won) << c.wk << " " << c.bk << " " << c.p << " " << c.stm;
+        EXPECT_EQ(KpkWins(c.wk, c.bk, c.p, c.stm), c.won)
+            << c.wk << " " << c.bk << " " << c.p << " " << c.stm;
 }

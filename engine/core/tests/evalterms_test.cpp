@@ -46,7 +46,8 @@ std::string MirrorFen(const std::string &fen)
     }
     auto swapCase = [](std::string s) {
         for (char &ch : s)
-            ch = std::isupper(static_cast<unsigned char>(ch)) ? char(std::tolower(ch)) : char(std::toupper(ch));
+            ch = std::isupper(static_cast<unsigned char>(ch)) ? char(std::tolower(ch))
+                                                              : char(std::toupper(ch));
         return s;
     };
     std::string out;
@@ -204,7 +205,8 @@ TEST_F(EvalTermsTest, NumericCases)
                 return int(e.fileMasks[2] | e.fileMasks[3]);
             },
             0},
-        {"start: one island each, structure symmetric", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+        {"start: one island each, structure symmetric",
+            "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
             [](SearchPosition &pos) { return ProbePawnStructure(pos).score; }, 0},
         {"d5 passed: white passed mask", "4k3/pp4pp/8/3P4/8/8/6PP/4K3 w - - 0 1",
             [](SearchPosition &pos) { return int(ProbePawnStructure(pos).fileMasks[2]); }, 0x08},
@@ -231,7 +233,8 @@ TEST_F(EvalTermsTest, NumericCases)
         {"KPK won: Ke6 Pe5 against Ke8, White to move", "4k3/8/4K3/4P3/8/8/8/8 w - - 0 1",
             [](SearchPosition &pos) {
                 uint32_t verdict = 0;
-                const int s = ClassifyKingPawnVsKing(kWhite, KingSquare(pos, 0), KingSquare(pos, 1), E5, verdict);
+                const int s
+                    = ClassifyKingPawnVsKing(kWhite, KingSquare(pos, 0), KingSquare(pos, 1), E5, verdict);
                 return verdict == 0x700 ? s : -1;
             },
             1322},
