@@ -214,11 +214,44 @@ int KingSafety(SearchPosition &pos, int k)
     return term;
 }
 
+namespace {
+
+// A piece that holds only through its defenders: what it loses when one of them is drawn away,
+// plus that defender's own value, summed over the defenders (8 x exchange units).
+int OverloadOfDefenders(const SearchPosition &pos, int t, int sq, int kind, int pinValue)
+{
+    const int e = t ^ 1;
+    const AttackEntry own = pos.attacks[t][sq], enemy = pos.attacks[e][sq];
+    if ((own.direct & kAttackPawnMask) || enemy.direct == 0)
+        return 0;
+    // An attacker of the same kind simply trades; unless the piece is pinned.
+    const uint32_t sameKind = kCountIncrement[kind] * 3;
+    if ((enemy.direct & sameKind) && pinValue <= 0)
+        return 0;
+    int sum = 0;
+    for (uint32_t d = own.xray & 0xfffe; d; d &= d - 1) {
+        const int slot = LowestSlot(d);
+        const int from = pos.pieceSquare[t][slot];
+        if (from == kNoSquare)
+            continue;
+        const int defender = pos.board[from];
+        const uint32_t bit = 1u << slot;
+        const uint32_t part = (own.direct & bit) ? bit + kAttackIncrement[defender] : bit + kXrayIncrement;
+        const int entry = ExchangeEntry(enemy.xray, own.xray - part);
+        const int loss = kExchangeValue[kind] - entry;
+        if (loss > 0)
+            sum += 8 * (loss + kExchangeValue[defender]);
+    }
+    return sum;
+}
+
+} // namespace
+
 int PieceThreats(SearchPosition &pos, int t)
 {
     const int e = t ^ 1;
     const int shift = g_eval.pieceThreatShift[t];
-    int sum = 0;
+    int sum = 0, overload = 0;
     for (uint32_t slots = pos.attackedSlots[t]; slots; slots &= ~(1u << HighestSlot(slots))) {
         const int slot = HighestSlot(slots);
         const int sq = pos.pieceSquare[t][slot];
@@ -230,8 +263,10 @@ int PieceThreats(SearchPosition &pos, int t)
         int u = 0;
         if (kind >= kKnight && kind <= kQueen && (pos.attacks[e][sq].direct & kAttackSliderMask))
             u = EvaluatePinsOnSquare(pos, t, sq, sum);
-        if (v == 0)
+        if (v == 0) {
+            overload += OverloadOfDefenders(pos, t, sq, kind, u);
             continue;
+        }
         const int l = 8 * v;
         sum -= (l >> shift) + 10;
         RecordThreat(pos, t, l);
@@ -270,7 +305,8 @@ int PieceThreats(SearchPosition &pos, int t)
             RecordThreat(pos, t, best);
         }
     }
-    return sum;
+    const int threatShift = g_eval.threatShift[t];
+    return Pair(sum, sum) - Pair(overload >> (threatShift + 1), overload >> threatShift);
 }
 
 } // namespace engine

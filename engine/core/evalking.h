@@ -11,7 +11,8 @@ namespace engine {
 int KingShelter(const SearchPosition &pos, int side, int square);
 // King-safety term of `side`'s king, in that side's view (added after blending).
 int KingSafety(SearchPosition &pos, int side);
-// Threat sum of `side` (zero or negative), entering both halves of a pair.
+// Threats against `side`'s pieces, a pair in that side's view (zero or negative): hanging
+// pieces enter both halves alike, overloaded defenders weigh more in the endgame.
 int PieceThreats(SearchPosition &pos, int side);
 
 // The tables, exposed for the spot checks of the tests.

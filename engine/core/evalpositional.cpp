@@ -40,8 +40,7 @@ int EvaluatePositional(SearchPosition &pos, int s, int score, int stronger)
         pos.threatenedWithoutEscape[c] = 0;
     }
     const int kingTerm = KingSafety(pos, kWhite) - KingSafety(pos, kBlack);
-    const int threats = PieceThreats(pos, kWhite) - PieceThreats(pos, kBlack);
-    int pair = Pair(threats, threats);
+    int pair = PieceThreats(pos, kWhite) - PieceThreats(pos, kBlack);
     const PawnEntry &entry = ProbePawnStructure(pos);
     pair += entry.score;
     pair += EvaluatePieces(pos, kWhite, entry) - EvaluatePieces(pos, kBlack, entry);

@@ -227,9 +227,12 @@ TEST_F(EvalTermsTest, NumericCases)
         {"no king safety against a lone rook", "4k3/8/8/8/8/8/PPP5/1K2r3 w - - 0 1",
             [](SearchPosition &pos) { return KingSafety(pos, kWhite); }, 0},
         {"undefended knight attacked by a pawn, no retreat", "4k3/8/8/8/2p5/3p4/1p6/N3K3 w - - 0 1",
-            [](SearchPosition &pos) { return PieceThreats(pos, kWhite); }, -2 * ((416 >> 5) + 10)},
+            [](SearchPosition &pos) { return PairMg(PieceThreats(pos, kWhite)); }, -2 * ((416 >> 5) + 10)},
         {"undefended knight attacked by a pawn, safe retreat", "4k3/8/8/3p4/4N3/8/8/4K3 w - - 0 1",
-            [](SearchPosition &pos) { return PieceThreats(pos, kWhite); }, -((416 >> 5) + 10)},
+            [](SearchPosition &pos) { return PairMg(PieceThreats(pos, kWhite)); }, -((416 >> 5) + 10)},
+        {"knight held only by a bishop against a rook: overloaded defender", "4k3/8/8/3r4/8/3N4/4B3/4K3 w - - 0 1",
+            [](SearchPosition &pos) { return PieceThreats(pos, kWhite); },
+            -Pair((8 * (52 + 52)) >> 7, (8 * (52 + 52)) >> 6)},
         {"KPK won: Ke6 Pe5 against Ke8, White to move", "4k3/8/4K3/4P3/8/8/8/8 w - - 0 1",
             [](SearchPosition &pos) {
                 uint32_t verdict = 0;
