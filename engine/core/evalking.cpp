@@ -117,6 +117,8 @@ int KingSafety(SearchPosition &pos, int k)
     int units = 0;
     uint32_t zoneAttackers = 0, zoneDefenders = 0;
     int freeEscapes = 0;
+    uint64_t escapeSquares = 0;
+    bool knightMate = false;
     for (uint64_t z = zone; z; z &= z - 1) {
         const int q = LowestSquare(z);
         const int occupant = pos.board[q];
@@ -128,8 +130,10 @@ int KingSafety(SearchPosition &pos, int k)
         if (g_kingMask[king] & SquareBit(q)) {
             const bool heavyOrEmpty
                 = occupant == kEmpty || (pos.colour[q] == a && (occupant == kRook || occupant == kQueen));
-            if (heavyOrEmpty && att[q].direct == 0)
+            if (heavyOrEmpty && att[q].direct == 0) {
                 ++freeEscapes;
+                escapeSquares |= SquareBit(q);
+            }
         }
         const bool kingDefends = (def[q].direct & kAttackKingBit) != 0;
         int d = AttackerCount(att[q].xray) - (AttackerCount(def[q].xray) - (kingDefends ? 1 : 0));
@@ -200,6 +204,10 @@ int KingSafety(SearchPosition &pos, int k)
         s0 -= def[q].direct == 0 ? 20 : 6;
         if (freeEscapes == 0)
             s0 -= 24;
+        // A safe knight check that leaves the king no free square is a mating pattern.
+        const bool safe = def[q].direct == 0 || ExchangeEntry(def[q].xray, att[q].xray) >= kExchangeValue[kKnight];
+        if (safe && pos.colour[q] != k && (escapeSquares & ~g_knightMask[q]) == 0)
+            knightMate = true;
     }
 
     pos.kingAttackSlots[a] = uint16_t(attacking);
@@ -207,7 +215,13 @@ int KingSafety(SearchPosition &pos, int k)
     units += __builtin_popcount(attacking) * AttackerWeight(attacking);
     int index = ((units + 4 * zonePieces) >> (zonePieces < 2 ? 1 : 0)) >> 3;
     index = index < 0 ? 0 : index > 63 ? 63 : index;
-    const int s1 = s0 - kKingDanger[index];
+    int s1 = s0 - kKingDanger[index];
+    if (knightMate) {
+        pos.undoTop->flags |= (1u << k) | (4u << k);
+        s1 -= 64;
+        pos.secondThreat[k] = pos.largestThreat[k];
+        pos.largestThreat[k] = 1248;
+    }
     int term = (s1 * factor) / 16;
     if (g_eval.styleSide != k + 1)
         term = (term * 5) >> 2;

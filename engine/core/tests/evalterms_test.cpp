@@ -233,6 +233,24 @@ TEST_F(EvalTermsTest, NumericCases)
         {"knight held only by a bishop against a rook: overloaded defender", "4k3/8/8/3r4/8/3N4/4B3/4K3 w - - 0 1",
             [](SearchPosition &pos) { return PieceThreats(pos, kWhite); },
             -Pair((8 * (52 + 52)) >> 7, (8 * (52 + 52)) >> 6)},
+        {"smothered knight check: mating flags for White's king", "q5k1/8/8/8/4n3/8/6PP/6RK w - - 0 1",
+            [](SearchPosition &pos) {
+                KingSafety(pos, kWhite);
+                return int(pos.undoTop->flags & 0xf);
+            },
+            0x5},
+        {"smothered knight check: largest threat 1248", "q5k1/8/8/8/4n3/8/6PP/6RK w - - 0 1",
+            [](SearchPosition &pos) {
+                KingSafety(pos, kWhite);
+                return int(pos.largestThreat[kWhite]);
+            },
+            1248},
+        {"no knight check square: no flags", "q5k1/8/8/8/8/8/6PP/4n1RK w - - 0 1",
+            [](SearchPosition &pos) {
+                KingSafety(pos, kWhite);
+                return int(pos.undoTop->flags & 0xf);
+            },
+            0},
         {"KPK won: Ke6 Pe5 against Ke8, White to move", "4k3/8/4K3/4P3/8/8/8/8 w - - 0 1",
             [](SearchPosition &pos) {
                 uint32_t verdict = 0;
