@@ -25,6 +25,8 @@ namespace {
 
 const int kWonByRank[8] = {0, 1120, 1160, 1200, 1240, 1280, 1320, 0};
 const int kDoubledByFile[8] = {9, 9, 10, 11, 11, 10, 9, 9};
+// Odd indexes favour White, even ones Black, in pairs of equal size.
+const int kTempoTable[16] = {0, 54, -54, 33, -33, 24, -24, 15, -15, 12, -12, 9, -9, 6, -6, 0};
 
 int Sign(int x)
 {
@@ -65,6 +67,18 @@ bool SameSquareRepeated(const SearchPosition &pos)
             return true;
     }
     return false;
+}
+
+// Free pawn moves before the pawn meets an enemy pawn or its attacks (at most three).
+int SpareMoves(const SearchPosition &pos, int c, int sq)
+{
+    int moves = 0;
+    for (int q = sq + Forward(c); q >= 8 && q < 56 && moves < 3; q += Forward(c)) {
+        if (pos.board[q] != kEmpty || (g_pawnAttackMask[c][q] & pos.bitboards[c ^ 1][kPawn]))
+            break;
+        ++moves;
+    }
+    return moves;
 }
 
 } // namespace
@@ -232,14 +246,36 @@ int EvaluatePawnEnding(SearchPosition &pos, int side, int score, int stronger, u
     if (fastest[kBlack] < fastest[kWhite])
         race -= raceValue[kBlack];
     const int pawnCount = PopCount(pawns[0] | pawns[1]);
-    int s = race + kPawnEndingKing[kings[kWhite]] - kPawnEndingKing[kings[kBlack]];
+    int spare[2] = {0, 0};
+    for (int c = 0; c < 2; ++c)
+        for (uint64_t b = pawns[c]; b; b &= b - 1)
+            spare[c] += SpareMoves(pos, c, LowestSquare(b));
+    int s = race + 4 * (spare[kWhite] - spare[kBlack]) + kPawnEndingKing[kings[kWhite]] - kPawnEndingKing[kings[kBlack]];
+    // Spare tempi: a side with enough waiting moves wins the fight for the key squares.
+    for (int c = 0; c < 2; ++c) {
+        const int n = PopCount(pawns[c]);
+        if (n == 0 || n > 7)
+            continue;
+        const int reserve = spare[c] + (pos.sideToMove != c ? n : 0);
+        if (reserve >= 2 * n) {
+            const int gain = 8 * (spare[c] / n) + kTempoTable[2 * n - 1];
+            s += c == kWhite ? gain : -gain;
+        }
+    }
+    // Opposition with equal waiting moves: at an even distance the side to move must give way.
+    // The table's signs are White's when White moves; for Black to move they turn round.
+    if (spare[kWhite] == spare[kBlack]) {
+        const int index = Manhattan(kings[kWhite], kings[kBlack]) + 2 * spare[kWhite];
+        if (index < 15)
+            s += pos.sideToMove == kWhite ? kTempoTable[index] : -kTempoTable[index];
+    }
     if (pawnCount)
         s += 8 * (perPawn[kWhite] - perPawn[kBlack]) / pawnCount;
     if (s > 64 && pawns[kBlack] == 0)
         s += 400;
     if (s < -64 && pawns[kWhite] == 0)
         s -= 400;
-    s += (pos.valueSum[kWhite] - pos.valueSum[kBlack]) >> 2;
+    s += (pos.valueSum[kWhite] - pos.valueSum[kBlack]) / 4; // towards zero: the same for both colours
     return score + (side == kWhite ? s : -s);
 }
 

@@ -373,6 +373,16 @@ TEST_F(EvalTermsTest, ColourSymmetryOverRandomPlay)
         }
     }
     ASSERT_GE(fens.size(), 1000u);
+    // Endings that random play seldom reaches: every class rule must be symmetric too.
+    const char *endings[] = {"8/8/4k3/8/4P3/4K3/8/8 w - - 0 1", "8/8/4k3/8/4P3/4K3/8/8 b - - 0 1",
+        "8/5pp1/4k3/8/3P4/4K3/6P1/8 w - - 0 1", "8/5pp1/4k3/8/3P4/4K3/6P1/8 b - - 0 1",
+        "8/p7/8/2k5/8/2K5/P6P/8 b - - 0 1", "3k4/8/8/8/4K3/8/2p5/7Q w - - 0 1", "3k4/8/8/8/4K3/8/2p5/7Q b - - 0 1",
+        "8/8/1k6/8/r7/3K4/1P6/5R2 w - - 0 1", "8/8/1k6/8/r7/3K4/1P6/5R2 b - - 0 1", "k7/8/8/P7/8/8/8/2B1K3 b - - 0 1",
+        "8/8/3k4/8/8/8/8/2BNK3 w - - 0 1", "8/8/3k4/8/8/8/8/2BNK3 b - - 0 1", "7k/8/8/8/8/8/8/KRB5 b - - 0 1",
+        "4k3/8/8/2n5/4P3/3B4/8/4K3 w - - 0 1", "4k3/8/8/2b5/4P3/3B4/8/4K3 b - - 0 1",
+        "6k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1"};
+    for (const char *fen : endings)
+        fens.push_back(fen);
     int checked = 0;
     for (const std::string &fen : fens) {
         const int a = EvalText(fen);
