@@ -46,13 +46,42 @@ int FileType(int file)
 
 } // namespace
 
+namespace {
+
+struct WeightTable
+{
+    uint8_t value[256];
+    WeightTable()
+    {
+        for (int bits = 0; bits < 256; ++bits) {
+            int w = 0;
+            for (int slot = 0; slot < 8; ++slot)
+                if (bits & (1 << slot))
+                    w += kSlotWeight[slot];
+            value[bits] = uint8_t(w);
+        }
+    }
+};
+const WeightTable kAttackerWeight;
+
+// Relative rank (seen from `view`) of the nearest pawn of `colour` on a file at or in front of
+// relative rank `from`, 7 when there is none (the pawn file byte has bit r for rank r).
+int NearestPawn(const SearchPosition &pos, int colour, int view, int file, int from)
+{
+    const unsigned bits = pos.pawnFileBytes[colour][file + 1];
+    if (view == kWhite) {
+        const unsigned ahead = bits & (0xffu << from) & 0xffu;
+        return ahead ? __builtin_ctz(ahead) : 7;
+    }
+    const unsigned ahead = bits & ((1u << (8 - from)) - 1);
+    return ahead ? 7 - (31 - __builtin_clz(ahead)) : 7;
+}
+
+} // namespace
+
 int AttackerWeight(uint32_t attackWord)
 {
-    int w = 0;
-    for (int slot = 0; slot < 8; ++slot)
-        if (attackWord & (1u << slot))
-            w += kSlotWeight[slot];
-    return w;
+    return kAttackerWeight.value[attackWord & 0xff];
 }
 
 int KingShelter(const SearchPosition &pos, int c, int square)
@@ -66,16 +95,8 @@ int KingShelter(const SearchPosition &pos, int c, int square)
     const int kingRank = RelativeRank(c, square);
     int shelter = 0, storm = 0;
     for (int f = centre - 1; f <= centre + 1; ++f) {
-        int ownRank = 7, enemyRank = 7;
-        for (int rr = kingRank; rr < 8; ++rr) {
-            const int sq = MakeSquare(f, c == kWhite ? rr : 7 - rr);
-            if (pos.board[sq] != kPawn)
-                continue;
-            if (pos.colour[sq] == c && ownRank == 7)
-                ownRank = rr;
-            if (pos.colour[sq] == e && enemyRank == 7)
-                enemyRank = rr;
-        }
+        const int ownRank = NearestPawn(pos, c, c, f, kingRank);
+        const int enemyRank = NearestPawn(pos, e, c, f, kingRank);
         const int t = FileType(f);
         shelter += kShelter[t][ownRank];
         if (ownRank != 7 && enemyRank == ownRank + 1)

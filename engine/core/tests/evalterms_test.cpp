@@ -308,6 +308,27 @@ TEST_F(EvalTermsTest, NumericCases)
     }
 }
 
+TEST_F(EvalTermsTest, KingShelterTable)
+{
+    struct Case
+    {
+        const char *fen;
+        int side, square, expected;
+    };
+    const Case cases[] = {
+        {"4k3/8/8/8/8/8/5PPP/6K1 w - - 0 1", kWhite, G1, 105 - 68},
+        {"4k3/8/8/8/6p1/8/5PPP/6K1 w - - 0 1", kWhite, G1, 105 - (20 + 12 + 24)},
+        {"4k3/8/8/8/8/6p1/5PPP/6K1 w - - 0 1", kWhite, G1, 105 - (20 + 16 + 24)},
+        {"6k1/5ppp/8/8/8/8/8/4K3 b - - 0 1", kBlack, G8, 105 - 68},
+        {"6k1/5ppp/6P1/8/8/8/8/4K3 b - - 0 1", kBlack, G8, 105 - (20 + 16 + 24)},
+        {"4k3/8/8/8/8/8/8/K7 w - - 0 1", kWhite, A1, -2 - 24 - 12 - (24 + 24 + 20)},
+    };
+    for (const Case &c : cases) {
+        SearchPosition &pos = Setup(c.fen);
+        EXPECT_EQ(KingShelter(pos, c.side, c.square), c.expected) << c.fen;
+    }
+}
+
 TEST_F(EvalTermsTest, KingSafetyFactorWithQueenAndRook)
 {
     // With a queen and a rook against it the factor is 10: the term is (s1 * 10 / 16) * 5 / 4.
