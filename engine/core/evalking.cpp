@@ -4,6 +4,7 @@
 #include "eval.h"
 #include "evalpositional.h"
 #include "exchange.h"
+#include "matethreat.h"
 #include "state.h"
 #include "tables.h"
 #include "threats.h"
@@ -112,8 +113,14 @@ int KingSafety(SearchPosition &pos, int k)
     const int a = k ^ 1;
     const int weight = int(pos.signature[a] & 0xff);
     const bool queen = pos.bitboards[a][kQueen] != 0;
-    if (weight <= 4)
+    if (weight <= 4) {
+        // Too little material for a king attack, but a rook or two minors can still mate a king
+        // on its back rank.
+        const int rank = RankOf(KingSquare(pos, k));
+        if ((rank == 0 || rank == 7) && !queen && weight > 2)
+            DetectMateThreat(pos, k);
         return 0;
+    }
     const int factor = queen ? weight + 4 : weight - 3;
     const int king = KingSquare(pos, k);
 
