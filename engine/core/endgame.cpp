@@ -183,6 +183,13 @@ int RookPawnVsRook(SearchPosition &pos, int stronger)
                 scale /= 2;
         }
     }
+    // The defending rook behind a seventh-rank pawn with the king in the short corner.
+    if (pos.threatenedSlots[d] == 0 && rs == q && RankOf(p) == 6 && (kd == G7 || kd == H7)
+        && FileOf(rd) == FileOf(p)) {
+        const bool near = Distance(ks, p) <= 1;
+        if ((RankOf(rd) <= 2 && !near) || (RankOf(rd) > 2 && Distance(ks, p) > 2))
+            scale = 1;
+    }
     int t = df * (FileOf(p) < FileOf(kd) ? 16 : 4) + 4 * (RankOf(ks) - RankOf(p))
         - 4 * (Abs(FileOf(rd) - FileOf(p)) + Distance(rd, p))
         - (FileOf(rd) == FileOf(p) && RankOf(rd) < RankOf(p) ? 80 : 64);
@@ -199,8 +206,19 @@ int RookPawnVsRook(SearchPosition &pos, int stronger)
             }
         }
     }
-    if (FileOf(p) == 0)
+    // A defending rook far on the other side of the pawn checks from the side.
+    const int rookFiles = Abs(FileOf(rd) - FileOf(p));
+    if (rookFiles > 2 && (FileOf(rd) - FileOf(p)) * (FileOf(ks) - FileOf(p)) < 0)
+        t -= 8 * rookFiles;
+    if (FileOf(p) == 0) {
         t -= 64;
+        if (RankOf(p) == 6 && !(FileOf(rs) == 1 && Manhattan(ks, kd) > 3)) {
+            if (rs == p + 8)
+                scale /= 2;
+            if (ks == p + 8)
+                scale /= 2;
+        }
+    }
     if (scale == 0)
         scale = 1;
     pos.endgameScale = uint8_t(scale);

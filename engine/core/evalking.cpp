@@ -233,7 +233,8 @@ int KingSafety(SearchPosition &pos, int k)
         if (freeEscapes == 0)
             s0 -= 24;
         // A safe knight check that leaves the king no free square is a mating pattern.
-        const bool safe = def[q].direct == 0 || ExchangeEntry(def[q].xray, att[q].xray) >= kExchangeValue[kKnight];
+        const bool safe
+            = def[q].direct == 0 || ExchangeEntry(def[q].xray, att[q].xray) >= kExchangeValue[kKnight];
         if (safe && pos.colour[q] != k && (escapeSquares & ~g_knightMask[q]) == 0)
             knightMate = true;
     }

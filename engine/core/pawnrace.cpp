@@ -250,7 +250,8 @@ int EvaluatePawnEnding(SearchPosition &pos, int side, int score, int stronger, u
     for (int c = 0; c < 2; ++c)
         for (uint64_t b = pawns[c]; b; b &= b - 1)
             spare[c] += SpareMoves(pos, c, LowestSquare(b));
-    int s = race + 4 * (spare[kWhite] - spare[kBlack]) + kPawnEndingKing[kings[kWhite]] - kPawnEndingKing[kings[kBlack]];
+    int s = race + 4 * (spare[kWhite] - spare[kBlack]) + kPawnEndingKing[kings[kWhite]]
+        - kPawnEndingKing[kings[kBlack]];
     // Spare tempi: a side with enough waiting moves wins the fight for the key squares.
     for (int c = 0; c < 2; ++c) {
         const int n = PopCount(pawns[c]);

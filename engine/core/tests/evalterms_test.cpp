@@ -230,7 +230,8 @@ TEST_F(EvalTermsTest, NumericCases)
             [](SearchPosition &pos) { return PairMg(PieceThreats(pos, kWhite)); }, -2 * ((416 >> 5) + 10)},
         {"undefended knight attacked by a pawn, safe retreat", "4k3/8/8/3p4/4N3/8/8/4K3 w - - 0 1",
             [](SearchPosition &pos) { return PairMg(PieceThreats(pos, kWhite)); }, -((416 >> 5) + 10)},
-        {"knight held only by a bishop against a rook: overloaded defender", "4k3/8/8/3r4/8/3N4/4B3/4K3 w - - 0 1",
+        {"knight held only by a bishop against a rook: overloaded defender",
+            "4k3/8/8/3r4/8/3N4/4B3/4K3 w - - 0 1",
             [](SearchPosition &pos) { return PieceThreats(pos, kWhite); },
             -Pair((8 * (52 + 52)) >> 7, (8 * (52 + 52)) >> 6)},
         {"smothered knight check: mating flags for White's king", "q5k1/8/8/8/4n3/8/6PP/6RK w - - 0 1",
@@ -251,6 +252,44 @@ TEST_F(EvalTermsTest, NumericCases)
                 return int(pos.undoTop->flags & 0xf);
             },
             0},
+        {"rook and d-pawn against rook, king on the promotion square: scale 16",
+            "3k4/r7/8/3P4/8/3K4/8/7R w - - 0 1",
+            [](SearchPosition &pos) {
+                Evaluate(pos, 1, 128, -16384, 16384);
+                return int(pos.endgameScale);
+            },
+            16},
+        {"rook and b-pawn against rook, king on the promotion square: scale 8",
+            "1k6/r7/8/1P6/8/1K6/8/7R w - - 0 1",
+            [](SearchPosition &pos) {
+                Evaluate(pos, 1, 128, -16384, 16384);
+                return int(pos.endgameScale);
+            },
+            8},
+        {"queen against c-pawn on the seventh, queen's king close: no draw",
+            "8/8/8/8/8/8/2p5/k2K3Q w - - 0 1",
+            [](SearchPosition &pos) {
+                Evaluate(pos, 1, 128, -16384, 16384);
+                return int(pos.undoTop->flags & 0xf00);
+            },
+            0},
+        {"queen against c-pawn on the seventh, king in the corner, queen's king far: drawn",
+            "7K/8/8/8/8/8/2p5/k6Q b - - 0 1",
+            [](SearchPosition &pos) {
+                Evaluate(pos, 1, 128, -16384, 16384);
+                return int(pos.undoTop->flags & 0xf00);
+            },
+            0xe00},
+        {"king and two knights against a bare king in the corner, knights to move: the draw value",
+            "7k/8/8/8/8/8/8/KNN5 w - - 0 1",
+            [](SearchPosition &pos) { return Evaluate(pos, 1, 128, -16384, 16384); }, 0},
+        {"king and two knights against a bare king in the corner, king to move: dead draw",
+            "7k/8/8/8/8/8/8/2KNN3 b - - 0 1",
+            [](SearchPosition &pos) {
+                Evaluate(pos, 1, 128, -16384, 16384);
+                return int(pos.undoTop->flags & 0xf00);
+            },
+            0xd00},
         {"KPK won: Ke6 Pe5 against Ke8, White to move", "4k3/8/4K3/4P3/8/8/8/8 w - - 0 1",
             [](SearchPosition &pos) {
                 uint32_t verdict = 0;
@@ -397,8 +436,9 @@ TEST_F(EvalTermsTest, ColourSymmetryOverRandomPlay)
     // Endings that random play seldom reaches: every class rule must be symmetric too.
     const char *endings[] = {"8/8/4k3/8/4P3/4K3/8/8 w - - 0 1", "8/8/4k3/8/4P3/4K3/8/8 b - - 0 1",
         "8/5pp1/4k3/8/3P4/4K3/6P1/8 w - - 0 1", "8/5pp1/4k3/8/3P4/4K3/6P1/8 b - - 0 1",
-        "8/p7/8/2k5/8/2K5/P6P/8 b - - 0 1", "3k4/8/8/8/4K3/8/2p5/7Q w - - 0 1", "3k4/8/8/8/4K3/8/2p5/7Q b - - 0 1",
-        "8/8/1k6/8/r7/3K4/1P6/5R2 w - - 0 1", "8/8/1k6/8/r7/3K4/1P6/5R2 b - - 0 1", "k7/8/8/P7/8/8/8/2B1K3 b - - 0 1",
+        "8/p7/8/2k5/8/2K5/P6P/8 b - - 0 1", "3k4/8/8/8/4K3/8/2p5/7Q w - - 0 1",
+        "3k4/8/8/8/4K3/8/2p5/7Q b - - 0 1", "8/8/1k6/8/r7/3K4/1P6/5R2 w - - 0 1",
+        "8/8/1k6/8/r7/3K4/1P6/5R2 b - - 0 1", "k7/8/8/P7/8/8/8/2B1K3 b - - 0 1",
         "8/8/3k4/8/8/8/8/2BNK3 w - - 0 1", "8/8/3k4/8/8/8/8/2BNK3 b - - 0 1", "7k/8/8/8/8/8/8/KRB5 b - - 0 1",
         "4k3/8/8/2n5/4P3/3B4/8/4K3 w - - 0 1", "4k3/8/8/2b5/4P3/3B4/8/4K3 b - - 0 1",
         "6k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1"};
