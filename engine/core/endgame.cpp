@@ -2,6 +2,7 @@
 #include "endgame.h"
 
 #include "eval.h"
+#include "evalpawns.h"
 #include "evalpositional.h"
 #include "materialtable.h"
 #include "pawnrace.h"
@@ -284,6 +285,8 @@ int EndgameClassRule(SearchPosition &pos, int cls, int stronger, uint32_t &verdi
 
 int EndgameFullRule(SearchPosition &pos, int kind, int side, int score, int stronger, uint32_t &verdict)
 {
+    // The frame's draw scaling reads the pawn file masks of this position.
+    ProbePawnStructure(pos);
     switch (kind) {
     case 16:
     case 17: {
