@@ -65,6 +65,15 @@ struct WeightTable
 };
 const WeightTable kAttackerWeight;
 
+// Weight of one attacking piece; promoted pieces sit in pawn slots and weigh by their kind.
+int PieceWeight(const SearchPosition &pos, int side, int slot)
+{
+    if (slot < 8)
+        return kSlotWeight[slot];
+    static const int byKind[8] = {0, 0, 2, 2, 3, 4, 2, 0};
+    return byKind[pos.board[pos.pieceSquare[side][slot]]];
+}
+
 // Relative rank (seen from `view`) of the nearest pawn of `colour` on a file at or in front of
 // relative rank `from`, 7 when there is none (the pawn file byte has bit r for rank r).
 int NearestPawn(const SearchPosition &pos, int colour, int view, int file, int from)
@@ -209,7 +218,7 @@ int KingSafety(SearchPosition &pos, int k)
                     if (pos.threatValue[pos.pieceSquare[a][slot]] > 0 || (attacking & (1u << slot)))
                         continue;
                     attacking |= 1u << slot;
-                    units += kSlotWeight[slot] + 8;
+                    units += PieceWeight(pos, a, slot) + 8;
                 }
             }
             if (pos.board[q] != kEmpty)
@@ -226,7 +235,7 @@ int KingSafety(SearchPosition &pos, int k)
             const int slot = LowestSlot(s);
             if (!(attacking & (1u << slot))) {
                 attacking |= 1u << slot;
-                units += kSlotWeight[slot] + 8;
+                units += PieceWeight(pos, a, slot) + 8;
             }
         }
         s0 -= def[q].direct == 0 ? 20 : 6;
