@@ -8,7 +8,7 @@ if [ ! -x "$TOOL" ]; then
     echo "engine-search: $TOOL not built" >&2
     exit 1
 fi
-DEPTH=${DEPTH:-11}
+DEPTH=${DEPTH:-14}
 positions=(
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
     "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3"

@@ -7,6 +7,7 @@
 #include "ordering.h"
 #include "search.h"
 #include "searchio.h"
+#include "state.h"
 #include "timemanager.h"
 #include "tt.h"
 
@@ -143,12 +144,14 @@ bool BuildRootMoves(SearchPosition &root)
 
 void SetTimeBudget(const GoLimits &limits, int side)
 {
+    timeman::Time.currentPly = int32_t(g_game.plyCount);
+    timeman::Time.startMoveOffset = g_game.moveNumber;
+    timeman::Time.sideToMove = uint8_t(side);
     Root.extension = 0;
     const bool clock
         = limits.mode == ModeTimed && limits.time[side] >= 0 && limits.movetime == 0 && limits.depth == 0;
     if (clock) {
         timeman::Time.timeControlMode = timeman::ModeClock;
-        timeman::Time.sideToMove = uint8_t(side);
         timeman::SetClockFromGo(
             limits.movesToGo, limits.time[side] > 0 ? limits.time[side] : 1, limits.inc[side]);
         timeman::UpdateTimeControl(side);
@@ -234,8 +237,15 @@ int SearchRootMove(SearchPosition &root, RootMove &rm, int d, int alpha, int bet
         MainThread->pv[2][0] = 0;
     } else if (d == 1) {
         v = -QuiescenceSearch(root, 2, 0, -beta, -alpha, 0, nullWindow ? -1 : 0);
+    } else if (d - 1 < 3 || !nullWindow || (rm.flags & 0x20) || rm.nodes * 8 >= MainThread->nodes) {
+        v = -SearchNode(root, 2, d - 1, 0, -beta, -alpha, 0, nullWindow ? -1 : 0);
     } else {
-        v = -SearchNode(root, 2, d - 1, -beta, -alpha, 0, nullWindow ? -1 : 0);
+        // A move that has taken few nodes so far is tried one ply shallower first.
+        root.undoTop->flags |= 0x80000;
+        v = -SearchNode(root, 2, d - 2, 0, -beta, -alpha, 0, -1);
+        root.undoTop->flags &= ~0x80000u;
+        if (v > alpha && !Search.stopReason)
+            v = -SearchNode(root, 2, d - 1, 0, -beta, -alpha, 0, -1);
     }
     rm.nodes += MainThread->nodes - before;
     UnmakeMove(root);
@@ -300,6 +310,8 @@ void Iterate(SearchPosition &root, const GoLimits &limits)
         }
         bool haveBest = false;
         int best = -8192;
+        for (int i = 0; i < Root.count; ++i)
+            Root.moves[i].flags &= ~0x20u;
         for (int i = 0; i < Root.count && Search.stopReason == 0; ++i) {
             RootMove &rm = Root.moves[i];
             if (rm.flags & 0x80) {
@@ -331,6 +343,7 @@ void Iterate(SearchPosition &root, const GoLimits &limits)
                 rm.score = v;
                 rm.previousScore = v;
                 if (v >= beta) {
+                    rm.flags |= 0x20;
                     rm.reportState = 6;
                     CopyChildLine(rm, rm.line[0]);
                     Root.failHighInIteration = true;
@@ -357,6 +370,7 @@ void Iterate(SearchPosition &root, const GoLimits &limits)
             if (Search.stopReason)
                 break;
             if (!haveBest || rm.score > best) {
+                rm.flags |= 0x20;
                 rm.reportState = 4;
                 rm.iteration = d;
                 CopyChildLine(rm, rm.line[0]);
@@ -436,10 +450,12 @@ int StartThinking(const GoLimits &limits)
     g_eval.evalPlyLimit = kDefaultDepthLimit;
     root.positionalMax[0] = root.positionalMax[1] = 100;
     root.positionalMin[0] = root.positionalMin[1] = -100;
+    static bool previousWasAnalysis = false;
     if (root.key != tt::Hash.lastSearchKey) {
-        tt::AdvanceAge(analysis, false);
+        tt::AdvanceAge(analysis, previousWasAnalysis);
         tt::Hash.lastSearchKey = root.key;
     }
+    previousWasAnalysis = analysis;
     tt::Hash.enabled = true;
     ResetHistories();
     PrepareThreadForSearch(root);
@@ -493,6 +509,11 @@ int StartThinking(const GoLimits &limits)
     const int reason = Search.stopReason;
     if (!Search.silent && Io.printBestMove)
         Io.printBestMove(Root.noLegalMove ? emptyLine : Root.moves[0].line);
+    if (!Root.noLegalMove && !Search.silent) {
+        // The move's time and score go into the record of the ply it leads to.
+        timeman::RecordMoveTime(
+            side, timeman::Time.currentPly + 1, Root.moves[0].score, MainThread->nodes, 0x10);
+    }
     if (Search.mode == ModeTimed)
         Search.mode = ModeIdleAfterTimed;
     else
