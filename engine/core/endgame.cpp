@@ -7,6 +7,7 @@
 #include "materialtable.h"
 #include "pawnrace.h"
 #include "searchstate.h"
+#include "state.h"
 #include "tables.h"
 
 namespace engine {
@@ -291,7 +292,20 @@ int EndgameFullRule(SearchPosition &pos, int kind, int side, int score, int stro
     case 16:
     case 17: {
         const int t = MatingTerm(pos, stronger, score);
-        return side == stronger ? score + t : score - t;
+        const int result = side == stronger ? score + t : score - t;
+        // Deep enough in the search, a mating advantage that was not there at the root is a win.
+        const SearchPosition &root = RootPosition();
+        const int ply = int(pos.ply) - int(root.ply);
+        const int weaker = stronger ^ 1;
+        if (ply > 5 && ply >= Search.iterations && side == stronger
+            && pos.valueSum[weaker] + 640 <= pos.valueSum[stronger] - pos.threatTotal[stronger]
+            && !(root.valueSum[weaker] + 640 <= root.valueSum[stronger])) {
+            if (result >= 1001)
+                verdict = kVerdictWon;
+            else if (result <= -1001)
+                verdict = kVerdictLost;
+        }
+        return result;
     }
     case 18:
         return EvaluatePawnEnding(pos, side, score, stronger, verdict);

@@ -213,6 +213,9 @@ int KingSafety(SearchPosition &pos, int k)
             if ((att[q].direct & kindMask)
                 && AttackerCount(def[q].direct) < AttackerCount(att[q].direct) + 2) {
                 s0 -= pos.board[q] == kEmpty ? (i == 0 ? 12 : 8) : 5;
+                // A slider already on the square next to the king, held by nothing but the king.
+                if (i == 0 && ((def[q].direct & kAttackCountMask) & ~kAttackKingBit) == 0)
+                    pos.undoTop->flags |= 4u << k;
                 for (uint32_t s = att[q].direct & sliders; s; s &= s - 1) {
                     const int slot = LowestSlot(s);
                     if (pos.threatValue[pos.pieceSquare[a][slot]] > 0 || (attacking & (1u << slot)))

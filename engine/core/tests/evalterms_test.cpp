@@ -246,6 +246,12 @@ TEST_F(EvalTermsTest, NumericCases)
                 return int(pos.largestThreat[kWhite]);
             },
             1248},
+        {"queen on the diagonal to the square next to the king: danger bit", "r5k1/8/1q6/8/8/8/6PP/6K1 w - - 0 1",
+            [](SearchPosition &pos) {
+                KingSafety(pos, kWhite);
+                return int(pos.undoTop->flags & 0xf);
+            },
+            0x4},
         {"no knight check square: no flags", "q5k1/8/8/8/8/8/6PP/4n1RK w - - 0 1",
             [](SearchPosition &pos) {
                 KingSafety(pos, kWhite);
