@@ -67,11 +67,18 @@ with open(sys.argv[2], 'w') as f:
     for r in random.sample(rows, 50):
         f.write(r[0] + ' 0 1\n')
 PY
+    # The engine writes promotion letters in capitals, which the match referee refuses; the
+    # wrapper turns them to the standard lower case so that promotions are not scored as losses.
+    cat >"$WORK/engine-uci" <<WRAP
+#!/bin/bash
+exec "$(cd "$(dirname "$ENGINE")" && pwd)/$(basename "$ENGINE")" | sed -u -E 's/ ([a-h][1-8][a-h][1-8])([QRBN])/ \\1\\L\\2/g'
+WRAP
+    chmod +x "$WORK/engine-uci"
     for opponent in toga2 glaurung stockfish; do
         extra=()
         [ "$opponent" = glaurung ] && extra=(--option2 Threads=1)
         [ "$opponent" = stockfish ] && extra=(--option2 Threads=1)
-        python3 "$MATCH" -e1 "$ENGINE" -e2 "/usr/games/$opponent" --name1 Torvex --name2 "$opponent" \
+        python3 "$MATCH" -e1 "$WORK/engine-uci" -e2 "/usr/games/$opponent" --name1 Torvex --name2 "$opponent" \
             -n "$GAMES" --tc 10+0.1 --option1 Hash=64 --option2 Hash=64 "${extra[@]}" \
             --openings "$WORK/openings.epd" -c "${CONCURRENCY:-2}" --pgn "$WORK/$opponent.pgn" | tail -4
     done

@@ -117,6 +117,14 @@ int KingShelter(const SearchPosition &pos, int c, int square)
     return shelter - storm;
 }
 
+int KingAttackFactor(const SearchPosition &pos, int attacker)
+{
+    const int weight = int(pos.signature[attacker] & 0xff);
+    if (weight <= 4)
+        return weight - 4;
+    return pos.bitboards[attacker][kQueen] ? weight + 4 : weight - 3;
+}
+
 int KingSafety(SearchPosition &pos, int k)
 {
     const int a = k ^ 1;
@@ -130,7 +138,7 @@ int KingSafety(SearchPosition &pos, int k)
             DetectMateThreat(pos, k);
         return 0;
     }
-    const int factor = queen ? weight + 4 : weight - 3;
+    const int factor = KingAttackFactor(pos, a);
     const int king = KingSquare(pos, k);
 
     int s0 = KingShelter(pos, k, king);

@@ -9,6 +9,8 @@ namespace engine {
 
 // Shelter minus storm of the pawns in the three files around a king standing on `square`.
 int KingShelter(const SearchPosition &pos, int side, int square);
+// Weight of an attack by `attacker`'s pieces on the enemy king (0 or less: no attack).
+int KingAttackFactor(const SearchPosition &pos, int attacker);
 // King-safety term of `side`'s king, in that side's view (added after blending).
 int KingSafety(SearchPosition &pos, int side);
 // Threats against `side`'s pieces, a pair in that side's view (zero or negative): hanging

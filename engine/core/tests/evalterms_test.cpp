@@ -246,7 +246,8 @@ TEST_F(EvalTermsTest, NumericCases)
                 return int(pos.largestThreat[kWhite]);
             },
             1248},
-        {"queen on the diagonal to the square next to the king: danger bit", "r5k1/8/1q6/8/8/8/6PP/6K1 w - - 0 1",
+        {"queen on the diagonal to the square next to the king: danger bit",
+            "r5k1/8/1q6/8/8/8/6PP/6K1 w - - 0 1",
             [](SearchPosition &pos) {
                 KingSafety(pos, kWhite);
                 return int(pos.undoTop->flags & 0xf);
@@ -378,8 +379,15 @@ TEST_F(EvalTermsTest, KingSafetyFactorWithQueenAndRook)
 {
     // With a queen and a rook against it the factor is 10: the term is (s1 * 10 / 16) * 5 / 4.
     SearchPosition &pos = Setup("3qk2r/8/8/8/8/8/5PPP/6K1 w k - 0 1");
+    EXPECT_EQ(KingAttackFactor(pos, kBlack), 10);
+    EXPECT_LE(KingAttackFactor(pos, kWhite), 0); // no pieces at all
     const int term = KingSafety(pos, kWhite);
     EXPECT_NE(term, 0);
+    // The Playing Style side's own king term is not multiplied by 5/4.
+    g_eval.styleSide = kWhite + 1;
+    const int styled = KingSafety(pos, kWhite);
+    g_eval.styleSide = 0;
+    EXPECT_EQ(term, (styled * 5) >> 2);
 }
 
 TEST_F(EvalTermsTest, KingReachesSquare)
