@@ -69,10 +69,9 @@ with open(sys.argv[2], 'w') as f:
 PY
     # The engine writes promotion letters in capitals, which the match referee refuses; the
     # wrapper turns them to the standard lower case so that promotions are not scored as losses.
-    cat >"$WORK/engine-uci" <<WRAP
-#!/bin/bash
-exec "$(cd "$(dirname "$ENGINE")" && pwd)/$(basename "$ENGINE")" | sed -u -E 's/ ([a-h][1-8][a-h][1-8])([QRBN])/ \\1\\L\\2/g'
-WRAP
+    engine_path="$(cd "$(dirname "$ENGINE")" && pwd)/$(basename "$ENGINE")"
+    printf '#!/bin/bash\nexec "%s" | sed -u -E %s\n' "$engine_path" \
+        "'s/ ([a-h][1-8][a-h][1-8])([QRBN])/ \\1\\L\\2/g'" >"$WORK/engine-uci"
     chmod +x "$WORK/engine-uci"
     for opponent in toga2 glaurung stockfish; do
         extra=()
