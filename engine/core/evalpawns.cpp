@@ -139,7 +139,7 @@ int StructureOfPawn(int side, int sq, uint64_t own, uint64_t enemy, uint64_t all
     const int front = sq + Forward(side);
     const bool frontOccupied = (all & SquareBit(front)) != 0;
     int weight = kCentreWeight[sq];
-    if (frontOccupied)
+    if (frontOccupied) // only pawns are in `all`: a blocked pawn also fixes its front square
         weight += kCentreWeight[front];
     entry.colourWeight[2 * side + SquareColour(sq)] += uint8_t(weight);
 
