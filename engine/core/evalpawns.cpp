@@ -355,13 +355,19 @@ int EvaluatePassedPawns(SearchPosition &pos, int c, const PawnEntry &entry)
             else if (ownBehindFirst && enemyInFront)
                 t += (phaseSum == 4 ? 3 : 1) * kPassedRookOnFile[r];
 
-            uint32_t ownWord = pos.attacks[c][stop].xray;
-            if (ownBehindFirst)
-                ownWord += kCountIncrement[kRook] + 0x10000000;
+            // A heavy piece behind the pawn supports its stop square through it. Without that
+            // support the square counts only when the opponent would have the next move anyway.
+            const uint32_t plainWord = pos.attacks[c][stop].xray;
+            const uint32_t withRooks
+                = ownBehindFirst ? plainWord + kCountIncrement[kRook] + 0x10000000 : plainWord;
             const uint32_t enemyWord = pos.attacks[e][stop].xray;
             state = 1;
-            if (pos.attacks[e][stop].direct != 0 && ExchangeEntry(enemyWord, ownWord) == 0)
-                state = 0;
+            if (pos.attacks[e][stop].direct != 0) {
+                const bool lost = ExchangeEntry(enemyWord, withRooks) == 0;
+                const bool lostPlain = (!toMove || inCheck) && ExchangeEntry(enemyWord, plainWord) == 0;
+                if (lost || lostPlain)
+                    state = 0;
+            }
             if (state == 1 && r < 6) {
                 const int next = stop + Forward(c);
                 if (pos.board[next] == kEmpty) {
