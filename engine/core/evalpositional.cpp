@@ -6,6 +6,7 @@
 #include "evalking.h"
 #include "evalpawns.h"
 #include "evalpieces.h"
+#include "kpk.h"
 #include "pawnrace.h"
 
 namespace engine {
@@ -77,6 +78,8 @@ void InstallEvaluationTerms()
     EvaluatePositionalHook = EvaluatePositional;
     EndgameClassHook = EndgameClassRule;
     EndgameFullHook = EndgameFullRule;
+    // Build the king-and-pawn table now rather than in the middle of a timed search.
+    KpkWins(E1, E8, E2, 0);
 }
 
 } // namespace engine
