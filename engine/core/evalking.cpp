@@ -164,6 +164,7 @@ int KingSafety(SearchPosition &pos, int k)
     int freeEscapes = 0;
     uint64_t escapeSquares = 0;
     bool knightMate = false;
+    MoveCode knightMateMove = kNoMove;
     for (uint64_t z = zone; z; z &= z - 1) {
         const int q = LowestSquare(z);
         const int occupant = pos.board[q];
@@ -255,8 +256,10 @@ int KingSafety(SearchPosition &pos, int k)
         // A safe knight check that leaves the king no free square is a mating pattern.
         const bool safe
             = def[q].direct == 0 || ExchangeEntry(def[q].xray, att[q].xray) >= kExchangeValue[kKnight];
-        if (safe && pos.colour[q] != k && (escapeSquares & ~g_knightMask[q]) == 0)
+        if (safe && pos.colour[q] != k && (escapeSquares & ~g_knightMask[q]) == 0 && !knightMate) {
             knightMate = true;
+            knightMateMove = MakeMoveCode(pos.pieceSquare[a][LowestSlot(knights)], q);
+        }
     }
 
     pos.kingAttackSlots[a] = uint16_t(attacking);
@@ -266,7 +269,14 @@ int KingSafety(SearchPosition &pos, int k)
     index = index < 0 ? 0 : index > 63 ? 63 : index;
     int s1 = s0 - kKingDanger[index];
     if (knightMate) {
-        pos.undoTop->flags |= (1u << k) | (4u << k);
+        UndoRecord &rec = *pos.undoTop;
+        // Hand the mating check to the search as the threat to answer.
+        if (rec.mover == k && pos.attacks[a][king].direct == 0
+            && (rec.storedMove == 0 || !(rec.flags & (1u << k)))) {
+            rec.storedMove = knightMateMove;
+            rec.flags |= 0x800000;
+        }
+        rec.flags |= (1u << k) | (4u << k);
         s1 -= 64;
         pos.secondThreat[k] = pos.largestThreat[k];
         pos.largestThreat[k] = 1248;

@@ -390,6 +390,16 @@ TEST_F(EvalTermsTest, KingSafetyFactorWithQueenAndRook)
     EXPECT_EQ(term, (styled * 5) >> 2);
 }
 
+TEST_F(EvalTermsTest, MatingKnightCheckIsHandedToTheSearch)
+{
+    SearchPosition &pos = Setup("q5k1/8/8/8/4n3/8/P5PP/6RK w - - 0 1");
+    ASSERT_EQ(MakeMove(pos, MakeMoveCode(A2, A3)), 1);
+    KingSafety(pos, kWhite);
+    EXPECT_EQ(pos.undoTop->storedMove, MakeMoveCode(E4, F2));
+    EXPECT_NE(pos.undoTop->flags & 0x800000, 0u);
+    UnmakeMove(pos);
+}
+
 TEST_F(EvalTermsTest, KingReachesSquare)
 {
     SearchPosition &pos = Setup("8/8/8/8/8/8/k7/4K3 w - - 0 1");
