@@ -8,6 +8,8 @@
 #include "evalpieces.h"
 #include "kpk.h"
 #include "pawnrace.h"
+#include "searchstate.h"
+#include "state.h"
 
 namespace engine {
 
@@ -30,6 +32,31 @@ void RecordThreat(SearchPosition &pos, int c, int l)
         pos.secondThreat[c] = uint16_t(l);
     }
 }
+
+namespace {
+
+// With few pawn files left the better side's winning chances are thin: such scores are pulled
+// towards the draw value so that the search prefers keeping pawns on several files.
+int AvoidDraw(const SearchPosition &pos, int v)
+{
+    static const int byOpenFiles[17] = {21, 13, 8, 5, 3};
+    static const int byPawnFiles[6] = {34, 21, 13, 8, 5, 3};
+    const int d = Search.drawValue[kWhite];
+    for (int c = 0; c < 2; ++c) {
+        const int ahead = c == kWhite ? v - d : d - v;
+        const uint8_t own = pos.pawnFileMasks[c], other = pos.pawnFileMasks[c ^ 1];
+        const int files = __builtin_popcount(own);
+        if (ahead <= 0 || files > 5)
+            continue;
+        const int free = __builtin_popcount(pos.pawnFileMasks[2 + c]) + __builtin_popcount(own & ~other);
+        const int k = byOpenFiles[free > 16 ? 16 : free] * byPawnFiles[files];
+        const int pull = ahead < 128 ? (k * ahead) >> 10 : k >> 3;
+        v += c == kWhite ? -pull : pull;
+    }
+    return v;
+}
+
+} // namespace
 
 int EvaluatePositional(SearchPosition &pos, int s, int score, int stronger)
 {
@@ -69,7 +96,10 @@ int EvaluatePositional(SearchPosition &pos, int s, int score, int stronger)
     else if (own < pos.positionalMin[s])
         pos.positionalMin[s] = int16_t(own < -32768 ? -32768 : own);
 
-    const int v = (s == kWhite ? score : -score) + positional;
+    int v = (s == kWhite ? score : -score) + positional;
+    if ((g_optionBits[0] & kOptionAvoidDraw)
+        && (pos.signature[kWhite] & 0xff) == (pos.signature[kBlack] & 0xff))
+        v = AvoidDraw(pos, v);
     return s == kWhite ? v : -v;
 }
 

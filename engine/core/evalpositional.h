@@ -33,6 +33,9 @@ inline int Blend(int pair, int weight)
     return (PairMg(pair) * weight + PairEg(pair) * (8 - weight)) / 8;
 }
 
+// The "Avoid Draw" bit of the option word.
+constexpr uint32_t kOptionAvoidDraw = 1u << 31;
+
 // Shared small helpers of the evaluation files.
 inline int Distance(int a, int b)
 {

@@ -400,6 +400,20 @@ TEST_F(EvalTermsTest, MatingKnightCheckIsHandedToTheSearch)
     UnmakeMove(pos);
 }
 
+TEST_F(EvalTermsTest, AvoidDrawPullsFewPawnFilesTowardsTheDraw)
+{
+    // Equal pieces (the option needs equal phase weights), White a pawn up on four pawn files.
+    const char *fen = "2r3k1/5ppp/8/8/8/8/4PPPP/2R3K1 w - - 0 1";
+    const int plain = Eval(fen);
+    g_optionBits[0] |= kOptionAvoidDraw;
+    const int avoided = Eval(fen);
+    const int mirrored = EvalText(MirrorFen(fen));
+    g_optionBits[0] &= ~kOptionAvoidDraw;
+    EXPECT_GT(plain, 0);
+    EXPECT_LT(avoided, plain);
+    EXPECT_EQ(avoided, mirrored);
+}
+
 TEST_F(EvalTermsTest, KingReachesSquare)
 {
     SearchPosition &pos = Setup("8/8/8/8/8/8/k7/4K3 w - - 0 1");
