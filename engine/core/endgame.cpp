@@ -5,10 +5,12 @@
 #include "evalpawns.h"
 #include "evalpositional.h"
 #include "materialtable.h"
+#include "movegen.h"
 #include "pawnrace.h"
 #include "searchstate.h"
 #include "state.h"
 #include "tables.h"
+#include "threats.h"
 
 namespace engine {
 
@@ -136,7 +138,17 @@ int QueenVsPawn(SearchPosition &pos, int stronger, uint32_t &verdict)
             && !(stalemateShape && !(pos.sideToMove == qs && pos.attacks[qs][r].direct))) {
             term += 32;
         } else {
-            const int b = rHolds ? 1 : 0;
+            // A tempo more for the defence when the pawn shields its king from the queen, or when
+            // the queen must look after its own king on the line towards the pawn's king.
+            int b = rHolds ? 1 : 0;
+            const int queenSquare = LowestSquare(pos.bitboards[qs][kQueen]);
+            if (!b && IsOnOpenKingLine(pos, qs, p))
+                b = 1;
+            if (!b && pos.sideToMove == qs && (pos.attacks[qs][kq].direct & pos.squareSlot[queenSquare])
+                && g_direction[kq][queenSquare] != kNoDirection
+                && g_direction[kq][queenSquare] == g_direction[kp][queenSquare]
+                && IsLineOpen(pos, queenSquare, kq))
+                b = 1;
             const int a = b + (pos.sideToMove == qs ? 1 : (pos.attacks[qs][kp].direct ? 1 : 0));
             const int f = FileOf(p);
             bool drawn = false;
