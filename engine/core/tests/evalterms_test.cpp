@@ -414,6 +414,18 @@ TEST_F(EvalTermsTest, AvoidDrawPullsFewPawnFilesTowardsTheDraw)
     EXPECT_EQ(avoided, mirrored);
 }
 
+TEST_F(EvalTermsTest, KnightOutpostNeedsSafetyFromEnemyPawns)
+{
+    // An f-pawn can still drive the knight away from e5; an h-pawn cannot.
+    auto pieces = [this](const char *fen) {
+        SearchPosition &pos = Setup(fen);
+        return EvaluatePieces(pos, kWhite, ProbePawnStructure(pos));
+    };
+    const int chased = pieces("4k3/5p2/8/4N3/3P4/8/8/4K3 w - - 0 1");
+    const int outpost = pieces("4k3/7p/8/4N3/3P4/8/8/4K3 w - - 0 1");
+    EXPECT_EQ(outpost - chased, Pair(32, 20));
+}
+
 TEST_F(EvalTermsTest, KingReachesSquare)
 {
     SearchPosition &pos = Setup("8/8/8/8/8/8/k7/4K3 w - - 0 1");
