@@ -114,13 +114,14 @@ TEST_F(RootLinesTest, SeveralLinesAreSortedAndReportedOncePerLine)
     EXPECT_EQ(g_bestMoves[0] & kMoveSquaresMask, Squares("c4b5"));
     const int bestScore = Root.moves[0].score;
 
-    // One line finds the same best move and score.
+    // One line finds the same best move. Its score may differ a little: the other lines'
+    // windows let the full evaluation prune a different tree.
     MainThread->settings.multiPv = 1;
     g_printed.clear();
     SearchToDepth(5);
     EXPECT_EQ(Root.lineCount, 1);
     EXPECT_EQ(Root.moves[0].line[0] & kMoveSquaresMask, Squares("c4b5"));
-    EXPECT_EQ(Root.moves[0].score, bestScore);
+    EXPECT_NEAR(Root.moves[0].score, bestScore, 50);
     ASSERT_EQ(g_printed.size(), 1u);
     EXPECT_EQ(g_printed[0].multipv, 0);
 }
