@@ -56,14 +56,14 @@ build() {
 }
 
 run_app() {
-  # The most complete program there is; the application shell does not exist yet.
   local app="$BUILD/bin/QuillonPro"
   if [ -x "$app" ]; then
     exec "$app" "$@"
   fi
-  local perft="$BUILD/bin/perft"
-  echo "dev.sh: the application shell is not built yet; starting the rules core's perft program instead."
-  exec "$perft" "${@:-startpos}" 5
+  # The application shell does not exist yet: the most complete program is the UCI engine.
+  echo "dev.sh: the application is not built yet; starting the engine DeepTorvex15.4-engine instead."
+  echo "dev.sh: it speaks UCI on standard input (try: uci, position startpos, go depth 12, quit)."
+  exec "$BUILD/bin/DeepTorvex15.4-engine" "$@"
 }
 
 run_tests() {
