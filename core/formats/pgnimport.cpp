@@ -312,20 +312,21 @@ bool PgnImport::parseMoves(Game *game, quint16 branchNode)
         const S passSymbol = m_tokenizer.symbol();
         if (passSymbol == S::MoveText) {
             consume();
-            // Move texts hold ASCII bytes only (the tokenizer takes no other into a move).
-            const QString san = QString::fromLatin1(m_lastContent);
+            // Move texts hold ASCII bytes only (the tokenizer takes no other into a move), so
+            // the board reads them as they are, without a text made for every move.
+            const Move move = game->position().parseMove(m_lastContent.constData(), m_lastContent.size());
             quint16 node;
             if (variationPending) {
-                node = game->addVariation(san);
+                node = move.moveIsZero() ? noNode : game->addVariation(move);
                 if (node == noNode) {
                     setError(QStringLiteral("cannot add variation"));
                     return false;
                 }
                 variationPending = false;
             } else {
-                node = game->addMove(san);
+                node = move.moveIsZero() ? noNode : game->addMove(move);
                 if (node == noNode) {
-                    setError(QStringLiteral("illegal move '%1'").arg(san));
+                    setError(QStringLiteral("illegal move '%1'").arg(QString::fromLatin1(m_lastContent)));
                     return false;
                 }
             }

@@ -143,6 +143,8 @@ public:
     QString moveToSan(const Move &move) const;
     QString moveToFullSan(const Move &move) const;
     Move parseMove(const QString &text) const;
+    // The same reading on Latin-1 bytes, for readers that hold move texts as bytes.
+    Move parseMove(const char *text, qsizetype length) const;
 
     // --- end of game (boardend.cpp)
     bool isCheckmate() const;
