@@ -300,17 +300,20 @@ void PgnTokenizer::readNumber()
 
 void PgnTokenizer::completeNumber(char first)
 {
-    m_buffer.readWord(first, [](char c) { return isDigit(c); }, m_content, maxWordLength);
+    m_buffer.readWord(
+        first, [](char c) { return isDigit(c); }, m_content, maxWordLength);
 }
 
 void PgnTokenizer::completeIdentifier(char first)
 {
-    m_buffer.readWord(first, [](char c) { return isAlphanumeric(c); }, m_content, maxWordLength);
+    m_buffer.readWord(
+        first, [](char c) { return isAlphanumeric(c); }, m_content, maxWordLength);
 }
 
 void PgnTokenizer::completeMove(char first)
 {
-    m_buffer.readWord(first, [](char c) { return isMovePart(c); }, m_content, maxWordLength);
+    m_buffer.readWord(
+        first, [](char c) { return isMovePart(c); }, m_content, maxWordLength);
     const qsizetype size = m_content.size();
     if (size > 2 && m_content.at(size - 2) == 'e' && m_content.at(size - 1) == 'p')
         m_content.chop(2);

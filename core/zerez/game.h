@@ -219,6 +219,7 @@ public:
     // Loads a classification file (the application loads the compiled-in ":/data/eco/quillon.eco"
     // once at start-up, before other threads read the tables).
     static bool loadEcoFile(const QString &path);
+    static bool isEcoLoaded() { return !m_ecoRef.isEmpty(); }
     QString openingName() const;
     QString eco() const;
     bool isBookPosition() const;
