@@ -245,6 +245,7 @@ private:
     bool castlingPathClear(Color c, bool kingSide) const;
     bool castlingAllowed(Color c, bool kingSide) const;
     quint64 attackersTo(int square, quint64 occupancy) const;
+    bool leavesKingAttacked(int from, int to, bool enPassant) const;
     template<Color Us>
     int generateLegal(Move *out) const;
     QByteArray pieceMoveText(const Move &move) const;
