@@ -229,6 +229,7 @@ private:
     friend class MergeGame;
 
     bool continuesLine(unsigned short node) const;
+    const EcoCodeSet *deepestEcoCodes() const;
     unsigned short variationStart(unsigned short node) const;
     void setCurrent(unsigned short node);
     void playOnCurrent(unsigned short node);
