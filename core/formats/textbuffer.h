@@ -47,8 +47,8 @@ public:
     // Reads the bytes for which `accept` holds, in runs over the window, appending them to
     // `out` while it is shorter than `limit` (the rest is read and dropped). Only for bytes
     // below 0x80 other than the line feed, which need no character-set or line bookkeeping.
-    template<typename Accept, typename Out>
-    void readRun(Accept accept, Out &out, qsizetype limit);
+    template<typename Accept>
+    void readRun(Accept accept, QByteArray &out, qsizetype limit);
     // Sets `out` to `first` (a byte just read) followed by the run that readRun would read;
     // a run that ends inside the window costs one resize of `out` and one copy.
     template<typename Accept>
@@ -80,8 +80,8 @@ private:
     CharsetDecoder m_decoder;
 };
 
-template<typename Accept, typename Out>
-void TextBuffer::readRun(Accept accept, Out &out, qsizetype limit)
+template<typename Accept>
+void TextBuffer::readRun(Accept accept, QByteArray &out, qsizetype limit)
 {
     for (;;) {
         const char *start = m_data + m_position;
