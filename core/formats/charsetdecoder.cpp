@@ -4,6 +4,15 @@
 
 namespace {
 
+bool isAscii(const QByteArray &bytes)
+{
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 // Windows-1251 codes of the Cyrillic letters: a..ya with yo after ye, then the capitals likewise.
 const char cyrillicBytesBase64[]
     = "4OHi4+TluObn6Onq6+zt7u/w8fLz9PX29/j5+vv8/f7/wMHCw8TFqMbHyMnKy8zNzs/Q0dLT1NXW19jZ2tvc3d7f";
@@ -53,8 +62,9 @@ void CharsetDecoder::detect(const QByteArray &bytes, int from)
 
 QString CharsetDecoder::decode(const QByteArray &bytes) const
 {
+    // ASCII reads the same in every set; the Latin-1 conversion is the cheapest for it.
     if (m_unicode)
-        return QString::fromUtf8(bytes);
+        return isAscii(bytes) ? QString::fromLatin1(bytes) : QString::fromUtf8(bytes);
     if (m_table.isEmpty())
         return QString::fromLatin1(bytes);
     QString text(bytes.size(), Qt::Uninitialized);

@@ -127,7 +127,7 @@ void EpdImport::addMoves(Game *game, const QString &moves)
 {
     for (const QString &move : moves.split(QLatin1Char(' '))) {
         if (game->addMove(move) == 0xFFFF) {
-            qCWarning(pgnLog).noquote() << QStringLiteral("cannot parse EPD: incorrect move %1").arg(moves);
+            FormatsLog::pgnWarning(QStringLiteral("cannot parse EPD: incorrect move %1").arg(moves));
             return;
         }
     }

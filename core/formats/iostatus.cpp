@@ -35,7 +35,7 @@ QString IOStatus::standardText(StandardError error)
 IOStatus IOStatus::error(StandardError error, const QString &fileName)
 {
     const QString text = standardText(error);
-    qCWarning(databaseLog).noquote() << text.arg(fileName);
+    FormatsLog::databaseWarning(text.arg(fileName));
     const QString message = tr(text.toUtf8().constData()).arg(QFileInfo(fileName).completeBaseName());
     return IOStatus(tr("Error: %1").arg(message));
 }

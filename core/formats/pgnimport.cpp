@@ -3,7 +3,10 @@
 #include "formatslog.h"
 #include "gamesink.h"
 
+#include <Configuration.h>
+#include <Services.h>
 #include <board.h>
+#include <ecoclassification.h>
 #include <partialdate.h>
 #include <pgnstandard.h>
 #include <taglist.h>
@@ -16,7 +19,7 @@ namespace {
 using S = PgnTokenizer::Symbol;
 
 QMutex classifierMutex;
-PgnImport::EcoClassifier ecoClassifier;
+PgnImport::EcoClassifier ecoClassifier = PgnImport::defaultEcoClassifier();
 
 QString classify(const Game &game)
 {
@@ -29,7 +32,20 @@ QString classify(const Game &game)
 PgnImport::PgnImport(QObject *parent)
     : AbstractImport(parent)
 {
+    if (Services::isActive())
+        m_overwriteEco = Services::configuration()->boolValue(Configuration::advancedOverwriteEco);
     connect(this, &AbstractImport::error, this, &PgnImport::logError);
+}
+
+PgnImport::EcoClassifier PgnImport::defaultEcoClassifier()
+{
+    return [](const Game &game) {
+        // The application loads the compiled-in classification at start-up; programs that
+        // did not get it loaded on first use here (callers hold the classifier mutex).
+        static const bool loaded
+            = Game::isEcoLoaded() || Game::loadEcoFile(QLatin1String(EcoClassification::ResourcePath));
+        return loaded ? game.eco() : QString();
+    };
 }
 
 void PgnImport::setEcoClassifier(EcoClassifier classifier)
@@ -48,11 +64,11 @@ void PgnImport::logError(const QString &message)
 {
     if (!m_verbose)
         return;
-    qCWarning(pgnLog).noquote() << QStringLiteral("PGN parse error in game %1 (%2:%3): %4")
-                                       .arg(m_gameNumber)
-                                       .arg(QFileInfo(filename()).fileName())
-                                       .arg(m_tokenizer.lines())
-                                       .arg(message);
+    FormatsLog::pgnWarning(QStringLiteral("PGN parse error in game %1 (%2:%3): %4")
+                               .arg(m_gameNumber)
+                               .arg(QFileInfo(filename()).fileName())
+                               .arg(m_tokenizer.lines())
+                               .arg(message));
 }
 
 IOStatus PgnImport::prepare()
@@ -312,20 +328,21 @@ bool PgnImport::parseMoves(Game *game, quint16 branchNode)
         const S passSymbol = m_tokenizer.symbol();
         if (passSymbol == S::MoveText) {
             consume();
-            // Move texts hold ASCII bytes only (the tokenizer takes no other into a move).
-            const QString san = QString::fromLatin1(m_lastContent);
+            // Move texts hold ASCII bytes only (the tokenizer takes no other into a move), so
+            // the board reads them as they are, without a text made for every move.
+            const Move move = game->position().parseMove(m_lastContent.constData(), m_lastContent.size());
             quint16 node;
             if (variationPending) {
-                node = game->addVariation(san);
+                node = move.moveIsZero() ? noNode : game->addVariation(move);
                 if (node == noNode) {
                     setError(QStringLiteral("cannot add variation"));
                     return false;
                 }
                 variationPending = false;
             } else {
-                node = game->addMove(san);
+                node = move.moveIsZero() ? noNode : game->addMove(move);
                 if (node == noNode) {
-                    setError(QStringLiteral("illegal move '%1'").arg(san));
+                    setError(QStringLiteral("illegal move '%1'").arg(QString::fromLatin1(m_lastContent)));
                     return false;
                 }
             }

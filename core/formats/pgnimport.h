@@ -54,13 +54,15 @@ public:
 
     void setVerbose(bool verbose) { m_verbose = verbose; }
     bool isVerbose() const { return m_verbose; }
+    // Taken from the setting "Advanced/overwriteEco" when the importer is made.
     void setOverwriteEco(bool overwrite) { m_overwriteEco = overwrite; }
     bool overwriteEco() const { return m_overwriteEco; }
     int gameNumber() const { return m_gameNumber; }
 
-    // The opening classification that fills the ECO tag; it answers an empty text until
-    // a classification is installed, and an empty answer never replaces a file's tag.
+    // The opening classification that fills the ECO tag: by default the compiled-in one
+    // (Game::eco). An empty answer, or an empty function, never replaces a file's tag.
     static void setEcoClassifier(EcoClassifier classifier);
+    static EcoClassifier defaultEcoClassifier();
 
     static const QString &lichessGamePrefix();
 

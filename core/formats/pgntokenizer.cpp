@@ -41,7 +41,8 @@ void trimInPlace(QByteArray &bytes)
     qsizetype end = bytes.size();
     while (end > 0 && PgnTokenizer::isSpace(bytes.at(end - 1)))
         --end;
-    bytes.truncate(end);
+    if (end < bytes.size())
+        bytes.truncate(end);
     qsizetype start = 0;
     while (start < bytes.size() && PgnTokenizer::isSpace(bytes.at(start)))
         ++start;
@@ -133,12 +134,18 @@ void PgnTokenizer::setContent(const char *text)
     std::memcpy(m_content.data(), text, length);
 }
 
+void PgnTokenizer::clearContent()
+{
+    if (!m_content.isEmpty())
+        m_content.resize(0);
+}
+
 void PgnTokenizer::readSymbol()
 {
     const Symbol previous = m_symbol;
-    m_content.resize(0);
     // Bytes that carry no symbol are skipped here rather than returned, so the reader
-    // never sees the previous symbol a second time.
+    // never sees the previous symbol a second time. Every symbol sets its content once,
+    // an empty one included, when it is read.
     for (;;) {
         m_buffer.skipSpace([](char c) { return isSpace(c); });
         const char c = m_buffer.readChar();
@@ -146,6 +153,7 @@ void PgnTokenizer::readSymbol()
         switch (c) {
         case 0:
             m_symbol = EndOfText;
+            clearContent();
             return;
         case '!':
         case '?':
@@ -158,6 +166,7 @@ void PgnTokenizer::readSymbol()
             return;
         case '$':
             m_symbol = NagValue;
+            clearContent();
             readNumber();
             return;
         case '%': {
@@ -172,15 +181,19 @@ void PgnTokenizer::readSymbol()
             return;
         case '(':
             m_symbol = VariationStart;
+            clearContent();
             return;
         case ')':
             m_symbol = VariationEnd;
+            clearContent();
             return;
         case '[':
             m_symbol = TagStart;
+            clearContent();
             return;
         case ']':
             m_symbol = TagEnd;
+            clearContent();
             return;
         case '*':
             m_symbol = ResultText;
@@ -194,6 +207,7 @@ void PgnTokenizer::readSymbol()
             return;
         case '.':
             m_symbol = Dots;
+            clearContent();
             while (m_buffer.peekChar() == '.' || m_buffer.peekChar() == ' ')
                 m_buffer.readChar();
             return;
@@ -240,6 +254,10 @@ void PgnTokenizer::readSymbol()
 
 bool PgnTokenizer::readZero()
 {
+    // Every form below goes on with a hyphen or an en dash.
+    const char next = m_buffer.peekChar();
+    if (next != '-' && next != EN_DASH[0])
+        return false;
     if (m_buffer.tryString("-1") || m_buffer.tryString("--1") || m_buffer.tryString(EN_DASH "1")) {
         m_symbol = ResultText;
         setContent("0-1");
@@ -258,6 +276,10 @@ bool PgnTokenizer::readZero()
 
 bool PgnTokenizer::readOne()
 {
+    // Every form below goes on with a hyphen, a slash or an en dash.
+    const char next = m_buffer.peekChar();
+    if (next != '-' && next != '/' && next != EN_DASH[0])
+        return false;
     m_symbol = ResultText;
     if (m_buffer.tryString("-0") || m_buffer.tryString("--0") || m_buffer.tryString(EN_DASH "0")) {
         setContent("1-0");
@@ -278,23 +300,24 @@ void PgnTokenizer::readNumber()
 
 void PgnTokenizer::completeNumber(char first)
 {
-    m_content.append(first);
-    readNumber();
+    m_buffer.readWord(
+        first, [](char c) { return isDigit(c); }, m_content, maxWordLength);
 }
 
 void PgnTokenizer::completeIdentifier(char first)
 {
-    m_content.append(first);
-    m_buffer.readRun([](char c) { return isAlphanumeric(c); }, m_content, maxWordLength);
+    m_buffer.readWord(
+        first, [](char c) { return isAlphanumeric(c); }, m_content, maxWordLength);
 }
 
 void PgnTokenizer::completeMove(char first)
 {
-    m_content.append(first);
-    m_buffer.readRun([](char c) { return isMovePart(c); }, m_content, maxWordLength);
-    if (m_content.size() > 2 && m_content.endsWith("ep"))
+    m_buffer.readWord(
+        first, [](char c) { return isMovePart(c); }, m_content, maxWordLength);
+    const qsizetype size = m_content.size();
+    if (size > 2 && m_content.at(size - 2) == 'e' && m_content.at(size - 1) == 'p')
         m_content.chop(2);
-    if (first == 'O' && !m_content.startsWith("O-O")) {
+    if (first == 'O' && !(m_content.size() >= 3 && m_content.at(1) == '-' && m_content.at(2) == 'O')) {
         if (m_content == "O--O")
             setContent("O-O");
         else if (m_content == "O--O--O")
@@ -304,6 +327,7 @@ void PgnTokenizer::completeMove(char first)
 
 void PgnTokenizer::readTagValue()
 {
+    clearContent();
     m_buffer.readRun([](char c) { return isPlainTagValueByte(c); }, m_content, maxTagValueLength);
     char c = m_buffer.readChar();
     while (c != '"' && c != '\n' && c != '\r' && c != 0) {
@@ -322,14 +346,29 @@ void PgnTokenizer::readTagValue()
 
 void PgnTokenizer::readComment()
 {
+    clearContent();
     m_content.reserve(200);
     qint64 depth = 1;
     char previous = ' ';
     bool lineBlank = false;
     for (;;) {
         if (isPlainCommentByte(m_buffer.peekChar())) {
-            m_buffer.readRun([](char c) { return isPlainCommentByte(c); }, m_content, maxCommentLength);
-            previous = 'x';
+            // Single spaces between words are kept as they are, so they join the run.
+            char last = 'x';
+            m_buffer.readRun(
+                [&last](char c) {
+                    if (isPlainCommentByte(c)) {
+                        last = 'x';
+                        return true;
+                    }
+                    if (c == ' ' && last != ' ') {
+                        last = ' ';
+                        return true;
+                    }
+                    return false;
+                },
+                m_content, maxCommentLength);
+            previous = last;
             lineBlank = false;
         }
         const char c = m_buffer.readChar();
@@ -365,6 +404,7 @@ void PgnTokenizer::readComment()
 
 void PgnTokenizer::readRestOfLine()
 {
+    clearContent();
     for (char c = m_buffer.peekChar(); c != '\n' && c != '\r' && c != 0; c = m_buffer.peekChar())
         append(m_buffer.readChar(), maxCommentLength);
     trimInPlace(m_content);
@@ -410,6 +450,7 @@ void PgnTokenizer::readQuirkySymbol()
     }
     // One unknown character, not one symbol per byte of it.
     m_symbol = Unrecognized;
+    clearContent();
     for (unsigned char next = m_buffer.peekChar(); next >= 0x80 && next < 0xC0; next = m_buffer.peekChar())
         m_buffer.readChar();
 }

@@ -89,6 +89,7 @@ private:
     bool readZero();
     bool readOne();
     void append(char c, int limit);
+    void clearContent();
     void setNag(int nag);
     void setContent(const char *text);
 

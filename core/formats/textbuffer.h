@@ -49,6 +49,10 @@ public:
     // below 0x80 other than the line feed, which need no character-set or line bookkeeping.
     template<typename Accept>
     void readRun(Accept accept, QByteArray &out, qsizetype limit);
+    // Sets `out` to `first` (a byte just read) followed by the run that readRun would read;
+    // a run that ends inside the window costs one resize of `out` and one copy.
+    template<typename Accept>
+    void readWord(char first, Accept accept, QByteArray &out, qsizetype limit);
     // Skips white space (of `isSpace`), counting the lines it passes.
     template<typename IsSpace>
     void skipSpace(IsSpace isSpace);
@@ -99,6 +103,29 @@ void TextBuffer::readRun(Accept accept, QByteArray &out, qsizetype limit)
             return;
         refill();
     }
+}
+
+template<typename Accept>
+void TextBuffer::readWord(char first, Accept accept, QByteArray &out, qsizetype limit)
+{
+    const char *start = m_data + m_position;
+    const char *end = m_data + m_end;
+    const char *p = start;
+    while (p < end && accept(*p))
+        ++p;
+    if (p == end && m_file.isOpen()) {
+        // The run goes on past the window: the general path refills.
+        out.resize(1);
+        out.data()[0] = first;
+        readRun(accept, out, limit);
+        return;
+    }
+    const qsizetype length = qMin<qsizetype>(p - start + 1, limit);
+    out.resize(length);
+    char *to = out.data();
+    to[0] = first;
+    std::memcpy(to + 1, start, length - 1);
+    m_position = p - m_data;
 }
 
 template<typename IsSpace>

@@ -143,6 +143,8 @@ public:
     QString moveToSan(const Move &move) const;
     QString moveToFullSan(const Move &move) const;
     Move parseMove(const QString &text) const;
+    // The same reading on Latin-1 bytes, for readers that hold move texts as bytes.
+    Move parseMove(const char *text, qsizetype length) const;
 
     // --- end of game (boardend.cpp)
     bool isCheckmate() const;
@@ -243,6 +245,7 @@ private:
     bool castlingPathClear(Color c, bool kingSide) const;
     bool castlingAllowed(Color c, bool kingSide) const;
     quint64 attackersTo(int square, quint64 occupancy) const;
+    bool leavesKingAttacked(int from, int to, bool enPassant) const;
     template<Color Us>
     int generateLegal(Move *out) const;
     QByteArray pieceMoveText(const Move &move) const;

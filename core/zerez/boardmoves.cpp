@@ -516,14 +516,43 @@ Move Board::createMove(int from, int to) const
     }
 
     Move move = makeMove(from, to, kind);
-    Board copy(*this);
-    copy.doMove(move);
-    if (copy.isUnderAttack(them, copy.kingSquare[us]))
+    if (kind == Move::Castling || kind == Move::NullMoveKind) {
+        Board copy(*this);
+        copy.doMove(move);
+        if (copy.isUnderAttack(them, copy.kingSquare[us]))
+            return Move();
+    } else if (leavesKingAttacked(from, to, kind == Move::EnPassantKind)) {
         return Move();
+    }
     if (kind == Move::EnPassantKind || (target != Empty && !(zerez960 && kind == Move::Castling)))
         move.setCapture();
     fillUndo(move);
     return move;
+}
+
+// Whether our king stands attacked once the piece on `from` went to `to` (capturing what
+// stands there, or the pawn passed by en passant), judged on the bitboards alone: the
+// readers ask this for every move they read, so no copy of the position is played.
+bool Board::leavesKingAttacked(int from, int to, bool enPassant) const
+{
+    const Color us = Color(toMove), them = oppositeColor(us);
+    const int king = Pieces::pieceType(Piece(squares[from])) == King ? to : kingSquare[us];
+    if (king < 0 || king > 63)
+        return false;
+    const int victim = enPassant ? (us == White ? to - 8 : to + 8) : to;
+    const quint64 attackers = bb[them] & ~g_bbSqMask[victim];
+    const quint64 occ = ((occupied() & ~g_bbSqMask[from]) & ~g_bbSqMask[victim]) | g_bbSqMask[to];
+    if (g_bbPawnAttacks[us][king] & attackers & bbPawns)
+        return true;
+    if (g_bbKnightAttacks[king] & attackers & bbKnights)
+        return true;
+    if (g_bbKingAttacks[king] & attackers & bbKings)
+        return true;
+    const quint64 diagonal = attackers & (bbBishops | bbQueens);
+    if ((g_bbBishopAttacks[king] & diagonal) && (bishop(king, occ) & diagonal))
+        return true;
+    const quint64 straight = attackers & (bbRooks | bbQueens);
+    return (g_bbRookAttacks[king] & straight) && (rook(king, occ) & straight);
 }
 
 bool Board::isMoveValid(const Move &move) const

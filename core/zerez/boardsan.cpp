@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <QVarLengthArray>
+
 #include "attacks.h"
 
 namespace {
@@ -16,6 +18,24 @@ bool isRankDigit(char c)
 bool isFileLetter(char c)
 {
     return c >= 'a' && c <= 'h';
+}
+
+// Check, mate and evaluation marks after a move, a stray ";" glued to it, and zero bytes.
+bool isSuffixMark(char c)
+{
+    return c == '!' || c == '?' || c == '+' || c == '#' || c == ';' || c == '\0';
+}
+
+// "O-O" (length 3) or "O-O-O" (length 5), in capitals or small letters alike.
+bool startsWithCastling(const char *s, qsizetype length, qsizetype castlingLength)
+{
+    if (length < castlingLength || (s[0] != 'O' && s[0] != 'o'))
+        return false;
+    for (qsizetype i = 1; i < castlingLength; ++i) {
+        if (s[i] != ((i & 1) ? '-' : s[0]))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -116,19 +136,29 @@ QString Board::moveToFullSan(const Move &move) const
 
 Move Board::parseMove(const QString &text) const
 {
-    if (text.isEmpty())
+    // Move texts are Latin-1; other characters become "?", which no move text holds.
+    QVarLengthArray<char, 32> bytes(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        bytes[i] = c < 0x100 ? char(c) : '?';
+    }
+    return parseMove(bytes.constData(), bytes.size());
+}
+
+Move Board::parseMove(const char *s, qsizetype length) const
+{
+    if (length <= 0)
         return Move();
-    if (text == QLatin1String("--") || text == QLatin1String("Z0"))
+    if (length == 2 && ((s[0] == '-' && s[1] == '-') || (s[0] == 'Z' && s[1] == '0')))
         return createNullMove();
-    QByteArray s = text.toLatin1();
-    while (!s.isEmpty() && std::strchr("!?+#;", s.back()))
-        s.chop(1);
-    if (s.isEmpty())
+    while (length > 0 && isSuffixMark(s[length - 1]))
+        --length;
+    if (length == 0)
         return Move();
 
     const Color us = Color(toMove);
-    if (s.startsWith("O-O") || s.startsWith("o-o")) {
-        const bool queenSide = s.startsWith("O-O-O") || s.startsWith("o-o-o");
+    if (startsWithCastling(s, length, 3)) {
+        const bool queenSide = startsWithCastling(s, length, 5);
         const int k = kingOrigin[us];
         int target;
         if (zerez960)
@@ -139,7 +169,7 @@ Move Board::parseMove(const QString &text) const
     }
 
     // Read from the end: promotion, destination, then the optional from-square parts.
-    int i = int(s.size()) - 1;
+    qsizetype i = length - 1;
     if (s[i] == ')')
         --i;
     if (i < 0)
@@ -181,7 +211,9 @@ Move Board::parseMove(const QString &text) const
         return Move();
     PieceType type = Pawn;
     if (i == 0) {
-        switch (QChar::toUpper(char32_t(uchar(s[0])))) {
+        // No Latin-1 letter outside ASCII has an ASCII capital, so ASCII folding suffices.
+        const char letter = s[0] >= 'a' && s[0] <= 'z' ? char(s[0] - 'a' + 'A') : s[0];
+        switch (letter) {
         case 'K':
             type = King;
             break;

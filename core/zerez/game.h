@@ -219,6 +219,7 @@ public:
     // Loads a classification file (the application loads the compiled-in ":/data/eco/quillon.eco"
     // once at start-up, before other threads read the tables).
     static bool loadEcoFile(const QString &path);
+    static bool isEcoLoaded() { return !m_ecoRef.isEmpty(); }
     QString openingName() const;
     QString eco() const;
     bool isBookPosition() const;
@@ -228,6 +229,7 @@ private:
     friend class MergeGame;
 
     bool continuesLine(unsigned short node) const;
+    const EcoCodeSet *deepestEcoCodes() const;
     unsigned short variationStart(unsigned short node) const;
     void setCurrent(unsigned short node);
     void playOnCurrent(unsigned short node);

@@ -11,7 +11,14 @@ void appendText(
 {
     if (text.isEmpty())
         return;
-    const QString old = texts.value(node);
+    const auto found = texts.constFind(node);
+    if (found == texts.cend()) {
+        // The common case of a reader: the first text of a node is stored as it is, shared.
+        texts.insert(node, text);
+        modified = true;
+        return;
+    }
+    const QString old = found.value();
     if (old == text)
         return;
     QString joined = old;

@@ -5,12 +5,28 @@
 #include <QDataStream>
 #include <QFile>
 
-#include <vector>
+#include <array>
 
 QHash<quint64, Game::EcoCodeSet> Game::m_ecoRef;
 QByteArray Game::m_ecoStrings;
 
 namespace {
+
+// One bit per value of 16 bits of the key, set for every classified key: most positions of
+// a game are not classified, and the bit answers them without a hash lookup. Written only
+// by loadEcoFile, like the tables.
+std::array<quint64, 1024> ecoKeyBits {};
+
+int ecoBitIndex(quint64 key)
+{
+    return int((key >> 1) & 0xFFFF);
+}
+
+bool mayBeClassified(quint64 key)
+{
+    const int index = ecoBitIndex(key);
+    return ecoKeyBits[size_t(index >> 6)] & (quint64(1) << (index & 63));
+}
 
 // The text at a name index, or a null string for 0 or an index outside the block.
 QString ecoName(const QByteArray &block, unsigned short index)
@@ -52,12 +68,16 @@ bool Game::loadEcoFile(const QString &path)
     if (in.status() != QDataStream::Ok || namesSize < 0 || records < 0)
         return false;
     m_ecoRef.clear();
+    ecoKeyBits.fill(0);
     for (qint32 i = 0; i < records && in.status() == QDataStream::Ok; ++i) {
         quint64 key = 0;
         EcoCodeSet set;
         in >> key >> set.codes[0] >> set.codes[1] >> set.codes[2] >> set.codes[3];
-        if (in.status() == QDataStream::Ok)
+        if (in.status() == QDataStream::Ok) {
             m_ecoRef.insert(key, set);
+            const int index = ecoBitIndex(key);
+            ecoKeyBits[size_t(index >> 6)] |= quint64(1) << (index & 63);
+        }
     }
     if (in.status() != QDataStream::Ok)
         return false; // ended inside the records: the names block stays as it was
@@ -71,29 +91,39 @@ bool Game::loadEcoFile(const QString &path)
     return true;
 }
 
-QString Game::openingName() const
+const Game::EcoCodeSet *Game::deepestEcoCodes() const
 {
     if (m_ecoRef.isEmpty() || m_plyCount == 0)
-        return QString();
-    // Keys of the positions after each main-line move, then the deepest classified one wins.
-    std::vector<quint64> keys;
-    keys.reserve(size_t(m_plyCount));
+        return nullptr;
+    // The deepest classified position of the main line wins.
+    const EcoCodeSet *deepest = nullptr;
     Board board = startingPosition();
     for (unsigned short node = nextMove(0); node != NoNode; node = nextMove(node)) {
         board.doMove(move(node));
-        keys.push_back(EcoClassification::lookupKey(board));
-    }
-    for (auto it = keys.rbegin(); it != keys.rend(); ++it) {
-        const auto found = m_ecoRef.constFind(*it);
+        const quint64 key = EcoClassification::lookupKey(board);
+        if (!mayBeClassified(key))
+            continue;
+        const auto found = m_ecoRef.constFind(key);
         if (found != m_ecoRef.constEnd())
-            return found->description();
+            deepest = &found.value();
     }
-    return QString();
+    return deepest;
+}
+
+QString Game::openingName() const
+{
+    const EcoCodeSet *codes = deepestEcoCodes();
+    return codes ? codes->description() : QString();
 }
 
 QString Game::eco() const
 {
-    return openingName().left(3);
+    const EcoCodeSet *codes = deepestEcoCodes();
+    if (!codes)
+        return QString();
+    // The description begins with the code, so only a code shorter than three needs the rest.
+    const QString code = ecoName(m_ecoStrings, codes->codes[0]);
+    return code.size() >= 3 ? code.left(3) : codes->description().left(3);
 }
 
 bool Game::isBookPosition() const

@@ -59,7 +59,7 @@ public:
     {
         PgnImport::setEcoClassifier([answer](const Game &) { return answer; });
     }
-    ~EcoHook() { PgnImport::setEcoClassifier({}); }
+    ~EcoHook() { PgnImport::setEcoClassifier(PgnImport::defaultEcoClassifier()); }
 };
 
 } // namespace

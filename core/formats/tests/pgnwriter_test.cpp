@@ -17,6 +17,9 @@ namespace {
 
 QList<Game> readAll(const QByteArray &pgn, QStringList *errors = nullptr)
 {
+    // Written games are compared with the games they came from, so the reader must not
+    // add the ECO tags of its opening classification.
+    PgnImport::setEcoClassifier({});
     PgnImport importer;
     importer.setVerbose(false);
     if (errors)
@@ -25,6 +28,7 @@ QList<Game> readAll(const QByteArray &pgn, QStringList *errors = nullptr)
     QList<Game> games;
     while (importer.hasNext())
         games << importer.next();
+    PgnImport::setEcoClassifier(PgnImport::defaultEcoClassifier());
     return games;
 }
 

@@ -190,6 +190,53 @@ TEST_F(ZerezSan, WrittenMovesReadBack)
     }
 }
 
+// Readers hand the board raw bytes; both entries must read every text alike.
+TEST_F(ZerezSan, BytesReadLikeTexts)
+{
+    auto agree = [](const Board &b, const QString &text) {
+        const QByteArray bytes = text.toLatin1();
+        const Move fromText = b.parseMove(text);
+        const Move fromBytes = b.parseMove(bytes.constData(), bytes.size());
+        EXPECT_EQ(fromBytes.getMove(), fromText.getMove()) << "'" << text.toStdString() << "'";
+    };
+    for (const ParseCase &c : ParseCases)
+        agree(fen(c.fen), QString::fromLatin1(c.text));
+
+    const char *positions[] = {
+        Start,
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+        "bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9",
+        "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
+        "r3k2r/1P6/8/8/8/8/1p6/R3K2R b KQkq - 0 1",
+    };
+    for (const char *text : positions) {
+        const Board b = fen(text);
+        MoveBuffer moves;
+        b.generateLegalMoves(moves);
+        for (const Move &m : moves) {
+            const QString san = b.moveToSan(m);
+            QString bare = san;
+            bare.remove(QLatin1Char('x')).remove(QLatin1Char('='));
+            for (const QString &form :
+                {san, m.toAlgebraic(), san + QStringLiteral("!?"), san + QStringLiteral("#;"), san.toLower(),
+                    bare, bare.toLower(), san + QStringLiteral(")"), san + QChar(0)})
+                agree(b, form);
+        }
+        // Characters outside Latin-1 read as "?" through the text entry.
+        for (const QString &odd :
+            {QStringLiteral("--"), QStringLiteral("Z0"), QStringLiteral("o-o-o"), QStringLiteral("O-o"),
+                QString(), QString(QChar(0)), QStringLiteral("e\u2013e4"), QStringLiteral("\u0100e4")})
+            agree(b, odd);
+    }
+
+    // The length bounds the text: no terminating zero is looked for.
+    const Board b = fen(Start);
+    EXPECT_EQ(b.parseMove("e4xx", 2).toAlgebraic(), QStringLiteral("e2e4"));
+    EXPECT_EQ(b.parseMove("Nf3", 0).getMove(), Move().getMove());
+    EXPECT_EQ(b.parseMove("--", 2).getMove(), b.createNullMove().getMove());
+}
+
 TEST_F(ZerezSan, MoveNumbers)
 {
     Board b = Board::p_standardBoard;
