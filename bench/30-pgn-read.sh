@@ -3,17 +3,7 @@
 # 100,000 games (comments, NAGs, variations, clocks). Prints games per second and peak
 # memory of both, and the speed ratio.
 set -euo pipefail
-: "${BUILD:?BUILD must name the build folder}"
-GAMES=100000
-SEED=20240601
-DATA="$BUILD/bench-data"
-CORPUS="$DATA/pgn-corpus-$GAMES-$SEED.pgn"
-mkdir -p "$DATA"
-if [ ! -s "$CORPUS" ]; then
-  "$BUILD/bin/pgn-corpus" "$GAMES" "$SEED" "$CORPUS.tmp"
-  mv "$CORPUS.tmp" "$CORPUS"
-fi
-echo "corpus: $GAMES games, $(( $(stat -c %s "$CORPUS") / 1048576 )) MiB (seed $SEED)"
+source "$(dirname "$0")/lib/pgn-corpus.sh"
 
 ours=$("$BUILD/bin/pgn-bench" "$CORPUS" 2>/dev/null)
 echo "$ours" | sed 's/^/ours: /'
