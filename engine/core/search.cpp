@@ -10,7 +10,9 @@
 #include "rootsearch.h"
 #include "searchio.h"
 #include "searchstate.h"
+#include "splitpoint.h"
 #include "state.h"
+#include "threads.h"
 #include "timemanager.h"
 #include "tt.h"
 
@@ -23,7 +25,8 @@ namespace {
 constexpr int kMate = 8193;
 constexpr int kMovesRoom = 256;
 
-ScoredMove g_lists[PlyArraySize][kMovesRoom];
+// Each search thread has its own move lists.
+thread_local ScoredMove g_lists[PlyArraySize][kMovesRoom];
 
 // Late-move reduction table: rows by depth, the move number at which each step begins.
 uint8_t g_lmr[32][64];
@@ -84,12 +87,14 @@ struct ReductionTableInit
 
 inline ThreadBlock &Thread()
 {
-    return *MainThread;
+    return CurrentSearchThread ? *CurrentSearchThread : *MainThread;
 }
 
 // Main-thread polling of the clock and the input.
 void Poll()
 {
+    if (CurrentSearchThread)
+        return;
     if (--Search.pollCounter > 0)
         return;
     timeman::CheckTimeAndInput(0);
@@ -581,6 +586,13 @@ int SearchNode(SearchPosition &pos, int ply, int depth, int alpha, int beta, int
         ++n;
         if (best >= beta)
             break;
+        // Idle helper threads may take the remaining moves.
+        if (TrySplit(pos, ply, depth, alpha, beta, best, bestMove, flags, nodeType, nonpv, inCheck, n, legal, cur + 1,
+                end)) {
+            if (t.stopFlag)
+                return 0;
+            break;
+        }
     }
     if (best == -8192) {
         // Every pseudo-legal move was illegal.

@@ -13,10 +13,10 @@ namespace {
 
 const std::regex kInfoLine(
     "info depth \\d+ seldepth \\d+ time \\d+ nodes \\d+ nps \\d+ score "
-    "(cp -?\\d+( (upper|lower)bound )?|mate -?\\d+) pv ([a-h][1-8][a-h][1-8][QRBN]? )*");
+    "(cp -?\\d+( (upper|lower)bound )?|mate -?\\d+) pv ([a-h][1-8][a-h][1-8][qrbn]? )*");
 const std::regex kSummaryLine("info time \\d+ nps \\d+ nodes \\d+ cpuload \\d+");
 const std::regex kBestMoveLine(
-    "bestmove ([a-h][1-8][a-h][1-8][QRBN]?|----) ( ponder [a-h][1-8][a-h][1-8][QRBN]? )?");
+    "bestmove ([a-h][1-8][a-h][1-8][qrbn]?|----) ( ponder [a-h][1-8][a-h][1-8][qrbn]? )?");
 
 struct SearchResult
 {
