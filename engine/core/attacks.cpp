@@ -483,29 +483,41 @@ void UpdateZerez960CastlingAttacks(
 
 void UpdatePieceThreats(SearchPosition &pos, uint64_t whiteSquares, uint64_t blackSquares)
 {
+    // The sets and totals of the given pieces are rebuilt in locals and merged once per side.
     uint64_t squares[2] = {whiteSquares, blackSquares};
     for (int side = 0; side < 2; ++side) {
+        if (!squares[side]) {
+            continue;
+        }
         int other = side ^ 1;
+        int change = 0;
+        uint16_t slots = 0, threatenedSlots = 0, attackedSlots = 0;
+        uint64_t threatenedSquares = 0, attackedSquares = 0;
         for (uint64_t m = squares[side]; m; m &= m - 1) {
             int s = LowestSquare(m);
-            ClearSquareThreat(pos, side, s);
-            const AttackEntry &enemy = pos.attacks[other][s];
-            if (enemy.direct == 0) {
-                continue;
-            }
-            int entry = ExchangeEntry(enemy.xray, pos.attacks[side][s].xray);
-            int value = kExchangeValue[pos.board[s]];
             uint16_t slotBit = pos.squareSlot[s];
-            if (value > entry) {
-                int threat = value - entry;
-                pos.threatValue[s] = uint8_t(threat);
-                pos.threatTotal[side] = uint16_t(pos.threatTotal[side] + 8 * threat);
-                pos.threatenedSlots[side] |= slotBit;
-                pos.threatenedSquares |= SquareBit(s);
+            slots |= slotBit;
+            int threat = 0;
+            const AttackEntry &enemy = pos.attacks[other][s];
+            if (enemy.direct) {
+                int entry = ExchangeEntry(enemy.xray, pos.attacks[side][s].xray);
+                int value = kExchangeValue[pos.board[s]];
+                if (value > entry) {
+                    threat = value - entry;
+                    threatenedSlots |= slotBit;
+                    threatenedSquares |= SquareBit(s);
+                }
+                attackedSlots |= slotBit;
+                attackedSquares |= SquareBit(s);
             }
-            pos.attackedSlots[side] |= slotBit;
-            pos.attackedSquares |= SquareBit(s);
+            change += threat - pos.threatValue[s];
+            pos.threatValue[s] = uint8_t(threat);
         }
+        pos.threatTotal[side] = uint16_t(pos.threatTotal[side] + 8 * change);
+        pos.threatenedSlots[side] = uint16_t((pos.threatenedSlots[side] & ~slots) | threatenedSlots);
+        pos.attackedSlots[side] = uint16_t((pos.attackedSlots[side] & ~slots) | attackedSlots);
+        pos.threatenedSquares = (pos.threatenedSquares & ~squares[side]) | threatenedSquares;
+        pos.attackedSquares = (pos.attackedSquares & ~squares[side]) | attackedSquares;
     }
 }
 

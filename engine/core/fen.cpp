@@ -262,8 +262,8 @@ int ParseFen(char *text)
         countersValid = false;
     }
     if (countersValid && count > 12 && isdigit(static_cast<unsigned char>(tokens[12][0]))) {
-        long number = strtol(tokens[12], nullptr, 10);
-        moveNumber = number < 2 ? 1 : int(number % 256);
+        long number = strtol(tokens[12], nullptr, 10) % 256;
+        moveNumber = number < 2 ? 1 : int(number);
     }
     if (kingSquare[0] < 0 || kingSquare[1] < 0) {
         return 0;

@@ -329,8 +329,8 @@ ScoredMove *GenerateEvasions(SearchPosition &pos, int side, int flags, int *out,
                 end = Push(end, from, square, isChecker ? kMoveCapture : kMoveQuiet, value);
             }
         }
-        if (!isChecker) {
-            int from = square - forward;
+        int from = square - forward;
+        if (!isChecker && from >= 0 && from < 64) {
             int pusher = -1;
             if (pos.board[from] == kPawn && pos.colour[from] == side) {
                 pusher = from;

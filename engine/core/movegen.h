@@ -18,6 +18,9 @@ constexpr int kQueenPromotionScore = 1056;
 constexpr int kUnderpromotionScore[8] = {0, 0, -480, -832, -608, 0, 0, 0}; // by the new kind
 constexpr int kEnPassantScore = 128;
 constexpr int kLastMoveBonus = 100; // capture on the to-square of the opponent's last move
+constexpr int kQuiescencePromotionScore = 1120;
+constexpr int kQuiescenceSeventhPushScore = 1056;
+constexpr int kQuiescencePromotingVictimBonus = 256;
 
 ScoredMove *GenerateCaptures(SearchPosition &pos, int side, int flags, ScoredMove *end);
 ScoredMove *GenerateQuietMoves(SearchPosition &pos, int side, int flags, ScoredMove *end);
@@ -25,8 +28,20 @@ ScoredMove *GenerateQuietMoves(SearchPosition &pos, int side, int flags, ScoredM
 // two or more checkers, plus the number of king moves generated.
 ScoredMove *GenerateEvasions(SearchPosition &pos, int side, int flags, int *out, ScoredMove *end);
 // Captures then quiet moves of the side to move into the list of `ply`; stores the end as the
-// next ply's list start and returns the number of moves. The list keeps the generators' scores.
+// next ply's list start and returns the number of moves. The list keeps the generators' scores;
+// the search's GenerateMoves is this list rescored by move ordering (ScoreQuietMoves with
+// kGenUnderpromotions, else ScoreCaptures), and GenerateQuiescenceMoves likewise below.
 int GenerateMoveList(SearchPosition &pos, int ply, int flags);
+// The tactical moves of the quiescence search into the list of `ply`: queen push-promotions,
+// captures, en-passant captures, with kGenChecks|kGenSeventhPushes pushes to the seventh rank
+// and with kGenChecks quiet checks. Stores the next ply's list start and returns the number
+// of moves; the scores are the quiescence search's first estimates.
+int GenerateQuiescenceList(SearchPosition &pos, int ply, int flags);
+// Quiet moves of the piece on `square` that leave the line between an own slider and the
+// enemy king on `kingSquare` (moves that would check by themselves are left out).
+ScoredMove *GenerateDiscoveredCheckMoves(
+    SearchPosition &pos, int side, int square, int kingSquare, ScoredMove *end);
+
 // Kind of the piece that gives check after the move (direct or discovered), 0 for none.
 // Checks by a castling rook are not detected.
 int GivesCheck(SearchPosition &pos, MoveCode move);

@@ -1,3 +1,4 @@
+// Legality comes from MakeMove's answer, as in the search: every generated move is made.
 #include "perft.h"
 
 #include "makemove.h"

@@ -1,3 +1,4 @@
+// Position blocks: preparing one, and pointing a copied block's references into itself.
 #include "position.h"
 
 #include <cassert>

@@ -7,6 +7,7 @@
 #include "ordering.h"
 #include "search.h"
 #include "searchio.h"
+#include "state.h"
 #include "timemanager.h"
 #include "tt.h"
 
@@ -143,12 +144,14 @@ bool BuildRootMoves(SearchPosition &root)
 
 void SetTimeBudget(const GoLimits &limits, int side)
 {
+    timeman::Time.currentPly = int32_t(g_game.plyCount);
+    timeman::Time.startMoveOffset = g_game.moveNumber;
+    timeman::Time.sideToMove = uint8_t(side);
     Root.extension = 0;
     const bool clock
         = limits.mode == ModeTimed && limits.time[side] >= 0 && limits.movetime == 0 && limits.depth == 0;
     if (clock) {
         timeman::Time.timeControlMode = timeman::ModeClock;
-        timeman::Time.sideToMove = uint8_t(side);
         timeman::SetClockFromGo(
             limits.movesToGo, limits.time[side] > 0 ? limits.time[side] : 1, limits.inc[side]);
         timeman::UpdateTimeControl(side);
@@ -164,6 +167,8 @@ void SetTimeBudget(const GoLimits &limits, int side)
         Root.softLimit = 2000000000;
     }
     const int32_t movetime = limits.movetime > 0 ? limits.movetime : timeman::NoMoveTime;
+    Root.movetime = movetime;
+    Root.depthLimit = limits.depth > 0 ? limits.depth : kDefaultDepthLimit;
     if (limits.mode == ModeTimed) {
         int32_t limit = Root.target < Root.hardMax ? Root.target : Root.hardMax;
         Root.timeLimit = limit < movetime ? limit : movetime;
@@ -171,6 +176,51 @@ void SetTimeBudget(const GoLimits &limits, int side)
         Root.timeLimit = 2000000000;
     }
     timeman::Time.hardLimit = Root.timeLimit;
+}
+
+// The time limit of a clock search from the target, the extension and the hard maximum.
+void RefreshTimeLimit(int d)
+{
+    if (Search.mode != ModeTimed || Root.target == 238000000)
+        return;
+    if (d > Root.depthLimit) {
+        StopAllThreads(StopDepthLimit);
+        return;
+    }
+    int32_t limit = Root.target + Root.extension - timeman::Time.offset;
+    if (Root.hardMax < limit)
+        limit = Root.hardMax;
+    if (Root.movetime < limit)
+        limit = Root.movetime;
+    Root.timeLimit = limit;
+    timeman::Time.hardLimit = limit;
+}
+
+// Stretches or shrinks the time for this move after a root result (fail low, exact, fail high).
+void UpdateExtension(const RootMove &rm, int state, int d)
+{
+    if (Root.target == 238000000)
+        return;
+    const int64_t target = Root.target;
+    if (rm.score < -7799) {
+        Root.extension = Root.hardMax;
+    } else if (state == 2) {
+        Root.extension = int32_t(8 * target);
+    } else if (state == 4 || state == 6) {
+        const int r = Root.referenceScore;
+        int64_t f = 128 * (Root.failLowInIteration ? 1 : 0) - 22 * int64_t(rm.score - r);
+        f = f + 768 < 4608 ? f + 768 : 4608;
+        if (f < 512)
+            f = 512;
+        if (state == 6)
+            f += 256;
+        int64_t ext = target * (Root.instability + 8) * f / 4096 - target;
+        if (ext > 8 * target)
+            ext = 8 * target;
+        Root.extension = int32_t(ext);
+    }
+    RefreshTimeLimit(d);
+    timeman::CheckTimeAndInput(0);
 }
 
 // Searches one root move at depth d - 1 with the window; returns its score (meaningless when stopped).
@@ -187,8 +237,15 @@ int SearchRootMove(SearchPosition &root, RootMove &rm, int d, int alpha, int bet
         MainThread->pv[2][0] = 0;
     } else if (d == 1) {
         v = -QuiescenceSearch(root, 2, 0, -beta, -alpha, 0, nullWindow ? -1 : 0);
+    } else if (d - 1 < 3 || !nullWindow || (rm.flags & 0x20) || rm.nodes * 8 >= MainThread->nodes) {
+        v = -SearchNode(root, 2, d - 1, 0, -beta, -alpha, 0, nullWindow ? -1 : 0);
     } else {
-        v = -SearchNode(root, 2, d - 1, -beta, -alpha, 0, nullWindow ? -1 : 0);
+        // A move that has taken few nodes so far is tried one ply shallower first.
+        root.undoTop->flags |= 0x80000;
+        v = -SearchNode(root, 2, d - 2, 0, -beta, -alpha, 0, -1);
+        root.undoTop->flags &= ~0x80000u;
+        if (v > alpha && !Search.stopReason)
+            v = -SearchNode(root, 2, d - 1, 0, -beta, -alpha, 0, -1);
     }
     rm.nodes += MainThread->nodes - before;
     UnmakeMove(root);
@@ -196,15 +253,18 @@ int SearchRootMove(SearchPosition &root, RootMove &rm, int d, int alpha, int bet
 }
 
 // The best line moves to the front; reports it once progress output has started.
-void NewBest(int index)
+void NewBest(int index, int d)
 {
     if (index > 0) {
+        Root.instability += 8 >> (Root.changesInIteration < 3 ? Root.changesInIteration : 3);
+        ++Root.changesInIteration;
         RootMove t = Root.moves[index];
         for (int j = index; j > 0; --j)
             Root.moves[j] = Root.moves[j - 1];
         Root.moves[0] = t;
         Root.stableIterations = 0;
     }
+    UpdateExtension(Root.moves[0], 4, d);
     Report(Root.moves[0], 4);
 }
 
@@ -218,14 +278,23 @@ void Iterate(SearchPosition &root, const GoLimits &limits)
         }
         if (d - 1 > 120)
             break;
+        const uint64_t nodesNow = MainThread->nodes;
+        const int share = int(Root.moves[0].nodes * 100 / (nodesNow - Root.previousIterationNodes + 1));
+        Root.previousIterationNodes = nodesNow;
+        Root.failLowInIteration = Root.failHighInIteration = false;
         if (limits.mode == ModeTimed && Root.target != 238000000) {
             const int32_t e = timeman::ElapsedMs() + timeman::Time.offset;
+            Root.averageShare = ((share > 16 ? share : 16) + Root.averageShare) / 2;
             if (Root.target + Root.extension < e
-                || (Root.softLimit < e && Root.target + Root.extension < 2 * e)) {
+                || (Root.softLimit < e
+                    && int64_t(Root.target) + Root.extension < e + int64_t(Root.averageShare) * e / 100)) {
                 StopAllThreads(StopNoTime);
                 break;
             }
+            RefreshTimeLimit(d);
         }
+        Root.instability /= 2;
+        Root.changesInIteration = 0;
         timeman::CheckTimeAndInput(0);
         if (Search.stopReason)
             break;
@@ -241,6 +310,8 @@ void Iterate(SearchPosition &root, const GoLimits &limits)
         }
         bool haveBest = false;
         int best = -8192;
+        for (int i = 0; i < Root.count; ++i)
+            Root.moves[i].flags &= ~0x20u;
         for (int i = 0; i < Root.count && Search.stopReason == 0; ++i) {
             RootMove &rm = Root.moves[i];
             if (rm.flags & 0x80) {
@@ -272,8 +343,11 @@ void Iterate(SearchPosition &root, const GoLimits &limits)
                 rm.score = v;
                 rm.previousScore = v;
                 if (v >= beta) {
+                    rm.flags |= 0x20;
                     rm.reportState = 6;
                     CopyChildLine(rm, rm.line[0]);
+                    Root.failHighInIteration = true;
+                    UpdateExtension(rm, 6, d);
                     Report(rm, 6);
                     beta = v + deltaHigh < 8192 ? v + deltaHigh : 8192;
                     deltaHigh *= 2;
@@ -283,6 +357,8 @@ void Iterate(SearchPosition &root, const GoLimits &limits)
                     rm.reportState = 2;
                     if (alpha <= -8192)
                         break;
+                    Root.failLowInIteration = true;
+                    UpdateExtension(rm, 2, d);
                     Report(rm, 2);
                     beta = (alpha + beta) / 2;
                     alpha = v - deltaLow > -8192 ? v - deltaLow : -8192;
@@ -294,6 +370,7 @@ void Iterate(SearchPosition &root, const GoLimits &limits)
             if (Search.stopReason)
                 break;
             if (!haveBest || rm.score > best) {
+                rm.flags |= 0x20;
                 rm.reportState = 4;
                 rm.iteration = d;
                 CopyChildLine(rm, rm.line[0]);
@@ -301,7 +378,7 @@ void Iterate(SearchPosition &root, const GoLimits &limits)
                 haveBest = true;
                 if (best > alpha)
                     alpha = best;
-                NewBest(i);
+                NewBest(i, d);
                 deltaLow = deltaHigh = 11;
             }
         }
@@ -309,6 +386,7 @@ void Iterate(SearchPosition &root, const GoLimits &limits)
             break;
         Search.iterations = d;
         Root.bestScore = Root.moves[0].score;
+        Root.referenceScore = Root.bestScore;
         ++Root.stableIterations;
         if (d <= 4)
             SortRootMoves(1);
@@ -372,10 +450,12 @@ int StartThinking(const GoLimits &limits)
     g_eval.evalPlyLimit = kDefaultDepthLimit;
     root.positionalMax[0] = root.positionalMax[1] = 100;
     root.positionalMin[0] = root.positionalMin[1] = -100;
+    static bool previousWasAnalysis = false;
     if (root.key != tt::Hash.lastSearchKey) {
-        tt::AdvanceAge(analysis, false);
+        tt::AdvanceAge(analysis, previousWasAnalysis);
         tt::Hash.lastSearchKey = root.key;
     }
+    previousWasAnalysis = analysis;
     tt::Hash.enabled = true;
     ResetHistories();
     PrepareThreadForSearch(root);
@@ -394,6 +474,10 @@ int StartThinking(const GoLimits &limits)
     } else {
         Search.rootMoveCount = Root.count;
         Root.rootScore = Evaluate(root, 1, 128, -16384, 16384);
+        Root.referenceScore = Root.rootScore;
+        Root.instability = Root.changesInIteration = 0;
+        Root.averageShare = 0;
+        Root.previousIterationNodes = 0;
         Iterate(root, limits);
     }
 
@@ -425,6 +509,11 @@ int StartThinking(const GoLimits &limits)
     const int reason = Search.stopReason;
     if (!Search.silent && Io.printBestMove)
         Io.printBestMove(Root.noLegalMove ? emptyLine : Root.moves[0].line);
+    if (!Root.noLegalMove && !Search.silent) {
+        // The move's time and score go into the record of the ply it leads to.
+        timeman::RecordMoveTime(
+            side, timeman::Time.currentPly + 1, Root.moves[0].score, MainThread->nodes, 0x10);
+    }
     if (Search.mode == ModeTimed)
         Search.mode = ModeIdleAfterTimed;
     else

@@ -43,6 +43,15 @@ struct RootState
     int rootScore;
     int32_t target, hardMax, softLimit, extension, timeLimit;
     int stableIterations;
+    int instability; // grows when the best move changes, halves every iteration
+    int changesInIteration;
+    bool failLowInIteration;
+    bool failHighInIteration;
+    int referenceScore; // best score of the previous iteration
+    int averageShare; // best move's share of the nodes, in percent, averaged
+    uint64_t previousIterationNodes;
+    int32_t movetime;
+    int depthLimit;
 };
 
 extern RootState Root;

@@ -10,7 +10,19 @@ constexpr int kNoNullMove = 0x1000;
 constexpr int kAfterNullMove = 0x400;
 constexpr int kChildFlagMask = 0xdb7f;
 
-int SearchNode(SearchPosition &pos, int ply, int depth, int alpha, int beta, int flags, int nodeType);
+int SearchNode(
+    SearchPosition &pos, int ply, int depth, int carry, int alpha, int beta, int flags, int nodeType);
+
+// Called right after a move is made: its move class, threat flags and gain; returns the extension in
+// whole plies, carrying half plies over in carry.
+int ClassifyMove(SearchPosition &pos, int alpha, int &carry, int nodeType);
+extern thread_local int g_moveGain;
+
+// History bookkeeping of a good quiet move (ply 0 leaves the killers alone) and of a first move
+// that was refuted at once (its record is the node's own record; the move is still made).
+void RewardQuietMove(
+    SearchPosition &pos, const UndoRecord &record, int ply, int depth, int extra, MoveCode move);
+void PenalizeRefutedMove(SearchPosition &pos, int depth, const UndoRecord &record);
 int QuiescenceSearch(SearchPosition &pos, int ply, int q, int alpha, int beta, int flags, int nodeType);
 
 // The draw score of the side to move (its draw value, plus the material term when swindling).
@@ -18,6 +30,13 @@ int DrawScore(const SearchPosition &pos);
 
 // Repetition of the current position: inside the search one earlier occurrence, before the root two.
 bool IsRepetition(const SearchPosition &pos, int rootPly);
+
+// After a failed null move: does the refuting threat follow from the opponent's last move?
+int ThreatConnects(const SearchPosition &pos, const UndoRecord &last, MoveCode threat);
+
+// Would the quiet move recreate an earlier position? 2: a repetition (once inside the search, twice
+// before the root), 1: once before the root, 0: no.
+int CheckMoveRepetition(const SearchPosition &pos, MoveCode move);
 
 // Late-move reduction in half-plies for a depth and the number of moves searched.
 int LateMoveReduction(int depth, int movesSearched);

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "types.h"
+
 namespace engine {
 
 struct PositionBlock;
@@ -32,6 +34,8 @@ constexpr int ModeCalibration = 9;
 // per-ply arrays below have room beyond it for the quiescence plies that start just under it.
 constexpr int MaxSearchPly = 116;
 constexpr int PlyArraySize = 128 + 8;
+// Room for one ply's moves: more than any position has pseudo-legal moves.
+constexpr int MovesPerPly = 256;
 
 struct SearchSettings
 {
@@ -68,6 +72,7 @@ struct alignas(64) ThreadBlock
     uint32_t selDepth;
     uint32_t nalimovHits, syzygyHits;
     uint16_t pv[PlyArraySize][PlyArraySize]; // best line from each ply, zero-terminated
+    ScoredMove moves[PlyArraySize][MovesPerPly]; // the move list of each ply
     uint16_t history[HistorySize];
     uint16_t continuation[PieceTargetCount][PieceTargetCount];
     uint16_t counterMoves[PieceTargetCount][2];

@@ -119,6 +119,7 @@ int BuildPosition(SearchPosition &pos, int side, uint32_t flags)
     if (side > 1) {
         WriteStartPosition(pos);
         side = kWhite;
+        flags = kSetupWhiteKingSide | kSetupWhiteQueenSide | kSetupBlackKingSide | kSetupBlackQueenSide;
     }
     pos.sideToMove = uint8_t(side);
     pos.castling = 0;

@@ -34,7 +34,7 @@ struct alignas(64) SplitPoint
     pthread_mutex_t lock;
     ScoredMove *cursor; // next entry to hand out
     ScoredMove *end;
-    int alpha, beta, best, depth, ply, flags, nodeType;
+    int alpha, beta, best, depth, carry, ply, flags, nodeType;
     int handedOut, searched, legal;
     int undoIndex; // the node's undo record within the image
     MoveCode bestMove;
@@ -84,10 +84,10 @@ void SleepUs(long us)
     nanosleep(&ts, nullptr);
 }
 
-// One move of the split, searched like the node search searches its later moves. False when the
-// move leaves the king attacked.
-bool SearchMove(SearchPosition &pos, const SplitPoint &sp, ThreadBlock &t, MoveCode move, int n, int alpha,
-    int best, int &v)
+// One move of the split, searched with a null window first (reduced when late and quiet) and again
+// with the full window inside (alpha, beta). False when the move leaves the king attacked.
+bool SearchMove(SearchPosition &pos, const SplitPoint &sp, ThreadBlock &t, MoveCode move, int n, int alpha, int best,
+    int &v)
 {
     const int ply = sp.ply, depth = sp.depth, beta = sp.beta;
     if (!MakeMove(pos, move)) {
@@ -97,38 +97,49 @@ bool SearchMove(SearchPosition &pos, const SplitPoint &sp, ThreadBlock &t, MoveC
     UndoRecord &child = *pos.undoTop;
     child.depth = uint8_t(depth > 255 ? 255 : depth);
     child.parentMoveNumber = uint8_t(n > 255 ? 255 : n);
-    const bool givesCheck = (child.flags & kUndoGivesCheck) != 0;
     if (IsRepetition(pos, g_rootPly)) {
         v = DrawScore(pos);
         t.pv[ply + 1][0] = 0;
-    } else {
-        const int w = depth - 1 + (givesCheck ? 1 : 0);
-        const int childFlags = sp.flags & kChildFlagMask;
-        const int childType = -(sp.nodeType | 1);
-        bool reducedFailed = false;
-        v = alpha + 1;
-        int red = (w >= 2 && n >= 2 && best >= -7799) ? LateMoveReduction(depth, n) : 0;
-        if (red && !IsQuiet(move))
-            red = sp.nonpv ? 2 : 0;
-        else if (red) {
-            if (!sp.nonpv)
-                red -= 2;
-            if (sp.nodeType == -1)
-                red += 2;
-        }
-        if (red >= 2 && !sp.inCheck && !givesCheck) {
-            const int x = 2 * w - (red - 2);
-            const int rd = x <= 0 ? 1 : ((x >> 1) > 2 ? (x >> 1) : 2) - 1;
-            if (rd < w) {
-                v = -SearchNode(pos, ply + 1, rd, -alpha - 1, -alpha, childFlags, -1);
-                reducedFailed = v <= alpha;
-            }
-        }
-        if (!reducedFailed && !t.stopFlag)
-            v = -SearchNode(pos, ply + 1, w, -alpha - 1, -alpha, childFlags, childType);
-        if (sp.nodeType == 0 && v > alpha && v < beta && !t.stopFlag)
-            v = -SearchNode(pos, ply + 1, w, -beta, -alpha, childFlags, 0);
+        UnmakeMove(pos);
+        return true;
     }
+    const int childType = -(sp.nodeType | 1);
+    int childCarry = sp.carry;
+    const int ext = ClassifyMove(pos, alpha, childCarry, childType);
+    const int w = depth - 1 + ext;
+    child.depth = uint8_t(depth + ext > 255 ? 255 : depth + ext);
+    const int childFlags = sp.flags & kChildFlagMask;
+    if (w <= 0) {
+        v = -QuiescenceSearch(pos, ply + 1, 0, -alpha - 1, -alpha, childFlags, childType);
+        if (v > alpha && v < beta && !t.stopFlag)
+            v = -QuiescenceSearch(pos, ply + 1, 0, -beta, -alpha, childFlags, 0);
+        UnmakeMove(pos);
+        return true;
+    }
+    bool reducedFailed = false;
+    v = alpha + 1;
+    int red = (w >= 2 && n >= 2 && best >= -7799) ? LateMoveReduction(depth, n) : 0;
+    if (red && IsQuiet(move)) {
+        if (!sp.nonpv)
+            red -= 2;
+        if (sp.nodeType == -1)
+            red += 2;
+        if (red < 2)
+            red = 0;
+    } else if (red) {
+        red = sp.nonpv ? 2 : 0;
+    }
+    if (red >= 2) {
+        const int x = childCarry + 2 * w - (red - 2);
+        const int rd = x <= 0 ? 1 : ((x >> 1) > 2 ? (x >> 1) : 2) - 1;
+        const int rc = x <= 0 ? childCarry : (x & 1);
+        v = -SearchNode(pos, ply + 1, rd, rc, -alpha - 1, -alpha, childFlags, -1);
+        reducedFailed = v <= alpha;
+    }
+    if (!reducedFailed && !t.stopFlag)
+        v = -SearchNode(pos, ply + 1, w, childCarry, -alpha - 1, -alpha, childFlags, childType);
+    if (sp.nodeType == 0 && v > alpha && v < beta && !t.stopFlag)
+        v = -SearchNode(pos, ply + 1, w, childCarry, -beta, -alpha, childFlags, 0);
     UnmakeMove(pos);
     return true;
 }
@@ -219,7 +230,7 @@ void FreeSplitRecords(int index)
         }
 }
 
-bool TrySplit(SearchPosition &pos, int ply, int depth, int &alpha, int beta, int &best, MoveCode &bestMove,
+bool TrySplit(SearchPosition &pos, int ply, int depth, int carry, int &alpha, int beta, int &best, MoveCode &bestMove,
     int flags, int nodeType, bool nonpv, bool inCheck, int &movesSearched, int &legal, ScoredMove *next,
     ScoredMove *end)
 {
@@ -244,6 +255,7 @@ bool TrySplit(SearchPosition &pos, int ply, int depth, int &alpha, int beta, int
     sp.beta = beta;
     sp.best = best;
     sp.depth = depth;
+    sp.carry = carry;
     sp.ply = ply;
     sp.flags = flags;
     sp.nodeType = nodeType;

@@ -18,7 +18,7 @@ void FreeSplitRecords(int threadIndex);
 // Called by the node search after a searched move. When idle helpers exist and the node qualifies,
 // searches the moves from next to end together with them, updates the node's variables and returns
 // true; otherwise returns false and the node goes on alone.
-bool TrySplit(SearchPosition &pos, int ply, int depth, int &alpha, int beta, int &best, MoveCode &bestMove,
+bool TrySplit(SearchPosition &pos, int ply, int depth, int carry, int &alpha, int beta, int &best, MoveCode &bestMove,
     int flags, int nodeType, bool nonpv, bool inCheck, int &movesSearched, int &legal, ScoredMove *next,
     ScoredMove *end);
 

@@ -1,3 +1,5 @@
+// The reset hooks let the later parts of the engine (tables, threads) drop their blocks before
+// the registry frees everything, so that tests start from the state of a fresh process.
 #include "state.h"
 
 #include <cstring>

@@ -48,13 +48,13 @@ uint32_t Word(int pawns, int knights, int bishops, int rooks, int queens, int ki
         | uint32_t(queens) << 17 | uint32_t(king) << 16;
 }
 
-class ExchangeTest : public ::testing::Test
+class ExchangeBruteForceTest : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite() { engine::InitExchangeTables(); }
 };
 
-TEST_F(ExchangeTest, TableEqualsBruteForceForAllClassPairs)
+TEST_F(ExchangeBruteForceTest, TableEqualsBruteForceForAllClassPairs)
 {
     for (int a = 0; a < engine::kExchangeClasses; ++a)
         for (int d = 0; d < engine::kExchangeClasses; ++d)
@@ -62,7 +62,7 @@ TEST_F(ExchangeTest, TableEqualsBruteForceForAllClassPairs)
                 << "attackers " << a << " defenders " << d;
 }
 
-TEST_F(ExchangeTest, ClassOfCountsWithinRangesIsTheFormula)
+TEST_F(ExchangeBruteForceTest, ClassOfCountsWithinRangesIsTheFormula)
 {
     for (int p = 0; p <= 2; ++p)
         for (int n = 0; n <= 2; ++n)
@@ -74,7 +74,7 @@ TEST_F(ExchangeTest, ClassOfCountsWithinRangesIsTheFormula)
                                 p + 3 * n + 9 * b + 18 * r + 54 * q + 108 * k);
 }
 
-TEST_F(ExchangeTest, CountsOutsideTheRangesSpillIntoCheaperPlaces)
+TEST_F(ExchangeBruteForceTest, CountsOutsideTheRangesSpillIntoCheaperPlaces)
 {
     struct Case
     {
@@ -90,7 +90,7 @@ TEST_F(ExchangeTest, CountsOutsideTheRangesSpillIntoCheaperPlaces)
         EXPECT_EQ(engine::ExchangeClass(c.word), c.cls);
 }
 
-TEST_F(ExchangeTest, KnownEntries)
+TEST_F(ExchangeBruteForceTest, KnownEntries)
 {
     auto entry = [](uint32_t a, uint32_t d) { return engine::ExchangeEntry(a, d); };
     EXPECT_EQ(entry(Word(1, 0, 0, 0, 0, 0), Word(1, 0, 0, 0, 0, 0)), 16); // knight loses 36

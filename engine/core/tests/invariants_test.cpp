@@ -28,6 +28,7 @@ const char *const kPositions[] = {
     "4k3/1P4P1/8/3B4/8/8/1p4p1/4K3 w - - 0 1",
     "qrk3rb/8/8/8/8/8/8/QRK3RB w GBgb - 0 1",
     "1qrkr3/8/8/8/8/8/8/1QRKR3 w ECec - 0 1",
+    "1r2q1kr/8/8/8/8/8/8/1R2Q1KR w HBhb - 0 1",
 };
 
 struct Snapshot

@@ -1,6 +1,8 @@
 // Perft of the generators and make/unmake against published counts (shallow depths; the
 // deep ones run in the engine-perft benchmark), and the move tests checked against make on
 // every generated move.
+#include <set>
+
 #include "engine_fixture.h"
 #include "makemove.h"
 #include "movegen.h"
@@ -92,6 +94,55 @@ TEST_F(MoveTestAgreement, PseudoLegalityLegalityAndCheckAgreeWithMake)
         Walk(pos, 3);
     }
     EXPECT_GT(moves, 100000);
+}
+
+} // namespace
+
+namespace {
+
+// Every from-to pair of a position: IsPseudoLegalMove accepts exactly the generated moves
+// (with the queen for promotions), when the side to move is not in check.
+class PseudoLegalityCoverage : public EngineTest
+{
+protected:
+    void Walk(SearchPosition &pos, int depth)
+    {
+        ScoredMove list[kMovesPerPly];
+        ScoredMove *end = GenerateCaptures(pos, pos.sideToMove, 0, list);
+        end = GenerateQuietMoves(pos, pos.sideToMove, 0, end);
+        if (!InCheck(pos)) {
+            std::set<MoveCode> generated;
+            for (ScoredMove *m = list; m < end; ++m) {
+                generated.insert(m->move);
+            }
+            for (int squares = 0; squares < 4096; ++squares) {
+                MoveCode move = MoveCode(squares);
+                bool accepted = IsPseudoLegalMove(pos, move) == 1;
+                ASSERT_EQ(accepted, generated.count(move) == 1) << std::hex << squares << " gives " << move;
+                ++checked;
+            }
+        }
+        if (depth <= 1) {
+            return;
+        }
+        for (ScoredMove *m = list; m < end; ++m) {
+            if (MakeMove(pos, m->move)) {
+                Walk(pos, depth - 1);
+            }
+            UnmakeMove(pos);
+        }
+    }
+
+    long checked = 0;
+};
+
+TEST_F(PseudoLegalityCoverage, AcceptsExactlyTheGeneratedMoves)
+{
+    for (const PerftCase &c : kPerftCases) {
+        SearchPosition &pos = Setup(c.fen);
+        Walk(pos, 2);
+    }
+    EXPECT_GT(checked, 1000000);
 }
 
 } // namespace

@@ -191,11 +191,11 @@ TEST_F(SearchCoreTest, NodesAtTheMaximumPlyReturnTheStaticEvaluation)
     SearchPosition &pos = Load("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
     PrepareThreadForSearch(pos);
     const int stat = Evaluate(pos, MaxSearchPly, 0, -8192, 8192);
-    EXPECT_EQ(SearchNode(pos, MaxSearchPly, 30, -8192, 8192, 0, 0), stat);
+    EXPECT_EQ(SearchNode(pos, MaxSearchPly, 30, 0, -8192, 8192, 0, 0), stat);
     EXPECT_EQ(QuiescenceSearch(pos, MaxSearchPly + 5, -3, -8192, 8192, 0, 0),
         Evaluate(pos, MaxSearchPly + 5, -3, -8192, 8192));
     // Just below the limit a deep search still stays inside the per-ply arrays.
-    const int v = SearchNode(pos, MaxSearchPly - 3, 6, -8192, 8192, 0, 0);
+    const int v = SearchNode(pos, MaxSearchPly - 3, 6, 0, -8192, 8192, 0, 0);
     EXPECT_GT(v, -8192);
     EXPECT_LT(v, 8192);
 }
@@ -213,6 +213,40 @@ TEST_F(SearchCoreTest, RepetitionInsideTheSearchIsADraw)
     for (int i = 0; i < 4; ++i)
         UnmakeMove(pos);
     EXPECT_FALSE(IsRepetition(pos, g_rootPly));
+}
+
+TEST_F(SearchCoreTest, ThreatsThatUndoTheLastMoveAreNotConnected)
+{
+    SearchPosition &pos = Load("4k3/8/8/8/8/8/8/4K1N1 w - - 0 1");
+    MoveCode last = Move("g1f3");
+    ASSERT_TRUE(MakeMove(pos, last));
+    pos.undoTop->flags |= 0x10; // a safe move
+    EXPECT_EQ(ThreatConnects(pos, *pos.undoTop, MakeMoveCode(F3, G1)), 0);
+    // The knight moving on to attack something is connected to its last move.
+    EXPECT_EQ(ThreatConnects(pos, *pos.undoTop, MakeMoveCode(F3, E5)), 1);
+    UnmakeMove(pos);
+}
+
+TEST_F(SearchCoreTest, QuietMoveRepetitionTest)
+{
+    SearchPosition &pos = Load("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
+    g_rootPly = int(pos.ply);
+    for (const char *m : {"a1a2", "e8d8", "a2a1"}) {
+        MoveCode code = Move(m);
+        ASSERT_TRUE(MakeMove(pos, code));
+    }
+    EXPECT_EQ(CheckMoveRepetition(pos, Move("d8e8")), 2) << "back to the root inside the search";
+    EXPECT_EQ(CheckMoveRepetition(pos, Move("d8d7")), 0);
+    for (int i = 0; i < 3; ++i)
+        UnmakeMove(pos);
+    // Played in the game instead: one earlier occurrence before the root.
+    for (const char *m : {"a1a2", "e8d8", "a2a1"}) {
+        MoveCode code = Move(m);
+        ASSERT_TRUE(ApplyGameMove(RootPosition().sideToMove, code));
+    }
+    SearchPosition &root = RootPosition();
+    g_rootPly = int(root.ply);
+    EXPECT_EQ(CheckMoveRepetition(root, Move("d8e8")), 1);
 }
 
 TEST_F(SearchCoreTest, RepetitionBeforeTheRootNeedsTwoEarlierOccurrences)

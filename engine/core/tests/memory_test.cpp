@@ -1,0 +1,88 @@
+// The memory registry: alignment, zero fill, stable removal and the running byte total.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "memory.h"
+
+using namespace engine;
+
+namespace {
+
+class MemoryRegistryTest : public testing::Test
+{
+protected:
+    void SetUp() override { ResetMemoryRegistry(); }
+    void TearDown() override { ResetMemoryRegistry(); }
+};
+
+TEST_F(MemoryRegistryTest, BlocksAreAlignedAndZeroFilled)
+{
+    for (size_t size : {1, 63, 64, 100, 4096, 100000}) {
+        auto *block = static_cast<unsigned char *>(AllocateTracked("", 1, size));
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 64, 0u);
+        for (size_t i = 0; i < size; ++i) {
+            ASSERT_EQ(block[i], 0) << "byte " << i << " of " << size;
+        }
+    }
+    const RegistryEntry &entry = g_memoryRegistry.entries[0];
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(entry.aligned),
+        (reinterpret_cast<uintptr_t>(entry.systemPointer) + 63) & ~uintptr_t(63));
+}
+
+TEST_F(MemoryRegistryTest, FreeingTheMiddleBlockKeepsOrderAndIndexes)
+{
+    void *a = AllocateTracked("a", 1, 100);
+    void *b = AllocateTracked("b", 4, 25);
+    void *c = AllocateTracked("c", 1, 8192);
+    ASSERT_EQ(g_memoryRegistry.count, 3u);
+    FreeTracked(b);
+    ASSERT_EQ(g_memoryRegistry.count, 2u);
+    EXPECT_EQ(g_memoryRegistry.entries[0].aligned, a);
+    EXPECT_EQ(g_memoryRegistry.entries[0].index, 0u);
+    EXPECT_EQ(g_memoryRegistry.entries[1].aligned, c);
+    EXPECT_EQ(g_memoryRegistry.entries[1].index, 1u);
+    EXPECT_STREQ(g_memoryRegistry.entries[1].label, "c");
+}
+
+TEST_F(MemoryRegistryTest, UnknownPointersAreIgnored)
+{
+    void *a = AllocateTracked("", 1, 10);
+    int local = 0;
+    FreeTracked(&local);
+    FreeTracked(nullptr);
+    EXPECT_EQ(g_memoryRegistry.count, 1u);
+    EXPECT_EQ(g_memoryRegistry.entries[0].aligned, a);
+}
+
+TEST_F(MemoryRegistryTest, TotalBytesCountRequestsAndStayAfterFreeing)
+{
+    void *a = AllocateTracked("", 1, 100);
+    void *b = AllocateTracked("", 1, 8192);
+    EXPECT_EQ(g_memoryRegistry.totalBytes, 8418u);
+    FreeTracked(a);
+    FreeTracked(b);
+    EXPECT_EQ(g_memoryRegistry.totalBytes, 8418u);
+    EXPECT_EQ(g_memoryRegistry.count, 0u);
+}
+
+TEST_F(MemoryRegistryTest, RefusalsChangeNothing)
+{
+    EXPECT_EQ(AllocateTracked("", SIZE_MAX / 2, 4), nullptr);
+    EXPECT_EQ(g_memoryRegistry.count, 0u);
+    EXPECT_EQ(g_memoryRegistry.totalBytes, 0u);
+    for (int i = 0; i < kRegistryCapacity; ++i) {
+        ASSERT_NE(AllocateTracked("", 1, 1), nullptr);
+    }
+    EXPECT_EQ(AllocateTracked("", 1, 1), nullptr);
+    EXPECT_EQ(g_memoryRegistry.count, uint32_t(kRegistryCapacity));
+}
+
+TEST_F(MemoryRegistryTest, LongLabelsAreCut)
+{
+    AllocateTracked("a label that is much longer than twenty-seven characters", 1, 1);
+    EXPECT_EQ(std::string(g_memoryRegistry.entries[0].label).size(), 27u);
+}
+
+} // namespace

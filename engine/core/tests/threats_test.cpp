@@ -1,0 +1,85 @@
+#include "fen.h"
+#include "searchcore.h"
+#include "state.h"
+#include "threats.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace engine;
+
+class ThreatsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetEngineState();
+        ASSERT_TRUE(InitSearchCore(1));
+    }
+    void TearDown() override { ResetEngineState(); }
+    SearchPosition &Load(const char *fen)
+    {
+        std::string text = fen;
+        ParseFen(text.data());
+        return RootPosition();
+    }
+};
+
+TEST_F(ThreatsTest, ThreatMarginCases)
+{
+    struct Case
+    {
+        const char *fen;
+        int margin;
+        bool exceeds;
+    } cases[] = {
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", 0, false}, {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", -262136, false},
+        {"4k3/8/8/8/1p4p1/2N2N2/8/4K3 w - - 0 1", 100, true}, // two knights hang
+        {"4k3/8/8/3q4/8/4p3/3R4/4K3 w - - 0 1", 100, false}, // the rook can take the queen
+        {"4k3/8/8/8/8/4p3/3R4/4K3 w - - 0 1", 100, false}, // the rook simply steps away
+    };
+    for (const auto &c : cases) {
+        SearchPosition &pos = Load(c.fen);
+        EXPECT_EQ(ThreatExceedsMargin(pos, pos.sideToMove, c.margin), c.exceeds) << c.fen;
+    }
+}
+
+TEST_F(ThreatsTest, BishopPinnedAgainstItsKing)
+{
+    SearchPosition &pos = Load("4k3/4r3/8/8/8/8/4B3/4K3 w - - 0 1");
+    int sum = 0;
+    EXPECT_EQ(EvaluatePinsOnSquare(pos, kWhite, E2, sum), 1888);
+    EXPECT_LE(sum, -38);
+}
+
+TEST_F(ThreatsTest, SkewerExposesTheRookBehind)
+{
+    // The white rook on d4 is attacked by the black bishop on a7; the queen on f2 stands behind it.
+    SearchPosition &pos = Load("4k3/b7/8/8/3R4/8/5Q2/4K3 w - - 0 1");
+    int sum = 0;
+    EXPECT_GT(EvaluatePinsOnSquare(pos, kWhite, D4, sum), 0);
+    EXPECT_LT(sum, 0);
+}
+
+TEST_F(ThreatsTest, LineTest)
+{
+    SearchPosition &empty = Load("7k/8/8/8/8/8/8/K7 w - - 0 1");
+    EXPECT_EQ(IsLineOpen(empty, B2, G7), 1);
+    EXPECT_EQ(IsLineOpen(empty, A1, B3), 0);
+    EXPECT_EQ(IsLineOpen(empty, A1, H8), 1) << "the far end may be occupied";
+    SearchPosition &blocked = Load("7k/8/8/8/3P4/8/8/K7 w - - 0 1");
+    EXPECT_EQ(IsLineOpen(blocked, A1, H8), 0);
+}
+
+TEST_F(ThreatsTest, PromotionThreats)
+{
+    SearchPosition &free = Load("4k3/8/8/8/8/8/p7/4K3 w - - 0 1");
+    EXPECT_EQ(PromotionThreat(free, kWhite, 0), 1120);
+    SearchPosition &guarded = Load("4k3/8/8/8/8/8/p7/1R2K3 w - - 0 1");
+    EXPECT_EQ(PromotionThreat(guarded, kWhite, 0), 0);
+}
+
+} // namespace
