@@ -86,8 +86,8 @@ void SleepUs(long us)
 
 // One move of the split, searched with a null window first (reduced when late and quiet) and again
 // with the full window inside (alpha, beta). False when the move leaves the king attacked.
-bool SearchMove(SearchPosition &pos, const SplitPoint &sp, ThreadBlock &t, MoveCode move, int n, int alpha, int best,
-    int &v)
+bool SearchMove(SearchPosition &pos, const SplitPoint &sp, ThreadBlock &t, MoveCode move, int n, int alpha,
+    int best, int &v)
 {
     const int ply = sp.ply, depth = sp.depth, beta = sp.beta;
     if (!MakeMove(pos, move)) {
@@ -230,9 +230,9 @@ void FreeSplitRecords(int index)
         }
 }
 
-bool TrySplit(SearchPosition &pos, int ply, int depth, int carry, int &alpha, int beta, int &best, MoveCode &bestMove,
-    int flags, int nodeType, bool nonpv, bool inCheck, int &movesSearched, int &legal, ScoredMove *next,
-    ScoredMove *end)
+bool TrySplit(SearchPosition &pos, int ply, int depth, int carry, int &alpha, int beta, int &best,
+    MoveCode &bestMove, int flags, int nodeType, bool nonpv, bool inCheck, int &movesSearched, int &legal,
+    ScoredMove *next, ScoredMove *end)
 {
     const int inUse = Threads.inUse.load(std::memory_order_relaxed);
     if (inUse < 2 || depth < kMinSplitDepth || end - next < 2)

@@ -18,9 +18,9 @@ void FreeSplitRecords(int threadIndex);
 // Called by the node search after a searched move. When idle helpers exist and the node qualifies,
 // searches the moves from next to end together with them, updates the node's variables and returns
 // true; otherwise returns false and the node goes on alone.
-bool TrySplit(SearchPosition &pos, int ply, int depth, int carry, int &alpha, int beta, int &best, MoveCode &bestMove,
-    int flags, int nodeType, bool nonpv, bool inCheck, int &movesSearched, int &legal, ScoredMove *next,
-    ScoredMove *end);
+bool TrySplit(SearchPosition &pos, int ply, int depth, int carry, int &alpha, int beta, int &best,
+    MoveCode &bestMove, int flags, int nodeType, bool nonpv, bool inCheck, int &movesSearched, int &legal,
+    ScoredMove *next, ScoredMove *end);
 
 // A helper given work: copies the split's position into its own block and searches moves of it.
 void WorkOnAssignedSplit(int threadIndex);

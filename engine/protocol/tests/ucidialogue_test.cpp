@@ -178,6 +178,24 @@ TEST(UciDialogue, FourThreadsSearchAndEndCleanly)
     EXPECT_EQ(s.engine.wait(std::chrono::seconds(60)), 0);
 }
 
+TEST(UciDialogue, PausedSearchGoesOnAfterContinue)
+{
+    Session s(DeepEnginePath());
+    ASSERT_TRUE(s.ok);
+    s.engine.sendLine("position startpos");
+    s.engine.sendLine("go infinite");
+    usleep(200 * 1000);
+    s.engine.sendLine("pause");
+    usleep(300 * 1000);
+    s.engine.sendLine("continue");
+    usleep(100 * 1000);
+    s.engine.sendLine("stop");
+    std::vector<std::string> out;
+    ASSERT_TRUE(s.engine.readUntil("bestmove", out, 20s));
+    EXPECT_NE(BestMoveOf(out), "");
+    EXPECT_TRUE(Contains(s.exchange({}), "readyok"));
+}
+
 TEST(UciDialogue, AcceptsOnlyUciAndQuitBeforeTheFirstUci)
 {
     UciProcess engine(DeepEnginePath());
