@@ -7,7 +7,7 @@ set -euo pipefail
 ENGINE="$BUILD/bin/DeepTorvex15.4-engine"
 STOCKFISH=/usr/games/stockfish
 POSITIONS="$(cd "$(dirname "$0")" && pwd)/engine-positions.epd"
-DEPTH=${ENGINE_BENCH_DEPTH:-11}
+DEPTH=${ENGINE_BENCH_DEPTH:-10}
 [ -x "$ENGINE" ] || { echo "50-engine-bench: $ENGINE is not built"; exit 1; }
 
 # Runs one benchd with the given thread count; prints the engine's closing average line.
@@ -33,12 +33,12 @@ nps_of() { sed -n 's/.* nps=\([0-9]*\),.*/\1/p' <<<"$1"; }
 secs_of() { sed -n 's/.*, \([0-9.]*\)s iDepth.*/\1/p' <<<"$1"; }
 
 MAX=$(printf 'uci\nquit\n' | "$ENGINE" | sed -n 's/^option name Threads type spin min 1 max \([0-9]*\).*/\1/p')
+echo "benchd depth $DEPTH, $(grep -c . "$POSITIONS") positions (load average $(cut -d' ' -f1 /proc/loadavg))"
 one=$(run_bench 1)
-four=$(run_bench 4)
-all=$(run_bench "$MAX")
-echo "benchd depth $DEPTH, $(grep -c . "$POSITIONS") positions"
 echo "  1 thread:   $one"
+four=$(run_bench 4)
 echo "  4 threads:  $four"
+all=$(run_bench "$MAX")
 echo "  $MAX threads: $all"
 
 if [ -x "$STOCKFISH" ]; then
