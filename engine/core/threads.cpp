@@ -184,9 +184,10 @@ void StopHelperThreads()
 {
     if (g_syncCount == 0)
         return;
+    // The quit flag alone ends every helper loop; marking work as given here would race with a
+    // helper that has already left its loop and cleared its state, and the wait below would never end.
     Threads.quit.store(1);
     for (int i = 1; i < Threads.created; ++i) {
-        Threads.state[i].fetch_or(kThreadWorkGiven);
         if (Threads.blocks[i])
             Threads.blocks[i]->stopFlag = 1;
     }
