@@ -13,6 +13,7 @@
 #include "evalpositional.h"
 #include "makemove.h"
 #include "materialtable.h"
+#include "matethreat.h"
 #include "movegen.h"
 #include "pawnrace.h"
 #include "searchstate.h"
@@ -398,6 +399,75 @@ TEST_F(EvalTermsTest, MatingKnightCheckIsHandedToTheSearch)
     EXPECT_EQ(pos.undoTop->storedMove, MakeMoveCode(E4, F2));
     EXPECT_NE(pos.undoTop->flags & 0x800000, 0u);
     UnmakeMove(pos);
+}
+
+// King-safety threats handed to the search, for both colours: each case is played as written and
+// colour-mirrored (squares ^ 56), after a quiet move of the king's own side.
+struct KingThreatCase
+{
+    const char *fen;
+    int lastFrom, lastTo; // the defending side's last move
+    uint32_t flag; // flag expected in the record (0: none of the stored-threat flags)
+    int stored; // expected stored word, White's view; for slider lines: square + 64 x class
+    bool matingNet; // flags bit 2 (White's king) expected
+};
+
+class KingThreatTest : public EvalTermsTest
+{
+protected:
+    void Check(const KingThreatCase &c)
+    {
+        for (int side = kWhite; side <= kBlack; ++side) {
+            const std::string fen = side == kWhite ? std::string(c.fen) : MirrorFen(c.fen);
+            const int flip = side == kWhite ? 0 : 56;
+            SearchPosition &pos = Setup(fen.c_str());
+            ASSERT_EQ(MakeMove(pos, MakeMoveCode(c.lastFrom ^ flip, c.lastTo ^ flip)), 1) << fen;
+            KingSafety(pos, side);
+            const uint32_t flags = pos.undoTop->flags;
+            EXPECT_EQ(flags & kKingAttackFlags, c.flag) << fen;
+            int expected = c.stored;
+            if (c.flag == kUndoSliderMateLine)
+                expected = ((c.stored & 63) ^ flip) | (c.stored & ~63);
+            else if (c.flag != 0)
+                expected
+                    = MakeMoveCode(MoveFrom(MoveCode(c.stored)) ^ flip, MoveTo(MoveCode(c.stored)) ^ flip);
+            if (c.flag != 0) {
+                EXPECT_EQ(pos.undoTop->storedMove, expected) << fen;
+            }
+            EXPECT_EQ((flags & (4u << side)) != 0, c.matingNet) << fen;
+            UnmakeMove(pos);
+        }
+    }
+};
+
+TEST_F(KingThreatTest, SliderReachingTheBackRankLine)
+{
+    const KingThreatCase cases[] = {
+        // The rook covers e1 and the line f1-h1 holds the only escapes; White's knight eyes the rook.
+        {"q3r1k1/8/8/1N6/8/8/5PPP/6K1 w - - 0 1", B5, C7, kUndoSliderMateLine, E8 + 64 * 16, true},
+        // Nobody of White's bears on the rook's square: the net is marked, nothing stored.
+        {"q3r1k1/8/8/8/8/8/5PPP/B5K1 w - - 0 1", A1, B2, 0, 0, true},
+        // An escape off the line (h2 is free): no stored threat.
+        {"q3r1k1/8/8/1N6/8/8/5PP1/6K1 w - - 0 1", B5, C7, 0, 0, true},
+    };
+    for (const KingThreatCase &c : cases)
+        Check(c);
+}
+
+TEST_F(KingThreatTest, FianchettoCornerAndKnightEscapes)
+{
+    const KingThreatCase cases[] = {
+        // Bishop and pawn shield g1; Black's bishop can trade off the fianchetto bishop.
+        {"q3k3/8/8/8/8/6Pb/P4PBP/2R3K1 w - - 0 1", A2, A3, kUndoThreatMoveStored, MakeMoveCode(H3, G2), true},
+        // Without the pawn on g3 there is no corner pattern.
+        {"q3k3/8/8/8/8/7b/P4PBP/2R3K1 w - - 0 1", A2, A3, 0, 0, false},
+        // Knight check on f2, but g1 is held only by that knight: the jump frees it.
+        {"q5k1/8/8/8/8/7n/P5PP/7K w - - 0 1", A2, A3, 0, 0, false},
+        // The queen holds g1 as well: Nf2 is mate.
+        {"6k1/8/8/2q5/8/7n/P5PP/7K w - - 0 1", A2, A3, kUndoThreatMoveStored, MakeMoveCode(H3, F2), true},
+    };
+    for (const KingThreatCase &c : cases)
+        Check(c);
 }
 
 TEST_F(EvalTermsTest, AvoidDrawPullsFewPawnFilesTowardsTheDraw)
