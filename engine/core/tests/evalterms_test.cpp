@@ -506,6 +506,31 @@ TEST_F(EvalTermsTest, KingReachesSquare)
     EXPECT_EQ(close, 0);
 }
 
+TEST_F(EvalTermsTest, PassedPawnRaceInPawnEndings)
+{
+    struct Case
+    {
+        const char *fen;
+        int race; // White's view; the colour-mirrored position gives the negative
+    };
+    const Case cases[] = {
+        // c6 queens two tempi ahead of h3, nothing sees c8: U[5].
+        {"8/7k/2P5/8/8/7p/8/K7 w - - 0 1", 776},
+        // The same race, but the enemy king looks down the open eighth rank at c8.
+        {"7k/8/2P5/8/8/7p/8/K7 w - - 0 1", 0},
+        // The black king is in time for e8, but White's king holds it first.
+        {"8/5K2/1k6/p3P3/8/8/8/8 w - - 0 1", 700},
+        // Without that king e5 is caught and Black's a-pawn wins the race: -U[3].
+        {"8/8/1k6/p3P3/8/8/7K/8 w - - 0 1", -622},
+    };
+    for (const Case &c : cases) {
+        int perPawn[2] = {0, 0};
+        EXPECT_EQ(PassedPawnRace(Setup(c.fen), perPawn), c.race) << c.fen;
+        const std::string mirrored = MirrorFen(c.fen);
+        EXPECT_EQ(PassedPawnRace(Setup(mirrored.c_str()), perPawn), -c.race) << mirrored;
+    }
+}
+
 TEST_F(EvalTermsTest, MopUpPullsTheBareKingToTheEdge)
 {
     const int centre = Eval("8/8/8/3k4/8/8/8/KRB5 w - - 0 1");
