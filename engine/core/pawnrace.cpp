@@ -4,6 +4,7 @@
 #include "eval.h"
 #include "evalpositional.h"
 #include "kpk.h"
+#include "search.h"
 #include "searchstate.h"
 #include "tables.h"
 #include "threats.h"
@@ -52,22 +53,6 @@ int Block(int sMain, int eMain, int sOther, int eOther, bool edge)
     if (sMain > 0 && eMain >= 0)
         return -2;
     return -99;
-}
-
-bool SameSquareRepeated(const SearchPosition &pos)
-{
-    if (pos.reversible <= 3)
-        return false;
-    const UndoRecord *first = BlockOf(const_cast<SearchPosition *>(&pos))->undoStack;
-    const int window = pos.reversible;
-    for (int back = 4; back <= window; back += 2) {
-        const UndoRecord *rec = pos.undoTop - (back - 1);
-        if (rec <= first)
-            break;
-        if (rec->key == pos.key)
-            return true;
-    }
-    return false;
 }
 
 // Free pawn moves before the pawn meets an enemy pawn or its attacks (at most three).
@@ -168,7 +153,9 @@ int EvaluateKingPawnVsKing(SearchPosition &pos, int side, uint32_t &verdict)
             verdict = kVerdictRuleDraw;
         }
     }
-    if (SameSquareRepeated(pos))
+    // A position that repeats (on the search path, or twice in the game before the root) heads
+    // for a draw, so the win counts for less.
+    if (IsRepetition(pos, g_rootPly))
         score >>= 1;
     if (Search.iterations == 2 || Search.iterations == 3)
         verdict = 0;

@@ -16,7 +16,9 @@
 #include "matethreat.h"
 #include "movegen.h"
 #include "pawnrace.h"
+#include "search.h"
 #include "searchstate.h"
+#include "setup.h"
 #include "tables.h"
 
 using namespace engine;
@@ -528,6 +530,25 @@ TEST_F(EvalTermsTest, PassedPawnRaceInPawnEndings)
         EXPECT_EQ(PassedPawnRace(Setup(c.fen), perPawn), c.race) << c.fen;
         const std::string mirrored = MirrorFen(c.fen);
         EXPECT_EQ(PassedPawnRace(Setup(mirrored.c_str()), perPawn), -c.race) << mirrored;
+    }
+}
+
+TEST_F(EvalTermsTest, KingPawnRepetitionCountsTheGameRecord)
+{
+    // Won for White; the kings shuffle e6-f6 / e8-f8 in the game itself, before any search.
+    Setup("4k3/8/4K3/4P3/8/8/8/8 w - - 0 1");
+    uint32_t verdict = 0;
+    g_rootPly = int(RootPosition().ply);
+    const int plain = EvaluateKingPawnVsKing(RootPosition(), kWhite, verdict);
+    ASSERT_EQ(verdict, kVerdictWon);
+    const char *cycle[] = {"e6f6", "e8f8", "f6e6", "f8e8"};
+    const int expected[] = {plain, plain >> 1}; // one earlier occurrence, then two
+    for (int round = 0; round < 2; ++round) {
+        for (const char *m : cycle)
+            ASSERT_TRUE(ApplyGameMove(RootPosition().sideToMove, Move(m))) << m;
+        SearchPosition &root = RootPosition();
+        g_rootPly = int(root.ply);
+        EXPECT_EQ(EvaluateKingPawnVsKing(root, kWhite, verdict), expected[round]) << round;
     }
 }
 
