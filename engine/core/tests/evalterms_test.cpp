@@ -552,6 +552,34 @@ TEST_F(EvalTermsTest, KingPawnRepetitionCountsTheGameRecord)
     }
 }
 
+TEST_F(EvalTermsTest, CheckingSliderReachesTheSquareBehindTheKing)
+{
+    // The rook checks along the e-file; the terms must see the knight behind the king as attacked.
+    static uint32_t seenAttack;
+    static uint16_t seenSlots;
+    int (*const previous)(SearchPosition &, int, int, int) = EvaluatePositionalHook;
+    EvaluatePositionalHook = [](SearchPosition &p, int, int score, int) {
+        seenAttack = p.attacks[kBlack][E1].direct;
+        seenSlots = p.attackedSlots[kWhite];
+        return score;
+    };
+    SearchPosition &pos = Setup("4r2k/8/8/8/8/8/4K3/4N3 w - - 0 1");
+    AttackEntry before[2][64];
+    std::memcpy(before, pos.attacks, sizeof before);
+    const uint16_t slotsBefore = pos.attackedSlots[kWhite];
+    const uint64_t squaresBefore = pos.attackedSquares;
+    Evaluate(pos, 1, 128, -16384, 16384);
+    EvaluatePositionalHook = previous;
+
+    EXPECT_NE(seenAttack & kAttackRookMask, 0u);
+    EXPECT_EQ(seenAttack >> 28, 1u);
+    EXPECT_NE(seenSlots & pos.squareSlot[E1], 0);
+    // Taken off again afterwards.
+    EXPECT_EQ(std::memcmp(before, pos.attacks, sizeof before), 0);
+    EXPECT_EQ(pos.attackedSlots[kWhite], slotsBefore);
+    EXPECT_EQ(pos.attackedSquares, squaresBefore);
+}
+
 TEST_F(EvalTermsTest, MopUpPullsTheBareKingToTheEdge)
 {
     const int centre = Eval("8/8/8/3k4/8/8/8/KRB5 w - - 0 1");
