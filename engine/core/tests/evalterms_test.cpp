@@ -580,6 +580,27 @@ TEST_F(EvalTermsTest, CheckingSliderReachesTheSquareBehindTheKing)
     EXPECT_EQ(pos.attackedSquares, squaresBefore);
 }
 
+TEST_F(EvalTermsTest, KingReachesSquareCountsNarrowWins)
+{
+    // Equal distances to d4: the kings facing each other on the file is a narrow win (a close
+    // call); shifted off the file, the white king is shouldered out.
+    struct Case
+    {
+        const char *fen;
+        int reaches, closeCalls;
+    };
+    const Case cases[] = {
+        {"8/8/3K4/8/8/8/3k4/8 w - - 0 1", 1, 1},
+        {"8/8/4K3/8/8/8/3k4/8 w - - 0 1", 0, 0},
+    };
+    for (const Case &c : cases) {
+        SearchPosition &pos = Setup(c.fen);
+        int close = 0;
+        EXPECT_EQ(KingReachesSquare(pos, kWhite, D4, 0, close), c.reaches) << c.fen;
+        EXPECT_EQ(close, c.closeCalls) << c.fen;
+    }
+}
+
 TEST_F(EvalTermsTest, MopUpPullsTheBareKingToTheEdge)
 {
     const int centre = Eval("8/8/8/3k4/8/8/8/KRB5 w - - 0 1");
