@@ -231,6 +231,64 @@ int DrawScoreOf(const SearchPosition &pos, int side)
     return v;
 }
 
+namespace {
+
+// A checking slider also hits the square behind the king (the king must step off the line), so
+// the terms see that square as attacked; the patch is taken off again after the terms.
+struct XrayPatch
+{
+    int count = 0;
+    uint8_t square[8];
+    uint32_t increment[8];
+};
+
+void PatchBehindKing(SearchPosition &pos, int s, XrayPatch &patch)
+{
+    const int o = s ^ 1;
+    const int king = KingSquare(pos, s);
+    const uint32_t checkers = pos.attacks[o][king].direct;
+    if (!(checkers & kAttackSliderMask))
+        return;
+    for (uint32_t slots = checkers & pos.sliderSlots[o] & kAttackSlotMask; slots; slots &= slots - 1) {
+        const int slot = LowestSlot(slots);
+        const int from = pos.pieceSquare[o][slot];
+        if (from == kNoSquare)
+            continue;
+        const int dir = g_direction[king][from];
+        if (dir == kNoDirection || dir >= 8)
+            continue;
+        const int behind = g_step[dir][king];
+        if (behind == kNoSquare)
+            continue;
+        const uint32_t add = (1u << slot) + kAttackIncrement[pos.board[from]];
+        pos.attacks[o][behind].direct += add;
+        pos.attacks[o][behind].xray += add;
+        if (pos.colour[behind] == s) {
+            pos.attackedSlots[s] |= pos.squareSlot[behind];
+            pos.attackedSquares |= SquareBit(behind);
+        }
+        patch.square[patch.count] = uint8_t(behind);
+        patch.increment[patch.count] = add;
+        ++patch.count;
+    }
+}
+
+void UnpatchBehindKing(SearchPosition &pos, int s, const XrayPatch &patch)
+{
+    const int o = s ^ 1;
+    for (int i = patch.count - 1; i >= 0; --i) {
+        const int q = patch.square[i];
+        pos.attacks[o][q].direct -= patch.increment[i];
+        pos.attacks[o][q].xray -= patch.increment[i];
+        if (pos.colour[q] == s && pos.attacks[o][q].direct == 0) {
+            pos.attackedSlots[s] &= uint16_t(~pos.squareSlot[q]);
+            pos.attackedSquares &= ~SquareBit(q);
+        }
+    }
+}
+
+} // namespace
+
 int Evaluate(SearchPosition &pos, int ply, int depth, int alpha, int beta)
 {
     if (!g_eval.kingTable)
@@ -359,12 +417,15 @@ int Evaluate(SearchPosition &pos, int ply, int depth, int alpha, int beta)
             score = lazy;
         } else {
             rec.flags |= kEvalComputed;
+            XrayPatch patch;
+            PatchBehindKing(pos, s, patch);
             if (kind <= 15) {
                 if (EvaluatePositionalHook)
                     score = EvaluatePositionalHook(pos, s, score, stronger);
             } else if (kind <= 19 && EndgameFullHook) {
                 score = EndgameFullHook(pos, kind, s, score, stronger, verdict);
             }
+            UnpatchBehindKing(pos, s, patch);
         }
         if (verdict & kVerdictDraw)
             score = drawScoreValue;

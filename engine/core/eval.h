@@ -19,7 +19,8 @@ constexpr uint32_t kVerdictStalemate = 0xc00;
 constexpr uint32_t kVerdictDeadDraw = 0xd00;
 constexpr uint32_t kVerdictRuleDraw = 0xe00;
 constexpr uint32_t kBeyondPlyLimit = 0x100000;
-constexpr uint32_t kKingAttackFlags = 0x800000 | 0x8000000;
+constexpr uint32_t kUndoSliderMateLine = 0x8000000;
+constexpr uint32_t kKingAttackFlags = 0x800000 | kUndoSliderMateLine;
 
 struct EvalState
 {

@@ -5,6 +5,7 @@
 #include "evalpositional.h"
 #include "exchange.h"
 #include "matethreat.h"
+#include "ordering.h"
 #include "state.h"
 #include "tables.h"
 #include "threats.h"
@@ -117,6 +118,64 @@ int KingShelter(const SearchPosition &pos, int c, int square)
     return shelter - storm;
 }
 
+namespace {
+
+// Flags bits 2 (White's king) and 3 (Black's) mark a king in a mating net; the search answers
+// the stored threat first. Slider threats go in as square + 64 x direction class (bit 27).
+void MarkMatingLine(SearchPosition &pos, int k, int dir, uint32_t sliders, bool lineCoversEscapes)
+{
+    UndoRecord &rec = *pos.undoTop;
+    rec.flags |= 4u << k;
+    if (!lineCoversEscapes || rec.mover != k || (rec.flags & (kUndoGivesCheck | kUndoThreatMoveStored)))
+        return;
+    for (uint32_t s = sliders; s; s &= s - 1) {
+        const int from = pos.pieceSquare[k ^ 1][LowestSlot(s)];
+        if (from == kNoSquare || pos.attacks[k][from].direct == 0)
+            continue;
+        rec.storedMove = uint16_t(from + 64 * kDirectionClass[dir]);
+        rec.flags |= kUndoSliderMateLine;
+        return;
+    }
+}
+
+// The fianchetto corner: a king tucked behind its bishop and pawn falls apart once the enemy
+// takes or trades the bishop, so a sound capture of it is handed to the search like a mate threat.
+void TryCornerPattern(SearchPosition &pos, int k)
+{
+    const int a = k ^ 1;
+    const int king = RelativeSquare(k, KingSquare(pos, k)); // as seen from White
+    int fianchetto;
+    if (king == A1 || king == B1 || king == A2)
+        fianchetto = B2;
+    else if (king == G1 || king == H1 || king == H2)
+        fianchetto = G2;
+    else
+        return;
+    const int f = RelativeSquare(k, fianchetto);
+    const int shieldPawn = f + Forward(k);
+    if (pos.board[f] != kBishop || pos.colour[f] != k || pos.board[shieldPawn] != kPawn
+        || pos.colour[shieldPawn] != k)
+        return;
+    const uint32_t attackers = pos.attacks[a][f].direct & 0xfffe;
+    if (!attackers)
+        return;
+    const int from = pos.pieceSquare[a][HighestSlot(attackers)];
+    if (from == kNoSquare)
+        return;
+    const MoveCode move = MakeMoveCode(from, f);
+    if (ExchangeLoss(pos, a, move) < 0)
+        return;
+    UndoRecord &rec = *pos.undoTop;
+    rec.flags |= 4u << k;
+    if (rec.mover == k && pos.attacks[a][KingSquare(pos, k)].direct == 0
+        && (rec.storedMove == 0 || !(rec.flags & (1u << k)))) {
+        rec.storedMove = move;
+        rec.flags |= kUndoThreatMoveStored;
+    }
+}
+
+} // namespace
+
 int KingAttackFactor(const SearchPosition &pos, int attacker)
 {
     const int weight = int(pos.signature[attacker] & 0xff);
@@ -165,6 +224,8 @@ int KingSafety(SearchPosition &pos, int k)
     uint64_t escapeSquares = 0;
     bool knightMate = false;
     MoveCode knightMateMove = kNoMove;
+    // Escape squares that only one enemy piece covers, per slot: they open when that piece moves.
+    uint64_t coveredOnlyBy[16] = {};
     for (uint64_t z = zone; z; z &= z - 1) {
         const int q = LowestSquare(z);
         const int occupant = pos.board[q];
@@ -179,6 +240,8 @@ int KingSafety(SearchPosition &pos, int k)
             if (heavyOrEmpty && att[q].direct == 0) {
                 ++freeEscapes;
                 escapeSquares |= SquareBit(q);
+            } else if (heavyOrEmpty && AttackerCount(att[q].direct) == 1) {
+                coveredOnlyBy[LowestSlot(att[q].direct & 0xffff)] |= SquareBit(q);
             }
         }
         const bool kingDefends = (def[q].direct & kAttackKingBit) != 0;
@@ -215,16 +278,26 @@ int KingSafety(SearchPosition &pos, int k)
         const uint32_t kindMask
             = dir < 4 ? (kAttackRookMask | kAttackQueenMask) : (kAttackBishopMask | kAttackQueenMask);
         const uint16_t sliders = dir < 4 ? pos.orthogonalSlots[a] : pos.diagonalSlots[a];
+        // The king's line in this direction: a check along it also covers the square behind the king.
+        const int opposite = dir < 4 ? dir ^ 2 : 11 - dir;
+        uint64_t line = 0;
+        if (g_rayLength[king][dir] > 0)
+            line |= SquareBit(g_ray[king][dir][0]);
+        if (g_rayLength[king][opposite] > 0)
+            line |= SquareBit(g_ray[king][opposite][0]);
+        bool countsBuilt = false;
         for (int i = 0; i < g_rayLength[king][dir]; ++i) {
             const int q = g_ray[king][dir][i];
             if (pos.colour[q] == k)
                 break;
+            const bool defended = ((def[q].direct & kAttackCountMask) & ~kAttackKingBit) != 0;
             if ((att[q].direct & kindMask)
                 && AttackerCount(def[q].direct) < AttackerCount(att[q].direct) + 2) {
                 s0 -= pos.board[q] == kEmpty ? (i == 0 ? 12 : 8) : 5;
-                // A slider already on the square next to the king, held by nothing but the king.
-                if (i == 0 && ((def[q].direct & kAttackCountMask) & ~kAttackKingBit) == 0)
-                    pos.undoTop->flags |= 4u << k;
+                // A slider reaches the line before anything else on it is attacked or held: a
+                // mating net when the line also covers every free escape.
+                if (!countsBuilt && !defended)
+                    MarkMatingLine(pos, k, dir, att[q].direct & sliders, (escapeSquares & ~line) == 0);
                 for (uint32_t s = att[q].direct & sliders; s; s &= s - 1) {
                     const int slot = LowestSlot(s);
                     if (pos.threatValue[pos.pieceSquare[a][slot]] > 0 || (attacking & (1u << slot)))
@@ -233,6 +306,8 @@ int KingSafety(SearchPosition &pos, int k)
                     units += PieceWeight(pos, a, slot) + 8;
                 }
             }
+            if ((att[q].direct & kindMask) || defended)
+                countsBuilt = true;
             if (pos.board[q] != kEmpty)
                 break;
         }
@@ -256,7 +331,8 @@ int KingSafety(SearchPosition &pos, int k)
         // A safe knight check that leaves the king no free square is a mating pattern.
         const bool safe
             = def[q].direct == 0 || ExchangeEntry(def[q].xray, att[q].xray) >= kExchangeValue[kKnight];
-        if (safe && pos.colour[q] != k && (escapeSquares & ~g_knightMask[q]) == 0 && !knightMate) {
+        const uint64_t afterJump = escapeSquares | coveredOnlyBy[LowestSlot(knights)];
+        if (safe && pos.colour[q] != k && (afterJump & ~g_knightMask[q]) == 0 && !knightMate) {
             knightMate = true;
             knightMateMove = MakeMoveCode(pos.pieceSquare[a][LowestSlot(knights)], q);
         }
@@ -274,13 +350,15 @@ int KingSafety(SearchPosition &pos, int k)
         if (rec.mover == k && pos.attacks[a][king].direct == 0
             && (rec.storedMove == 0 || !(rec.flags & (1u << k)))) {
             rec.storedMove = knightMateMove;
-            rec.flags |= 0x800000;
+            rec.flags |= kUndoThreatMoveStored;
         }
         rec.flags |= (1u << k) | (4u << k);
         s1 -= 64;
         pos.secondThreat[k] = pos.largestThreat[k];
         pos.largestThreat[k] = 1248;
     }
+    if (!(pos.undoTop->flags & (4u << k)))
+        TryCornerPattern(pos, k);
     int term = (s1 * factor) / 16;
     if (g_eval.styleSide != k + 1)
         term = (term * 5) >> 2;

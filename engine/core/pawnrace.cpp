@@ -4,8 +4,10 @@
 #include "eval.h"
 #include "evalpositional.h"
 #include "kpk.h"
+#include "search.h"
 #include "searchstate.h"
 #include "tables.h"
+#include "threats.h"
 
 namespace engine {
 
@@ -51,22 +53,6 @@ int Block(int sMain, int eMain, int sOther, int eOther, bool edge)
     if (sMain > 0 && eMain >= 0)
         return -2;
     return -99;
-}
-
-bool SameSquareRepeated(const SearchPosition &pos)
-{
-    if (pos.reversible <= 3)
-        return false;
-    const UndoRecord *first = BlockOf(const_cast<SearchPosition *>(&pos))->undoStack;
-    const int window = pos.reversible;
-    for (int back = 4; back <= window; back += 2) {
-        const UndoRecord *rec = pos.undoTop - (back - 1);
-        if (rec <= first)
-            break;
-        if (rec->key == pos.key)
-            return true;
-    }
-    return false;
 }
 
 // Free pawn moves before the pawn meets an enemy pawn or its attacks (at most three).
@@ -167,11 +153,81 @@ int EvaluateKingPawnVsKing(SearchPosition &pos, int side, uint32_t &verdict)
             verdict = kVerdictRuleDraw;
         }
     }
-    if (SameSquareRepeated(pos))
+    // A position that repeats (on the search path, or twice in the game before the root) heads
+    // for a draw, so the win counts for less.
+    if (IsRepetition(pos, g_rootPly))
         score >>= 1;
     if (Search.iterations == 2 || Search.iterations == 3)
         verdict = 0;
     return score;
+}
+
+int PassedPawnRace(const SearchPosition &pos, int perPawn[2])
+{
+    const uint64_t pawns[2] = {pos.bitboards[kWhite][kPawn], pos.bitboards[kBlack][kPawn]};
+    const int kings[2] = {KingSquare(pos, kWhite), KingSquare(pos, kBlack)};
+    int fastest[2] = {99, 99};
+    int fastestMoves[2] = {0, 0}, fastestClose[2] = {0, 0}, promotionOf[2] = {kNoSquare, kNoSquare};
+    for (int c = 0; c < 2; ++c) {
+        const int e = c ^ 1;
+        const int tempo = pos.sideToMove == c ? 1 : 0;
+        const int enemyTempo = 1 - tempo;
+        for (uint64_t b = pawns[c]; b; b &= b - 1) {
+            const int sq = LowestSquare(b);
+            const int f = FileOf(sq), r = RelativeRank(c, sq);
+            const uint64_t file = 0x0101010101010101ULL << f;
+            if (PopCount(pawns[c] & file) >= 2)
+                perPawn[c] -= kDoubledByFile[f];
+            uint64_t span = file;
+            if (f > 0)
+                span |= file >> 1;
+            if (f < 7)
+                span |= file << 1;
+            const uint64_t front = c == kWhite
+                ? (r == 7 ? 0 : ~uint64_t(0) << (8 * (RankOf(sq) + 1)))
+                : (RankOf(sq) == 0 ? 0 : ~uint64_t(0) >> (8 * (8 - RankOf(sq))));
+            if (pawns[e] & span & front)
+                continue;
+            perPawn[c] += 2 * r;
+            const int moves = r == 1 ? 5 : 7 - r;
+            const int promotion = MakeSquare(f, c == kWhite ? 7 : 0);
+            // Its own king standing in the way costs the pawn a move.
+            const int delay = (front & file & SquareBit(kings[c])) ? 1 : 0;
+            // The enemy king catches the pawn on a square in front of it that it reaches in time
+            // (the side to move counting as a tempo), unless the pawn's own king gets there first.
+            int closeCalls = 0;
+            bool caught = false;
+            for (int i = 1, q = sq + Forward(c); i <= 7 - r && !caught; ++i, q += Forward(c)) {
+                const int steps = (r == 1 && i >= 2 ? i - 1 : i) + delay;
+                if (Distance(kings[e], q) <= steps + enemyTempo
+                    && !KingReachesSquare(pos, c, q, tempo, closeCalls))
+                    caught = true;
+            }
+            if (caught)
+                continue;
+            const int effective = moves + delay - tempo;
+            if (effective < fastest[c]) {
+                fastest[c] = effective;
+                fastestMoves[c] = moves;
+                fastestClose[c] = closeCalls;
+                promotionOf[c] = promotion;
+            }
+        }
+    }
+    // A pawn that queens a tempo ahead wins the race, unless the enemy's new queen or its king
+    // sees the promotion square at once.
+    int race = 0;
+    for (int c = 0; c < 2; ++c) {
+        const int e = c ^ 1;
+        if (fastest[c] >= fastest[e])
+            continue;
+        if ((promotionOf[e] != kNoSquare && IsLineOpen(pos, promotionOf[c], promotionOf[e]))
+            || IsLineOpen(pos, promotionOf[c], kings[e]))
+            continue;
+        const int value = kRaceBonus[7 - fastestMoves[c]] >> fastestClose[c];
+        race += c == kWhite ? value : -value;
+    }
+    return race;
 }
 
 int EvaluatePawnEnding(SearchPosition &pos, int side, int score, int stronger, uint32_t &verdict)
@@ -203,48 +259,7 @@ int EvaluatePawnEnding(SearchPosition &pos, int side, int score, int stronger, u
     }
 
     int perPawn[2] = {0, 0};
-    int fastest[2] = {99, 99};
-    int raceValue[2] = {0, 0};
-    for (int c = 0; c < 2; ++c) {
-        const int e = c ^ 1;
-        const int tempo = pos.sideToMove == c ? 1 : 0;
-        for (uint64_t b = pawns[c]; b; b &= b - 1) {
-            const int sq = LowestSquare(b);
-            const int f = FileOf(sq), r = RelativeRank(c, sq);
-            const uint64_t file = 0x0101010101010101ULL << f;
-            if (PopCount(pawns[c] & file) >= 2)
-                perPawn[c] -= kDoubledByFile[f];
-            uint64_t span = file;
-            if (f > 0)
-                span |= file >> 1;
-            if (f < 7)
-                span |= file << 1;
-            const uint64_t front = c == kWhite
-                ? (r == 7 ? 0 : ~uint64_t(0) << (8 * (RankOf(sq) + 1)))
-                : (RankOf(sq) == 0 ? 0 : ~uint64_t(0) >> (8 * (8 - RankOf(sq))));
-            if (pawns[e] & span & front)
-                continue;
-            perPawn[c] += 2 * r;
-            const int moves = r == 1 ? 5 : 7 - r;
-            const int promotion = MakeSquare(f, c == kWhite ? 7 : 0);
-            // The square rule, own king in the way costs a move.
-            int reach = Distance(kings[e], promotion) - (pos.sideToMove == e ? 1 : 0);
-            const bool blockedByOwnKing = (front & file & SquareBit(kings[c])) != 0;
-            if (reach > moves + (blockedByOwnKing ? 1 : 0)) {
-                const int effective = moves - tempo;
-                const int close = reach == moves + 1 ? 1 : 0;
-                if (effective < fastest[c]) {
-                    fastest[c] = effective;
-                    raceValue[c] = kRaceBonus[7 - moves] >> close;
-                }
-            }
-        }
-    }
-    int race = 0;
-    if (fastest[kWhite] < fastest[kBlack])
-        race += raceValue[kWhite];
-    if (fastest[kBlack] < fastest[kWhite])
-        race -= raceValue[kBlack];
+    const int race = PassedPawnRace(pos, perPawn);
     const int pawnCount = PopCount(pawns[0] | pawns[1]);
     int spare[2] = {0, 0};
     for (int c = 0; c < 2; ++c)

@@ -22,6 +22,10 @@ int ClassifyKingPawnVsKing(int s, int strongKing, int weakKing, int pawn, uint32
 int EvaluateKingPawnVsKing(SearchPosition &pos, int side, uint32_t &verdict);
 int EvaluatePawnEnding(SearchPosition &pos, int side, int score, int stronger, uint32_t &verdict);
 
+// Race term of a pawn ending in White's view: the fastest passed pawn that the enemy king cannot
+// stop and that queens a tempo ahead. Adds the per-pawn sums (doubled pawns, passed-pawn ranks).
+int PassedPawnRace(const SearchPosition &pos, int perPawn[2]);
+
 extern const int kPawnEndingKing[64];
 extern const int kRaceBonus[8];
 

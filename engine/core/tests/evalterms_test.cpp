@@ -13,9 +13,12 @@
 #include "evalpositional.h"
 #include "makemove.h"
 #include "materialtable.h"
+#include "matethreat.h"
 #include "movegen.h"
 #include "pawnrace.h"
+#include "search.h"
 #include "searchstate.h"
+#include "setup.h"
 #include "tables.h"
 
 using namespace engine;
@@ -400,6 +403,75 @@ TEST_F(EvalTermsTest, MatingKnightCheckIsHandedToTheSearch)
     UnmakeMove(pos);
 }
 
+// King-safety threats handed to the search, for both colours: each case is played as written and
+// colour-mirrored (squares ^ 56), after a quiet move of the king's own side.
+struct KingThreatCase
+{
+    const char *fen;
+    int lastFrom, lastTo; // the defending side's last move
+    uint32_t flag; // flag expected in the record (0: none of the stored-threat flags)
+    int stored; // expected stored word, White's view; for slider lines: square + 64 x class
+    bool matingNet; // flags bit 2 (White's king) expected
+};
+
+class KingThreatTest : public EvalTermsTest
+{
+protected:
+    void Check(const KingThreatCase &c)
+    {
+        for (int side = kWhite; side <= kBlack; ++side) {
+            const std::string fen = side == kWhite ? std::string(c.fen) : MirrorFen(c.fen);
+            const int flip = side == kWhite ? 0 : 56;
+            SearchPosition &pos = Setup(fen.c_str());
+            ASSERT_EQ(MakeMove(pos, MakeMoveCode(c.lastFrom ^ flip, c.lastTo ^ flip)), 1) << fen;
+            KingSafety(pos, side);
+            const uint32_t flags = pos.undoTop->flags;
+            EXPECT_EQ(flags & kKingAttackFlags, c.flag) << fen;
+            int expected = c.stored;
+            if (c.flag == kUndoSliderMateLine)
+                expected = ((c.stored & 63) ^ flip) | (c.stored & ~63);
+            else if (c.flag != 0)
+                expected
+                    = MakeMoveCode(MoveFrom(MoveCode(c.stored)) ^ flip, MoveTo(MoveCode(c.stored)) ^ flip);
+            if (c.flag != 0) {
+                EXPECT_EQ(pos.undoTop->storedMove, expected) << fen;
+            }
+            EXPECT_EQ((flags & (4u << side)) != 0, c.matingNet) << fen;
+            UnmakeMove(pos);
+        }
+    }
+};
+
+TEST_F(KingThreatTest, SliderReachingTheBackRankLine)
+{
+    const KingThreatCase cases[] = {
+        // The rook covers e1 and the line f1-h1 holds the only escapes; White's knight eyes the rook.
+        {"q3r1k1/8/8/1N6/8/8/5PPP/6K1 w - - 0 1", B5, C7, kUndoSliderMateLine, E8 + 64 * 16, true},
+        // Nobody of White's bears on the rook's square: the net is marked, nothing stored.
+        {"q3r1k1/8/8/8/8/8/5PPP/B5K1 w - - 0 1", A1, B2, 0, 0, true},
+        // An escape off the line (h2 is free): no stored threat.
+        {"q3r1k1/8/8/1N6/8/8/5PP1/6K1 w - - 0 1", B5, C7, 0, 0, true},
+    };
+    for (const KingThreatCase &c : cases)
+        Check(c);
+}
+
+TEST_F(KingThreatTest, FianchettoCornerAndKnightEscapes)
+{
+    const KingThreatCase cases[] = {
+        // Bishop and pawn shield g1; Black's bishop can trade off the fianchetto bishop.
+        {"q3k3/8/8/8/8/6Pb/P4PBP/2R3K1 w - - 0 1", A2, A3, kUndoThreatMoveStored, MakeMoveCode(H3, G2), true},
+        // Without the pawn on g3 there is no corner pattern.
+        {"q3k3/8/8/8/8/7b/P4PBP/2R3K1 w - - 0 1", A2, A3, 0, 0, false},
+        // Knight check on f2, but g1 is held only by that knight: the jump frees it.
+        {"q5k1/8/8/8/8/7n/P5PP/7K w - - 0 1", A2, A3, 0, 0, false},
+        // The queen holds g1 as well: Nf2 is mate.
+        {"6k1/8/8/2q5/8/7n/P5PP/7K w - - 0 1", A2, A3, kUndoThreatMoveStored, MakeMoveCode(H3, F2), true},
+    };
+    for (const KingThreatCase &c : cases)
+        Check(c);
+}
+
 TEST_F(EvalTermsTest, AvoidDrawPullsFewPawnFilesTowardsTheDraw)
 {
     // Equal pieces (the option needs equal phase weights), White a pawn up on four pawn files.
@@ -434,6 +506,99 @@ TEST_F(EvalTermsTest, KingReachesSquare)
     EXPECT_EQ(close, 0);
     EXPECT_EQ(KingReachesSquare(pos, kWhite, A5, 0, close), 0); // farther away
     EXPECT_EQ(close, 0);
+}
+
+TEST_F(EvalTermsTest, PassedPawnRaceInPawnEndings)
+{
+    struct Case
+    {
+        const char *fen;
+        int race; // White's view; the colour-mirrored position gives the negative
+    };
+    const Case cases[] = {
+        // c6 queens two tempi ahead of h3, nothing sees c8: U[5].
+        {"8/7k/2P5/8/8/7p/8/K7 w - - 0 1", 776},
+        // The same race, but the enemy king looks down the open eighth rank at c8.
+        {"7k/8/2P5/8/8/7p/8/K7 w - - 0 1", 0},
+        // The black king is in time for e8, but White's king holds it first.
+        {"8/5K2/1k6/p3P3/8/8/8/8 w - - 0 1", 700},
+        // Without that king e5 is caught and Black's a-pawn wins the race: -U[3].
+        {"8/8/1k6/p3P3/8/8/7K/8 w - - 0 1", -622},
+    };
+    for (const Case &c : cases) {
+        int perPawn[2] = {0, 0};
+        EXPECT_EQ(PassedPawnRace(Setup(c.fen), perPawn), c.race) << c.fen;
+        const std::string mirrored = MirrorFen(c.fen);
+        EXPECT_EQ(PassedPawnRace(Setup(mirrored.c_str()), perPawn), -c.race) << mirrored;
+    }
+}
+
+TEST_F(EvalTermsTest, KingPawnRepetitionCountsTheGameRecord)
+{
+    // Won for White; the kings shuffle e6-f6 / e8-f8 in the game itself, before any search.
+    Setup("4k3/8/4K3/4P3/8/8/8/8 w - - 0 1");
+    uint32_t verdict = 0;
+    g_rootPly = int(RootPosition().ply);
+    const int plain = EvaluateKingPawnVsKing(RootPosition(), kWhite, verdict);
+    ASSERT_EQ(verdict, kVerdictWon);
+    const char *cycle[] = {"e6f6", "e8f8", "f6e6", "f8e8"};
+    const int expected[] = {plain, plain >> 1}; // one earlier occurrence, then two
+    for (int round = 0; round < 2; ++round) {
+        for (const char *m : cycle)
+            ASSERT_TRUE(ApplyGameMove(RootPosition().sideToMove, Move(m))) << m;
+        SearchPosition &root = RootPosition();
+        g_rootPly = int(root.ply);
+        EXPECT_EQ(EvaluateKingPawnVsKing(root, kWhite, verdict), expected[round]) << round;
+    }
+}
+
+TEST_F(EvalTermsTest, CheckingSliderReachesTheSquareBehindTheKing)
+{
+    // The rook checks along the e-file; the terms must see the knight behind the king as attacked.
+    static uint32_t seenAttack;
+    static uint16_t seenSlots;
+    int (*const previous)(SearchPosition &, int, int, int) = EvaluatePositionalHook;
+    EvaluatePositionalHook = [](SearchPosition &p, int, int score, int) {
+        seenAttack = p.attacks[kBlack][E1].direct;
+        seenSlots = p.attackedSlots[kWhite];
+        return score;
+    };
+    SearchPosition &pos = Setup("4r2k/8/8/8/8/8/4K3/4N3 w - - 0 1");
+    AttackEntry before[2][64];
+    std::memcpy(before, pos.attacks, sizeof before);
+    const uint16_t slotsBefore = pos.attackedSlots[kWhite];
+    const uint64_t squaresBefore = pos.attackedSquares;
+    Evaluate(pos, 1, 128, -16384, 16384);
+    EvaluatePositionalHook = previous;
+
+    EXPECT_NE(seenAttack & kAttackRookMask, 0u);
+    EXPECT_EQ(seenAttack >> 28, 1u);
+    EXPECT_NE(seenSlots & pos.squareSlot[E1], 0);
+    // Taken off again afterwards.
+    EXPECT_EQ(std::memcmp(before, pos.attacks, sizeof before), 0);
+    EXPECT_EQ(pos.attackedSlots[kWhite], slotsBefore);
+    EXPECT_EQ(pos.attackedSquares, squaresBefore);
+}
+
+TEST_F(EvalTermsTest, KingReachesSquareCountsNarrowWins)
+{
+    // Equal distances to d4: the kings facing each other on the file is a narrow win (a close
+    // call); shifted off the file, the white king is shouldered out.
+    struct Case
+    {
+        const char *fen;
+        int reaches, closeCalls;
+    };
+    const Case cases[] = {
+        {"8/8/3K4/8/8/8/3k4/8 w - - 0 1", 1, 1},
+        {"8/8/4K3/8/8/8/3k4/8 w - - 0 1", 0, 0},
+    };
+    for (const Case &c : cases) {
+        SearchPosition &pos = Setup(c.fen);
+        int close = 0;
+        EXPECT_EQ(KingReachesSquare(pos, kWhite, D4, 0, close), c.reaches) << c.fen;
+        EXPECT_EQ(close, c.closeCalls) << c.fen;
+    }
 }
 
 TEST_F(EvalTermsTest, MopUpPullsTheBareKingToTheEdge)
