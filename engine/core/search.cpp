@@ -9,6 +9,7 @@
 #include "movegen.h"
 #include "ordering.h"
 #include "searchstate.h"
+#include "splitpoint.h"
 #include "searchsupport.h"
 #include "tables.h"
 #include "tt.h"
@@ -27,7 +28,7 @@ constexpr int kFutilityKindBonus[8] = {0, 32, 1120, 0, 0, 128, 0, 0};
 
 } // namespace
 
-int g_moveGain = 0;
+thread_local int g_moveGain = 0; // each search thread classifies its own moves
 
 int ClassifyMove(SearchPosition &pos, int alpha, int &carry, int nodeType)
 {
@@ -505,6 +506,14 @@ moveLoop:
         ++n;
         if (best >= beta)
             break;
+        // Idle helper threads may take the remaining moves.
+        if (!singularMode
+            && TrySplit(pos, ply, D, carry, alpha, beta, best, bestMove, flags, nodeType, nonpv, inCheck, n, legal,
+                cur + 1, end)) {
+            if (t.stopFlag)
+                return 0;
+            break;
+        }
     }
     if (singularMode) {
         singularMode = false;

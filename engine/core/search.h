@@ -16,7 +16,7 @@ int SearchNode(
 // Called right after a move is made: its move class, threat flags and gain; returns the extension in
 // whole plies, carrying half plies over in carry.
 int ClassifyMove(SearchPosition &pos, int alpha, int &carry, int nodeType);
-extern int g_moveGain;
+extern thread_local int g_moveGain;
 
 // History bookkeeping of a good quiet move (ply 0 leaves the killers alone) and of a first move
 // that was refuted at once (its record is the node's own record; the move is still made).

@@ -3,6 +3,7 @@
 
 #include "memoryhooks.h"
 #include "searchio.h"
+#include "threads.h"
 
 namespace engine {
 
@@ -61,10 +62,12 @@ void ResetHistories()
 
 void StopAllThreads(int reason)
 {
-    // Single search thread: no lock is needed to publish the stop.
+    LockSplits();
     Search.stopReason = reason;
     if (MainThread)
         MainThread->stopFlag = 1;
+    StopHelperSearches();
+    UnlockSplits();
 }
 
 void HandleStopCommand()

@@ -3,6 +3,7 @@
 // routines.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "types.h"
@@ -67,7 +68,7 @@ struct alignas(64) ThreadBlock
 {
     SearchSettings settings;
     PositionBlock *position; // the single-threaded path has one position block
-    volatile int32_t stopFlag;
+    std::atomic<int32_t> stopFlag; // set by other threads (stop, cutoffs at split points)
     volatile int32_t state;
     volatile int32_t pauseFlag;
     uint64_t nodes;
@@ -84,7 +85,7 @@ struct alignas(64) ThreadBlock
 
 struct SearchState
 {
-    volatile int32_t stopReason;
+    std::atomic<int32_t> stopReason; // read by helper threads at their split points
     volatile int32_t mode;
     bool silent; // calibration: nothing is printed, no input read
     int32_t iterations;

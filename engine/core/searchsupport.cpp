@@ -84,6 +84,8 @@ struct ReductionTableInit
 // Main-thread polling of the clock and the input.
 void Poll()
 {
+    if (CurrentSearchThread)
+        return;
     if (--Search.pollCounter > 0)
         return;
     timeman::CheckTimeAndInput(0);
@@ -119,7 +121,7 @@ void CopyLine(int ply, MoveCode move)
 // made 1, 2 and 4 plies before, over 500.
 int HistoryClass(const SearchPosition &pos, MoveCode move)
 {
-    const ThreadBlock &t = *MainThread;
+    const ThreadBlock &t = Thread();
     const int from = MoveFrom(move);
     const int kind = pos.board[from];
     const int target = MoveTo(move) + 64 * (kind - 1) + 384 * pos.colour[from];
@@ -170,7 +172,7 @@ int ContinuationRows(const SearchPosition &pos, const UndoRecord *record, uint16
     for (int b : back) {
         const UndoRecord *u = record - b;
         if (u >= block->undoStack && u->historyIndex != 0)
-            rows[n++] = MainThread->continuation[u->historyIndex];
+            rows[n++] = Thread().continuation[u->historyIndex];
     }
     return n;
 }

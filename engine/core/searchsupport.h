@@ -4,6 +4,7 @@
 
 #include "position.h"
 #include "searchstate.h"
+#include "threads.h"
 #include "tt.h"
 
 namespace engine::detail {
@@ -15,9 +16,10 @@ constexpr uint32_t kUndoHashMove = 0x20000;
 constexpr uint32_t kUndoReduced = 0x80000;
 constexpr uint32_t kUndoForcedMove = 0x40000000;
 
+// The search thread running on this system thread: a helper's own block, else the main thread's.
 inline ThreadBlock &Thread()
 {
-    return *MainThread;
+    return CurrentSearchThread ? *CurrentSearchThread : *MainThread;
 }
 
 // Main-thread polling of the clock and the input, every few thousand nodes.

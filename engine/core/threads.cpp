@@ -4,8 +4,10 @@
 #include "memoryhooks.h"
 #include "position.h"
 #include "searchstate.h"
+#include "splitpoint.h"
 
 #include <pthread.h>
+#include <sched.h>
 #include <time.h>
 
 namespace engine {
@@ -14,10 +16,24 @@ ThreadTable Threads;
 
 namespace {
 
+pthread_mutex_t g_splitMutex = PTHREAD_MUTEX_INITIALIZER;
 pthread_mutex_t g_mutex[kThreadSlots];
 pthread_cond_t g_cond[kThreadSlots];
 int g_syncCount = 0; // slots whose mutex and condition variable exist
 PositionBlock *g_positions[kThreadSlots];
+
+void ResetThreadHistories(ThreadBlock &t)
+{
+    for (auto &h : t.history)
+        h = NeutralHistory;
+    for (auto &row : t.continuation)
+        for (auto &h : row)
+            h = NeutralHistory;
+    for (auto &c : t.counterMoves)
+        c[0] = c[1] = 0;
+    for (auto &g : t.maxGain)
+        g = 0;
+}
 
 void *DefaultAllocate(int, uint64_t bytes)
 {
@@ -37,7 +53,9 @@ bool AllocateThreadData(int index)
     if (!block)
         return false;
     auto *position = static_cast<PositionBlock *>(AllocateHelperBlock(index, sizeof(PositionBlock)));
-    if (!position) {
+    if (!position || !AllocateSplitRecords(index)) {
+        if (position)
+            FreeEngineBlock(position);
         FreeEngineBlock(block);
         return false;
     }
@@ -68,22 +86,28 @@ void *HelperThreadEntry(void *argument)
 {
     const int index = int(reinterpret_cast<intptr_t>(argument));
     if (!AllocateThreadData(index)) {
+        // Nothing of this thread may stay behind for shut-down to free twice.
         Threads.state[index].store(kThreadFailed);
         return nullptr;
     }
+    CurrentSearchThread = Threads.blocks[index];
+    ResetThreadHistories(*Threads.blocks[index]);
     Threads.state[index].store(kThreadRunning);
     while (!Threads.quit.load()) {
         WaitForWork(index);
         if (Threads.quit.load())
             break;
-        // Work reaches a helper only at a split point, which this search does not make: the helper
-        // stays idle and goes back to sleep until the search is over.
-        Threads.state[index].fetch_and(~kThreadWorkGiven);
-        pthread_mutex_lock(&g_mutex[index]);
-        while (!Threads.quit.load() && Threads.searchRunning.load() && !Threads.pause[index].load()
-            && (Threads.state[index].load() & kThreadWorkGiven) == 0)
-            pthread_cond_wait(&g_cond[index], &g_mutex[index]);
-        pthread_mutex_unlock(&g_mutex[index]);
+        // During a search an idle helper polls for work without sleeping.
+        while (!Threads.quit.load(std::memory_order_relaxed)
+            && Threads.searchRunning.load(std::memory_order_relaxed)
+            && !Threads.pause[index].load(std::memory_order_relaxed)
+            && index < Threads.inUse.load(std::memory_order_relaxed)
+            && (Threads.state[index].load(std::memory_order_acquire) & kThreadWorkGiven) == 0)
+            IdleSpin();
+        if (Threads.quit.load())
+            break;
+        if (Threads.state[index].load(std::memory_order_acquire) & kThreadWorkGiven)
+            WorkOnAssignedSplit(index);
     }
     Threads.state[index].store(0);
     return nullptr;
@@ -98,6 +122,7 @@ void Signal(int index)
 
 void FreeHelper(int index)
 {
+    FreeSplitRecords(index);
     if (g_positions[index])
         FreeEngineBlock(g_positions[index]);
     if (Threads.blocks[index])
@@ -118,8 +143,11 @@ int StartHelperThreads(int count)
     Threads.searchRunning.store(0);
     Threads.created = 1;
     Threads.inUse.store(1);
+    Threads.blocks[0] = MainThread;
     if (count < 2)
         return 0;
+    if (!AllocateSplitRecords(0))
+        return 1;
     for (int i = 0; i < count; ++i) {
         pthread_mutex_init(&g_mutex[i], nullptr);
         pthread_cond_init(&g_cond[i], nullptr);
@@ -170,6 +198,7 @@ void StopHelperThreads()
             SleepMs(10);
     for (int i = 1; i < Threads.created; ++i)
         FreeHelper(i);
+    FreeSplitRecords(0);
     for (int i = 0; i < g_syncCount; ++i) {
         pthread_mutex_destroy(&g_mutex[i]);
         pthread_cond_destroy(&g_cond[i]);
@@ -198,6 +227,7 @@ void BeginHelperSearch()
             Threads.blocks[i]->nodes = 0;
             Threads.blocks[i]->selDepth = 0;
             Threads.blocks[i]->stopFlag = 0;
+            ResetThreadHistories(*Threads.blocks[i]);
         }
     Threads.searchRunning.store(1);
     for (int i = 1; i < Threads.inUse.load(); ++i)
@@ -220,6 +250,45 @@ void PauseHelperThreads(bool paused)
         if (!paused)
             Signal(i);
     }
+}
+
+thread_local ThreadBlock *CurrentSearchThread = nullptr;
+
+int CurrentThreadIndex()
+{
+    return CurrentSearchThread ? CurrentSearchThread->index : 0;
+}
+
+ThreadBlock *ThreadAt(int index)
+{
+    return index == 0 ? MainThread : Threads.blocks[index];
+}
+
+void LockSplits()
+{
+    pthread_mutex_lock(&g_splitMutex);
+}
+
+void UnlockSplits()
+{
+    pthread_mutex_unlock(&g_splitMutex);
+}
+
+void StopHelperSearches()
+{
+    for (int i = 1; i < Threads.created; ++i)
+        if (Threads.blocks[i])
+            Threads.blocks[i]->stopFlag = 1;
+}
+
+void IdleSpin()
+{
+    // Short pauses keep a helper quick to take work; yielding keeps a busy machine usable.
+    thread_local unsigned spins = 0;
+    if ((++spins & 63) == 0)
+        sched_yield();
+    else
+        __builtin_ia32_pause();
 }
 
 uint64_t HelperNodes()

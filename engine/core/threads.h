@@ -51,4 +51,18 @@ void PauseHelperThreads(bool paused);
 // Nodes of the helpers below the thread count in the current search.
 uint64_t HelperNodes();
 
+// The global split mutex: stop reason and stop flags, setting up splits, the owner's final merge.
+void LockSplits();
+void UnlockSplits();
+// Sets the stop flag of every helper (the stop routine holds the split mutex).
+void StopHelperSearches();
+
+// One step of a busy wait.
+void IdleSpin();
+
+// The search thread running on this system thread (null on the main thread).
+extern thread_local ThreadBlock *CurrentSearchThread;
+int CurrentThreadIndex();
+ThreadBlock *ThreadAt(int index);
+
 } // namespace engine

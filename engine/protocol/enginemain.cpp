@@ -196,12 +196,13 @@ void ShutdownEngine()
         StopHelperThreads();
         return;
     }
+    // Helpers may still be inside a search that was cut short: they end before the tables go.
+    StopHelperThreads();
     tt::ReleaseTables(true);
     CloseEngineFiles();
     if (g_learnBuffer)
         FreeTracked(g_learnBuffer);
     g_learnBuffer = nullptr;
-    StopHelperThreads();
 }
 
 void FatalExit()

@@ -135,10 +135,12 @@ bool CopyPath(const char *value, char *out)
 
 void ResizeHashMb(long mb)
 {
-    uint64_t v = uint64_t(mb);
-    if (v > Options.hashMaxMB)
-        v = Options.hashMaxMB;
-    if (v < 4 || v * 1024 == Options.hashKB)
+    if (mb > long(Options.hashMaxMB))
+        mb = long(Options.hashMaxMB);
+    if (mb < 4)
+        return;
+    const uint64_t v = uint64_t(mb);
+    if (v * 1024 == Options.hashKB)
         return;
     tt::ResizeHash(v * 1024, RootPosition().key);
     Options.hashKB = tt::Hash.allocated ? uint64_t(tt::Hash.sizeMb) * 1024 : 0;

@@ -57,7 +57,8 @@ int MoveText(uint16_t m, char *text)
         text[n++] = char('a' + (to & 7));
         text[n++] = char('1' + (to >> 3));
         if (m & 0x2000) {
-            static const int LetterOfKind[8] = {0, 0, 5, 2, 0, 0, 4, 3};
+            // UCI clients read the promotion piece in lower case (e7e8q); a capital is refused.
+            static const int LetterOfKind[8] = {0, 0, 11, 8, 0, 0, 10, 9};
             text[n++] = PieceLetters[LetterOfKind[(m >> 12) & 7]];
         }
     }

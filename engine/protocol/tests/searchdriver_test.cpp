@@ -13,10 +13,10 @@ namespace {
 
 const std::regex kInfoLine(
     "info depth \\d+ seldepth \\d+ time \\d+ nodes \\d+ nps \\d+ score "
-    "(cp -?\\d+( (upper|lower)bound )?|mate -?\\d+) pv ([a-h][1-8][a-h][1-8][QRBN]? )*");
+    "(cp -?\\d+( (upper|lower)bound )?|mate -?\\d+) pv ([a-h][1-8][a-h][1-8][qrbn]? )*");
 const std::regex kSummaryLine("info time \\d+ nps \\d+ nodes \\d+ cpuload \\d+");
 const std::regex kBestMoveLine(
-    "bestmove ([a-h][1-8][a-h][1-8][QRBN]?|----) ( ponder [a-h][1-8][a-h][1-8][QRBN]? )?");
+    "bestmove ([a-h][1-8][a-h][1-8][qrbn]?|----) ( ponder [a-h][1-8][a-h][1-8][qrbn]? )?");
 
 struct SearchResult
 {
@@ -90,7 +90,7 @@ TEST_F(SearchDriverTest, SolvesForcedMatesWithExactScores)
     } cases[] = {
         {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "mate 1", {"a1a8"}},
         {"k7/8/1K6/2Q5/8/8/8/8 w - - 0 1", "mate 1", {"c5c8", "c5f8", "c5a7"}}, // Qc7 and Qb5 stalemate
-        {"6bn/5Ppk/6pp/8/8/8/8/K7 w - - 0 1", "mate 1", {"f7f8N"}}, // only the knight mates
+        {"6bn/5Ppk/6pp/8/8/8/8/K7 w - - 0 1", "mate 1", {"f7f8n"}}, // only the knight mates
         {"r5k1/8/8/8/8/8/5PPP/6K1 b - - 0 1", "mate 1", {"a8a1"}},
         {"r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4", "mate 1", {"h5f7"}},
         {"6k1/pp3ppp/8/8/8/8/1Q3PPP/3R2K1 w - - 0 1", "mate 1", {"d1d8"}},

@@ -152,6 +152,50 @@ INSTANTIATE_TEST_SUITE_P(Engines, UciBuilds,
         BuildCase {"Single", SingleEnginePath, "TORVEX 15.4", false}),
     [](const ::testing::TestParamInfo<BuildCase> &info) { return std::string(info.param.label); });
 
+// Four threads share the node search through split points; under ThreadSanitizer a race ends the
+// engine with status 66.
+TEST(UciDialogue, FourThreadsSearchAndEndCleanly)
+{
+    Session s(DeepEnginePath());
+    ASSERT_TRUE(s.ok);
+    s.exchange({"setoption name Hash value 16", "setoption name Threads value 4"});
+    for (const char *position :
+        {"position startpos moves e2e4", "position startpos moves e2e4 e7e5 g1f3 b8c6 f1b5"}) {
+        s.engine.sendLine(position);
+        s.engine.sendLine("go depth 9");
+        std::vector<std::string> out;
+        ASSERT_TRUE(s.engine.readUntil("bestmove", out, 120s));
+        EXPECT_NE(BestMoveOf(out), "");
+    }
+    s.engine.sendLine("position startpos moves e2e4");
+    s.engine.sendLine("go infinite");
+    usleep(300 * 1000);
+    s.engine.sendLine("stop");
+    std::vector<std::string> out;
+    ASSERT_TRUE(s.engine.readUntil("bestmove", out, 20s));
+    EXPECT_EQ(kRepliesToE4.count(BestMoveOf(out)), 1u) << out.back();
+    s.engine.sendLine("quit");
+    EXPECT_EQ(s.engine.wait(std::chrono::seconds(60)), 0);
+}
+
+TEST(UciDialogue, PausedSearchGoesOnAfterContinue)
+{
+    Session s(DeepEnginePath());
+    ASSERT_TRUE(s.ok);
+    s.engine.sendLine("position startpos");
+    s.engine.sendLine("go infinite");
+    usleep(200 * 1000);
+    s.engine.sendLine("pause");
+    usleep(300 * 1000);
+    s.engine.sendLine("continue");
+    usleep(100 * 1000);
+    s.engine.sendLine("stop");
+    std::vector<std::string> out;
+    ASSERT_TRUE(s.engine.readUntil("bestmove", out, 20s));
+    EXPECT_NE(BestMoveOf(out), "");
+    EXPECT_TRUE(Contains(s.exchange({}), "readyok"));
+}
+
 TEST(UciDialogue, AcceptsOnlyUciAndQuitBeforeTheFirstUci)
 {
     UciProcess engine(DeepEnginePath());
@@ -239,6 +283,7 @@ TEST(UciDialogue, ConfirmsOptionChangesAndIgnoresOutOfRangeValues)
         {"setoption name Threads value 0", nullptr},
         {"setoption name CPU Usage value 50", "info string CPU Usage=50%"},
         {"setoption name Hash value 3", nullptr},
+        {"setoption name Hash value -5", nullptr},
         {"setoption name Hash value 10", "info string Hash request=10Mb allocated=10Mb"},
         {"setoption name playing style value solid", "info string Playing Style=Solid"},
         {"setoption name Book Mode value Wild", "info string Using Wild Book"},

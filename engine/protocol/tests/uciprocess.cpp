@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -28,6 +29,10 @@ UciProcess::UciProcess(const std::string &program)
         close(toChild[1]);
         close(fromChild[0]);
         close(fromChild[1]);
+        // Only a ThreadSanitizer build reads this; the engine itself reads no environment.
+        const std::string tsan = "suppressions=" + testpaths::sourceDir()
+            + "/engine/protocol/tests/tsan-suppressions.txt halt_on_error=1 exitcode=66";
+        setenv("TSAN_OPTIONS", tsan.c_str(), 1);
         execl(program.c_str(), program.c_str(), static_cast<char *>(nullptr));
         _exit(127);
     }

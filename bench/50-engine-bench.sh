@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Engine speed: "benchd" at a fixed depth over our position file with one thread, four threads and
+# all threads; nodes per second beside stockfish's own bench on one thread, and the speed-up of
+# four threads over one (time to the same depth).
+set -euo pipefail
+: "${BUILD:?BUILD must name the build folder}"
+ENGINE="$BUILD/bin/DeepTorvex15.4-engine"
+STOCKFISH=/usr/games/stockfish
+POSITIONS="$(cd "$(dirname "$0")" && pwd)/engine-positions.epd"
+DEPTH=${ENGINE_BENCH_DEPTH:-10}
+[ -x "$ENGINE" ] || { echo "50-engine-bench: $ENGINE is not built"; exit 1; }
+
+# Runs one benchd with the given thread count; prints the engine's closing average line.
+run_bench() {
+  local threads=$1 line
+  coproc ENG { "$ENGINE"; }
+  printf 'uci\nsetoption name Hash value 64\nsetoption name Threads value %s\nisready\n' "$threads" >&"${ENG[1]}"
+  while read -r line <&"${ENG[0]}"; do [ "$line" = readyok ] && break; done
+  printf 'benchd %s %s\n' "$DEPTH" "$POSITIONS" >&"${ENG[1]}"
+  local average=""
+  while read -r line <&"${ENG[0]}"; do
+    case "$line" in
+      "average depth="*) average=$line ;;
+      complete.) break ;;
+    esac
+  done
+  printf 'quit\n' >&"${ENG[1]}"
+  wait "$ENG_PID" || true
+  echo "$average"
+}
+
+nps_of() { sed -n 's/.* nps=\([0-9]*\),.*/\1/p' <<<"$1"; }
+secs_of() { sed -n 's/.*, \([0-9.]*\)s iDepth.*/\1/p' <<<"$1"; }
+
+MAX=$(printf 'uci\nquit\n' | "$ENGINE" | sed -n 's/^option name Threads type spin min 1 max \([0-9]*\).*/\1/p')
+echo "benchd depth $DEPTH, $(grep -c . "$POSITIONS") positions (load average $(cut -d' ' -f1 /proc/loadavg))"
+one=$(run_bench 1)
+echo "  1 thread:   $one"
+four=$(run_bench 4)
+echo "  4 threads:  $four"
+all=$(run_bench "$MAX")
+echo "  $MAX threads: $all"
+
+if [ -x "$STOCKFISH" ]; then
+  sf=$("$STOCKFISH" bench 16 1 13 2>&1 | sed -n 's/^Nodes\/second *: *\([0-9]*\).*/\1/p')
+  ours=$(nps_of "$one")
+  echo "nodes/s on one thread: ours $ours, stockfish bench $sf, ratio $(awk -v a="$ours" -v b="$sf" 'BEGIN { printf "%.3f", a / b }')"
+fi
+echo "speed-up of 4 threads over 1 (time to depth $DEPTH): $(awk -v a="$(secs_of "$one")" -v b="$(secs_of "$four")" 'BEGIN { printf "%.2f", a / b }') ($(secs_of "$one")s / $(secs_of "$four")s)"
