@@ -1,6 +1,7 @@
 // Evaluation frame; see eval.h.
 #include "eval.h"
 
+#include "evalpositional.h"
 #include "materialtable.h"
 #include "searchstate.h"
 #include "tables.h"
@@ -13,7 +14,7 @@ namespace engine {
 EvalState g_eval;
 int (*EvaluatePositionalHook)(SearchPosition &, int, int, int) = nullptr;
 int (*EndgameClassHook)(SearchPosition &, int, int, uint32_t &) = nullptr;
-int (*EndgameFullHook)(SearchPosition &, int, int, int, int) = nullptr;
+int (*EndgameFullHook)(SearchPosition &, int, int, int, int, uint32_t &) = nullptr;
 
 namespace {
 
@@ -194,6 +195,7 @@ void ResetEvalState()
     static bool built = false;
     if (!built) {
         BuildMateTables();
+        InstallEvaluationTerms();
         built = true;
     }
     for (int c = 0; c < 2; ++c) {
@@ -361,7 +363,7 @@ int Evaluate(SearchPosition &pos, int ply, int depth, int alpha, int beta)
                 if (EvaluatePositionalHook)
                     score = EvaluatePositionalHook(pos, s, score, stronger);
             } else if (kind <= 19 && EndgameFullHook) {
-                score = EndgameFullHook(pos, kind, s, score, stronger);
+                score = EndgameFullHook(pos, kind, s, score, stronger, verdict);
             }
         }
         if (verdict & kVerdictDraw)

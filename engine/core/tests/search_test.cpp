@@ -94,7 +94,8 @@ TEST_F(SearchCoreTest, LargeScoresAreCompressed)
     const int raw = pos.valueSum[0] - pos.valueSum[1] + 12;
     EXPECT_LT(score, raw);
     EXPECT_GT(score, 4096);
-    EXPECT_LE(score, 4096 + (raw + 1100 - 4096) / 4);
+    // Room for the positional terms too (mobility of the heavy pieces, king safety, mop-up).
+    EXPECT_LE(score, 4096 + (raw + 1600 - 4096) / 4);
 }
 
 TEST_F(SearchCoreTest, CaptureOfDefendedQueenByPawnSortsFirstLosingCaptureLast)

@@ -1,0 +1,385 @@
+// King safety and threats against pieces; see evalking.h.
+#include "evalking.h"
+
+#include "eval.h"
+#include "evalpositional.h"
+#include "exchange.h"
+#include "matethreat.h"
+#include "state.h"
+#include "tables.h"
+#include "threats.h"
+
+namespace engine {
+
+const int kShelter[4][8] = {
+    {-1, 35, 32, 24, 9, 6, 3, -2},
+    {-15, 35, 29, 13, 9, 6, 3, -24},
+    {-11, 35, 19, 13, 9, 6, 3, -12},
+    {-20, 18, 12, 6, 0, 0, 0, -12},
+};
+const int kStorm[4][8] = {
+    {47, 0, 0, 12, 4, 0, 0, 24},
+    {19, 0, 0, 12, 4, 0, 0, 24},
+    {19, 0, 0, 12, 4, 0, 0, 20},
+    {15, 0, 0, 12, 4, 0, 0, 20},
+};
+const int kBlockedStorm[8] = {0, 0, 16, -1, -3, -2, -2, 0};
+const int kKingDanger[64] = {0, 3, 6, 10, 16, 25, 38, 57, 85, 113, 141, 169, 197, 225, 256, 288, 320, 352,
+    384, 416, 448, 480, 512, 544, 576, 608, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640,
+    640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640, 640,
+    640, 640, 640, 640};
+const int kZonePieceWeight[8] = {0, 0, 2, 2, 3, 4, 2, 0};
+
+namespace {
+
+// Per-slot weights of the eight piece slots: king, queen, two rooks, two bishops, two knights.
+constexpr int kSlotWeight[8] = {2, 4, 3, 3, 2, 2, 2, 2};
+
+int AttackerCount(uint32_t word)
+{
+    return int(word >> 28);
+}
+
+int FileType(int file)
+{
+    return file < 4 ? file : 7 - file;
+}
+
+} // namespace
+
+namespace {
+
+struct WeightTable
+{
+    uint8_t value[256];
+    WeightTable()
+    {
+        for (int bits = 0; bits < 256; ++bits) {
+            int w = 0;
+            for (int slot = 0; slot < 8; ++slot)
+                if (bits & (1 << slot))
+                    w += kSlotWeight[slot];
+            value[bits] = uint8_t(w);
+        }
+    }
+};
+const WeightTable kAttackerWeight;
+
+// Weight of one attacking piece; promoted pieces sit in pawn slots and weigh by their kind.
+int PieceWeight(const SearchPosition &pos, int side, int slot)
+{
+    if (slot < 8)
+        return kSlotWeight[slot];
+    static const int byKind[8] = {0, 0, 2, 2, 3, 4, 2, 0};
+    return byKind[pos.board[pos.pieceSquare[side][slot]]];
+}
+
+// Relative rank (seen from `view`) of the nearest pawn of `colour` on a file at or in front of
+// relative rank `from`, 7 when there is none (the pawn file byte has bit r for rank r).
+int NearestPawn(const SearchPosition &pos, int colour, int view, int file, int from)
+{
+    const unsigned bits = pos.pawnFileBytes[colour][file + 1];
+    if (view == kWhite) {
+        const unsigned ahead = bits & (0xffu << from) & 0xffu;
+        return ahead ? __builtin_ctz(ahead) : 7;
+    }
+    const unsigned ahead = bits & ((1u << (8 - from)) - 1);
+    return ahead ? 7 - (31 - __builtin_clz(ahead)) : 7;
+}
+
+} // namespace
+
+int AttackerWeight(uint32_t attackWord)
+{
+    return kAttackerWeight.value[attackWord & 0xff];
+}
+
+int KingShelter(const SearchPosition &pos, int c, int square)
+{
+    const int e = c ^ 1;
+    int centre = FileOf(square);
+    if (centre == 0)
+        centre = 1;
+    else if (centre == 7)
+        centre = 6;
+    const int kingRank = RelativeRank(c, square);
+    int shelter = 0, storm = 0;
+    for (int f = centre - 1; f <= centre + 1; ++f) {
+        const int ownRank = NearestPawn(pos, c, c, f, kingRank);
+        const int enemyRank = NearestPawn(pos, e, c, f, kingRank);
+        const int t = FileType(f);
+        shelter += kShelter[t][ownRank];
+        if (ownRank != 7 && enemyRank == ownRank + 1)
+            storm += kBlockedStorm[enemyRank];
+        else
+            storm += kStorm[t][enemyRank];
+    }
+    return shelter - storm;
+}
+
+int KingAttackFactor(const SearchPosition &pos, int attacker)
+{
+    const int weight = int(pos.signature[attacker] & 0xff);
+    if (weight <= 4)
+        return weight - 4;
+    return pos.bitboards[attacker][kQueen] ? weight + 4 : weight - 3;
+}
+
+int KingSafety(SearchPosition &pos, int k)
+{
+    const int a = k ^ 1;
+    const int weight = int(pos.signature[a] & 0xff);
+    const bool queen = pos.bitboards[a][kQueen] != 0;
+    if (weight <= 4) {
+        // Too little material for a king attack, but a rook or two minors can still mate a king
+        // on its back rank.
+        const int rank = RankOf(KingSquare(pos, k));
+        if ((rank == 0 || rank == 7) && !queen && weight > 2)
+            DetectMateThreat(pos, k);
+        return 0;
+    }
+    const int factor = KingAttackFactor(pos, a);
+    const int king = KingSquare(pos, k);
+
+    int s0 = KingShelter(pos, k, king);
+    if (!Zerez960Mode()) {
+        const int kingSide = k == kWhite ? kWhiteKingSide : kBlackKingSide;
+        const int queenSide = k == kWhite ? kWhiteQueenSide : kBlackQueenSide;
+        if ((pos.castling & kingSide) && FileOf(king) <= 5)
+            s0 += KingShelter(pos, k, king + 2) / 4;
+        if ((pos.castling & queenSide) && FileOf(king) >= 2)
+            s0 += KingShelter(pos, k, king - 2) / 4;
+    }
+
+    int file = FileOf(king), rank = RankOf(king);
+    file = file == 0 ? 1 : file == 7 ? 6 : file;
+    rank = rank == 0 ? 1 : rank == 7 ? 6 : rank;
+    const int centre = MakeSquare(file, rank);
+    uint64_t zone = g_kingMask[centre] | SquareBit(centre);
+
+    const AttackEntry *att = pos.attacks[a];
+    const AttackEntry *def = pos.attacks[k];
+    int units = 0;
+    uint32_t zoneAttackers = 0, zoneDefenders = 0;
+    int freeEscapes = 0;
+    uint64_t escapeSquares = 0;
+    bool knightMate = false;
+    MoveCode knightMateMove = kNoMove;
+    for (uint64_t z = zone; z; z &= z - 1) {
+        const int q = LowestSquare(z);
+        const int occupant = pos.board[q];
+        if (occupant == kPawn && pos.colour[q] == a) {
+            const int front = q + Forward(a);
+            if (front >= 0 && front < 64 && pos.board[front] != kEmpty)
+                continue;
+        }
+        if (g_kingMask[king] & SquareBit(q)) {
+            const bool heavyOrEmpty
+                = occupant == kEmpty || (pos.colour[q] == a && (occupant == kRook || occupant == kQueen));
+            if (heavyOrEmpty && att[q].direct == 0) {
+                ++freeEscapes;
+                escapeSquares |= SquareBit(q);
+            }
+        }
+        const bool kingDefends = (def[q].direct & kAttackKingBit) != 0;
+        int d = AttackerCount(att[q].xray) - (AttackerCount(def[q].xray) - (kingDefends ? 1 : 0));
+        if (kingDefends)
+            d += 1;
+        if (occupant != kEmpty && pos.colour[q] == a) {
+            units += kZonePieceWeight[occupant];
+            if (occupant != kPawn)
+                d += 1;
+        }
+        units += (d > 0 ? 4 * d : 0) + AttackerWeight(att[q].xray);
+        if (!((att[q].direct & kAttackCountMask) < (def[q].direct & kAttackCountMask)))
+            units += 4;
+        zoneAttackers |= att[q].direct & 0xff;
+        zoneDefenders |= def[q].direct & 0xfe;
+    }
+    // The row beyond the zone towards the centre of the board.
+    const int relRank = RelativeRank(k, king);
+    if (relRank <= 1 || relRank >= 6) {
+        const int rowRank = RankOf(centre) + (RankOf(centre) < 4 ? 2 : -2);
+        for (int f = FileOf(centre) - 1; f <= FileOf(centre) + 1; ++f) {
+            const int q = MakeSquare(f, rowRank);
+            zoneAttackers |= att[q].direct & 0xff;
+            zoneDefenders |= def[q].direct & 0xfe;
+        }
+    }
+    units += AttackerWeight(zoneAttackers) - __builtin_popcount(zoneDefenders);
+    const int zonePieces = __builtin_popcount(zoneAttackers);
+    uint32_t attacking = zoneAttackers;
+
+    // Lines to the king: open lines that A's sliders already bear on.
+    for (int dir = 0; dir < 8; ++dir) {
+        const uint32_t kindMask
+            = dir < 4 ? (kAttackRookMask | kAttackQueenMask) : (kAttackBishopMask | kAttackQueenMask);
+        const uint16_t sliders = dir < 4 ? pos.orthogonalSlots[a] : pos.diagonalSlots[a];
+        for (int i = 0; i < g_rayLength[king][dir]; ++i) {
+            const int q = g_ray[king][dir][i];
+            if (pos.colour[q] == k)
+                break;
+            if ((att[q].direct & kindMask)
+                && AttackerCount(def[q].direct) < AttackerCount(att[q].direct) + 2) {
+                s0 -= pos.board[q] == kEmpty ? (i == 0 ? 12 : 8) : 5;
+                // A slider already on the square next to the king, held by nothing but the king.
+                if (i == 0 && ((def[q].direct & kAttackCountMask) & ~kAttackKingBit) == 0)
+                    pos.undoTop->flags |= 4u << k;
+                for (uint32_t s = att[q].direct & sliders; s; s &= s - 1) {
+                    const int slot = LowestSlot(s);
+                    if (pos.threatValue[pos.pieceSquare[a][slot]] > 0 || (attacking & (1u << slot)))
+                        continue;
+                    attacking |= 1u << slot;
+                    units += PieceWeight(pos, a, slot) + 8;
+                }
+            }
+            if (pos.board[q] != kEmpty)
+                break;
+        }
+    }
+    // Squares from which a knight would give check.
+    for (uint64_t n = g_knightMask[king] & ~pos.bitboards[a][0]; n; n &= n - 1) {
+        const int q = LowestSquare(n);
+        const uint32_t knights = att[q].direct & pos.knightSlots[a];
+        if (!knights || AttackerCount(def[q].direct) > AttackerCount(att[q].direct))
+            continue;
+        for (uint32_t s = knights; s; s &= s - 1) {
+            const int slot = LowestSlot(s);
+            if (!(attacking & (1u << slot))) {
+                attacking |= 1u << slot;
+                units += PieceWeight(pos, a, slot) + 8;
+            }
+        }
+        s0 -= def[q].direct == 0 ? 20 : 6;
+        if (freeEscapes == 0)
+            s0 -= 24;
+        // A safe knight check that leaves the king no free square is a mating pattern.
+        const bool safe
+            = def[q].direct == 0 || ExchangeEntry(def[q].xray, att[q].xray) >= kExchangeValue[kKnight];
+        if (safe && pos.colour[q] != k && (escapeSquares & ~g_knightMask[q]) == 0 && !knightMate) {
+            knightMate = true;
+            knightMateMove = MakeMoveCode(pos.pieceSquare[a][LowestSlot(knights)], q);
+        }
+    }
+
+    pos.kingAttackSlots[a] = uint16_t(attacking);
+    pos.kingAttackCount[a] = uint8_t(__builtin_popcount(attacking));
+    units += __builtin_popcount(attacking) * AttackerWeight(attacking);
+    int index = ((units + 4 * zonePieces) >> (zonePieces < 2 ? 1 : 0)) >> 3;
+    index = index < 0 ? 0 : index > 63 ? 63 : index;
+    int s1 = s0 - kKingDanger[index];
+    if (knightMate) {
+        UndoRecord &rec = *pos.undoTop;
+        // Hand the mating check to the search as the threat to answer.
+        if (rec.mover == k && pos.attacks[a][king].direct == 0
+            && (rec.storedMove == 0 || !(rec.flags & (1u << k)))) {
+            rec.storedMove = knightMateMove;
+            rec.flags |= 0x800000;
+        }
+        rec.flags |= (1u << k) | (4u << k);
+        s1 -= 64;
+        pos.secondThreat[k] = pos.largestThreat[k];
+        pos.largestThreat[k] = 1248;
+    }
+    int term = (s1 * factor) / 16;
+    if (g_eval.styleSide != k + 1)
+        term = (term * 5) >> 2;
+    return term;
+}
+
+namespace {
+
+// A piece that holds only through its defenders: what it loses when one of them is drawn away,
+// plus that defender's own value, summed over the defenders (8 x exchange units).
+int OverloadOfDefenders(const SearchPosition &pos, int t, int sq, int kind, int pinValue)
+{
+    const int e = t ^ 1;
+    const AttackEntry own = pos.attacks[t][sq], enemy = pos.attacks[e][sq];
+    if ((own.direct & kAttackPawnMask) || enemy.direct == 0)
+        return 0;
+    // An attacker of the same kind simply trades; unless the piece is pinned.
+    const uint32_t sameKind = kCountIncrement[kind] * 3;
+    if ((enemy.direct & sameKind) && pinValue <= 0)
+        return 0;
+    int sum = 0;
+    for (uint32_t d = own.xray & 0xfffe; d; d &= d - 1) {
+        const int slot = LowestSlot(d);
+        const int from = pos.pieceSquare[t][slot];
+        if (from == kNoSquare)
+            continue;
+        const int defender = pos.board[from];
+        const uint32_t bit = 1u << slot;
+        const uint32_t part = (own.direct & bit) ? bit + kAttackIncrement[defender] : bit + kXrayIncrement;
+        const int entry = ExchangeEntry(enemy.xray, own.xray - part);
+        const int loss = kExchangeValue[kind] - entry;
+        if (loss > 0)
+            sum += 8 * (loss + kExchangeValue[defender]);
+    }
+    return sum;
+}
+
+} // namespace
+
+int PieceThreats(SearchPosition &pos, int t)
+{
+    const int e = t ^ 1;
+    const int shift = g_eval.pieceThreatShift[t];
+    int sum = 0, overload = 0;
+    for (uint32_t slots = pos.attackedSlots[t]; slots; slots &= ~(1u << HighestSlot(slots))) {
+        const int slot = HighestSlot(slots);
+        const int sq = pos.pieceSquare[t][slot];
+        if (sq == kNoSquare || slot == kKingSlot)
+            continue;
+        const int v = pos.threatValue[sq];
+        const int kind = pos.board[sq];
+        // Pins, skewers and x-rays through the piece.
+        int u = 0;
+        if (kind >= kKnight && kind <= kQueen && (pos.attacks[e][sq].direct & kAttackSliderMask))
+            u = EvaluatePinsOnSquare(pos, t, sq, sum);
+        if (v == 0) {
+            overload += OverloadOfDefenders(pos, t, sq, kind, u);
+            continue;
+        }
+        const int l = 8 * v;
+        sum -= (l >> shift) + 10;
+        RecordThreat(pos, t, l);
+        // Look for a way out: the loss that remains after the best move of the piece.
+        int best = l;
+        if (kind == kPawn) {
+            const int front = sq + Forward(t);
+            if (front >= 0 && front < 64 && pos.board[front] == kEmpty
+                && (pos.attacks[e][front].direct == 0
+                    || ExchangeEntry(pos.attacks[e][front].xray, pos.attacks[t][front].xray)
+                        >= kExchangeValue[kPawn]))
+                best = 0;
+        } else {
+            for (uint64_t m = pos.slotAttacks[t][slot] & ~pos.bitboards[t][0]; m && best > 0; m &= m - 1) {
+                const int to = LowestSquare(m);
+                const int gain = pos.colour[to] == e ? kExchangeValue[pos.board[to]] : 0;
+                if (gain >= kExchangeValue[kind] || pos.attacks[e][to].direct == 0) {
+                    best = 0;
+                    break;
+                }
+                int loss = kExchangeValue[kind]
+                    - ExchangeEntry(pos.attacks[e][to].xray,
+                        pos.attacks[t][to].xray - pos.squareSlot[sq] - kAttackIncrement[kind]);
+                loss = 8 * (loss > 0 ? loss : 0) - 8 * gain;
+                if (loss < best)
+                    best = loss < 0 ? 0 : loss;
+            }
+        }
+        if (u >= l)
+            best = 0;
+        else if (best < u)
+            best = u;
+        if (best > 0) {
+            pos.threatenedWithoutEscape[t] |= uint16_t(1u << slot);
+            sum -= (best >> shift) + 10;
+            RecordThreat(pos, t, best);
+        }
+    }
+    const int threatShift = g_eval.threatShift[t];
+    return Pair(sum, sum) - Pair(overload >> (threatShift + 1), overload >> threatShift);
+}
+
+} // namespace engine

@@ -1,0 +1,505 @@
+// Positional evaluation: spot values of every table, the numeric cases of the terms, colour
+// symmetry over positions from random play, and the pawn-structure cache.
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine_fixture.h"
+#include "eval.h"
+#include "evalking.h"
+#include "evalpawns.h"
+#include "evalpieces.h"
+#include "evalpositional.h"
+#include "makemove.h"
+#include "materialtable.h"
+#include "movegen.h"
+#include "pawnrace.h"
+#include "searchstate.h"
+#include "tables.h"
+
+using namespace engine;
+
+namespace {
+
+// The colour-mirrored FEN: ranks flipped, colours and side to move exchanged.
+std::string MirrorFen(const std::string &fen)
+{
+    std::vector<std::string> fields;
+    size_t start = 0;
+    while (start <= fen.size()) {
+        size_t end = fen.find(' ', start);
+        if (end == std::string::npos)
+            end = fen.size();
+        fields.push_back(fen.substr(start, end - start));
+        start = end + 1;
+    }
+    std::vector<std::string> ranks;
+    start = 0;
+    const std::string &board = fields[0];
+    while (start <= board.size()) {
+        size_t end = board.find('/', start);
+        if (end == std::string::npos)
+            end = board.size();
+        ranks.push_back(board.substr(start, end - start));
+        start = end + 1;
+    }
+    auto swapCase = [](std::string s) {
+        for (char &ch : s)
+            ch = std::isupper(static_cast<unsigned char>(ch)) ? char(std::tolower(ch))
+                                                              : char(std::toupper(ch));
+        return s;
+    };
+    std::string out;
+    for (int i = int(ranks.size()) - 1; i >= 0; --i)
+        out += swapCase(ranks[size_t(i)]) + (i ? "/" : "");
+    out += fields[1] == "w" ? " b " : " w ";
+    std::string castling = fields.size() > 2 ? fields[2] : "-";
+    if (castling != "-") {
+        std::string c = swapCase(castling), ordered;
+        for (char k : std::string("KQkq"))
+            if (c.find(k) != std::string::npos)
+                ordered += k;
+        castling = ordered;
+    }
+    out += castling;
+    std::string ep = fields.size() > 3 ? fields[3] : "-";
+    if (ep != "-")
+        ep[1] = ep[1] == '3' ? '6' : '3';
+    out += " " + ep + " 0 1";
+    return out;
+}
+
+class EvalTermsTest : public EngineTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        static bool tableReady = false;
+        if (!tableReady) {
+            material::InitMaterialTable();
+            tableReady = true;
+        }
+        ResetEvalState();
+    }
+    int Eval(const char *fen)
+    {
+        SearchPosition &pos = Setup(fen);
+        return Evaluate(pos, 1, 128, -16384, 16384);
+    }
+    int EvalText(const std::string &fen) { return Eval(fen.c_str()); }
+};
+
+} // namespace
+
+TEST(EvalTables, SpotValuesOfEveryTable)
+{
+    struct Case
+    {
+        const char *name;
+        int actual, mg, eg;
+    };
+    const Case cases[] = {
+        {"pawn placement d4", kPawnPlacement[3][3], 24, 0},
+        {"pawn placement a6", kPawnPlacement[5][0], -8, 0},
+        {"attacked by pawn rank 5", kAttackedByPawn[5], 10, 10},
+        {"unopposed covered twice r6", kUnopposedCovered[2][6], 259, 145},
+        {"unopposed covered none r4", kUnopposedCovered[0][4], 44, 25},
+        {"unopposed defended once r5", kUnopposedDefended[0][5], 81, 45},
+        {"opposed covered once r3", kOpposedCovered[1][3], 10, 5},
+        {"opposed defended twice r6", kOpposedDefended[1][6], 86, 48},
+        {"passed by file d", kPassedByFile[3], -8, -5},
+        {"passed covered r6", kPassedCovered[6], 266, 224},
+        {"passed defended r5", kPassedDefended[5], 54, 54},
+        {"path state 0 r6", kPassedPath[0][6], 144, 150},
+        {"path state 2 r5", kPassedPath[2][5], 126, 164},
+        {"path state 3 r4", kPassedPath[3][4], 6, 12},
+        {"king multiplier r6", kPassedKingMultiplier[6], 0, 8},
+        {"own rook block r6", kPassedOwnRookBlock[6], 42, 42},
+        {"enemy block r5", kPassedEnemyBlock[5], 58, 80},
+        {"rook on file r4", kPassedRookOnFile[4], 3, 6},
+        {"knight b5", kKnightSquare[B5], 8, 4},
+        {"knight h8", kKnightSquare[H8], -20, -24},
+        {"bishop d5 mirrors d4", kBishopSquare[D5], 8, 16},
+        {"bishop b8 mirrors b1", kBishopSquare[B8], -8, -12},
+        {"rook d7", kRookSquare[D7], 6, 0},
+        {"rook a3", kRookSquare[A3], -9, 0},
+        {"queen c6 mirrors c3", kQueenSquare[C6], 0, 0},
+        {"queen a8", kQueenSquare[A8], -12, -24},
+        {"king g1", kKingSquare[G1], 20, 20},
+        {"king d8", kKingSquare[D8], -90, 40},
+        {"knight mobility 8", kKnightMobility[8], 31, 23},
+        {"bishop mobility 2", kBishopMobility[2], 1, -14},
+        {"rook mobility 14", kRookMobility[14], 18, 12},
+        {"queen mobility 15", kQueenMobility[15], 24, 10},
+        {"queen mobility 27", kQueenMobility[27], 24, 11},
+        {"knight outpost e6", kKnightOutpost[E6], 40, 25},
+        {"knight outpost c4", kKnightOutpost[C4], 16, 10},
+        {"bishop outpost b6", kBishopOutpost[B6], 17, 9},
+        {"bishop outpost e3", kBishopOutpost[E3], 5, 3},
+        {"seventh rank without pawns", kSeventhRank[0][6], 67, 31},
+        {"seventh rank with pawns", kSeventhRank[1][6], 34, 31},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(PairMg(c.actual), c.mg) << c.name;
+        EXPECT_EQ(PairEg(c.actual), c.eg) << c.name;
+    }
+    struct Plain
+    {
+        const char *name;
+        int actual, expected;
+    };
+    const Plain plain[] = {
+        {"shelter t1 r1", kShelter[1][1], 35},
+        {"shelter t3 none", kShelter[3][7], -12},
+        {"storm t0 r0", kStorm[0][0], 47},
+        {"storm t2 none", kStorm[2][7], 20},
+        {"blocked r2", kBlockedStorm[2], 16},
+        {"king danger 8", kKingDanger[8], 85},
+        {"king danger 25", kKingDanger[25], 608},
+        {"king danger 40", kKingDanger[40], 640},
+        {"zone weight rook", kZonePieceWeight[kRook], 3},
+        {"attacker weight all eight", AttackerWeight(0xff), 20},
+        {"attacker weight queen and knight", AttackerWeight(0x42), 6},
+        {"pawn-ending king d4", kPawnEndingKing[D4], 34},
+        {"pawn-ending king a1", kPawnEndingKing[A1], -2},
+        {"race bonus 7", kRaceBonus[7], 996},
+        {"centre weight d4", kCentreWeight[D4], 6},
+        {"centre weight b6", kCentreWeight[B6], 2},
+    };
+    for (const Plain &p : plain)
+        EXPECT_EQ(p.actual, p.expected) << p.name;
+}
+
+TEST(EvalTables, PairsPackAndBlend)
+{
+    const int p = Pair(-7, -15) + Pair(3, 20);
+    EXPECT_EQ(PairMg(p), -4);
+    EXPECT_EQ(PairEg(p), 5);
+    EXPECT_EQ(Blend(Pair(100, 20), 8), 100);
+    EXPECT_EQ(Blend(Pair(100, 20), 0), 20);
+    EXPECT_EQ(Blend(Pair(100, 20), 4), 60);
+    EXPECT_EQ(Blend(Pair(-3, -4), 4), -Blend(Pair(3, 4), 4));
+    EXPECT_EQ(PawnIslands(0xff), 1);
+    EXPECT_EQ(PawnIslands(0x55), 4);
+    EXPECT_EQ(PawnIslands(0), 0);
+}
+
+// The numeric cases of the terms, one row each.
+TEST_F(EvalTermsTest, NumericCases)
+{
+    struct Case
+    {
+        const char *name;
+        const char *fen;
+        int (*measure)(SearchPosition &);
+        int expected;
+    };
+    const Case cases[] = {
+        {"start: white file mask", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+            [](SearchPosition &pos) { return int(ProbePawnStructure(pos).fileMasks[0]); }, 0xff},
+        {"start: no passed pawns", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+            [](SearchPosition &pos) {
+                const PawnEntry &e = ProbePawnStructure(pos);
+                return int(e.fileMasks[2] | e.fileMasks[3]);
+            },
+            0},
+        {"start: one island each, structure symmetric",
+            "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+            [](SearchPosition &pos) { return ProbePawnStructure(pos).score; }, 0},
+        {"d5 passed: white passed mask", "4k3/pp4pp/8/3P4/8/8/6PP/4K3 w - - 0 1",
+            [](SearchPosition &pos) { return int(ProbePawnStructure(pos).fileMasks[2]); }, 0x08},
+        {"seventh-rank pawn outside the square", "8/P7/8/8/8/8/7k/4K3 b - - 0 1",
+            [](SearchPosition &pos) {
+                return PairEg(EvaluatePassedPawns(pos, kWhite, ProbePawnStructure(pos))) >= 160 ? 1 : 0;
+            },
+            1},
+        {"seventh-rank pawn inside the square", "1k6/P7/8/8/8/8/8/4K3 b - - 0 1",
+            [](SearchPosition &pos) {
+                return PairEg(EvaluatePassedPawns(pos, kWhite, ProbePawnStructure(pos))) >= 160 ? 1 : 0;
+            },
+            0},
+        {"doubled isolated pawns pay isolated and -10/-16 each", "4k3/8/8/8/3P4/3P4/8/4K3 w - - 0 1",
+            [](SearchPosition &pos) { return ProbePawnStructure(pos).score; },
+            // front pawn passed (placement only); rear pawn isolated, blocked, doubled
+            Pair(24, 0) + Pair(16, 0) + Pair(-3, -12) + Pair(-10, -16) + Pair(0, -1)},
+        {"no king safety against a lone rook", "4k3/8/8/8/8/8/PPP5/1K2r3 w - - 0 1",
+            [](SearchPosition &pos) { return KingSafety(pos, kWhite); }, 0},
+        {"undefended knight attacked by a pawn, no retreat", "4k3/8/8/8/2p5/3p4/1p6/N3K3 w - - 0 1",
+            [](SearchPosition &pos) { return PairMg(PieceThreats(pos, kWhite)); }, -2 * ((416 >> 5) + 10)},
+        {"undefended knight attacked by a pawn, safe retreat", "4k3/8/8/3p4/4N3/8/8/4K3 w - - 0 1",
+            [](SearchPosition &pos) { return PairMg(PieceThreats(pos, kWhite)); }, -((416 >> 5) + 10)},
+        {"knight held only by a bishop against a rook: overloaded defender",
+            "4k3/8/8/3r4/8/3N4/4B3/4K3 w - - 0 1",
+            [](SearchPosition &pos) { return PieceThreats(pos, kWhite); },
+            -Pair((8 * (52 + 52)) >> 7, (8 * (52 + 52)) >> 6)},
+        {"smothered knight check: mating flags for White's king", "q5k1/8/8/8/4n3/8/6PP/6RK w - - 0 1",
+            [](SearchPosition &pos) {
+                KingSafety(pos, kWhite);
+                return int(pos.undoTop->flags & 0xf);
+            },
+            0x5},
+        {"smothered knight check: largest threat 1248", "q5k1/8/8/8/4n3/8/6PP/6RK w - - 0 1",
+            [](SearchPosition &pos) {
+                KingSafety(pos, kWhite);
+                return int(pos.largestThreat[kWhite]);
+            },
+            1248},
+        {"queen on the diagonal to the square next to the king: danger bit",
+            "r5k1/8/1q6/8/8/8/6PP/6K1 w - - 0 1",
+            [](SearchPosition &pos) {
+                KingSafety(pos, kWhite);
+                return int(pos.undoTop->flags & 0xf);
+            },
+            0x4},
+        {"no knight check square: no flags", "q5k1/8/8/8/8/8/6PP/4n1RK w - - 0 1",
+            [](SearchPosition &pos) {
+                KingSafety(pos, kWhite);
+                return int(pos.undoTop->flags & 0xf);
+            },
+            0},
+        {"rook and d-pawn against rook, king on the promotion square: scale 16",
+            "3k4/r7/8/3P4/8/3K4/8/7R w - - 0 1",
+            [](SearchPosition &pos) {
+                Evaluate(pos, 1, 128, -16384, 16384);
+                return int(pos.endgameScale);
+            },
+            16},
+        {"rook and b-pawn against rook, king on the promotion square: scale 8",
+            "1k6/r7/8/1P6/8/1K6/8/7R w - - 0 1",
+            [](SearchPosition &pos) {
+                Evaluate(pos, 1, 128, -16384, 16384);
+                return int(pos.endgameScale);
+            },
+            8},
+        {"queen against c-pawn on the seventh, queen's king close: no draw",
+            "8/8/8/8/8/8/2p5/k2K3Q w - - 0 1",
+            [](SearchPosition &pos) {
+                Evaluate(pos, 1, 128, -16384, 16384);
+                return int(pos.undoTop->flags & 0xf00);
+            },
+            0},
+        {"queen against c-pawn on the seventh, king in the corner, queen's king far: drawn",
+            "7K/8/8/8/8/8/2p5/k6Q b - - 0 1",
+            [](SearchPosition &pos) {
+                Evaluate(pos, 1, 128, -16384, 16384);
+                return int(pos.undoTop->flags & 0xf00);
+            },
+            0xe00},
+        {"king and two knights against a bare king in the corner, knights to move: the draw value",
+            "7k/8/8/8/8/8/8/KNN5 w - - 0 1",
+            [](SearchPosition &pos) { return Evaluate(pos, 1, 128, -16384, 16384); }, 0},
+        {"king and two knights against a bare king in the corner, king to move: dead draw",
+            "7k/8/8/8/8/8/8/2KNN3 b - - 0 1",
+            [](SearchPosition &pos) {
+                Evaluate(pos, 1, 128, -16384, 16384);
+                return int(pos.undoTop->flags & 0xf00);
+            },
+            0xd00},
+        {"KPK won: Ke6 Pe5 against Ke8, White to move", "4k3/8/4K3/4P3/8/8/8/8 w - - 0 1",
+            [](SearchPosition &pos) {
+                uint32_t verdict = 0;
+                const int s
+                    = ClassifyKingPawnVsKing(kWhite, KingSquare(pos, 0), KingSquare(pos, 1), E5, verdict);
+                return verdict == 0x700 ? s : -1;
+            },
+            1322},
+        {"KPK through the frame: won verdict", "4k3/8/4K3/4P3/8/8/8/8 w - - 0 1",
+            [](SearchPosition &pos) {
+                Evaluate(pos, 1, 128, -16384, 16384);
+                return int(pos.undoTop->flags & 0xf00);
+            },
+            0x700},
+        {"KPK, defender to move: lost verdict", "4k3/8/4K3/4P3/8/8/8/8 b - - 0 1",
+            [](SearchPosition &pos) {
+                Evaluate(pos, 1, 128, -16384, 16384);
+                return int(pos.undoTop->flags & 0xf00);
+            },
+            0x600},
+        {"KPK verdict: rook pawn with the king in front is drawn", "k7/8/8/8/P7/8/8/4K3 w - - 0 1",
+            [](SearchPosition &pos) {
+                Evaluate(pos, 1, 128, -16384, 16384);
+                return int(pos.undoTop->flags & 0xf00);
+            },
+            0xe00},
+        {"KPK defender takes the undefended pawn", "8/8/8/8/8/8/3kP3/7K b - - 0 1",
+            [](SearchPosition &pos) {
+                const int s = Evaluate(pos, 1, 128, -16384, 16384);
+                return (pos.undoTop->flags & 0xf00) == 0xe00 ? s : -9999;
+            },
+            -118 >> 7}, // the draw score: draw value plus the material difference >> 7
+        {"pawn ending fortress on the a-file", "k7/8/p7/8/P7/8/8/4K3 w - - 0 1",
+            [](SearchPosition &pos) {
+                Evaluate(pos, 1, 128, -16384, 16384);
+                return int(pos.undoTop->flags & 0xf00);
+            },
+            0xe00},
+        {"wrong bishop, king on the promotion square", "k7/8/8/P7/8/8/8/2B1K3 w - - 0 1",
+            [](SearchPosition &pos) {
+                Evaluate(pos, 1, 128, -16384, 16384);
+                return int(pos.undoTop->flags & 0xf00);
+            },
+            0xe00},
+        {"right bishop, no draw", "k7/8/8/P7/8/8/8/3BK3 w - - 0 1",
+            [](SearchPosition &pos) {
+                Evaluate(pos, 1, 128, -16384, 16384);
+                return int(pos.undoTop->flags & 0xf00);
+            },
+            0},
+    };
+    for (const Case &c : cases) {
+        SearchPosition &pos = Setup(c.fen);
+        EXPECT_EQ(c.measure(pos), c.expected) << c.name;
+    }
+}
+
+TEST_F(EvalTermsTest, KingShelterTable)
+{
+    struct Case
+    {
+        const char *fen;
+        int side, square, expected;
+    };
+    const Case cases[] = {
+        {"4k3/8/8/8/8/8/5PPP/6K1 w - - 0 1", kWhite, G1, 105 - 68},
+        {"4k3/8/8/8/6p1/8/5PPP/6K1 w - - 0 1", kWhite, G1, 105 - (20 + 12 + 24)},
+        {"4k3/8/8/8/8/6p1/5PPP/6K1 w - - 0 1", kWhite, G1, 105 - (20 + 16 + 24)},
+        {"6k1/5ppp/8/8/8/8/8/4K3 b - - 0 1", kBlack, G8, 105 - 68},
+        {"6k1/5ppp/6P1/8/8/8/8/4K3 b - - 0 1", kBlack, G8, 105 - (20 + 16 + 24)},
+        {"4k3/8/8/8/8/8/8/K7 w - - 0 1", kWhite, A1, -2 - 24 - 12 - (24 + 24 + 20)},
+    };
+    for (const Case &c : cases) {
+        SearchPosition &pos = Setup(c.fen);
+        EXPECT_EQ(KingShelter(pos, c.side, c.square), c.expected) << c.fen;
+    }
+}
+
+TEST_F(EvalTermsTest, KingSafetyFactorWithQueenAndRook)
+{
+    // With a queen and a rook against it the factor is 10: the term is (s1 * 10 / 16) * 5 / 4.
+    SearchPosition &pos = Setup("3qk2r/8/8/8/8/8/5PPP/6K1 w k - 0 1");
+    EXPECT_EQ(KingAttackFactor(pos, kBlack), 10);
+    EXPECT_LE(KingAttackFactor(pos, kWhite), 0); // no pieces at all
+    const int term = KingSafety(pos, kWhite);
+    EXPECT_NE(term, 0);
+    // The Playing Style side's own king term is not multiplied by 5/4.
+    g_eval.styleSide = kWhite + 1;
+    const int styled = KingSafety(pos, kWhite);
+    g_eval.styleSide = 0;
+    EXPECT_EQ(term, (styled * 5) >> 2);
+}
+
+TEST_F(EvalTermsTest, MatingKnightCheckIsHandedToTheSearch)
+{
+    SearchPosition &pos = Setup("q5k1/8/8/8/4n3/8/P5PP/6RK w - - 0 1");
+    ASSERT_EQ(MakeMove(pos, MakeMoveCode(A2, A3)), 1);
+    KingSafety(pos, kWhite);
+    EXPECT_EQ(pos.undoTop->storedMove, MakeMoveCode(E4, F2));
+    EXPECT_NE(pos.undoTop->flags & 0x800000, 0u);
+    UnmakeMove(pos);
+}
+
+TEST_F(EvalTermsTest, AvoidDrawPullsFewPawnFilesTowardsTheDraw)
+{
+    // Equal pieces (the option needs equal phase weights), White a pawn up on four pawn files.
+    const char *fen = "2r3k1/5ppp/8/8/8/8/4PPPP/2R3K1 w - - 0 1";
+    const int plain = Eval(fen);
+    g_optionBits[0] |= kOptionAvoidDraw;
+    const int avoided = Eval(fen);
+    const int mirrored = EvalText(MirrorFen(fen));
+    g_optionBits[0] &= ~kOptionAvoidDraw;
+    EXPECT_GT(plain, 0);
+    EXPECT_LT(avoided, plain);
+    EXPECT_EQ(avoided, mirrored);
+}
+
+TEST_F(EvalTermsTest, KnightOutpostNeedsSafetyFromEnemyPawns)
+{
+    // An f-pawn can still drive the knight away from e5; an h-pawn cannot.
+    auto pieces = [this](const char *fen) {
+        SearchPosition &pos = Setup(fen);
+        return EvaluatePieces(pos, kWhite, ProbePawnStructure(pos));
+    };
+    const int chased = pieces("4k3/5p2/8/4N3/3P4/8/8/4K3 w - - 0 1");
+    const int outpost = pieces("4k3/7p/8/4N3/3P4/8/8/4K3 w - - 0 1");
+    EXPECT_EQ(outpost - chased, Pair(32, 20));
+}
+
+TEST_F(EvalTermsTest, KingReachesSquare)
+{
+    SearchPosition &pos = Setup("8/8/8/8/8/8/k7/4K3 w - - 0 1");
+    int close = 0;
+    EXPECT_EQ(KingReachesSquare(pos, kWhite, H4, 0, close), 1); // two steps closer
+    EXPECT_EQ(close, 0);
+    EXPECT_EQ(KingReachesSquare(pos, kWhite, A5, 0, close), 0); // farther away
+    EXPECT_EQ(close, 0);
+}
+
+TEST_F(EvalTermsTest, MopUpPullsTheBareKingToTheEdge)
+{
+    const int centre = Eval("8/8/8/3k4/8/8/8/KRB5 w - - 0 1");
+    const int edge = Eval("7k/8/8/8/8/8/8/KRB5 w - - 0 1");
+    EXPECT_GT(edge, centre);
+}
+
+TEST_F(EvalTermsTest, TornPawnCacheEntryIsRecomputed)
+{
+    SearchPosition &pos = Setup("4k3/pp4pp/8/3P4/8/8/6PP/4K3 w - - 0 1");
+    ClearPawnCache();
+    PawnEntry &slot = PawnCacheSlot(pos.pawnKey);
+    std::memset(&slot, 0, sizeof slot);
+    slot.score = 12345; // a foreign entry whose check word does not match
+    slot.check = 777;
+    PawnEntry fresh;
+    ComputePawnStructure(pos, fresh);
+    const PawnEntry &used = ProbePawnStructure(pos);
+    EXPECT_EQ(used.score, fresh.score);
+    EXPECT_EQ(used.fileMasks[2], 0x08);
+    EXPECT_NE(slot.check, 777u); // stored again, check word last
+}
+
+TEST_F(EvalTermsTest, ColourSymmetryOverRandomPlay)
+{
+    std::mt19937 rng(20261216);
+    std::vector<std::string> fens;
+    char buffer[128];
+    for (int game = 0; game < 24 && fens.size() < 1000; ++game) {
+        SearchPosition &pos = Setup("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+        for (int ply = 0; ply < 90; ++ply) {
+            const int n = GenerateMoveList(pos, 1, 0);
+            ScoredMove *list = BlockOf(&pos)->listStart[1];
+            std::vector<MoveCode> legal;
+            for (int i = 0; i < n; ++i) {
+                if (MakeMove(pos, list[i].move))
+                    legal.push_back(list[i].move);
+                UnmakeMove(pos);
+            }
+            if (legal.empty() || pos.reversible >= 100)
+                break;
+            MakeMove(pos, legal[rng() % legal.size()]);
+            PositionToFen(pos, buffer, sizeof buffer);
+            fens.push_back(buffer);
+        }
+    }
+    ASSERT_GE(fens.size(), 1000u);
+    // Endings that random play seldom reaches: every class rule must be symmetric too.
+    const char *endings[] = {"8/8/4k3/8/4P3/4K3/8/8 w - - 0 1", "8/8/4k3/8/4P3/4K3/8/8 b - - 0 1",
+        "8/5pp1/4k3/8/3P4/4K3/6P1/8 w - - 0 1", "8/5pp1/4k3/8/3P4/4K3/6P1/8 b - - 0 1",
+        "8/p7/8/2k5/8/2K5/P6P/8 b - - 0 1", "3k4/8/8/8/4K3/8/2p5/7Q w - - 0 1",
+        "3k4/8/8/8/4K3/8/2p5/7Q b - - 0 1", "8/8/1k6/8/r7/3K4/1P6/5R2 w - - 0 1",
+        "8/8/1k6/8/r7/3K4/1P6/5R2 b - - 0 1", "k7/8/8/P7/8/8/8/2B1K3 b - - 0 1",
+        "8/8/3k4/8/8/8/8/2BNK3 w - - 0 1", "8/8/3k4/8/8/8/8/2BNK3 b - - 0 1", "7k/8/8/8/8/8/8/KRB5 b - - 0 1",
+        "4k3/8/8/2n5/4P3/3B4/8/4K3 w - - 0 1", "4k3/8/8/2b5/4P3/3B4/8/4K3 b - - 0 1",
+        "6k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1"};
+    for (const char *fen : endings)
+        fens.push_back(fen);
+    int checked = 0;
+    for (const std::string &fen : fens) {
+        const int a = EvalText(fen);
+        const int b = EvalText(MirrorFen(fen));
+        EXPECT_EQ(a, b) << fen;
+        ++checked;
+    }
+    EXPECT_EQ(checked, int(fens.size()));
+}
