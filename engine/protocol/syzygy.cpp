@@ -112,9 +112,8 @@ bool EnsureLinkFolder()
 {
     if (Syzygy.linkFolder[0])
         return true;
-    const char *tmp = std::getenv("TMPDIR");
-    std::snprintf(
-        Syzygy.linkFolder, sizeof Syzygy.linkFolder, "%s/torvex-syzygy-XXXXXX", tmp && *tmp ? tmp : "/tmp");
+    // A fixed place, made private (mode 0700) by mkdtemp, so no other user can plant links in it.
+    std::snprintf(Syzygy.linkFolder, sizeof Syzygy.linkFolder, "%s", "/tmp/torvex-syzygy-XXXXXX");
     if (!mkdtemp(Syzygy.linkFolder)) {
         Syzygy.linkFolder[0] = 0;
         return false;
