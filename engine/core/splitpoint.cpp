@@ -78,12 +78,6 @@ bool AncestorStopped(const SplitPoint *sp)
     return false;
 }
 
-void SleepUs(long us)
-{
-    timespec ts {0, us * 1000};
-    nanosleep(&ts, nullptr);
-}
-
 // One move of the split, searched with a null window first (reduced when late and quiet) and again
 // with the full window inside (alpha, beta). False when the move leaves the king attacked.
 bool SearchMove(SearchPosition &pos, const SplitPoint &sp, ThreadBlock &t, MoveCode move, int n, int alpha,
@@ -327,10 +321,8 @@ bool TrySplit(SearchPosition &pos, int ply, int depth, int carry, int &alpha, in
                 lastCheck = now;
                 timeman::CheckTimeAndInput(0);
             }
-            SleepUs(50);
-        } else {
-            IdleSpin();
         }
+        IdleSpin();
     }
 
     LockSplits();

@@ -9,7 +9,7 @@
 namespace engine {
 
 constexpr int kSplitsPerThread = 8;
-constexpr int kMinSplitDepth = 4;
+constexpr int kMinSplitDepth = 6;
 
 // Gives the thread its split records (start-up); false when memory is refused.
 bool AllocateSplitRecords(int threadIndex);
