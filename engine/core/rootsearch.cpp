@@ -1,6 +1,8 @@
 // Root search; see rootsearch.h.
 #include "rootsearch.h"
 
+#include "tablebaseprobes.h"
+
 #include "eval.h"
 #include "makemove.h"
 #include "movegen.h"
@@ -8,6 +10,7 @@
 #include "search.h"
 #include "searchio.h"
 #include "state.h"
+#include "threads.h"
 #include "timemanager.h"
 #include "tt.h"
 #include "weakplay.h"
@@ -73,6 +76,7 @@ void CopyChildLine(RootMove &rm, MoveCode move)
 
 void RefreshTotals()
 {
+    SumTablebaseHits();
     const int32_t elapsed = timeman::ElapsedMs() + 1;
     timeman::Time.displayedNodes = MainThread->nodes;
     timeman::Time.displayedNps
@@ -93,6 +97,183 @@ void Report(const RootMove &rm, int state)
     }
 }
 
+// Root tablebase results of the current search.
+struct RootTablebaseState
+{
+    bool syzygy; // the root was found in the Syzygy tables
+    bool nalimov; // the root was found in the Nalimov tables
+    int nalimovScore;
+    bool anyRank; // some move was ranked by its distance to zeroing
+    int bestWdl; // best win/draw/loss over the moves, from the root side's view
+};
+RootTablebaseState g_rootTb;
+
+int SyzygyRootScore(int wdl, int rule, const SearchPosition &pos, int loss)
+{
+    if (wdl < -rule)
+        return -loss;
+    if (wdl > rule)
+        return loss;
+    return 2 * rule * wdl + DrawScoreOf(pos, pos.sideToMove) + TablebaseMaterialTerm(pos);
+}
+
+// Probes the root position (steps before the move list is scored).
+void ProbeRootTablebases(SearchPosition &root)
+{
+    g_rootTb = RootTablebaseState {};
+    g_rootTb.bestWdl = -3;
+    SearchSettings &s = MainThread->settings;
+    s.rootTablebase = 0;
+    const int m = PiecesBesideKings(root);
+    if (s.syzygyEnabled && s.syzygyPieceLimit >= m && m > 0 && Tablebases.syzygyWdl) {
+        bool ok = false;
+        if (Tablebases.syzygyDtz)
+            Tablebases.syzygyDtz(root, &ok);
+        const int wdl = Tablebases.syzygyWdl(root, &ok);
+        if (ok) {
+            ++MainThread->syzygyHits;
+            g_rootTb.syzygy = true;
+            Root.rootScore = SyzygyRootScore(wdl, s.syzygy50MoveRule, root, 8063);
+        }
+    }
+    if (s.nalimovPieceLimit > 0 && m <= s.nalimovPieceLimit && Tablebases.nalimovInSearch) {
+        int score = 0;
+        uint32_t flags = 0;
+        if (Tablebases.nalimovInSearch(root, 1, s.swindleMode != 0, DrawScoreOf(root, root.sideToMove),
+                TablebaseMaterialTerm(root), &score, &flags)) {
+            ++MainThread->nalimovHits;
+            g_rootTb.nalimov = true;
+            g_rootTb.nalimovScore = score;
+        }
+    }
+}
+
+// The first score of a root move from the tables (position after the move); false when none.
+bool TablebaseMoveScore(SearchPosition &child, RootMove &rm, int rootReversible)
+{
+    const SearchSettings &s = MainThread->settings;
+    const int m = PiecesBesideKings(child);
+    if (g_rootTb.nalimov && m <= s.nalimovPieceLimit && Tablebases.nalimovInSearch) {
+        int score = 0;
+        uint32_t flags = 0;
+        if (Tablebases.nalimovInSearch(child, 2, false, DrawScoreOf(child, child.sideToMove),
+                TablebaseMaterialTerm(child), &score, &flags)) {
+            ++MainThread->nalimovHits;
+            rm.score = -score;
+            rm.tbScore = rm.score;
+            rm.flags |= 0x4000;
+            return true;
+        }
+    }
+    if (!g_rootTb.syzygy || m > s.syzygyPieceLimit || !Tablebases.syzygyWdl)
+        return false;
+    bool ok = false;
+    const int childWdl = Tablebases.syzygyWdl(child, &ok);
+    if (!ok)
+        return false;
+    ++MainThread->syzygyHits;
+    // Rank: plies to the next zeroing move, from the mover's view (positive: a win).
+    int r = 0;
+    if (child.reversible == 0) {
+        static const int kRankOfWdl[5] = {1, 101, 0, -101, -1}; // child's WDL -2 .. 2
+        r = kRankOfWdl[childWdl + 2];
+        g_rootTb.anyRank = true;
+    } else if (Tablebases.syzygyDtz) {
+        bool dtzOk = false;
+        const int dtz = Tablebases.syzygyDtz(child, &dtzOk);
+        if (dtzOk) {
+            r = -dtz;
+            if (r > 0)
+                ++r;
+            else if (r < 0)
+                --r;
+            g_rootTb.anyRank = true;
+        }
+    }
+    const int wdl = -childWdl;
+    if (wdl > g_rootTb.bestWdl)
+        g_rootTb.bestWdl = wdl;
+    const int count = rootReversible;
+    const int limit = s.syzygy50MoveRule ? 400 : 1;
+    int score = 0;
+    if (r < 0 && count - 2 * r < 101) {
+        score = -7800;
+    } else if (r != 0) {
+        int g;
+        if (r < 0)
+            g = count - r - 500;
+        else
+            g = (r + count > 100 || IsRepetition(child, g_rootPly)) ? 500 - r - count : 500;
+        if (g >= limit)
+            score = 7800;
+        else if (g >= 1)
+            score = g < 304 ? 3 : g - 300;
+        else if (g < -limit)
+            score = -7800;
+        else
+            score = g < -303 ? g + 300 : -3;
+    }
+    rm.score = score;
+    rm.tbScore = -SyzygyRootScore(childWdl, s.syzygy50MoveRule, child, 8061);
+    rm.flags |= 0x4000;
+    return true;
+}
+
+// Leaves only the best tablebase class of moves to the search (as many as there are lines).
+void FilterTablebaseMoves(int lines)
+{
+    if (!g_rootTb.syzygy && !g_rootTb.nalimov)
+        return;
+    int win = 0, rankWin = 0, hold = 0, slowLoss = 0;
+    for (int i = 0; i < Root.count; ++i) {
+        const RootMove &rm = Root.moves[i];
+        if (rm.flags & 0x80)
+            continue;
+        const bool tb = (rm.flags & 0x4000) != 0;
+        if (rm.score > 7799)
+            ++win;
+        else if (tb && rm.score > 2)
+            ++rankWin;
+        else if (rm.score >= -7799 && (!tb || rm.score >= -2))
+            ++hold;
+        else if (tb && rm.score >= -7799)
+            ++slowLoss;
+    }
+    int cut = 0;
+    bool filter = true;
+    if (win >= lines)
+        cut = 7800; // moves scoring <= 7799 go
+    else if (win + rankWin >= lines)
+        cut = 3;
+    else if (win + rankWin + hold >= lines)
+        cut = -2;
+    else if (win + rankWin + hold + slowLoss >= lines)
+        cut = -7799;
+    else
+        filter = false;
+    if (filter)
+        for (int i = 0; i < Root.count; ++i) {
+            RootMove &rm = Root.moves[i];
+            if (rm.score < cut && !(rm.flags & 0x2000))
+                rm.flags |= 0x84;
+        }
+    SearchSettings &s = MainThread->settings;
+    s.rootTablebase = 1;
+    if (!g_rootTb.anyRank || g_rootTb.bestWdl < 2)
+        s.syzygyPieceLimit = 0;
+}
+
+// A tablebase score replaces a searched one that contradicts it.
+int WithTablebaseScore(const RootMove &rm, int v)
+{
+    if (!MainThread->settings.rootTablebase || !(rm.flags & 0x4000))
+        return v;
+    const int t = rm.tbScore;
+    if (t == 0 || (t >= 7800 && v < 7800) || (t <= -7800 && v >= -7799))
+        return t;
+    return v;
+}
+
 // Builds the root move list with a first score per move; false when there is no legal move.
 bool BuildRootMoves(SearchPosition &root)
 {
@@ -107,6 +288,7 @@ bool BuildRootMoves(SearchPosition &root)
         end = GenerateQuietMoves(root, side, kOrderUnderpromotions, end);
     }
     ScoreQuietMoves(root, side, inCheck ? 9 : 1, 1, g_rootList, end);
+    const int rootReversible = root.reversible;
     Root.count = 0;
     for (ScoredMove *m = g_rootList; m < end && Root.count < kMaxRootMoves; ++m) {
         if (!MakeMove(root, m->move)) {
@@ -132,7 +314,7 @@ bool BuildRootMoves(SearchPosition &root)
         } else if (root.reversible > 99) {
             rm.flags = 0xb80;
             rm.score = Search.drawValue[side];
-        } else {
+        } else if (!TablebaseMoveScore(root, rm, rootReversible)) {
             rm.score = -Evaluate(root, 2, 128, -16384, 16384);
         }
         rm.previousScore = rm.score;
@@ -360,7 +542,8 @@ void MultiPvPass(SearchPosition &root, int d)
                 const int v = SearchRootMove(root, rm, d, a, b, nullMode && b == a + 1);
                 if (Search.stopReason)
                     break;
-                rm.score = rm.previousScore = v;
+                rm.previousScore = v;
+                rm.score = WithTablebaseScore(rm, v);
                 if (v >= b && b < 8192) {
                     rm.flags |= 0x20;
                     rm.reportState = 6;
@@ -528,7 +711,7 @@ void Iterate(SearchPosition &root, const GoLimits &limits)
                     if (Search.stopReason)
                         break;
                 }
-                rm.score = v;
+                rm.score = WithTablebaseScore(rm, v);
                 rm.previousScore = v;
                 if (v >= beta) {
                     rm.flags |= 0x20;
@@ -684,6 +867,7 @@ int StartThinking(const GoLimits &limits)
     timeman::CheckTimeAndInput(1);
     Search.rootMoveCount = 0;
     static uint16_t emptyLine[1] = {0};
+    ProbeRootTablebases(root);
     if (!BuildRootMoves(root)) {
         Root.noLegalMove = true;
         Root.rootScore = InCheck(root) ? -8192 : Search.drawValue[side];
@@ -692,7 +876,22 @@ int StartThinking(const GoLimits &limits)
         Search.rootMoveCount = Root.count;
         const int wanted = settings.multiPv > 1 ? settings.multiPv : 1;
         Root.lineCount = wanted < Root.count ? wanted : Root.count;
-        Root.rootScore = Evaluate(root, 1, 128, -16384, 16384);
+        if (g_rootTb.nalimov) {
+            Root.rootScore = g_rootTb.nalimovScore;
+        } else {
+            // A Syzygy root score stands only where the evaluation gives the root a verdict.
+            const int syzygyScore = Root.rootScore;
+            Root.rootScore = Evaluate(root, 1, 128, -16384, 16384);
+            if (g_rootTb.syzygy && (root.undoTop->flags & kVerdictMask))
+                Root.rootScore = syzygyScore;
+        }
+        FilterTablebaseMoves(Root.lineCount);
+        // The helpers search with the settings of this search, tablebase limits included.
+        for (int i = 1; i < Threads.created; ++i)
+            if (Threads.blocks[i] && Threads.blocks[i] != MainThread) {
+                Threads.blocks[i]->settings = MainThread->settings;
+                Threads.blocks[i]->nalimovHits = Threads.blocks[i]->syzygyHits = 0;
+            }
         Root.referenceScore = Root.rootScore;
         Root.instability = Root.changesInIteration = 0;
         Root.averageShare = 0;

@@ -32,6 +32,7 @@ struct RootMove
     int32_t previousScore;
     int32_t reportState;
     int32_t iteration;
+    int32_t tbScore; // tablebase score of a move with flag 0x4000
 };
 
 struct RootState

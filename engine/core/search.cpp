@@ -9,8 +9,9 @@
 #include "movegen.h"
 #include "ordering.h"
 #include "searchstate.h"
-#include "splitpoint.h"
 #include "searchsupport.h"
+#include "splitpoint.h"
+#include "tablebaseprobes.h"
 #include "tables.h"
 #include "tt.h"
 
@@ -202,6 +203,12 @@ int SearchNode(
             if ((own.flags & kUndoReduced) && moveClass != 0 && own.depth - 2 > depth)
                 depth = own.depth - 2;
         }
+    }
+
+    {
+        int tablebaseScore = 0;
+        if (ProbeTablebasesInNode(pos, t, ply, depth, alpha, beta, &tablebaseScore))
+            return tablebaseScore;
     }
 
     int e = 0;
@@ -508,8 +515,8 @@ moveLoop:
             break;
         // Idle helper threads may take the remaining moves.
         if (!singularMode
-            && TrySplit(pos, ply, D, carry, alpha, beta, best, bestMove, flags, nodeType, nonpv, inCheck, n, legal,
-                cur + 1, end)) {
+            && TrySplit(pos, ply, D, carry, alpha, beta, best, bestMove, flags, nodeType, nonpv, inCheck, n,
+                legal, cur + 1, end)) {
             if (t.stopFlag)
                 return 0;
             break;

@@ -194,8 +194,10 @@ void StopHelperThreads()
     Threads.searchRunning.store(1);
     for (int i = 1; i < Threads.created; ++i)
         Signal(i);
+    // A helper that ended before the work bit above was set keeps that bit alone: wait for the
+    // running bit, which every live helper holds, not for a zero word.
     for (int i = 1; i < Threads.created; ++i)
-        while (Threads.state[i].load() != 0)
+        while ((Threads.state[i].load() & (kThreadRunning | kThreadBusy)) != 0)
             SleepMs(10);
     for (int i = 1; i < Threads.created; ++i)
         FreeHelper(i);

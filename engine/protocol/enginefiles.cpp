@@ -12,6 +12,7 @@
 #include "searchstate.h"
 #include "state.h"
 #include "syzygy.h"
+#include "tablebaseprobes.h"
 #include "timemanager.h"
 #include "tt.h"
 #include "ucicommands.h"
@@ -189,8 +190,17 @@ void DeriveTablebaseLimits(SearchSettings &s, int threads)
     s.syzygyPieceLimit = uint8_t(Options.syzygyEnabled && count ? syzygy - 2 : 0);
 }
 
+void InstallTablebaseProbes()
+{
+    Tablebases.syzygyInSearch = ProbeSyzygyInSearch;
+    Tablebases.nalimovInSearch = ProbeNalimovInSearch;
+    Tablebases.syzygyWdl = ProbeSyzygyWdl;
+    Tablebases.syzygyDtz = ProbeSyzygyDtz;
+}
+
 void PrepareTablebasesForSearch()
 {
+    InstallTablebaseProbes();
     WaitForTablebaseLoads();
     if (MainThread)
         DeriveTablebaseLimits(MainThread->settings, Options.threadsInUse ? Options.threadsInUse : 1);

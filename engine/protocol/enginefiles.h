@@ -56,6 +56,8 @@ struct SearchSettings;
 // The tablebase fields of the search settings from the options, the loaded tables and the number
 // of search threads (the Nalimov probe depth grows with it).
 void DeriveTablebaseLimits(SearchSettings &settings, int threads);
+// Lets the search call the Syzygy and Nalimov probes (done before every search).
+void InstallTablebaseProbes();
 
 // The greatest ".vbk" name of a book-folder scan (the versions that scan), or the default name.
 void ScanBookFolder(const char *folder, char *name, int size);

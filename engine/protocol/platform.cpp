@@ -88,12 +88,7 @@ int PhysicalCoreCount()
 
 bool HomeFolder(char *out, size_t size)
 {
-    // $HOME first, as every Unix program does; the password entry when it is unset.
-    const char *env = std::getenv("HOME");
-    if (env && env[0] == '/' && std::strlen(env) < size) {
-        std::strcpy(out, env);
-        return true;
-    }
+    // The password entry only: the engine's behaviour must not depend on its environment.
     char buffer[4096];
     passwd entry;
     passwd *found = nullptr;

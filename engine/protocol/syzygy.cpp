@@ -52,8 +52,135 @@ Boards BoardsOf(const SearchPosition &pos)
         both(kBishop), both(kKnight), both(kPawn)};
 }
 
+// --- Table headers, checked before the probing core reads a table ---------------------------------
+// The probing core parses a table's header at its first probe and stops the process on piece codes
+// it does not know, so a damaged file that passed the magic test is checked here first, once.
+
+bool PieceCodeKnown(int code)
+{
+    return (code >= 1 && code <= 6) || (code >= 9 && code <= 14);
+}
+
+bool HeaderSound(const unsigned char *map, size_t size, const char *material, bool wdl)
+{
+    int pieces = 0, pawns[2] = {0, 0}, side = 0;
+    for (const char *c = material; *c; ++c) {
+        if (*c == 'v') {
+            side = 1;
+            continue;
+        }
+        ++pieces;
+        if (*c == 'P')
+            ++pawns[side];
+    }
+    if (size < 5)
+        return false;
+    const unsigned char flags = map[4];
+    const bool split = wdl && (flags & 1);
+    const bool hasPawns = pawns[0] + pawns[1] > 0;
+    const int files = hasPawns ? 4 : 1;
+    const int lead = hasPawns && pawns[0] > 0 && pawns[1] > 0 ? 2 : 1;
+    size_t at = 5;
+    for (int f = 0; f < files; ++f) {
+        if (at + size_t(lead + pieces) > size)
+            return false;
+        for (int i = 0; i < pieces; ++i) {
+            const unsigned char b = map[at + size_t(lead + i)];
+            if (!PieceCodeKnown(b & 0x0f) || (split && !PieceCodeKnown(b >> 4)))
+                return false;
+        }
+        at += size_t(lead + pieces);
+    }
+    return true;
+}
+
+// 0 unknown, 1 sound (or absent), 2 damaged; per linked file name, reset with the links.
+struct HeaderVerdict
+{
+    char name[24];
+    int verdict;
+};
+HeaderVerdict g_headers[1024];
+int g_headerCount;
+pthread_mutex_t g_headerMutex = PTHREAD_MUTEX_INITIALIZER;
+
+bool LinkedFileSound(const char *file, const char *material, bool wdl)
+{
+    char path[800];
+    std::snprintf(path, sizeof path, "%s/%s", Syzygy.linkFolder, file);
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return true; // absent: the core finds no table and fails the probe itself
+    struct stat st;
+    bool sound = false;
+    if (fstat(fd, &st) == 0 && st.st_size > 0) {
+        void *map = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
+        if (map != MAP_FAILED) {
+            sound = HeaderSound(static_cast<const unsigned char *>(map), size_t(st.st_size), material, wdl);
+            munmap(map, size_t(st.st_size));
+        }
+    }
+    close(fd);
+    return sound;
+}
+
+bool FileSoundCached(const char *material, const char *extension)
+{
+    char file[24];
+    std::snprintf(file, sizeof file, "%s%s", material, extension);
+    pthread_mutex_lock(&g_headerMutex);
+    int verdict = 0;
+    for (int i = 0; i < g_headerCount && !verdict; ++i)
+        if (std::strcmp(g_headers[i].name, file) == 0)
+            verdict = g_headers[i].verdict;
+    if (!verdict) {
+        verdict = LinkedFileSound(file, material, extension[4] == 'w') ? 1 : 2;
+        if (verdict == 2)
+            SayLine("info string Corrupted table."); // an info line: a bare text line is no UCI
+        if (g_headerCount < 1024) {
+            std::snprintf(g_headers[g_headerCount].name, sizeof g_headers[g_headerCount].name, "%s", file);
+            g_headers[g_headerCount++].verdict = verdict;
+        }
+    }
+    pthread_mutex_unlock(&g_headerMutex);
+    return verdict == 1;
+}
+
+// Both orientations of the position's material name, as the table files may be named either way.
+bool MaterialSound(const SearchPosition &pos, bool dtz)
+{
+    static const int kKinds[5] = {kQueen, kRook, kBishop, kKnight, kPawn};
+    static const char kLetters[5] = {'Q', 'R', 'B', 'N', 'P'};
+    char sides[2][8];
+    for (int s = 0; s < 2; ++s) {
+        int n = 0;
+        sides[s][n++] = 'K';
+        for (int k = 0; k < 5; ++k)
+            for (int c = PopCount(pos.bitboards[s][kKinds[k]]); c > 0 && n < 7; --c)
+                sides[s][n++] = kLetters[k];
+        sides[s][n] = '\0';
+    }
+    for (int first = 0; first < 2; ++first) {
+        char material[20];
+        std::snprintf(material, sizeof material, "%sv%s", sides[first], sides[first ^ 1]);
+        if (!FileSoundCached(material, ".rtbw") || (dtz && !FileSoundCached(material, ".rtbz")))
+            return false;
+    }
+    return true;
+}
+
+void ForgetHeaders()
+{
+    pthread_mutex_lock(&g_headerMutex);
+    g_headerCount = 0;
+    pthread_mutex_unlock(&g_headerMutex);
+}
+
 int FathomWdl(const SearchPosition &pos, bool *ok)
 {
+    *ok = false;
+    if (!MaterialSound(pos, false))
+        return 0;
     const Boards b = BoardsOf(pos);
     // The table value itself: the 50-move counter is the caller's business.
     const unsigned r = tb_probe_wdl_impl(b.white, b.black, b.kings, b.queens, b.rooks, b.bishops, b.knights,
@@ -64,6 +191,9 @@ int FathomWdl(const SearchPosition &pos, bool *ok)
 
 int FathomDtz(const SearchPosition &pos, bool *ok)
 {
+    *ok = false;
+    if (!MaterialSound(pos, true))
+        return 0;
     const Boards b = BoardsOf(pos);
     const unsigned r = tb_probe_root_impl(b.white, b.black, b.kings, b.queens, b.rooks, b.bishops, b.knights,
         b.pawns, pos.reversible, pos.enPassant, pos.sideToMove == kWhite, nullptr);
@@ -112,9 +242,8 @@ bool EnsureLinkFolder()
 {
     if (Syzygy.linkFolder[0])
         return true;
-    const char *tmp = std::getenv("TMPDIR");
-    std::snprintf(
-        Syzygy.linkFolder, sizeof Syzygy.linkFolder, "%s/torvex-syzygy-XXXXXX", tmp && *tmp ? tmp : "/tmp");
+    // A fixed place, made private (mode 0700) by mkdtemp, so no other user can plant links in it.
+    std::snprintf(Syzygy.linkFolder, sizeof Syzygy.linkFolder, "%s", "/tmp/torvex-syzygy-XXXXXX");
     if (!mkdtemp(Syzygy.linkFolder)) {
         Syzygy.linkFolder[0] = 0;
         return false;
@@ -255,6 +384,7 @@ int InitSyzygy(const char *path)
     } else {
         SayLine("info string Loading Syzygy Tablebases on path %s", path);
         RemoveLinks();
+        ForgetHeaders();
         if (std::strcmp(path, "<empty>") == 0 || !EnsureLinkFolder()) {
             g_core.init("");
         } else {

@@ -450,6 +450,10 @@ void ApplySearchOptions()
     timeman::Time.cpuIdlePercent = Options.cpuIdlePercent;
     timeman::Time.showCurrLine = (Options.bookBits & kBookShowCurrLine) != 0;
     SetThreadsInUse(Options.threadsInUse);
+    SearchSettings &settings = MainThread->settings;
+    settings.multiPv = Options.multiPV;
+    settings.strengthLimit = (Options.searchBits & kOptLimitStrength) != 0;
+    settings.elo = uint16_t(Options.uciElo);
 }
 
 void HandleGo(const char *p)

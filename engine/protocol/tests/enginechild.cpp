@@ -1,6 +1,9 @@
 #include "enginechild.h"
 
 #include "test_paths.h"
+#include "uciprocess.h"
+
+#include <filesystem>
 
 #include <csignal>
 #include <cstdlib>
@@ -11,6 +14,7 @@
 EngineChild::EngineChild()
 {
     const std::string path = testpaths::binDir() + "/engine-search-test";
+    work_ = MakeWorkFolder();
     int toChild[2], fromChild[2];
     if (pipe(toChild) != 0 || pipe(fromChild) != 0)
         return;
@@ -20,6 +24,7 @@ EngineChild::EngineChild()
         dup2(fromChild[1], 1);
         close(toChild[1]);
         close(fromChild[0]);
+        PrepareEngineChildEnvironment(work_);
         execl(path.c_str(), path.c_str(), static_cast<char *>(nullptr));
         _exit(127);
     }
@@ -43,6 +48,10 @@ EngineChild::~EngineChild()
     }
     if (out_ >= 0)
         close(out_);
+    if (!work_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(work_, ignored);
+    }
 }
 
 void EngineChild::send(const std::string &line)

@@ -24,4 +24,5 @@ private:
     int pid_ = -1;
     int in_ = -1, out_ = -1;
     std::string buffer_;
+    std::string work_; // private working folder, removed with the process
 };

@@ -15,8 +15,11 @@
 #include "memory.h"
 #include "movegen.h"
 #include "nalimov.h"
+#include "rootsearch.h"
+#include "searchcore.h"
 #include "searchstate.h"
 #include "state.h"
+#include "tablebaseprobes.h"
 
 using namespace engine;
 
@@ -453,6 +456,52 @@ TEST_F(NalimovTest, SearchLimitsFollowTheLoadedTables)
     SearchSettings s {};
     DeriveTablebaseLimits(s, 1);
     EXPECT_EQ(s.nalimovPieceLimit, 0) << "probing switched off";
+}
+
+// Searches that reach the tables use them: at the root (the table's mate distance becomes the
+// score) and in the node search after a capture into the tables (counted as hits).
+TEST_F(NalimovTest, SearchesProbeTheTablesAtTheRootAndAfterCaptures)
+{
+    Load();
+    ASSERT_TRUE(InitSearchCore(1));
+    Options.optionBits |= kOptNalimov;
+    Options.nalimovProbeDepth = 1;
+    Options.nalimovProbeLimit = 6;
+    Options.threadsInUse = 1;
+    Search.silent = true;
+    GoLimits g {};
+    g.mode = ModeTimed;
+    g.depth = 6;
+    g.time[0] = g.time[1] = -1;
+
+    SetupFen("8/8/8/3k4/8/8/8/K5Q1 w - - 0 1");
+    int d = 0;
+    ASSERT_TRUE(ProbeNalimov(RootPosition(), &d));
+    ASSERT_GT(d, 1);
+    PrepareTablebasesForSearch();
+    EXPECT_EQ(MainThread->settings.nalimovPieceLimit, 1);
+    StartThinking(g);
+    SumTablebaseHits();
+    EXPECT_EQ(Root.rootScore, 8193 - 2 * d);
+    EXPECT_EQ(Root.moves[0].score, 8193 - 2 * d) << "the best move keeps the table's distance";
+    EXPECT_TRUE(Root.moves[0].flags & 0x4000);
+    EXPECT_GT(Search.nalimovHits, uint32_t(Root.count)) << "the root and every move were probed";
+
+    // Two pieces beside the kings: beyond the tables until the queen takes the knight.
+    SetupFen("k7/8/2K5/7n/8/8/4Q3/8 w - - 0 1");
+    PrepareTablebasesForSearch();
+    StartThinking(g);
+    SumTablebaseHits();
+    EXPECT_GT(Search.nalimovHits, 0u) << "the node search probed after Qxh5";
+    EXPECT_GE(Root.moves[0].score, 7800) << "a won ending";
+
+    // Probing switched off: no hits.
+    Options.optionBits &= ~kOptNalimov;
+    PrepareTablebasesForSearch();
+    StartThinking(g);
+    SumTablebaseHits();
+    EXPECT_EQ(Search.nalimovHits, 0u);
+    Search.silent = false;
 }
 
 } // namespace

@@ -306,6 +306,34 @@ TEST(UciDialogue, ConfirmsOptionChangesAndIgnoresOutOfRangeValues)
     }
 }
 
+// The MultiPV option reaches the search: the last iteration reports as many lines as asked for.
+TEST(UciDialogue, MultiPvOptionGivesThatManyLines)
+{
+    for (int lines : {1, 3}) {
+        Session s(DeepEnginePath());
+        ASSERT_TRUE(s.ok);
+        s.exchange({"setoption name MultiPV value " + std::to_string(lines), "position startpos"});
+        s.engine.sendLine("go depth 6");
+        std::vector<std::string> out;
+        ASSERT_TRUE(s.engine.readUntil("bestmove", out));
+        std::set<int> reported;
+        for (const std::string &line : out) {
+            // "info multipv <k> depth <d> ..."
+            if (line.rfind("info multipv ", 0) == 0 && line.find(" depth 6 ") != std::string::npos)
+                reported.insert(std::atoi(line.c_str() + 13));
+        }
+        std::set<int> expected;
+        for (int k = 1; k <= lines; ++k)
+            expected.insert(k);
+        if (lines == 1)
+            EXPECT_LE(reported.size(), 1u) << "one line only";
+        else
+            EXPECT_EQ(reported, expected);
+        s.engine.sendLine("quit");
+        EXPECT_EQ(s.engine.wait(), 0);
+    }
+}
+
 TEST(UciDialogue, SingleThreadedBuildHasNoThreadsSettingButAcceptsCpuUsage)
 {
     Session s(SingleEnginePath());

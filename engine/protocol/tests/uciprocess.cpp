@@ -7,12 +7,42 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+std::string TestHomeLibraryPath()
+{
+    return testpaths::binDir() + "/libtorvex-testhome.so";
+}
+
+void PrepareEngineChildEnvironment(const std::string &workFolder)
+{
+    // The engine takes its home from the password database; the preloaded test library answers
+    // with TORVEX_TEST_HOME. Without a test home the work folder serves, so no test reads or writes
+    // the real user's data folders.
+    if (!std::getenv("TORVEX_TEST_HOME"))
+        setenv("TORVEX_TEST_HOME", workFolder.c_str(), 1);
+    setenv("LD_PRELOAD", TestHomeLibraryPath().c_str(), 1);
+    // An AddressSanitizer build wants its runtime first; the preloaded library comes before it.
+    std::string asan = "verify_asan_link_order=0";
+    if (const char *old = std::getenv("ASAN_OPTIONS"); old && *old)
+        asan = std::string(old) + ":" + asan;
+    setenv("ASAN_OPTIONS", asan.c_str(), 1);
+    if (chdir(workFolder.c_str()) != 0)
+        _exit(126);
+}
+
+std::string MakeWorkFolder()
+{
+    std::string pattern = std::filesystem::temp_directory_path().string() + "/engine-work-XXXXXX";
+    return mkdtemp(pattern.data()) ? pattern : std::string();
+}
+
 UciProcess::UciProcess(const std::string &program)
 {
+    work_ = MakeWorkFolder();
     int toChild[2], fromChild[2];
     if (pipe(toChild) != 0)
         return;
@@ -33,7 +63,12 @@ UciProcess::UciProcess(const std::string &program)
         const std::string tsan = "suppressions=" + testpaths::sourceDir()
             + "/engine/protocol/tests/tsan-suppressions.txt halt_on_error=1 exitcode=66";
         setenv("TSAN_OPTIONS", tsan.c_str(), 1);
-        execl(program.c_str(), program.c_str(), static_cast<char *>(nullptr));
+        PrepareEngineChildEnvironment(work_);
+        // Started by its bare name, as from a search path: the engine then stays in the private work
+        // folder instead of entering the build's program folder, and leaves its files there.
+        const size_t slash = program.rfind('/');
+        const std::string name = slash == std::string::npos ? program : program.substr(slash + 1);
+        execl(program.c_str(), name.c_str(), static_cast<char *>(nullptr));
         _exit(127);
     }
     close(toChild[0]);
@@ -52,6 +87,10 @@ UciProcess::~UciProcess()
     }
     if (out_ >= 0)
         close(out_);
+    if (!work_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(work_, ignored);
+    }
 }
 
 void UciProcess::send(const std::string &text)

@@ -20,13 +20,22 @@ public:
     // Exit status once the child ended, or -1 on timeout.
     int wait(std::chrono::milliseconds timeout = std::chrono::seconds(20));
     bool running();
+    const std::string &workFolder() const { return work_; }
 
 private:
     bool readLine(std::string &line, std::chrono::steady_clock::time_point deadline);
     int pid_ = -1;
     int in_ = -1, out_ = -1;
     std::string buffer_;
+    std::string work_; // private working folder, removed with the process
 };
+
+// The test-only library that gives engine children a private home (see testhome/testhome.cpp).
+std::string TestHomeLibraryPath();
+// In a forked child before exec: the test home library, its home, and the private work folder.
+void PrepareEngineChildEnvironment(const std::string &workFolder);
+// A new private temporary folder, or "" when none can be made.
+std::string MakeWorkFolder();
 
 // Paths of the two engine builds.
 std::string DeepEnginePath();

@@ -158,3 +158,46 @@ TEST(EngineFilesProcess, GoDuringASyzygyReloadIsSafe)
 }
 
 } // namespace
+
+namespace {
+
+// The engine's home comes from the password entry (here the test home library's), never from $HOME;
+// without data folders its autosave header goes to the working folder, not next to the program.
+TEST(EngineFilesProcess, HomeFromPasswordEntryAndFilesInWorkingFolder)
+{
+    EngineHome decoy; // made first, so the next one is the home the engine is given
+    const std::string decoyRoot = decoy.Root();
+    EngineHome home;
+    const char *savedHome = std::getenv("HOME");
+    const std::string saved = savedHome ? savedHome : "";
+    setenv("HOME", decoyRoot.c_str(), 1);
+    {
+        UciProcess engine(testpaths::binDir() + "/Torvex15.4-engine");
+        ASSERT_TRUE(engine.started());
+        std::vector<std::string> lines;
+        engine.sendLine("uci");
+        ASSERT_TRUE(engine.readUntil("uciok", lines));
+        engine.sendLine("quit");
+        EXPECT_EQ(engine.wait(), 0);
+    }
+    if (savedHome)
+        setenv("HOME", saved.c_str(), 1);
+    else
+        unsetenv("HOME");
+    EXPECT_TRUE(std::filesystem::exists(home.Folder("EngineData") + "Torvex15-4-auto.pgn"));
+    EXPECT_FALSE(std::filesystem::exists(decoy.Folder("EngineData") + "Torvex15-4-auto.pgn"));
+
+    // No data folders at all: the header lands in the private working folder.
+    std::filesystem::remove_all(home.Root() + "/Documents");
+    UciProcess engine(testpaths::binDir() + "/Torvex15.4-engine");
+    ASSERT_TRUE(engine.started());
+    std::vector<std::string> lines;
+    engine.sendLine("uci");
+    ASSERT_TRUE(engine.readUntil("uciok", lines));
+    EXPECT_TRUE(std::filesystem::exists(engine.workFolder() + "/Torvex15-4-auto.pgn"));
+    EXPECT_FALSE(std::filesystem::exists(testpaths::binDir() + "/Torvex15-4-auto.pgn"));
+    engine.sendLine("quit");
+    EXPECT_EQ(engine.wait(), 0);
+}
+
+} // namespace

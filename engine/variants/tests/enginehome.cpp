@@ -15,19 +15,20 @@ EngineHome::EngineHome()
     m_home = pattern;
     for (const char *sub : {"EngineData", "Books", "Databases"})
         std::filesystem::create_directories(m_home + "/Documents/TORVEX Zerez/" + sub);
-    if (const char *home = std::getenv("HOME")) {
+    // Engine programs started now take this home through the test home library (see uciprocess.h).
+    if (const char *home = std::getenv("TORVEX_TEST_HOME")) {
         m_hadHome = true;
         m_savedHome = home;
     }
-    setenv("HOME", m_home.c_str(), 1);
+    setenv("TORVEX_TEST_HOME", m_home.c_str(), 1);
 }
 
 EngineHome::~EngineHome()
 {
     if (m_hadHome)
-        setenv("HOME", m_savedHome.c_str(), 1);
+        setenv("TORVEX_TEST_HOME", m_savedHome.c_str(), 1);
     else
-        unsetenv("HOME");
+        unsetenv("TORVEX_TEST_HOME");
     std::error_code ignored;
     std::filesystem::remove_all(m_home, ignored);
 }
