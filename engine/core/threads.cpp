@@ -194,8 +194,7 @@ void StopHelperThreads()
     Threads.searchRunning.store(1);
     for (int i = 1; i < Threads.created; ++i)
         Signal(i);
-    // A helper that ended before the work bit above was set keeps that bit alone: wait for the
-    // running bit, which every live helper holds, not for a zero word.
+    // Wait for the running and busy bits, which every live helper holds, not for a zero word.
     for (int i = 1; i < Threads.created; ++i)
         while ((Threads.state[i].load() & (kThreadRunning | kThreadBusy)) != 0)
             SleepMs(10);
