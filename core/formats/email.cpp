@@ -32,7 +32,7 @@ QString oneLine(const QString &text)
 Email::Email()
     // Fixed folders: the program reads no environment variables, PATH included.
     : m_mailTool(QStandardPaths::findExecutable(QStringLiteral("xdg-email"),
-          {QStringLiteral("/usr/bin"), QStringLiteral("/usr/local/bin"), QStringLiteral("/bin")}))
+        {QStringLiteral("/usr/bin"), QStringLiteral("/usr/local/bin"), QStringLiteral("/bin")}))
     , m_runner([](const QString &program, const QStringList &arguments) {
         return QProcess::execute(program, arguments);
     })

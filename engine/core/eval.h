@@ -40,7 +40,8 @@ extern int (*EvaluatePositionalHook)(SearchPosition &pos, int side, int score, i
 // the endgame scale. Null hooks give a term of 0.
 extern int (*EndgameClassHook)(SearchPosition &pos, int cls, int stronger, uint32_t &verdict);
 // Mating rules (kinds 16 and 17) and pawn endings (18, 19) of the full path; may set the verdict.
-extern int (*EndgameFullHook)(SearchPosition &pos, int kind, int side, int score, int stronger, uint32_t &verdict);
+extern int (*EndgameFullHook)(
+    SearchPosition &pos, int kind, int side, int score, int stronger, uint32_t &verdict);
 
 // Sets the king placement table for a root position (bishop and knight mates use their own).
 void ChooseKingTable(const SearchPosition &root);

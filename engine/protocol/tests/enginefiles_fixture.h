@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "book.h"
-#include "engineoptions.h"
 #include "bookbuild.h"
+#include "engineoptions.h"
 
 class EngineFilesTest : public testing::Test
 {
