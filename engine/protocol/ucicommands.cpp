@@ -547,6 +547,15 @@ void HandlePonderHit()
     timeman::CheckTimeAndInput(2);
 }
 
+// Commands that change the position or the settings are held back (2) while a search runs.
+int WhenIdle(void (*handle)(const char *), const char *arguments)
+{
+    if (SearchRunning())
+        return 2;
+    handle(arguments);
+    return 1;
+}
+
 } // namespace
 
 bool SearchRunning()
@@ -603,18 +612,10 @@ int HandleCommand(const char *line)
         UnknownCommand(text);
         return 0;
     }
-    if (MatchKeyword(p, "position")) {
-        if (SearchRunning())
-            return 2;
-        HandlePosition(p);
-        return 1;
-    }
-    if (MatchKeyword(p, "go")) {
-        if (SearchRunning())
-            return 2;
-        HandleGo(p);
-        return 1;
-    }
+    if (MatchKeyword(p, "position"))
+        return WhenIdle(HandlePosition, p);
+    if (MatchKeyword(p, "go"))
+        return WhenIdle(HandleGo, p);
     if (MatchKeyword(p, "ponderhit")) {
         HandlePonderHit();
         return 1;
@@ -626,12 +627,8 @@ int HandleCommand(const char *line)
         SayLine("readyok");
         return 1;
     }
-    if (MatchKeyword(p, "setoption")) {
-        if (SearchRunning())
-            return 2;
-        HandleSetOption(p);
-        return 1;
-    }
+    if (MatchKeyword(p, "setoption"))
+        return WhenIdle(HandleSetOption, p);
     if (MatchKeyword(p, "ucinewgame")) {
         if (SearchRunning())
             return 2;
