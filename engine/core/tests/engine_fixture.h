@@ -28,7 +28,7 @@ protected:
 
 // Engine tests that search: the engine state with the search core of one thread, reset again
 // afterwards so no search tables outlive the test.
-class SearchCoreTest : public EngineTest
+class SearchCoreFixture : public EngineTest
 {
 protected:
     void SetUp() override

@@ -15,7 +15,7 @@ namespace {
 
 using namespace engine;
 
-using MateThreatTest = SearchCoreTest;
+using MateThreatTest = SearchCoreFixture;
 
 TEST_F(MateThreatTest, QueenContactCheckBackedUpIsFound)
 {

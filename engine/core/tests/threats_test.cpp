@@ -12,7 +12,7 @@ namespace {
 
 using namespace engine;
 
-using ThreatsTest = SearchCoreTest;
+using ThreatsTest = SearchCoreFixture;
 
 TEST_F(ThreatsTest, ThreatMarginCases)
 {
