@@ -8,6 +8,14 @@
 
 namespace engine {
 
+// Appends a scored move to a generator's list and returns the new end.
+inline ScoredMove *PushMove(ScoredMove *end, int from, int to, uint16_t kind, int score)
+{
+    end->move = MakeMoveCode(from, to, kind);
+    end->score = int16_t(score);
+    return end + 1;
+}
+
 // Generator flags.
 constexpr int kGenUnderpromotions = 1; // also underpromotions (and quiet-move scoring)
 constexpr int kGenThreatBonus = 2; // ordering adds the mover's threat value

@@ -156,6 +156,11 @@ inline uint8_t *PawnFiles(SearchPosition &pos, int side)
 {
     return &pos.pawnFileBytes[side][1];
 }
+// Every occupied square, both sides.
+inline uint64_t Occupied(const SearchPosition &pos)
+{
+    return pos.bitboards[0][0] | pos.bitboards[1][0];
+}
 inline int KingSquare(const SearchPosition &pos, int side)
 {
     return pos.pieceSquare[side][kKingSlot];
