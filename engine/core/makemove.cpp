@@ -14,22 +14,6 @@ namespace engine {
 
 namespace {
 
-uint16_t &KindSlots(SearchPosition &pos, int side, int kind)
-{
-    switch (kind) {
-    case kPawn:
-        return pos.pawnSlots[side];
-    case kKnight:
-        return pos.knightSlots[side];
-    case kBishop:
-        return pos.bishopSlots[side];
-    case kRook:
-        return pos.rookSlots[side];
-    default:
-        return pos.queenSlots[side];
-    }
-}
-
 // Slot subsets of a kind: its own set and the line sets of sliders.
 void JoinKindSlots(SearchPosition &pos, int side, int kind, uint16_t slotBit)
 {

@@ -10,13 +10,6 @@ namespace engine {
 
 namespace {
 
-inline ScoredMove *Push(ScoredMove *end, int from, int to, uint16_t kind, int score)
-{
-    end->move = MakeMoveCode(from, to, kind);
-    end->score = int16_t(score);
-    return end + 1;
-}
-
 inline int LastMoveTo(const SearchPosition &pos)
 {
     MoveCode last = pos.undoTop->move;
@@ -45,16 +38,16 @@ inline bool MayUnderpromote(const SearchPosition &pos, int side, int kind)
 ScoredMove *PushPromotions(
     const SearchPosition &pos, int side, int flags, ScoredMove *end, int from, int to, int base)
 {
-    end = Push(end, from, to, kMovePromoteQueen, base + kQueenPromotionScore);
+    end = PushMove(end, from, to, kMovePromoteQueen, base + kQueenPromotionScore);
     if (flags & kGenUnderpromotions) {
         if (MayUnderpromote(pos, side, kKnight)) {
-            end = Push(end, from, to, kMovePromoteKnight, base + kUnderpromotionScore[kKnight]);
+            end = PushMove(end, from, to, kMovePromoteKnight, base + kUnderpromotionScore[kKnight]);
         }
         if (MayUnderpromote(pos, side, kRook)) {
-            end = Push(end, from, to, kMovePromoteRook, base + kUnderpromotionScore[kRook]);
+            end = PushMove(end, from, to, kMovePromoteRook, base + kUnderpromotionScore[kRook]);
         }
         if (MayUnderpromote(pos, side, kBishop)) {
-            end = Push(end, from, to, kMovePromoteBishop, base + kUnderpromotionScore[kBishop]);
+            end = PushMove(end, from, to, kMovePromoteBishop, base + kUnderpromotionScore[kBishop]);
         }
     }
     return end;
@@ -77,13 +70,13 @@ ScoredMove *GenerateStandardCastling(const SearchPosition &pos, int side, Scored
     if ((pos.castling & kingRight) && (g_castling.mask[king] & kingRight) && pos.board[base + 5] == kEmpty
         && pos.board[base + 6] == kEmpty && pos.board[base + 7] == kRook && pos.colour[base + 7] == side
         && !enemy[king].direct && !enemy[base + 5].direct && !enemy[base + 6].direct) {
-        end = Push(end, king, base + 6, kMoveCastle, 0);
+        end = PushMove(end, king, base + 6, kMoveCastle, 0);
     }
     if ((pos.castling & queenRight) && (g_castling.mask[king] & queenRight) && pos.board[base + 3] == kEmpty
         && pos.board[base + 2] == kEmpty && pos.board[base + 1] == kEmpty && pos.board[base] == kRook
         && pos.colour[base] == side && !enemy[king].direct && !enemy[base + 3].direct
         && !enemy[base + 2].direct) {
-        end = Push(end, king, base + 2, kMoveCastle, 0);
+        end = PushMove(end, king, base + 2, kMoveCastle, 0);
     }
     return end;
 }
@@ -168,7 +161,7 @@ ScoredMove *GenerateCaptures(SearchPosition &pos, int side, int flags, ScoredMov
             if (pos.board[from] == kPawn && IsLastRank(side, to)) {
                 end = PushPromotions(pos, side, flags, end, from, to, value);
             } else {
-                end = Push(end, from, to, kMoveCapture, value);
+                end = PushMove(end, from, to, kMoveCapture, value);
             }
         }
     }
@@ -177,7 +170,7 @@ ScoredMove *GenerateCaptures(SearchPosition &pos, int side, int flags, ScoredMov
         while (pawns) {
             int slot = HighestSlot(pawns);
             pawns &= ~(1u << slot);
-            end = Push(end, pos.pieceSquare[side][slot], pos.enPassant, kMoveEnPassant, kEnPassantScore);
+            end = PushMove(end, pos.pieceSquare[side][slot], pos.enPassant, kMoveEnPassant, kEnPassantScore);
         }
     }
     return end;
@@ -202,15 +195,15 @@ ScoredMove *GenerateQuietMoves(SearchPosition &pos, int side, int flags, ScoredM
                 end = PushPromotions(pos, side, flags, end, from, ahead, 0);
                 continue;
             }
-            end = Push(end, from, ahead, kMoveQuiet, 0);
+            end = PushMove(end, from, ahead, kMoveQuiet, 0);
             if (RankOf(from) == secondRank && pos.board[ahead + forward] == kEmpty) {
-                end = Push(end, from, ahead + forward, kMoveQuiet, 0);
+                end = PushMove(end, from, ahead + forward, kMoveQuiet, 0);
             }
             continue;
         }
         uint64_t empty = ~(pos.bitboards[0][0] | pos.bitboards[1][0]);
         for (uint64_t targets = pos.slotAttacks[side][slot] & empty; targets; targets &= targets - 1) {
-            end = Push(end, from, LowestSquare(targets), kMoveQuiet, 0);
+            end = PushMove(end, from, LowestSquare(targets), kMoveQuiet, 0);
         }
     }
     int king = KingSquare(pos, side);
@@ -218,7 +211,7 @@ ScoredMove *GenerateQuietMoves(SearchPosition &pos, int side, int flags, ScoredM
     for (uint64_t targets = g_kingMask[king]; targets; targets &= targets - 1) {
         int to = LowestSquare(targets);
         if (pos.board[to] == kEmpty && !enemy[to].direct) {
-            end = Push(end, king, to, kMoveQuiet, 0);
+            end = PushMove(end, king, to, kMoveQuiet, 0);
         }
     }
     int rights = (pos.castling >> (2 * side)) & 3;
@@ -229,7 +222,7 @@ ScoredMove *GenerateQuietMoves(SearchPosition &pos, int side, int flags, ScoredM
             for (int right = 2 * side; right < 2 * side + 2; ++right) {
                 if ((pos.castling & (1 << right)) && (g_castling.mask[king] & (1 << right))
                     && Zerez960CastlingOk(pos, side, right)) {
-                    end = Push(end, king, g_castling.rookSquare[right], kMoveCastle, 0);
+                    end = PushMove(end, king, g_castling.rookSquare[right], kMoveCastle, 0);
                 }
             }
         }
@@ -277,10 +270,10 @@ ScoredMove *GenerateEvasions(SearchPosition &pos, int side, int flags, int *out,
             continue;
         }
         if (pos.board[to] != kEmpty) {
-            end = Push(end, king, to, kMoveCapture,
+            end = PushMove(end, king, to, kMoveCapture,
                 g_pieceValue[pos.board[to]] + (to == lastTo ? kLastMoveBonus : 0));
         } else {
-            end = Push(end, king, to, kMoveQuiet, 0);
+            end = PushMove(end, king, to, kMoveQuiet, 0);
         }
         ++kingMoves;
     }
@@ -303,7 +296,7 @@ ScoredMove *GenerateEvasions(SearchPosition &pos, int side, int flags, int *out,
             pawns &= ~(1u << slot);
             int from = pos.pieceSquare[side][slot];
             if (!IsPinned(pos, side, from)) {
-                end = Push(end, from, pos.enPassant, kMoveEnPassant, kEnPassantScore);
+                end = PushMove(end, from, pos.enPassant, kMoveEnPassant, kEnPassantScore);
             }
         }
     }
@@ -326,7 +319,7 @@ ScoredMove *GenerateEvasions(SearchPosition &pos, int side, int flags, int *out,
             if (pos.board[from] == kPawn && IsLastRank(side, square)) {
                 end = PushPromotions(pos, side, flags, end, from, square, value);
             } else {
-                end = Push(end, from, square, isChecker ? kMoveCapture : kMoveQuiet, value);
+                end = PushMove(end, from, square, isChecker ? kMoveCapture : kMoveQuiet, value);
             }
         }
         int from = square - forward;
@@ -342,7 +335,7 @@ ScoredMove *GenerateEvasions(SearchPosition &pos, int side, int flags, int *out,
                 if (IsLastRank(side, square)) {
                     end = PushPromotions(pos, side, flags, end, pusher, square, 0);
                 } else {
-                    end = Push(end, pusher, square, kMoveQuiet, 0);
+                    end = PushMove(end, pusher, square, kMoveQuiet, 0);
                 }
             }
         }

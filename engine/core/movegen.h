@@ -8,6 +8,14 @@
 
 namespace engine {
 
+// Appends a scored move to a generator's list and returns the new end.
+inline ScoredMove *PushMove(ScoredMove *end, int from, int to, uint16_t kind, int score)
+{
+    end->move = MakeMoveCode(from, to, kind);
+    end->score = int16_t(score);
+    return end + 1;
+}
+
 // Generator flags.
 constexpr int kGenUnderpromotions = 1; // also underpromotions (and quiet-move scoring)
 constexpr int kGenThreatBonus = 2; // ordering adds the mover's threat value
@@ -27,6 +35,17 @@ ScoredMove *GenerateQuietMoves(SearchPosition &pos, int side, int flags, ScoredM
 // Replies to check of `side`. The out word: 0x4000 a discovered check by a slider, 0x2000
 // two or more checkers, plus the number of king moves generated.
 ScoredMove *GenerateEvasions(SearchPosition &pos, int side, int flags, int *out, ScoredMove *end);
+// Every pseudo-legal move of the side to move with underpromotions: the evasions in check, else
+// the captures then the quiet moves.
+inline ScoredMove *GeneratePseudoLegalMoves(SearchPosition &pos, ScoredMove *list)
+{
+    if (InCheck(pos)) {
+        int out = 0;
+        return GenerateEvasions(pos, pos.sideToMove, kGenUnderpromotions, &out, list);
+    }
+    ScoredMove *end = GenerateCaptures(pos, pos.sideToMove, kGenUnderpromotions, list);
+    return GenerateQuietMoves(pos, pos.sideToMove, kGenUnderpromotions, end);
+}
 // Captures then quiet moves of the side to move into the list of `ply`; stores the end as the
 // next ply's list start and returns the number of moves. The list keeps the generators' scores;
 // the search's GenerateMoves is this list rescored by move ordering (ScoreQuietMoves with

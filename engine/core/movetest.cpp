@@ -9,11 +9,6 @@ namespace engine {
 
 namespace {
 
-inline uint64_t Occupied(const SearchPosition &pos)
-{
-    return pos.bitboards[0][0] | pos.bitboards[1][0];
-}
-
 inline bool SliderMovesAlong(int kind, int d)
 {
     return (kind == kQueen && d < 8) || (kind == kRook && d < 4) || (kind == kBishop && d >= 4 && d < 8);

@@ -9,15 +9,7 @@ namespace engine {
 uint64_t Perft(SearchPosition &pos, int depth)
 {
     ScoredMove list[kMovesPerPly];
-    ScoredMove *end;
-    int side = pos.sideToMove;
-    if (InCheck(pos)) {
-        int out;
-        end = GenerateEvasions(pos, side, kGenUnderpromotions, &out, list);
-    } else {
-        end = GenerateCaptures(pos, side, kGenUnderpromotions, list);
-        end = GenerateQuietMoves(pos, side, kGenUnderpromotions, end);
-    }
+    ScoredMove *end = GeneratePseudoLegalMoves(pos, list);
     uint64_t nodes = 0;
     for (ScoredMove *m = list; m < end; ++m) {
         if (MakeMove(pos, m->move)) {

@@ -135,10 +135,31 @@ inline AttackEntry *EnemyAttacks(SearchPosition &pos)
 {
     return pos.attacks[pos.sideToMove ^ 1];
 }
+// Slot set of a side's pieces of one kind; pawns for any kind without a set of its own.
+inline uint16_t &KindSlots(SearchPosition &pos, int side, int kind)
+{
+    switch (kind) {
+    case kKnight:
+        return pos.knightSlots[side];
+    case kBishop:
+        return pos.bishopSlots[side];
+    case kRook:
+        return pos.rookSlots[side];
+    case kQueen:
+        return pos.queenSlots[side];
+    default:
+        return pos.pawnSlots[side];
+    }
+}
 // Pawn file bytes of a side indexed by file 0-7 (index -1 and 8 read zero).
 inline uint8_t *PawnFiles(SearchPosition &pos, int side)
 {
     return &pos.pawnFileBytes[side][1];
+}
+// Every occupied square, both sides.
+inline uint64_t Occupied(const SearchPosition &pos)
+{
+    return pos.bitboards[0][0] | pos.bitboards[1][0];
 }
 inline int KingSquare(const SearchPosition &pos, int side)
 {

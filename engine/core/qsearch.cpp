@@ -99,16 +99,8 @@ int QuiescenceSearch(SearchPosition &pos, int ply, int q, int alpha, int beta, i
     }
     if (pos.reversible > 99)
         return DrawScore(pos);
-    if (ply - kMate > alpha) {
-        if (ply - kMate >= beta)
-            return ply - kMate;
-        alpha = ply - kMate;
-    }
-    if (kMate - 1 - ply < beta) {
-        if (kMate - 1 - ply <= alpha)
-            return kMate - 1 - ply;
-        beta = kMate - 1 - ply;
-    }
+    if (int mateBound; MateDistanceCutoff(ply, alpha, beta, mateBound))
+        return mateBound;
     if (uint32_t(ply) > t.selDepth)
         t.selDepth = uint32_t(ply);
 

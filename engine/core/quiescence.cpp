@@ -8,18 +8,6 @@ namespace engine {
 
 namespace {
 
-inline ScoredMove *Push(ScoredMove *end, int from, int to, uint16_t kind, int score)
-{
-    end->move = MakeMoveCode(from, to, kind);
-    end->score = int16_t(score);
-    return end + 1;
-}
-
-inline uint64_t Occupied(const SearchPosition &pos)
-{
-    return pos.bitboards[0][0] | pos.bitboards[1][0];
-}
-
 // An own slider of the line kind covers `square` from the side away from `king`.
 bool SliderBehind(const SearchPosition &pos, int side, int square, int king)
 {
@@ -57,7 +45,7 @@ ScoredMove *GenerateQuietChecks(SearchPosition &pos, int side, ScoredMove *end)
             if (pos.board[square] == kEmpty) {
                 for (uint32_t s = pos.attacks[side][square].direct & lineSliders; s; s &= s - 1) {
                     int from = pos.pieceSquare[side][LowestSlot(s)];
-                    end = Push(end, from, square, kMoveQuiet | kMoveCheckFlag, 0);
+                    end = PushMove(end, from, square, kMoveQuiet | kMoveCheckFlag, 0);
                 }
                 continue;
             }
@@ -72,7 +60,7 @@ ScoredMove *GenerateQuietChecks(SearchPosition &pos, int side, ScoredMove *end)
     for (uint64_t targets = g_knightMask[king] & ~Occupied(pos); targets; targets &= targets - 1) {
         int to = LowestSquare(targets);
         for (uint32_t s = pos.attacks[side][to].direct & pos.knightSlots[side]; s; s &= s - 1) {
-            end = Push(end, pos.pieceSquare[side][LowestSlot(s)], to, kMoveQuiet | kMoveCheckFlag, 0);
+            end = PushMove(end, pos.pieceSquare[side][LowestSlot(s)], to, kMoveQuiet | kMoveCheckFlag, 0);
         }
     }
     int forward = side == kWhite ? 8 : -8;
@@ -84,12 +72,12 @@ ScoredMove *GenerateQuietChecks(SearchPosition &pos, int side, ScoredMove *end)
             continue;
         }
         if (pos.board[from] == kPawn && pos.colour[from] == side) {
-            end = Push(end, from, to, kMoveQuiet | kMoveCheckFlag, 0);
+            end = PushMove(end, from, to, kMoveQuiet | kMoveCheckFlag, 0);
         } else if (pos.board[from] == kEmpty) {
             int two = from - forward;
             if (two >= 0 && two < 64 && RankOf(two) == secondRank && pos.board[two] == kPawn
                 && pos.colour[two] == side) {
-                end = Push(end, two, to, kMoveQuiet | kMoveCheckFlag, 0);
+                end = PushMove(end, two, to, kMoveQuiet | kMoveCheckFlag, 0);
             }
         }
     }
@@ -110,9 +98,9 @@ ScoredMove *GenerateDiscoveredCheckMoves(
         int seventhRank = side == kWhite ? 6 : 1;
         int ahead = square + forward;
         if (rank != seventhRank && pos.board[ahead] == kEmpty) {
-            end = Push(end, square, ahead, kMoveQuiet, 0);
+            end = PushMove(end, square, ahead, kMoveQuiet, 0);
             if (rank == secondRank && pos.board[ahead + forward] == kEmpty) {
-                end = Push(end, square, ahead + forward, kMoveQuiet, 0);
+                end = PushMove(end, square, ahead + forward, kMoveQuiet, 0);
             }
         }
         return end;
@@ -149,7 +137,7 @@ ScoredMove *GenerateDiscoveredCheckMoves(
         break;
     }
     for (; targets; targets &= targets - 1) {
-        end = Push(end, square, LowestSquare(targets), kMoveQuiet, 0);
+        end = PushMove(end, square, LowestSquare(targets), kMoveQuiet, 0);
     }
     return end;
 }
@@ -175,7 +163,7 @@ int GenerateQuiescenceList(SearchPosition &pos, int ply, int flags)
             continue;
         }
         if (RankOf(from) == seventhRank) {
-            end = Push(end, from, ahead, kMovePromoteQueen, kQuiescencePromotionScore);
+            end = PushMove(end, from, ahead, kMovePromoteQueen, kQuiescencePromotionScore);
         } else if (seventhPushes && RankOf(from) == sixthRank) {
             MoveCode push = MakeMoveCode(from, ahead);
             if (GivesCheck(pos, push)) {
@@ -184,7 +172,7 @@ int GenerateQuiescenceList(SearchPosition &pos, int ply, int flags)
             int beyond = ahead + forward;
             bool enemyInFront = (g_pawnAttackMask[side][ahead] & pos.bitboards[enemy][0]) != 0;
             if (pos.board[beyond] == kEmpty || enemyInFront) {
-                end = Push(end, from, ahead, kMoveQuiet, kQuiescenceSeventhPushScore);
+                end = PushMove(end, from, ahead, kMoveQuiet, kQuiescenceSeventhPushScore);
             }
         }
     }
@@ -203,10 +191,10 @@ int GenerateQuiescenceList(SearchPosition &pos, int ply, int flags)
             attackers &= ~(1u << slot);
             int from = pos.pieceSquare[side][slot];
             if (pos.board[from] == kPawn && RankOf(to) == (side == kWhite ? 7 : 0)) {
-                end = Push(end, from, to, kMovePromoteQueen, value + kQuiescencePromotionScore);
+                end = PushMove(end, from, to, kMovePromoteQueen, value + kQuiescencePromotionScore);
             } else {
                 bool promoting = victim == kPawn && RankOf(to) == enemySeventh;
-                end = Push(
+                end = PushMove(
                     end, from, to, kMoveCapture, value + (promoting ? kQuiescencePromotingVictimBonus : 0));
             }
         }
@@ -215,7 +203,7 @@ int GenerateQuiescenceList(SearchPosition &pos, int ply, int flags)
         for (uint32_t pawns = pos.attacks[side][pos.enPassant].direct & pos.pawnSlots[side]; pawns;) {
             int slot = HighestSlot(pawns);
             pawns &= ~(1u << slot);
-            end = Push(end, pos.pieceSquare[side][slot], pos.enPassant, kMoveEnPassant, kEnPassantScore);
+            end = PushMove(end, pos.pieceSquare[side][slot], pos.enPassant, kMoveEnPassant, kEnPassantScore);
         }
     }
     if (flags & kGenChecks) {

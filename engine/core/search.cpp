@@ -152,16 +152,8 @@ int SearchNode(
     }
     if (pos.reversible > 99)
         return DrawScore(pos);
-    if (ply - kMate > alpha) {
-        if (ply - kMate >= beta)
-            return ply - kMate;
-        alpha = ply - kMate;
-    }
-    if (kMate - 1 - ply < beta) {
-        if (kMate - 1 - ply <= alpha)
-            return kMate - 1 - ply;
-        beta = kMate - 1 - ply;
-    }
+    if (int mateBound; MateDistanceCutoff(ply, alpha, beta, mateBound))
+        return mateBound;
     const int alpha0 = alpha, beta0 = beta;
 
     tt::ProbeResult hash {};

@@ -44,11 +44,8 @@ void ReleaseMainThread()
     MainThread = nullptr;
 }
 
-void ResetHistories()
+void ResetThreadHistories(ThreadBlock &t)
 {
-    if (!MainThread)
-        return;
-    ThreadBlock &t = *MainThread;
     for (auto &h : t.history)
         h = NeutralHistory;
     for (auto &row : t.continuation)
@@ -58,6 +55,12 @@ void ResetHistories()
         c[0] = c[1] = 0;
     for (auto &g : t.maxGain)
         g = 0;
+}
+
+void ResetHistories()
+{
+    if (MainThread)
+        ResetThreadHistories(*MainThread);
 }
 
 void StopAllThreads(int reason)

@@ -133,6 +133,8 @@ inline int HistoryAmount(int depth, int extra)
 
 // Resets every history, continuation and counter-move table (clear-hash and new searches).
 void ResetHistories();
+// The same for one search thread's own tables.
+void ResetThreadHistories(ThreadBlock &t);
 
 // Links the bookkeeping's counters and stop routine into the search's I/O record.
 void InstallSearchBookkeeping();

@@ -22,6 +22,28 @@ inline ThreadBlock &Thread()
     return CurrentSearchThread ? *CurrentSearchThread : *MainThread;
 }
 
+// Mate distance pruning: no line from this ply can score better than mating at the next ply or worse
+// than being mated here, so the window shrinks to those bounds. True with the score to return when
+// the window closes.
+inline bool MateDistanceCutoff(int ply, int &alpha, int &beta, int &score)
+{
+    if (ply - kMate > alpha) {
+        if (ply - kMate >= beta) {
+            score = ply - kMate;
+            return true;
+        }
+        alpha = ply - kMate;
+    }
+    if (kMate - 1 - ply < beta) {
+        if (kMate - 1 - ply <= alpha) {
+            score = kMate - 1 - ply;
+            return true;
+        }
+        beta = kMate - 1 - ply;
+    }
+    return false;
+}
+
 // Main-thread polling of the clock and the input, every few thousand nodes.
 void Poll();
 // Swaps the highest-scored remaining entry to cur and returns it.

@@ -315,24 +315,6 @@ int SetupPosition(int side, uint32_t flags)
 
 namespace {
 
-uint16_t KindSlotsOf(const SearchPosition &pos, int side, int kind)
-{
-    switch (kind) {
-    case kKnight:
-        return pos.knightSlots[side];
-    case kBishop:
-        return pos.bishopSlots[side];
-    case kRook:
-        return pos.rookSlots[side];
-    case kQueen:
-        return pos.queenSlots[side];
-    case kKing:
-        return 1;
-    default:
-        return pos.pawnSlots[side];
-    }
-}
-
 void TakeBack(SearchPosition &pos, MoveCode move)
 {
     if ((move & 0x7fff) == kNullMove) {
@@ -370,7 +352,8 @@ int ApplyGameMove(int side, MoveCode move)
         int kind = pos.board[from];
         movedKind = kind;
         if (kind != kPawn) {
-            uint32_t others = pos.attacks[side][to].direct & KindSlotsOf(pos, side, kind)
+            uint32_t others = pos.attacks[side][to].direct
+                & (kind == kKing ? 1u : uint32_t(KindSlots(pos, side, kind)))
                 & ~uint32_t(pos.squareSlot[from]);
             for (; others; others &= others - 1) {
                 int square = pos.pieceSquare[side][LowestSlot(others)];

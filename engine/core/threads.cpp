@@ -22,19 +22,6 @@ pthread_cond_t g_cond[kThreadSlots];
 int g_syncCount = 0; // slots whose mutex and condition variable exist
 PositionBlock *g_positions[kThreadSlots];
 
-void ResetThreadHistories(ThreadBlock &t)
-{
-    for (auto &h : t.history)
-        h = NeutralHistory;
-    for (auto &row : t.continuation)
-        for (auto &h : row)
-            h = NeutralHistory;
-    for (auto &c : t.counterMoves)
-        c[0] = c[1] = 0;
-    for (auto &g : t.maxGain)
-        g = 0;
-}
-
 void *DefaultAllocate(int, uint64_t bytes)
 {
     return AllocateEngineBlock(bytes);

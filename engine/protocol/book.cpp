@@ -203,14 +203,7 @@ namespace {
 int LegalRootMoves(SearchPosition &pos, MoveCode *out)
 {
     static ScoredMove list[256];
-    ScoredMove *end;
-    if (InCheck(pos)) {
-        int info = 0;
-        end = GenerateEvasions(pos, pos.sideToMove, kGenUnderpromotions, &info, list);
-    } else {
-        end = GenerateCaptures(pos, pos.sideToMove, kGenUnderpromotions, list);
-        end = GenerateQuietMoves(pos, pos.sideToMove, kGenUnderpromotions, end);
-    }
+    ScoredMove *end = GeneratePseudoLegalMoves(pos, list);
     int n = 0;
     for (ScoredMove *m = list; m < end; ++m) {
         const int legal = MakeMove(pos, m->move);

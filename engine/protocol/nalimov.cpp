@@ -127,14 +127,7 @@ void *RegistryAllocate(uint64_t bytes)
 bool LegalMoveExists(SearchPosition &pos)
 {
     ScoredMove list[256];
-    ScoredMove *end;
-    if (InCheck(pos)) {
-        int info = 0;
-        end = GenerateEvasions(pos, pos.sideToMove, kGenUnderpromotions, &info, list);
-    } else {
-        end = GenerateCaptures(pos, pos.sideToMove, kGenUnderpromotions, list);
-        end = GenerateQuietMoves(pos, pos.sideToMove, kGenUnderpromotions, end);
-    }
+    ScoredMove *end = GeneratePseudoLegalMoves(pos, list);
     for (ScoredMove *m = list; m < end; ++m) {
         const int legal = MakeMove(pos, m->move);
         UnmakeMove(pos);
@@ -345,16 +338,7 @@ void ProbeNalimovMoves(SearchPosition &pos, int p, uint16_t *line, int room)
         return;
     line[p] = 0;
     ScoredMove list[256];
-    ScoredMove *end;
-    const bool inCheck = InCheck(pos);
-    const int side = pos.sideToMove;
-    if (inCheck) {
-        int info = 0;
-        end = GenerateEvasions(pos, side, kGenUnderpromotions, &info, list);
-    } else {
-        end = GenerateCaptures(pos, side, kGenUnderpromotions, list);
-        end = GenerateQuietMoves(pos, side, kGenUnderpromotions, end);
-    }
+    ScoredMove *end = GeneratePseudoLegalMoves(pos, list);
     const int count = int(end - list);
     if (count == 0)
         return;

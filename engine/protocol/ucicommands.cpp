@@ -120,6 +120,26 @@ bool ReadRange(const char *value, long low, long high, long &out)
     return out >= low && out <= high;
 }
 
+// Takes a numeric option inside its range and confirms it as "info string <label>=<n>"; a value
+// outside the range leaves the option as it was.
+template<typename Field>
+void SetNumber(Field &field, const char *value, long low, long high, const char *label)
+{
+    long n = 0;
+    if (!ReadRange(value, low, high, n))
+        return;
+    field = Field(n);
+    SayLine("info string %s=%d", label, int(n));
+}
+
+// A yes/no option kept in a byte of its own.
+void SetFlag(uint8_t &flag, const char *value, const char *onText, const char *offText)
+{
+    uint32_t bit = flag ? 1 : 0;
+    if (SetBit(bit, 1, value, onText, offText))
+        flag = uint8_t(bit);
+}
+
 // Copies a path value without its trailing blanks; false when too long.
 bool CopyPath(const char *value, char *out)
 {
@@ -185,15 +205,9 @@ void ApplyOption(const char *name, const char *value, bool hasValue)
         SetBit(o.optionBits, kOptNullMove, value, "info string Use Null Move Pruning ON",
             "info string Use Null Move Pruning OFF");
     } else if (is("Torvex Draw Value")) {
-        if (ReadRange(value, -200, 200, n)) {
-            o.torvexDrawValue = int16_t(n);
-            SayLine("info string Torvex Draw Value=%d", int(n));
-        }
+        SetNumber(o.torvexDrawValue, value, -200, 200, "Torvex Draw Value");
     } else if (is("White Draw Value")) {
-        if (ReadRange(value, -200, 200, n)) {
-            o.whiteDrawValue = int16_t(n);
-            SayLine("info string White Draw Value=%d", int(n));
-        }
+        SetNumber(o.whiteDrawValue, value, -200, 200, "White Draw Value");
     } else if (is("Retain Hash")) {
         const bool was = o.optionBits & kOptRetainHash;
         if (SetBit(o.optionBits, kOptRetainHash, value, "info string Retain Hash ON",
@@ -231,15 +245,9 @@ void ApplyOption(const char *name, const char *value, bool hasValue)
         if (SetBit(o.optionBits, kOptAnalyseMode, value, nullptr, nullptr))
             ApplyAnalyseMode(before);
     } else if (is("Nalimov Probe Depth")) {
-        if (ReadRange(value, 1, 15, n)) {
-            o.nalimovProbeDepth = uint8_t(n);
-            SayLine("info string Nalimov Probe Depth=%d", int(n));
-        }
+        SetNumber(o.nalimovProbeDepth, value, 1, 15, "Nalimov Probe Depth");
     } else if (is("Nalimov Probe Limit")) {
-        if (ReadRange(value, 3, 6, n)) {
-            o.nalimovProbeLimit = uint8_t(n);
-            SayLine("info string Nalimov Probe Limit=%d", int(n));
-        }
+        SetNumber(o.nalimovProbeLimit, value, 3, 6, "Nalimov Probe Limit");
     } else if (is("OwnBook")) {
         SetBit(o.bookBits, kBookUse, value, "info string OwnBook ON", "info string OwnBook OFF");
     } else if (is("Limit Book Knowledge")) {
@@ -257,29 +265,19 @@ void ApplyOption(const char *name, const char *value, bool hasValue)
         if (CopyPath(value, o.nalimovPath))
             ApplyNalimovPath();
     } else if (is("Syzygy Tablebases")) {
-        uint32_t bit = o.syzygyEnabled ? 1 : 0;
-        if (SetBit(bit, 1, value, "info string Use Syzygy ON", "info string Use Syzygy OFF"))
-            o.syzygyEnabled = uint8_t(bit);
+        SetFlag(o.syzygyEnabled, value, "info string Use Syzygy ON", "info string Use Syzygy OFF");
     } else if (is("SyzygyPath")) {
         if (CopyPath(value, o.syzygyPath)) {
             SayLine("info string SyzygyPath=<%s>", o.syzygyPath);
             ApplySyzygyPath();
         }
     } else if (is("Syzygy Probe Depth")) {
-        if (ReadRange(value, 1, 15, n)) {
-            o.syzygyProbeDepth = uint8_t(n);
-            SayLine("info string Syzygy Probe Depth=%d", int(n));
-        }
+        SetNumber(o.syzygyProbeDepth, value, 1, 15, "Syzygy Probe Depth");
     } else if (is("Syzygy Probe Limit")) {
-        if (ReadRange(value, 3, 6, n)) {
-            o.syzygyProbeLimit = uint8_t(n);
-            SayLine("info string Syzygy Probe Limit=%d", int(n));
-        }
+        SetNumber(o.syzygyProbeLimit, value, 3, 6, "Syzygy Probe Limit");
     } else if (is("Syzygy 50 Move Rule")) {
-        uint32_t bit = o.syzygy50MoveRule ? 1 : 0;
-        if (SetBit(
-                bit, 1, value, "info string Syzygy 50 Move Rule ON", "info string Syzygy 50 Move Rule OFF"))
-            o.syzygy50MoveRule = uint8_t(bit);
+        SetFlag(o.syzygy50MoveRule, value, "info string Syzygy 50 Move Rule ON",
+            "info string Syzygy 50 Move Rule OFF");
     } else if (is("UCI_ShowCurrLine")) {
         SetBit(o.bookBits, kBookShowCurrLine, value, nullptr, nullptr);
     } else if (is("UCI_Elo")) {
@@ -549,6 +547,15 @@ void HandlePonderHit()
     timeman::CheckTimeAndInput(2);
 }
 
+// Commands that change the position or the settings are held back (2) while a search runs.
+int WhenIdle(void (*handle)(const char *), const char *arguments)
+{
+    if (SearchRunning())
+        return 2;
+    handle(arguments);
+    return 1;
+}
+
 } // namespace
 
 bool SearchRunning()
@@ -605,18 +612,10 @@ int HandleCommand(const char *line)
         UnknownCommand(text);
         return 0;
     }
-    if (MatchKeyword(p, "position")) {
-        if (SearchRunning())
-            return 2;
-        HandlePosition(p);
-        return 1;
-    }
-    if (MatchKeyword(p, "go")) {
-        if (SearchRunning())
-            return 2;
-        HandleGo(p);
-        return 1;
-    }
+    if (MatchKeyword(p, "position"))
+        return WhenIdle(HandlePosition, p);
+    if (MatchKeyword(p, "go"))
+        return WhenIdle(HandleGo, p);
     if (MatchKeyword(p, "ponderhit")) {
         HandlePonderHit();
         return 1;
@@ -628,12 +627,8 @@ int HandleCommand(const char *line)
         SayLine("readyok");
         return 1;
     }
-    if (MatchKeyword(p, "setoption")) {
-        if (SearchRunning())
-            return 2;
-        HandleSetOption(p);
-        return 1;
-    }
+    if (MatchKeyword(p, "setoption"))
+        return WhenIdle(HandleSetOption, p);
     if (MatchKeyword(p, "ucinewgame")) {
         if (SearchRunning())
             return 2;

@@ -67,6 +67,22 @@ int MoveText(uint16_t m, char *text)
     return n;
 }
 
+namespace {
+
+// Ends an output line with the moves of a line and sends it.
+void EmitWithMoves(LineBuffer &b, const uint16_t *line)
+{
+    for (const uint16_t *m = line; m && *m; ++m) {
+        char t[8];
+        MoveText(*m, t);
+        b.Add(t);
+    }
+    b.Add("\n");
+    Emit(b.text);
+}
+
+} // namespace
+
 int ScoreText(int score, int boundCode, char *text, int size)
 {
     if (score > 7799)
@@ -101,13 +117,7 @@ void PrintInfoLine(const uint16_t *line, int multipv, int boundCode, int score, 
         b.Add(part);
     }
     b.Add(" pv ");
-    for (const uint16_t *m = line; m && *m; ++m) {
-        char t[8];
-        MoveText(*m, t);
-        b.Add(t);
-    }
-    b.Add("\n");
-    Emit(b.text);
+    EmitWithMoves(b, line);
 }
 
 void PrintBestMove(const uint16_t *line)
@@ -145,13 +155,7 @@ void PrintCurrLine(uint64_t nodes, uint32_t nps, const uint16_t *line)
     char part[128];
     std::snprintf(part, sizeof part, "info nodes %lld nps %u currline ", (long long)nodes, nps);
     b.Add(part);
-    for (const uint16_t *m = line; m && *m; ++m) {
-        char t[8];
-        MoveText(*m, t);
-        b.Add(t);
-    }
-    b.Add("\n");
-    Emit(b.text);
+    EmitWithMoves(b, line);
 }
 
 void PrintDepthLine(int depth, int selDepth)

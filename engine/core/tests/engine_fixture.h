@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fen.h"
+#include "searchcore.h"
 #include "state.h"
 
 class EngineTest : public testing::Test
@@ -23,4 +24,25 @@ protected:
 
     // Parses a coordinate or SAN move for the root position and completes its kind.
     engine::MoveCode Move(const char *text);
+};
+
+// Engine tests that search: the engine state with the search core of one thread, reset again
+// afterwards so no search tables outlive the test.
+class SearchCoreFixture : public EngineTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        ASSERT_TRUE(engine::InitSearchCore(1));
+    }
+    void TearDown() override { engine::ResetEngineState(); }
+
+    // Sets up the root position from a FEN without judging it and returns it.
+    engine::SearchPosition &Load(const char *fen)
+    {
+        std::string text = fen;
+        engine::ParseFen(text.data());
+        return engine::RootPosition();
+    }
 };

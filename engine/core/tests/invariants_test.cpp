@@ -93,14 +93,7 @@ TEST_F(InvariantTest, RandomSequencesKeepEveryIncrementalField)
             int made = 0;
             while (made < length) {
                 ScoredMove list[kMovesPerPly];
-                ScoredMove *end;
-                if (InCheck(pos)) {
-                    int out;
-                    end = GenerateEvasions(pos, pos.sideToMove, kGenUnderpromotions, &out, list);
-                } else {
-                    end = GenerateCaptures(pos, pos.sideToMove, kGenUnderpromotions, list);
-                    end = GenerateQuietMoves(pos, pos.sideToMove, kGenUnderpromotions, end);
-                }
+                ScoredMove *end = GeneratePseudoLegalMoves(pos, list);
                 if (end == list) {
                     break;
                 }

@@ -1,3 +1,4 @@
+#include "engine_fixture.h"
 #include "fen.h"
 #include "makemove.h"
 #include "matethreat.h"
@@ -14,22 +15,7 @@ namespace {
 
 using namespace engine;
 
-class MateThreatTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ResetEngineState();
-        ASSERT_TRUE(InitSearchCore(1));
-    }
-    void TearDown() override { ResetEngineState(); }
-    SearchPosition &Load(const char *fen)
-    {
-        std::string text = fen;
-        ParseFen(text.data());
-        return RootPosition();
-    }
-};
+using MateThreatTest = SearchCoreFixture;
 
 TEST_F(MateThreatTest, QueenContactCheckBackedUpIsFound)
 {

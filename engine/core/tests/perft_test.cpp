@@ -52,14 +52,7 @@ protected:
     void Walk(SearchPosition &pos, int depth)
     {
         ScoredMove list[kMovesPerPly];
-        ScoredMove *end;
-        if (InCheck(pos)) {
-            int out;
-            end = GenerateEvasions(pos, pos.sideToMove, kGenUnderpromotions, &out, list);
-        } else {
-            end = GenerateCaptures(pos, pos.sideToMove, kGenUnderpromotions, list);
-            end = GenerateQuietMoves(pos, pos.sideToMove, kGenUnderpromotions, end);
-        }
+        ScoredMove *end = GeneratePseudoLegalMoves(pos, list);
         for (ScoredMove *m = list; m < end; ++m) {
             MoveCode move = m->move;
             MoveCode checked = move & kMoveSquaresMask;

@@ -1,5 +1,6 @@
 // The root search's lines and choices in-process: several lines, weak play under the strength
 // limit, and the time formulas that shorten or stretch the time for a move.
+#include "engine_fixture.h"
 #include "fen.h"
 #include "movegen.h"
 #include "rootsearch.h"
@@ -38,13 +39,12 @@ void CaptureBestMove(const uint16_t *line)
     g_bestMoves.push_back(line ? line[0] : uint16_t(0));
 }
 
-class RootLinesTest : public ::testing::Test
+class RootLinesTest : public SearchCoreFixture
 {
 protected:
     void SetUp() override
     {
-        ResetEngineState();
-        ASSERT_TRUE(InitSearchCore(1));
+        SearchCoreFixture::SetUp();
         Search.silent = true;
         Search.drawValue[0] = Search.drawValue[1] = 0;
         MainThread->settings.multiPv = 0;
@@ -60,13 +60,7 @@ protected:
         MainThread->settings.multiPv = 0;
         MainThread->settings.strengthLimit = 0;
         Search.silent = false;
-        ResetEngineState();
-    }
-    SearchPosition &Load(const char *fen)
-    {
-        std::string text = fen;
-        ParseFen(text.data());
-        return RootPosition();
+        SearchCoreFixture::TearDown();
     }
     // A fixed-depth search that prints its final lines into the capture.
     void SearchToDepth(int depth)

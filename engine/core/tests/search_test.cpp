@@ -1,4 +1,5 @@
 // The search side of the core in-process: evaluation frame, ordering, history rule, node search.
+#include "engine_fixture.h"
 #include "eval.h"
 #include "fen.h"
 #include "makemove.h"
@@ -21,26 +22,19 @@ namespace {
 
 using namespace engine;
 
-class SearchCoreTest : public ::testing::Test
+class SearchCoreTest : public SearchCoreFixture
 {
 protected:
     void SetUp() override
     {
-        ResetEngineState();
-        ASSERT_TRUE(InitSearchCore(1));
+        SearchCoreFixture::SetUp();
         Search.silent = true;
         Search.drawValue[0] = Search.drawValue[1] = 0;
     }
     void TearDown() override
     {
         Search.silent = false;
-        ResetEngineState();
-    }
-    SearchPosition &Load(const char *fen)
-    {
-        std::string text = fen;
-        ParseFen(text.data());
-        return RootPosition();
+        SearchCoreFixture::TearDown();
     }
     MoveCode Move(const char *text)
     {

@@ -1,3 +1,4 @@
+#include "engine_fixture.h"
 #include "fen.h"
 #include "searchcore.h"
 #include "state.h"
@@ -11,22 +12,7 @@ namespace {
 
 using namespace engine;
 
-class ThreatsTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ResetEngineState();
-        ASSERT_TRUE(InitSearchCore(1));
-    }
-    void TearDown() override { ResetEngineState(); }
-    SearchPosition &Load(const char *fen)
-    {
-        std::string text = fen;
-        ParseFen(text.data());
-        return RootPosition();
-    }
-};
+using ThreatsTest = SearchCoreFixture;
 
 TEST_F(ThreatsTest, ThreatMarginCases)
 {

@@ -100,69 +100,64 @@ const std::vector<int8_t> &QueenTable()
             targets.push_back(Index(0, sk, s, q));
         }
     };
-    std::vector<int> targets;
-    for (int sk = 0; sk < 64; ++sk)
-        for (int wk = 0; wk < 64; ++wk)
-            for (int q = 0; q < 64; ++q) {
-                const int i = Index(1, sk, wk, q);
-                if (done[i])
-                    continue;
-                bool draws;
-                weakMoves(sk, wk, q, targets, draws);
-                if (draws || (targets.empty() && !QueenAttacks(q, wk, uint64_t(1) << sk))) {
-                    done[i] = true; // a draw for good
-                } else if (targets.empty()) {
-                    v[i] = kMatedNow;
-                    done[i] = true;
+    // Visits the placements with the given side to move that have no value yet.
+    auto forEachOpen = [&](int side, auto visit) {
+        for (int sk = 0; sk < 64; ++sk)
+            for (int wk = 0; wk < 64; ++wk)
+                for (int q = 0; q < 64; ++q) {
+                    const int i = Index(side, sk, wk, q);
+                    if (!done[i])
+                        visit(i, sk, wk, q);
                 }
-            }
+    };
+    std::vector<int> targets;
+    forEachOpen(1, [&](int i, int sk, int wk, int q) {
+        bool draws;
+        weakMoves(sk, wk, q, targets, draws);
+        if (draws || (targets.empty() && !QueenAttacks(q, wk, uint64_t(1) << sk))) {
+            done[i] = true; // a draw for good
+        } else if (targets.empty()) {
+            v[i] = kMatedNow;
+            done[i] = true;
+        }
+    });
     for (int n = 1; n < 64; ++n) {
         bool changed = false;
-        for (int sk = 0; sk < 64; ++sk)
-            for (int wk = 0; wk < 64; ++wk)
-                for (int q = 0; q < 64; ++q) {
-                    const int i = Index(0, sk, wk, q);
-                    if (done[i])
-                        continue;
-                    const int8_t want = n == 1 ? kMatedNow : int8_t(-(n - 1));
-                    bool found = false;
-                    const uint64_t occupied = (uint64_t(1) << sk) | (uint64_t(1) << wk);
-                    QueenRays(q, occupied, [&](int s) {
-                        if (s != sk && s != wk && v[Index(1, sk, wk, s)] == want)
-                            found = true;
-                    });
-                    for (int s = 0; s < 64 && !found; ++s)
-                        if (Adjacent(sk, s) && s != q && !Adjacent(s, wk) && v[Index(1, s, wk, q)] == want)
-                            found = true;
-                    if (found) {
-                        v[i] = int8_t(n);
-                        done[i] = true;
-                        changed = true;
-                    }
+        forEachOpen(0, [&](int i, int sk, int wk, int q) {
+            const int8_t want = n == 1 ? kMatedNow : int8_t(-(n - 1));
+            bool found = false;
+            const uint64_t occupied = (uint64_t(1) << sk) | (uint64_t(1) << wk);
+            QueenRays(q, occupied, [&](int s) {
+                if (s != sk && s != wk && v[Index(1, sk, wk, s)] == want)
+                    found = true;
+            });
+            for (int s = 0; s < 64 && !found; ++s)
+                if (Adjacent(sk, s) && s != q && !Adjacent(s, wk) && v[Index(1, s, wk, q)] == want)
+                    found = true;
+            if (found) {
+                v[i] = int8_t(n);
+                done[i] = true;
+                changed = true;
+            }
+        });
+        forEachOpen(1, [&](int i, int sk, int wk, int q) {
+            bool draws;
+            weakMoves(sk, wk, q, targets, draws);
+            int worst = 0;
+            bool all = true;
+            for (int t : targets) {
+                if (!done[t] || v[t] <= 0 || v[t] == kIllegal) {
+                    all = false;
+                    break;
                 }
-        for (int sk = 0; sk < 64; ++sk)
-            for (int wk = 0; wk < 64; ++wk)
-                for (int q = 0; q < 64; ++q) {
-                    const int i = Index(1, sk, wk, q);
-                    if (done[i])
-                        continue;
-                    bool draws;
-                    weakMoves(sk, wk, q, targets, draws);
-                    int worst = 0;
-                    bool all = true;
-                    for (int t : targets) {
-                        if (!done[t] || v[t] <= 0 || v[t] == kIllegal) {
-                            all = false;
-                            break;
-                        }
-                        worst = std::max(worst, int(v[t]));
-                    }
-                    if (all) {
-                        v[i] = int8_t(-worst);
-                        done[i] = true;
-                        changed = true;
-                    }
-                }
+                worst = std::max(worst, int(v[t]));
+            }
+            if (all) {
+                v[i] = int8_t(-worst);
+                done[i] = true;
+                changed = true;
+            }
+        });
         if (!changed)
             break;
     }

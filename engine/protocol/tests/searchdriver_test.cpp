@@ -1,5 +1,6 @@
 // Real searches through the input loop of the search test tool, run as a child process.
-#include "enginechild.h"
+#include "test_paths.h"
+#include "uciprocess.h"
 
 #include <gtest/gtest.h>
 
@@ -26,11 +27,11 @@ struct SearchResult
     bool finished = false;
 };
 
-SearchResult RunSearch(EngineChild &engine, const std::string &fen, const std::string &go)
+SearchResult RunSearch(UciProcess &engine, const std::string &fen, const std::string &go)
 {
     SearchResult r;
-    engine.send("position fen " + fen);
-    engine.send(go);
+    engine.sendLine("position fen " + fen);
+    engine.sendLine(go);
     r.finished = engine.readUntil("bestmove", r.lines);
     for (const std::string &line : r.lines) {
         if (line.rfind("info depth", 0) == 0 && line.find(" score ") != std::string::npos)
@@ -73,11 +74,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(engine.started());
-        engine.send("uci");
+        engine.sendLine("uci");
         std::vector<std::string> lines;
         ASSERT_TRUE(engine.readUntil("uciok", lines));
     }
-    EngineChild engine;
+    UciProcess engine {testpaths::binDir() + "/engine-search-test"};
 };
 
 TEST_F(SearchDriverTest, SolvesForcedMatesWithExactScores)
@@ -159,14 +160,14 @@ TEST_F(SearchDriverTest, TimedSearchesEndWithinTheirBudget)
 
 TEST_F(SearchDriverTest, InfiniteSearchAnswersOnlyAfterStop)
 {
-    engine.send("position startpos moves e2e4 e7e5");
-    engine.send("go infinite");
+    engine.sendLine("position startpos moves e2e4 e7e5");
+    engine.sendLine("go infinite");
     std::vector<std::string> lines;
     EXPECT_FALSE(engine.readUntil("bestmove", lines, std::chrono::milliseconds(700)));
-    engine.send("isready");
+    engine.sendLine("isready");
     ASSERT_TRUE(engine.readUntil("readyok", lines, std::chrono::seconds(5)))
         << "isready is answered during a search";
-    engine.send("stop");
+    engine.sendLine("stop");
     ASSERT_TRUE(engine.readUntil("bestmove", lines, std::chrono::seconds(10)));
     EXPECT_TRUE(std::regex_match(lines.back(), kBestMoveLine)) << lines.back();
 }
@@ -177,18 +178,18 @@ TEST_F(SearchDriverTest, CrlfStopAndLongPositionLines)
     std::string line = "position startpos moves";
     for (int i = 0; i < 200; ++i)
         line += " g1f3 g8f6 f3g1 f6g8";
-    engine.send(line + "\r");
-    engine.send("go infinite\r");
+    engine.sendLine(line + "\r");
+    engine.sendLine("go infinite\r");
     std::vector<std::string> lines;
     EXPECT_FALSE(engine.readUntil("info string illegal", lines, std::chrono::milliseconds(300)));
-    engine.send("stop\r");
+    engine.sendLine("stop\r");
     ASSERT_TRUE(engine.readUntil("bestmove", lines, std::chrono::seconds(10)));
 }
 
 TEST_F(SearchDriverTest, EndOfInputEndsTheProcessCleanly)
 {
-    engine.send("position startpos");
-    engine.send("go infinite");
+    engine.sendLine("position startpos");
+    engine.sendLine("go infinite");
     engine.closeInput();
     std::vector<std::string> lines;
     EXPECT_TRUE(engine.readUntil("exiting with code=0", lines, std::chrono::seconds(10)));
