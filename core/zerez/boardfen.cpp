@@ -82,6 +82,15 @@ bool Board::fromFen(const QString &fen)
     if (rank != 0 || file != 8)
         return false;
 
+    // A decimal field, kept modulo 65536 (the callers take 8 or 16 bits of it); false without a digit.
+    auto readNumber = [&p](unsigned int &value) {
+        if (*p < '0' || *p > '9')
+            return false;
+        value = 0;
+        for (; *p >= '0' && *p <= '9'; ++p)
+            value = (value * 10 + unsigned(*p - '0')) & 0xFFFF;
+        return true;
+    };
     auto skipSeparators = [&p] {
         while (isSeparator(*p))
             ++p;
@@ -186,11 +195,9 @@ bool Board::fromFen(const QString &fen)
         return true;
 
     // Half-move clock.
-    if (*p < '0' || *p > '9')
-        return false;
     unsigned int clock = 0;
-    for (; *p >= '0' && *p <= '9'; ++p)
-        clock = (clock * 10 + unsigned(*p - '0')) & 0xFFFF;
+    if (!readNumber(clock))
+        return false;
     halfMoveClock = (unsigned char)(clock & 0xFF);
     if (*p)
         ++p;
@@ -199,11 +206,9 @@ bool Board::fromFen(const QString &fen)
         return true;
 
     // Full-move number.
-    if (*p < '0' || *p > '9')
-        return false;
     unsigned int number = 0;
-    for (; *p >= '0' && *p <= '9'; ++p)
-        number = (number * 10 + unsigned(*p - '0')) & 0xFFFFF;
+    if (!readNumber(number))
+        return false;
     moveNumber = (quint16)(number & 0xFFFF);
     if (moveNumber == 0)
         moveNumber = 1;
