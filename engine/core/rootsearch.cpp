@@ -9,6 +9,7 @@
 #include "ordering.h"
 #include "search.h"
 #include "searchio.h"
+#include "splitpoint.h"
 #include "state.h"
 #include "threads.h"
 #include "timemanager.h"
@@ -887,6 +888,9 @@ int StartThinking(const GoLimits &limits)
         }
         FilterTablebaseMoves(Root.lineCount);
         // The helpers search with the settings of this search, tablebase limits included.
+        MainThread->settings.minSplitDepth = kMinSplitDepth;
+        MainThread->settings.minSplitNodes = kMinSplitNodes;
+        ClearSplitSetup();
         for (int i = 1; i < Threads.created; ++i)
             if (Threads.blocks[i] && Threads.blocks[i] != MainThread) {
                 Threads.blocks[i]->settings = MainThread->settings;

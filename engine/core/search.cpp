@@ -354,6 +354,8 @@ int SearchNode(
         && hash.score < 7800;
     bool singularMode = false, singularDone = false;
     int savedD = 0, savedLegal = 0, sb = 0;
+    // Splitting waits until the node has spent some nodes of its own: small subtrees are not worth it.
+    const uint64_t loopNodes = *pos.nodeCounter;
 moveLoop:
     for (ScoredMove *cur = list; cur < end; ++cur) {
         PickBest(cur, end);
@@ -394,7 +396,7 @@ moveLoop:
         }
         UndoRecord &child = *pos.undoTop;
         child.depth = uint8_t(D > 255 ? 255 : D);
-        child.historyByte = uint8_t(n == 0 ? 255 : (hb > 254 ? 254 : hb));
+        child.historyByte = ChildHistoryByte(n, hb);
         child.parentMoveNumber = uint8_t(n > 255 ? 255 : n);
         if (cur->score >= 32600)
             child.flags |= kUndoHashMove;
@@ -446,31 +448,19 @@ moveLoop:
                 bool reducedFailed = false;
                 v = alpha + 1;
                 int red = (w >= 2 && n >= 2 && best >= -7799) ? LateMoveReduction(D, n) : 0;
-                const bool quietForReduction
-                    = (move & kMoveCapture) == 0 && (move & kMoveKindMask) != kMovePromoteQueen;
-                if (red && quietForReduction) {
+                if (red && IsQuietForReduction(move)) {
+                    // Principal-variation nodes reduce less; after a tactical hash move, more.
                     if (!nonpv)
-                        red -= 2;
-                    if (nodeType == -1)
-                        red += 2;
-                    else if (hb < 128 && g_moveGain <= 0)
-                        red += 2;
-                    if (g_moveGain > 0 && g_moveGain + e > alpha)
-                        red -= 2;
-                    if (hb >= 129 && own.historyByte < 128)
                         red -= 2;
                     if (tacticalHashMove)
                         red += 2;
-                    red = red - ((((hb & 0xf0) + 16) >> 5) & ~1) + 4;
-                    if (red < 2)
-                        red = 0;
+                    red = QuietReduction(red, nodeType, hb, g_moveGain, e, alpha, own.historyByte);
                 } else if (red) {
-                    red = nonpv || ((child.flags & 0x30) == 0 && g_moveGain < 0) ? 2 : 0;
+                    red = nonpv ? 2 : TacticalReduction(child.flags, g_moveGain);
                 }
                 if (red >= 2) {
-                    const int x = childCarry + 2 * w - (red - 2);
-                    const int rd = x <= 0 ? 1 : ((x >> 1) > 2 ? (x >> 1) : 2) - 1;
-                    const int rc = x <= 0 ? childCarry : (x & 1);
+                    int rd, rc;
+                    ReducedDepth(childCarry, w, red, rd, rc);
                     child.flags |= kUndoReduced;
                     v = -SearchNode(pos, ply + 1, rd, rc, -alpha - 1, -alpha, childFlags, -1);
                     child.flags &= ~kUndoReduced;
@@ -505,10 +495,10 @@ moveLoop:
         ++n;
         if (best >= beta)
             break;
-        // Idle helper threads may take the remaining moves.
+        // Idle threads may take the remaining moves.
         if (!singularMode
-            && TrySplit(pos, ply, D, carry, alpha, beta, best, bestMove, flags, nodeType, nonpv, inCheck, n,
-                legal, cur + 1, end)) {
+            && TrySplit(pos, SplitNode {ply, D, carry, beta, flags, nodeType | 1, e, loopNodes}, best, alpha,
+                bestMove, n, legal, cur + 1, end)) {
             if (t.stopFlag)
                 return 0;
             break;

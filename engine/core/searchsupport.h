@@ -44,6 +44,47 @@ inline bool MateDistanceCutoff(int ply, int &alpha, int &beta, int &score)
     return false;
 }
 
+// Late-move reductions, shared by the node search and the split points so that a move searched by a
+// helper is reduced exactly as the node would reduce it. All amounts are in half plies.
+
+// Captures, en-passant captures and queen promotions are not quiet for the reductions.
+inline bool IsQuietForReduction(MoveCode move)
+{
+    return (move & kMoveCapture) == 0 && (move & kMoveKindMask) != kMovePromoteQueen;
+}
+// A capture is reduced only when its move class is 0 and it loses material.
+inline int TacticalReduction(uint32_t childFlags, int moveGain)
+{
+    return (childFlags & 0x30) == 0 && moveGain < 0 ? 2 : 0;
+}
+// A quiet move's reduction from the table value: more at expected cut nodes and for moves without
+// history or gain, less for moves that gain, and by the move's history class; 0 below 2.
+inline int QuietReduction(int red, int nodeType, int hb, int moveGain, int eval, int alpha, int ownHistoryByte)
+{
+    if (nodeType == -1)
+        red += 2;
+    else if (hb < 128 && moveGain <= 0)
+        red += 2;
+    if (moveGain > 0 && moveGain + eval > alpha)
+        red -= 2;
+    if (hb >= 129 && ownHistoryByte < 128)
+        red -= 2;
+    red = red - ((((hb & 0xf0) + 16) >> 5) & ~1) + 4;
+    return red < 2 ? 0 : red;
+}
+// Depth and carry of the reduced search of a move whose full depth is w.
+inline void ReducedDepth(int carry, int w, int red, int &depth, int &newCarry)
+{
+    const int x = carry + 2 * w - (red - 2);
+    depth = x <= 0 ? 1 : ((x >> 1) > 2 ? (x >> 1) : 2) - 1;
+    newCarry = x <= 0 ? carry : (x & 1);
+}
+// The child's history byte: 255 marks a node's first move.
+inline uint8_t ChildHistoryByte(int n, int hb)
+{
+    return uint8_t(n == 0 ? 255 : (hb > 254 ? 254 : hb));
+}
+
 // Main-thread polling of the clock and the input, every few thousand nodes.
 void Poll();
 // Swaps the highest-scored remaining entry to cur and returns it.

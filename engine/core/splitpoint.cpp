@@ -1,367 +1,556 @@
 // Split points; see splitpoint.h.
 #include "splitpoint.h"
 
+#include "eval.h"
 #include "makemove.h"
 #include "memoryhooks.h"
 #include "search.h"
 #include "searchstate.h"
+#include "searchsupport.h"
 #include "threads.h"
-#include "timemanager.h"
 
 #include <atomic>
-#include <cstddef>
+#include <climits>
 #include <cstring>
+#include <new>
 #include <pthread.h>
-#include <time.h>
 
 namespace engine {
 
-namespace {
-
-// The part of a position block a child search reads from its parent plies: the position record
-// and its undo stack. It has the block's layout, so it is copied as bytes and then rebased.
-struct PositionImage
-{
-    SearchPosition pos;
-    UndoRecord undoStack[kUndoStackSize];
-};
-static_assert(offsetof(PositionBlock, undoStack) == offsetof(PositionImage, undoStack),
-    "the image must have the layout of the block's beginning");
+using namespace detail;
 
 struct alignas(64) SplitPoint
 {
-    PositionImage image;
-    pthread_mutex_t lock;
-    ScoredMove *cursor; // next entry to hand out
-    ScoredMove *end;
-    int alpha, beta, best, depth, carry, ply, flags, nodeType;
-    int handedOut, searched, legal;
-    int undoIndex; // the node's undo record within the image
-    MoveCode bestMove;
-    bool nonpv, inCheck;
+    // Position image: the owner's position at the node with its undo stack up to the node's record;
+    // each helper copies it into a position block of its own.
+    SearchPosition position;
+    UndoRecord undoStack[kUndoStackSize];
+    int undoIndex;
+
+    // Fixed from the set-up until the owner takes the result back.
+    int ply, depth, carry, beta, flags, nodeType, eval;
     int owner;
-    ThreadBlock *ownerBlock;
-    SplitPoint *parent;
+    int level; // nesting level: the parent's + 1
+    SplitPoint *parent; // the split the owner worked on when it set this one up
+    ScoredMove *end;
+
+    // Guarded by the lock.
+    pthread_mutex_t lock;
+    ScoredMove *next; // next entry of the owner's list to hand out
+    int searched;
+    int legal;
+    MoveCode bestMove;
+    // The node's best line; it becomes the owner's line of the node's ply when the split ends, so the
+    // owner's own buffers are never written by other threads.
+    uint16_t line[PlyArraySize];
+
+    // Written under the lock, read without it.
+    std::atomic<int> alpha;
+    std::atomic<int> best;
+    std::atomic<int> active; // threads working on it or owning it and not yet done with it
+    std::atomic<int> open; // from the set-up until the first thread leaves
+    std::atomic<int> joinBase; // late-join score without the active count: level - depth + 256
+    std::atomic<int> cutOff; // failed high, or its owner left stopped: the threads below it must stop
     std::atomic<uint32_t> helperMask;
-    std::atomic<int> active;
-    // Set by a fail-high here, or when the owner left with its stop flag set: every thread below
-    // this split must stop too.
-    std::atomic<int> stopped;
 };
 
-SplitPoint *g_records[kThreadSlots][kSplitsPerThread];
-int g_splitCount[kThreadSlots];
-SplitPoint *g_current[kThreadSlots]; // the split a thread works on (its parent for new splits)
-SplitPoint *g_assigned[kThreadSlots]; // work given to an idle helper
+namespace {
 
-bool IsQuiet(MoveCode m)
+// A thread's share of the split machinery. Other threads write its current split and assigned
+// position only while it is idle, under the global split mutex, before they give it work.
+struct alignas(64) SplitThread
 {
-    return (m & (kMoveCapture | 0x2000)) == 0;
+    SplitPoint *records[kSplitsPerThread];
+    PositionBlock *blocks[kPositionsPerThread]; // 0: the thread's main position
+    PositionBlock *assigned; // where the thread searches the work it was given
+    SplitPoint *current; // the split it works on, or the one enclosing its own innermost split
+    std::atomic<int> splitCount;
+};
+
+SplitThread g_threads[kThreadSlots];
+
+// Only one split is set up at a time; while one is, no other node splits and no helper joins late.
+pthread_mutex_t g_setupMutex = PTHREAD_MUTEX_INITIALIZER;
+std::atomic<int> g_splitSetup {0};
+
+void CopyImage(const SplitPoint &sp, PositionBlock &block, ThreadBlock &t)
+{
+    std::memcpy(static_cast<void *>(&block.pos), &sp.position, sizeof(SearchPosition));
+    std::memcpy(static_cast<void *>(block.undoStack), sp.undoStack, size_t(sp.undoIndex + 1) * sizeof(UndoRecord));
+    block.pos.undoTop = block.undoStack + sp.undoIndex;
+    block.pos.nodeCounter = &t.nodes;
 }
 
-void PickBest(ScoredMove *cur, ScoredMove *end)
+// Has a split this thread works within been cut off (or left by a stopped owner)?
+bool CutOffAbove(const SplitPoint *sp)
 {
-    ScoredMove *best = cur;
-    for (ScoredMove *m = cur + 1; m < end; ++m)
-        if (m->score > best->score)
-            best = m;
-    ScoredMove t = *cur;
-    *cur = *best;
-    *best = t;
-}
-
-bool AncestorStopped(const SplitPoint *sp)
-{
-    for (const SplitPoint *s = sp; s; s = s->parent)
-        if (s->stopped.load())
+    for (; sp; sp = sp->parent)
+        if (sp->cutOff.load())
             return true;
     return false;
 }
 
-// One move of the split, searched with a null window first (reduced when late and quiet) and again
-// with the full window inside (alpha, beta). False when the move leaves the king attacked.
-bool SearchMove(SearchPosition &pos, const SplitPoint &sp, ThreadBlock &t, MoveCode move, int n, int alpha,
-    int best, int &v)
+// Can thread i help thread self's new split? An idle thread that owns no split can; so can an idle
+// thread waiting at its own split when self helps it there (with two threads that is always so).
+// A waiting owner that was stopped is left alone. Under the global split mutex the answer holds;
+// without it, it is a cheap first look.
+bool Qualifies(int i, int self, int inUse)
 {
-    const int ply = sp.ply, depth = sp.depth, beta = sp.beta;
-    if (!MakeMove(pos, move)) {
-        UnmakeMove(pos);
+    if (i == self || !ThreadAt(i) || !g_threads[i].records[0])
         return false;
+    if (Threads.state[i].load(std::memory_order_acquire) > kThreadRunning)
+        return false;
+    const int count = g_threads[i].splitCount.load(std::memory_order_relaxed);
+    if (count == 0)
+        return true;
+    if (ThreadAt(i)->stopFlag.load(std::memory_order_relaxed))
+        return false;
+    return inUse == 2
+        || (g_threads[i].records[count - 1]->helperMask.load(std::memory_order_relaxed) & (1u << self)) != 0;
+}
+
+// The position block a chosen thread searches in: block 0 when it owns no split, else the highest
+// free block among 1 .. min(split count, 7). Null when none is free. Global split mutex held.
+PositionBlock *BlockFor(int i)
+{
+    SplitThread &h = g_threads[i];
+    const int count = h.splitCount.load(std::memory_order_relaxed);
+    if (count == 0)
+        return h.blocks[0];
+    for (int k = count < kPositionsPerThread - 1 ? count : kPositionsPerThread - 1; k >= 1; --k)
+        if (!h.blocks[k]->inUse)
+            return h.blocks[k];
+    return nullptr;
+}
+
+bool AnyHelper(int self, int inUse)
+{
+    for (int i = 0; i < inUse; ++i)
+        if (Qualifies(i, self, inUse))
+            return true;
+    return false;
+}
+
+// Step 6 of the set-up: chooses the helpers, gives each its block and this split. Returns how many.
+int ChooseHelpers(SplitPoint &sp, int self, int inUse, int most)
+{
+    uint32_t mask = 0;
+    int chosen = 0;
+    for (int i = 0; i < inUse && chosen < most; ++i) {
+        if (!Qualifies(i, self, inUse))
+            continue;
+        PositionBlock *block = BlockFor(i);
+        if (!block)
+            continue;
+        g_threads[i].assigned = block;
+        g_threads[i].current = &sp;
+        mask |= 1u << i;
+        ++chosen;
     }
+    sp.helperMask.store(mask);
+    sp.active.store(1 + chosen);
+    return chosen;
+}
+
+// Under the split's lock: the thread's result for one move. A result that arrives after the thread
+// was stopped is not merged.
+void MergeResult(SplitPoint &sp, ThreadBlock &t, int self, ScoredMove *entry, MoveCode move, bool givesCheck,
+    int v)
+{
+    ++sp.searched;
+    if (v <= sp.best.load(std::memory_order_relaxed) || t.stopFlag.load())
+        return;
+    sp.best.store(v);
+    if (v <= sp.alpha.load(std::memory_order_relaxed))
+        return;
+    sp.alpha.store(v);
+    sp.bestMove = move;
+    const uint16_t *src = t.pv[sp.ply + 1];
+    int k = 0;
+    sp.line[k++] = uint16_t(move | (givesCheck ? kMoveCheckFlag : 0));
+    while (k < PlyArraySize - 1 && *src)
+        sp.line[k++] = *src++;
+    sp.line[k] = 0;
+    if (v < sp.beta)
+        return;
+    entry->score = int16_t(32600 + sp.depth);
+    sp.cutOff.store(1);
+    const uint32_t mask = sp.helperMask.load(std::memory_order_relaxed);
+    const int inUse = Threads.inUse.load(std::memory_order_relaxed);
+    for (int i = 0; i < inUse; ++i)
+        if (i != self && (i == sp.owner || (mask >> i) & 1))
+            ThreadAt(i)->stopFlag.store(1);
+}
+
+// One move of the split, searched as the node search searches its later moves: late-move reduction,
+// then a null window against the split's current alpha (again when another thread raised alpha
+// meanwhile), then the full window. The move is made on pos; returns the score from the node's side.
+int SearchSplitMove(SplitPoint &sp, SearchPosition &pos, ThreadBlock &t, MoveCode move, int n, int hb,
+    int nodeSide)
+{
     UndoRecord &child = *pos.undoTop;
-    child.depth = uint8_t(depth > 255 ? 255 : depth);
-    child.parentMoveNumber = uint8_t(n > 255 ? 255 : n);
+    const int ply = sp.ply, depth = sp.depth, beta = sp.beta;
     if (IsRepetition(pos, g_rootPly)) {
-        v = DrawScore(pos);
         t.pv[ply + 1][0] = 0;
-        UnmakeMove(pos);
-        return true;
+        return DrawScoreOf(pos, nodeSide);
     }
-    const int childType = -(sp.nodeType | 1);
-    int childCarry = sp.carry;
-    const int ext = ClassifyMove(pos, alpha, childCarry, childType);
-    const int w = depth - 1 + ext;
+    child.parentMoveNumber = uint8_t(n > 255 ? 255 : n);
+    int carry = sp.carry;
+    const int ext = ClassifyMove(pos, sp.alpha.load(std::memory_order_relaxed), carry, 1);
+    const int w = depth - 1 + ext; // at least 1: splits need depth 3 or more
     child.depth = uint8_t(depth + ext > 255 ? 255 : depth + ext);
+    child.historyByte = ChildHistoryByte(n, hb);
     const int childFlags = sp.flags & kChildFlagMask;
-    if (w <= 0) {
-        v = -QuiescenceSearch(pos, ply + 1, 0, -alpha - 1, -alpha, childFlags, childType);
-        if (v > alpha && v < beta && !t.stopFlag)
-            v = -QuiescenceSearch(pos, ply + 1, 0, -beta, -alpha, childFlags, 0);
-        UnmakeMove(pos);
-        return true;
+    const int childType = -sp.nodeType;
+
+    int alpha = sp.alpha.load(std::memory_order_relaxed);
+    int red = 0;
+    if (sp.best.load(std::memory_order_relaxed) >= -7799 && w >= 2 && n >= 2)
+        red = LateMoveReduction(depth, n);
+    if (red) {
+        const UndoRecord &own = *(pos.undoTop - 1);
+        red = IsQuietForReduction(move)
+            ? QuietReduction(red, sp.nodeType, hb, g_moveGain, sp.eval, alpha, own.historyByte)
+            : TacticalReduction(child.flags, g_moveGain);
     }
-    bool reducedFailed = false;
-    v = alpha + 1;
-    int red = (w >= 2 && n >= 2 && best >= -7799) ? LateMoveReduction(depth, n) : 0;
-    if (red && IsQuiet(move)) {
-        if (!sp.nonpv)
-            red -= 2;
-        if (sp.nodeType == -1)
-            red += 2;
-        if (red < 2)
-            red = 0;
-    } else if (red) {
-        red = sp.nonpv ? 2 : 0;
-    }
+    int v = alpha + 1;
     if (red >= 2) {
-        const int x = childCarry + 2 * w - (red - 2);
-        const int rd = x <= 0 ? 1 : ((x >> 1) > 2 ? (x >> 1) : 2) - 1;
-        const int rc = x <= 0 ? childCarry : (x & 1);
-        v = -SearchNode(pos, ply + 1, rd, rc, -alpha - 1, -alpha, childFlags, -1);
-        reducedFailed = v <= alpha;
+        int rd, rc;
+        ReducedDepth(carry, w, red, rd, rc);
+        child.flags |= kUndoReduced;
+        v = -SearchNode(pos, ply + 1, rd, rc, -alpha - 1, -alpha, childFlags, childType);
+        child.flags &= ~kUndoReduced;
+        if (v <= alpha)
+            return v;
+        child.flags |= kUndoHashMove;
     }
-    if (!reducedFailed && !t.stopFlag)
-        v = -SearchNode(pos, ply + 1, w, childCarry, -alpha - 1, -alpha, childFlags, childType);
-    if (sp.nodeType == 0 && v > alpha && v < beta && !t.stopFlag)
-        v = -SearchNode(pos, ply + 1, w, childCarry, -beta, -alpha, childFlags, 0);
-    UnmakeMove(pos);
-    return true;
+    while (!t.stopFlag.load(std::memory_order_relaxed)) {
+        alpha = sp.alpha.load(std::memory_order_relaxed);
+        v = -SearchNode(pos, ply + 1, w, carry, -alpha - 1, -alpha, childFlags, childType);
+        if (v <= alpha || v >= beta || t.stopFlag.load(std::memory_order_relaxed))
+            break;
+        if (sp.alpha.load(std::memory_order_relaxed) == alpha) {
+            child.flags = (child.flags & ~0x20030u) | 0x20020u;
+            v = -SearchNode(pos, ply + 1, w, carry, -beta, -alpha, childFlags, 0);
+            break;
+        }
+    }
+    return v;
 }
 
 // Takes moves from the split until none is left, the split failed high or the thread is stopped.
-void SearchSplitMoves(SplitPoint &sp, SearchPosition &pos, int self)
+// Returns the number of moves found illegal (or mated evasions) for the legal-move count.
+int SearchSplitMoves(SplitPoint &sp, SearchPosition &pos, ThreadBlock &t, int self)
 {
-    ThreadBlock &t = *ThreadAt(self);
-    for (;;) {
-        if (t.stopFlag)
-            return;
+    const int nodeSide = pos.sideToMove;
+    const bool inCheck = (pos.undoTop->flags & kUndoGivesCheck) != 0;
+    int illegal = 0;
+    while (sp.alpha.load(std::memory_order_relaxed) < sp.beta) {
+        if (t.stopFlag.load(std::memory_order_relaxed))
+            break;
         pthread_mutex_lock(&sp.lock);
-        if (sp.alpha >= sp.beta || sp.cursor >= sp.end) {
+        if (sp.next >= sp.end) {
             pthread_mutex_unlock(&sp.lock);
-            return;
+            break;
         }
-        PickBest(sp.cursor, sp.end);
-        ScoredMove *entry = sp.cursor++;
+        ScoredMove *entry = PickBest(sp.next, sp.end);
+        ++sp.next;
         const MoveCode move = entry->move;
-        const int n = sp.handedOut++;
-        const int alpha = sp.alpha;
-        const int best = sp.best;
+        const int n = sp.searched;
         pthread_mutex_unlock(&sp.lock);
 
-        int v = 0;
-        const bool legal = SearchMove(pos, sp, t, move, n, alpha, best, v);
-
-        pthread_mutex_lock(&sp.lock);
-        if (!legal) {
+        // The history class needs the position before the move.
+        const int hb = HistoryClass(pos, move);
+        if (!MakeMove(pos, move)) {
+            UnmakeMove(pos);
             entry->score = int16_t(0x8000);
-            --sp.legal;
-        } else {
-            ++sp.searched;
-            // A result that arrives after this thread was stopped is not merged.
-            if (!t.stopFlag && v > sp.best) {
-                sp.best = v;
-                if (v > sp.alpha) {
-                    sp.alpha = v;
-                    sp.bestMove = move;
-                    uint16_t *dst = sp.ownerBlock->pv[sp.ply];
-                    const uint16_t *src = t.pv[sp.ply + 1];
-                    int k = 0;
-                    dst[k++] = move;
-                    while (k < PlyArraySize - 1 && *src)
-                        dst[k++] = *src++;
-                    dst[k] = 0;
-                    if (v >= sp.beta) {
-                        sp.stopped = 1;
-                        const uint32_t mask = sp.helperMask.load();
-                        for (int i = 0; i < kThreadSlots; ++i)
-                            if (i != self && (i == sp.owner || (mask >> i) & 1))
-                                ThreadAt(i)->stopFlag = 1;
-                    }
-                }
-            }
+            ++illegal;
+            continue;
         }
+        const bool givesCheck = (pos.undoTop->flags & kUndoGivesCheck) != 0;
+        const int v = SearchSplitMove(sp, pos, t, move, n, hb, nodeSide);
+        // An evasion that gets mated counts like an illegal move.
+        if (v <= -7800 && inCheck)
+            ++illegal;
+        pthread_mutex_lock(&sp.lock);
+        MergeResult(sp, t, self, entry, move, givesCheck, v);
         pthread_mutex_unlock(&sp.lock);
+        UnmakeMove(pos);
     }
+    return illegal;
+}
+
+// Steps 1 to 10 of the set-up and the wait; false when no helper could be had after all.
+bool SplitSearch(SearchPosition &pos, const SplitNode &node, ThreadBlock &t, int self, int inUse, int &best,
+    int &alpha, MoveCode &bestMove, int &movesSearched, int &legal, ScoredMove *next, ScoredMove *end)
+{
+    SplitThread &st = g_threads[self];
+    const int count = st.splitCount.load(std::memory_order_relaxed);
+    SplitPoint &sp = *st.records[count];
+    sp.ply = node.ply;
+    sp.depth = node.depth;
+    sp.carry = node.carry;
+    sp.beta = node.beta;
+    sp.flags = node.flags;
+    sp.nodeType = node.nodeType;
+    sp.eval = node.eval;
+    sp.next = next;
+    sp.end = end;
+    sp.searched = movesSearched;
+    sp.legal = legal;
+    sp.bestMove = bestMove;
+    sp.alpha.store(alpha, std::memory_order_relaxed);
+    sp.best.store(best, std::memory_order_relaxed);
+    sp.open.store(0, std::memory_order_relaxed);
+    sp.cutOff.store(0, std::memory_order_relaxed);
+    std::memcpy(sp.line, t.pv[node.ply], sizeof sp.line);
+
+    PositionBlock *block = BlockOf(&pos);
+    sp.undoIndex = int(pos.undoTop - block->undoStack);
+    std::memcpy(static_cast<void *>(&sp.position), &pos, sizeof(SearchPosition));
+    std::memcpy(static_cast<void *>(sp.undoStack), block->undoStack, size_t(sp.undoIndex + 1) * sizeof(UndoRecord));
+
+    sp.owner = self;
+    sp.parent = st.current;
+    sp.level = sp.parent ? sp.parent->level + 1 : 0;
+    sp.joinBase.store(sp.level - sp.depth + 256, std::memory_order_relaxed);
+
+    LockSplits();
+    pthread_mutex_lock(&sp.lock);
+    // A stop that came meanwhile must not be lost by clearing the helpers' flags below.
+    if (t.stopFlag.load() || Search.stopReason.load()) {
+        pthread_mutex_unlock(&sp.lock);
+        ClearSplitSetup();
+        UnlockSplits();
+        return false;
+    }
+    st.splitCount.store(count + 1);
+    st.assigned = block;
+    st.current = &sp;
+    if (ChooseHelpers(sp, self, inUse, MostHelpers(legal)) == 0) {
+        st.splitCount.store(count);
+        st.current = sp.parent;
+        pthread_mutex_unlock(&sp.lock);
+        ClearSplitSetup();
+        UnlockSplits();
+        return false;
+    }
+    sp.open.store(1);
+    const uint32_t mask = sp.helperMask.load(std::memory_order_relaxed);
+    for (int i = 0; i < inUse; ++i)
+        if ((mask >> i) & 1) {
+            ThreadAt(i)->stopFlag.store(0);
+            Threads.state[i].fetch_or(kThreadBusy | kThreadWorkGiven, std::memory_order_release);
+        }
+    Threads.state[self].fetch_or(kThreadBusy | kThreadWorkGiven, std::memory_order_release);
+    ClearSplitSetup();
+    pthread_mutex_unlock(&sp.lock);
+    UnlockSplits();
+
+    HelperThreadLoop(&sp, self);
+
+    LockSplits();
+    pthread_mutex_lock(&sp.lock);
+    alpha = sp.alpha.load(std::memory_order_relaxed);
+    best = sp.best.load(std::memory_order_relaxed);
+    bestMove = sp.bestMove;
+    movesSearched = sp.searched;
+    legal = sp.legal;
+    std::memcpy(t.pv[node.ply], sp.line, sizeof sp.line);
+    pthread_mutex_unlock(&sp.lock);
+    // A cutoff at this split does not stop the node; a global stop, or a cutoff at a split this thread
+    // works within, does. The flag is cleared before that test so that a cutoff above arriving at this
+    // moment is not lost.
+    if (Search.stopReason.load() == 0) {
+        t.stopFlag.store(0);
+        if (CutOffAbove(sp.parent))
+            t.stopFlag.store(1);
+    }
+    st.splitCount.store(count);
+    st.current = sp.parent;
+    UnlockSplits();
+    return true;
 }
 
 } // namespace
 
-bool AllocateSplitRecords(int index)
+bool AllocateSplitData(int index, PositionBlock *mainPosition)
 {
+    SplitThread &st = g_threads[index];
+    ThreadBlock *thread = static_cast<ThreadBlock *>(mainPosition->thread);
+    st.blocks[0] = mainPosition;
     for (int k = 0; k < kSplitsPerThread; ++k) {
-        if (g_records[index][k])
-            continue;
-        auto *sp = static_cast<SplitPoint *>(AllocateEngineBlock(sizeof(SplitPoint)));
-        if (!sp) {
-            FreeSplitRecords(index);
+        void *memory = AllocateHelperBlock(index, sizeof(SplitPoint));
+        if (!memory) {
+            FreeSplitData(index);
             return false;
         }
-        pthread_mutex_init(&sp->lock, nullptr);
-        g_records[index][k] = sp;
+        st.records[k] = new (memory) SplitPoint();
+        pthread_mutex_init(&st.records[k]->lock, nullptr);
     }
-    g_splitCount[index] = 0;
-    g_current[index] = g_assigned[index] = nullptr;
+    for (int k = 1; k < kPositionsPerThread; ++k) {
+        auto *block = static_cast<PositionBlock *>(AllocateHelperBlock(index, sizeof(PositionBlock)));
+        if (!block) {
+            FreeSplitData(index);
+            return false;
+        }
+        InitPositionBlock(block);
+        block->thread = thread;
+        block->threadIndex = uint32_t(index);
+        block->pos.nodeCounter = &thread->nodes;
+        st.blocks[k] = block;
+    }
+    st.splitCount.store(0);
+    st.current = nullptr;
+    st.assigned = mainPosition;
     return true;
 }
 
-void FreeSplitRecords(int index)
+void FreeSplitData(int index)
 {
+    SplitThread &st = g_threads[index];
     for (int k = 0; k < kSplitsPerThread; ++k)
-        if (SplitPoint *sp = g_records[index][k]) {
+        if (SplitPoint *sp = st.records[k]) {
             pthread_mutex_destroy(&sp->lock);
+            sp->~SplitPoint();
             FreeEngineBlock(sp);
-            g_records[index][k] = nullptr;
+            st.records[k] = nullptr;
         }
+    for (int k = 1; k < kPositionsPerThread; ++k)
+        if (st.blocks[k]) {
+            FreeEngineBlock(st.blocks[k]);
+            st.blocks[k] = nullptr;
+        }
+    st.blocks[0] = nullptr;
+    st.splitCount.store(0);
+    st.current = nullptr;
+    st.assigned = nullptr;
 }
 
-bool TrySplit(SearchPosition &pos, int ply, int depth, int carry, int &alpha, int beta, int &best,
-    MoveCode &bestMove, int flags, int nodeType, bool nonpv, bool inCheck, int &movesSearched, int &legal,
-    ScoredMove *next, ScoredMove *end)
+int MostHelpers(int legalMoves)
+{
+    const int most = legalMoves - 2;
+    return most < 0 ? 0 : most > kPositionsPerThread - 1 ? kPositionsPerThread - 1 : most;
+}
+
+bool TrySplit(SearchPosition &pos, const SplitNode &node, int &best, int &alpha, MoveCode &bestMove,
+    int &movesSearched, int &legal, ScoredMove *next, ScoredMove *end)
 {
     const int inUse = Threads.inUse.load(std::memory_order_relaxed);
-    if (inUse < 2 || depth < kMinSplitDepth || end - next < 2)
+    if (inUse < 2 || legal < 3 || next >= end)
         return false;
-    const int self = CurrentThreadIndex();
-    ThreadBlock &t = *ThreadAt(self);
-    if (t.stopFlag || g_splitCount[self] >= kSplitsPerThread || !g_records[self][0])
+    ThreadBlock &t = Thread();
+    const int self = t.index;
+    SplitThread &st = g_threads[self];
+    if (node.depth < t.settings.minSplitDepth || *pos.nodeCounter - node.loopNodes < t.settings.minSplitNodes
+        || !st.records[0] || st.splitCount.load(std::memory_order_relaxed) >= kSplitsPerThread
+        || (st.current && st.current->open.load(std::memory_order_relaxed))
+        || g_splitSetup.load(std::memory_order_relaxed) || t.stopFlag.load(std::memory_order_relaxed)
+        || !AnyHelper(self, inUse))
         return false;
-    // A cheap look first: most nodes find no idle helper and must not take the lock.
-    bool anyIdle = false;
-    for (int i = 1; i < inUse && !anyIdle; ++i)
-        anyIdle = i != self && Threads.state[i].load(std::memory_order_relaxed) == kThreadRunning;
-    if (!anyIdle)
+    pthread_mutex_lock(&g_setupMutex);
+    const bool taken = g_splitSetup.load(std::memory_order_relaxed) != 0;
+    if (!taken)
+        g_splitSetup.store(1);
+    pthread_mutex_unlock(&g_setupMutex);
+    if (taken)
         return false;
-
-    SplitPoint &sp = *g_records[self][g_splitCount[self]];
-    sp.cursor = next;
-    sp.end = end;
-    sp.alpha = alpha;
-    sp.beta = beta;
-    sp.best = best;
-    sp.depth = depth;
-    sp.carry = carry;
-    sp.ply = ply;
-    sp.flags = flags;
-    sp.nodeType = nodeType;
-    sp.handedOut = movesSearched;
-    sp.searched = movesSearched;
-    sp.legal = legal;
-    sp.bestMove = bestMove;
-    sp.nonpv = nonpv;
-    sp.inCheck = inCheck;
-    sp.owner = self;
-    sp.ownerBlock = &t;
-    sp.parent = g_current[self];
-    sp.stopped = 0;
-    std::memcpy(static_cast<void *>(&sp.image), BlockOf(&pos), sizeof(PositionImage));
-    sp.undoIndex = int(pos.undoTop - BlockOf(&pos)->undoStack);
-
-    LockSplits();
-    if (t.stopFlag) {
-        UnlockSplits();
-        return false;
-    }
-    const int room = legal - movesSearched - 1 < 7 ? legal - movesSearched - 1 : 7;
-    uint32_t mask = 0;
-    int chosen = 0;
-    for (int i = 1; i < inUse && chosen < room; ++i) {
-        if (i == self || Threads.state[i].load() != kThreadRunning || !ThreadAt(i))
-            continue;
-        mask |= 1u << i;
-        ++chosen;
-    }
-    if (mask == 0) {
-        UnlockSplits();
-        return false;
-    }
-    sp.helperMask = mask;
-    sp.active = 1 + chosen;
-    ++g_splitCount[self];
-    SplitPoint *previous = g_current[self];
-    g_current[self] = &sp;
-    for (int i = 1; i < inUse; ++i)
-        if ((mask >> i) & 1) {
-            g_assigned[i] = &sp;
-            ThreadAt(i)->stopFlag = 0;
-            Threads.state[i].store(
-                kThreadRunning | kThreadBusy | kThreadWorkGiven, std::memory_order_release);
-        }
-    UnlockSplits();
-
-    SearchSplitMoves(sp, pos, self);
-
-    // The owner leaves first; a stop it carries reaches the helpers still working.
-    pthread_mutex_lock(&sp.lock);
-    if (t.stopFlag) {
-        sp.stopped = 1;
-        const uint32_t left = sp.helperMask.load();
-        for (int i = 1; i < kThreadSlots; ++i)
-            if ((left >> i) & 1)
-                ThreadAt(i)->stopFlag = 1;
-    }
-    sp.active.fetch_sub(1);
-    pthread_mutex_unlock(&sp.lock);
-
-    // Wait for the helpers. The main thread alone watches the clock and the input meanwhile.
-    int32_t lastCheck = self == 0 ? timeman::ElapsedMs() : 0;
-    while (sp.active.load(std::memory_order_acquire) > 0) {
-        if (self == 0) {
-            const int32_t now = timeman::ElapsedMs();
-            if (now - lastCheck >= 5) {
-                lastCheck = now;
-                timeman::CheckTimeAndInput(0);
-            }
-        }
-        IdleSpin();
-    }
-
-    LockSplits();
-    pthread_mutex_lock(&sp.lock);
-    alpha = sp.alpha;
-    best = sp.best;
-    bestMove = sp.bestMove;
-    movesSearched = sp.searched;
-    legal = sp.legal;
-    pthread_mutex_unlock(&sp.lock);
-    // A fail-high at this split does not stop the node; a stop from above or a global stop does.
-    if (Search.stopReason.load() == 0 && !AncestorStopped(sp.parent))
-        t.stopFlag = 0;
-    --g_splitCount[self];
-    g_current[self] = previous;
-    UnlockSplits();
-    return true;
+    return SplitSearch(pos, node, t, self, inUse, best, alpha, bestMove, movesSearched, legal, next, end);
 }
 
-void WorkOnAssignedSplit(int self)
+void WorkOnSplit(int self)
 {
-    SplitPoint &sp = *g_assigned[self];
+    SplitThread &st = g_threads[self];
+    SplitPoint &sp = *st.current;
+    PositionBlock &block = *st.assigned;
     ThreadBlock &t = *ThreadAt(self);
-    PositionBlock *block = t.position;
-    std::memcpy(static_cast<void *>(block), &sp.image, sizeof(PositionImage));
-    block->pos.undoTop = block->undoStack + sp.undoIndex;
-    block->pos.nodeCounter = &t.nodes;
-    SplitPoint *previous = g_current[self];
-    g_current[self] = &sp;
+    const bool owner = sp.owner == self;
+    if (!owner) {
+        CopyImage(sp, block, t);
+        block.inUse = 1;
+    }
     Threads.state[self].fetch_and(~kThreadWorkGiven);
 
-    SearchSplitMoves(sp, block->pos, self);
+    const int illegal = SearchSplitMoves(sp, block.pos, t, self);
 
-    g_current[self] = previous;
     pthread_mutex_lock(&sp.lock);
     sp.helperMask.fetch_and(~(1u << self));
+    sp.legal -= illegal;
+    if (owner) {
+        st.current = nullptr;
+        // A stopped owner passes the stop on, so that splits nested below its helpers end too.
+        if (t.stopFlag.load()) {
+            sp.cutOff.store(1);
+            const uint32_t mask = sp.helperMask.load(std::memory_order_relaxed);
+            for (int i = 0; i < kThreadSlots; ++i)
+                if ((mask >> i) & 1)
+                    ThreadAt(i)->stopFlag.store(1);
+        }
+    } else {
+        block.inUse = 0;
+    }
+    sp.open.store(0);
     sp.active.fetch_sub(1, std::memory_order_release);
     pthread_mutex_unlock(&sp.lock);
-    Threads.state[self].store(kThreadRunning, std::memory_order_release);
+    Threads.state[self].fetch_and(~kThreadBusy, std::memory_order_release);
+}
+
+bool JoinOpenSplit(int self)
+{
+    const int inUse = Threads.inUse.load(std::memory_order_relaxed);
+    SplitPoint *chosen = nullptr;
+    int lowest = INT_MAX;
+    for (int k = 0; k < inUse; ++k) {
+        if (k == self || !g_threads[k].records[0])
+            continue;
+        const int count = g_threads[k].splitCount.load(std::memory_order_relaxed);
+        if (count <= 0)
+            continue;
+        SplitPoint *sp = g_threads[k].records[count - 1];
+        if (!sp->open.load(std::memory_order_relaxed))
+            continue;
+        const int score = sp->active.load(std::memory_order_relaxed) + sp->joinBase.load(std::memory_order_relaxed);
+        if (score < lowest) {
+            lowest = score;
+            chosen = sp;
+        }
+    }
+    if (!chosen)
+        return false;
+    SplitThread &st = g_threads[self];
+    ThreadBlock &t = *ThreadAt(self);
+    bool joined = false;
+    LockSplits();
+    pthread_mutex_lock(&chosen->lock);
+    if (chosen->open.load() && !chosen->cutOff.load() && Threads.state[self].load() <= kThreadRunning
+        && st.splitCount.load() == 0 && !g_splitSetup.load() && Search.stopReason.load() == 0
+        && chosen->next < chosen->end) {
+        chosen->helperMask.fetch_or(1u << self);
+        chosen->active.fetch_add(1);
+        st.current = chosen;
+        st.assigned = st.blocks[0];
+        t.stopFlag.store(0);
+        Threads.state[self].fetch_or(kThreadBusy | kThreadWorkGiven, std::memory_order_release);
+        joined = true;
+    }
+    pthread_mutex_unlock(&chosen->lock);
+    UnlockSplits();
+    return joined;
+}
+
+bool SplitFinished(const SplitPoint *split)
+{
+    return split->active.load(std::memory_order_acquire) <= 0;
+}
+
+void ClearSplitSetup()
+{
+    g_splitSetup.store(0);
+}
+
+int SplitCount(int threadIndex)
+{
+    return g_threads[threadIndex].splitCount.load(std::memory_order_relaxed);
 }
 
 } // namespace engine

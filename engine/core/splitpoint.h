@@ -1,28 +1,60 @@
-// Split points: a node that has searched its first move shares its remaining moves with idle helper
-// threads. Owner and helpers take the moves one at a time from the node's list, search them in their
-// own copies of the position and merge the results under the split's lock; a fail-high stops the
-// others. The owner returns to its node once every helper has left.
+// Split points: a node that has searched its first move shares its remaining moves with idle
+// threads. Owner and helpers take the moves one at a time from the node's list in ordering-score
+// order, search them in their own copies of the position and merge the results under the split's
+// lock; a fail-high stops the others. The owner waits until every helper has left, and meanwhile
+// helps the threads that help it. Idle helpers may also join an open split on their own.
 #pragma once
+
+#include <cstdint>
 
 #include "position.h"
 
 namespace engine {
 
 constexpr int kSplitsPerThread = 8;
-constexpr int kMinSplitDepth = 6;
+constexpr int kPositionsPerThread = 8;
+// Defaults of the search settings: below these a node is not worth sharing.
+constexpr int kMinSplitDepth = 3;
+constexpr uint32_t kMinSplitNodes = 75;
 
-// Gives the thread its split records (start-up); false when memory is refused.
-bool AllocateSplitRecords(int threadIndex);
-void FreeSplitRecords(int threadIndex);
+struct SplitPoint;
 
-// Called by the node search after a searched move. When idle helpers exist and the node qualifies,
-// searches the moves from next to end together with them, updates the node's variables and returns
-// true; otherwise returns false and the node goes on alone.
-bool TrySplit(SearchPosition &pos, int ply, int depth, int carry, int &alpha, int beta, int &best,
-    MoveCode &bestMove, int flags, int nodeType, bool nonpv, bool inCheck, int &movesSearched, int &legal,
-    ScoredMove *next, ScoredMove *end);
+// What the node search hands over about its node (besides its position and running variables).
+struct SplitNode
+{
+    int ply;
+    int depth;
+    int carry;
+    int beta;
+    int flags;
+    int nodeType; // the node's type OR 1: the type its later moves are searched under
+    int eval; // the node's static evaluation (0 in check)
+    uint64_t loopNodes; // the thread's node count when the node's move loop began
+};
 
-// A helper given work: copies the split's position into its own block and searches moves of it.
-void WorkOnAssignedSplit(int threadIndex);
+// Gives a thread its split records and the position blocks 1 to 7 in which it helps others while it
+// waits at splits of its own; block 0 is the thread's main position. False when memory is refused.
+bool AllocateSplitData(int threadIndex, PositionBlock *mainPosition);
+void FreeSplitData(int threadIndex);
+
+// Called by the node search after each searched move. When the node qualifies and idle threads can
+// help, searches the moves from next to end together with them, updates the node's variables and
+// returns true; otherwise returns false and the node goes on alone.
+bool TrySplit(SearchPosition &pos, const SplitNode &node, int &best, int &alpha, MoveCode &bestMove,
+    int &movesSearched, int &legal, ScoredMove *next, ScoredMove *end);
+
+// The most helpers a node with this many legal moves takes.
+int MostHelpers(int legalMoves);
+
+// Searches moves of the thread's current split (its state has the work-given bit).
+void WorkOnSplit(int threadIndex);
+// An idle helper at its top level joins the open split with the lowest score, if any.
+bool JoinOpenSplit(int threadIndex);
+// True once no thread works on the split any more.
+bool SplitFinished(const SplitPoint *split);
+// The root search clears the split-setup flag at the start of every search.
+void ClearSplitSetup();
+// Number of splits the thread owns at the moment.
+int SplitCount(int threadIndex);
 
 } // namespace engine

@@ -5,6 +5,7 @@
 #include "position.h"
 #include "searchstate.h"
 #include "splitpoint.h"
+#include "timemanager.h"
 
 #include <pthread.h>
 #include <sched.h>
@@ -33,16 +34,14 @@ void SleepMs(int ms)
     nanosleep(&ts, nullptr);
 }
 
-// The thread's own blocks: its ThreadBlock and the position block it searches in.
+// The thread's own blocks: its ThreadBlock, its main position block and its split data.
 bool AllocateThreadData(int index)
 {
     auto *block = static_cast<ThreadBlock *>(AllocateHelperBlock(index, sizeof(ThreadBlock)));
     if (!block)
         return false;
     auto *position = static_cast<PositionBlock *>(AllocateHelperBlock(index, sizeof(PositionBlock)));
-    if (!position || !AllocateSplitRecords(index)) {
-        if (position)
-            FreeEngineBlock(position);
+    if (!position) {
         FreeEngineBlock(block);
         return false;
     }
@@ -50,6 +49,11 @@ bool AllocateThreadData(int index)
     position->thread = block;
     position->threadIndex = uint32_t(index);
     position->pos.nodeCounter = &block->nodes;
+    if (!AllocateSplitData(index, position)) {
+        FreeEngineBlock(position);
+        FreeEngineBlock(block);
+        return false;
+    }
     block->position = position;
     block->index = index;
     g_positions[index] = position;
@@ -69,6 +73,26 @@ void WaitForWork(int index)
     pthread_mutex_unlock(&g_mutex[index]);
 }
 
+void WaitWhilePaused(int index)
+{
+    pthread_mutex_lock(&g_mutex[index]);
+    while (Threads.pause[index].load() && !Threads.quit.load())
+        pthread_cond_wait(&g_cond[index], &g_mutex[index]);
+    pthread_mutex_unlock(&g_mutex[index]);
+}
+
+// The owner of a finished split takes its busy bit back under the split mutex, so that no work can
+// be given to it between its last look and its return. False when work came first.
+bool LeaveWaiting(int index)
+{
+    LockSplits();
+    const bool given = (Threads.state[index].load() & kThreadWorkGiven) != 0;
+    if (!given)
+        Threads.state[index].fetch_or(kThreadBusy);
+    UnlockSplits();
+    return !given;
+}
+
 void *HelperThreadEntry(void *argument)
 {
     const int index = int(reinterpret_cast<intptr_t>(argument));
@@ -79,23 +103,7 @@ void *HelperThreadEntry(void *argument)
     }
     CurrentSearchThread = Threads.blocks[index];
     ResetThreadHistories(*Threads.blocks[index]);
-    Threads.state[index].store(kThreadRunning);
-    while (!Threads.quit.load()) {
-        WaitForWork(index);
-        if (Threads.quit.load())
-            break;
-        // During a search an idle helper polls for work without sleeping.
-        while (!Threads.quit.load(std::memory_order_relaxed)
-            && Threads.searchRunning.load(std::memory_order_relaxed)
-            && !Threads.pause[index].load(std::memory_order_relaxed)
-            && index < Threads.inUse.load(std::memory_order_relaxed)
-            && (Threads.state[index].load(std::memory_order_acquire) & kThreadWorkGiven) == 0)
-            IdleSpin();
-        if (Threads.quit.load())
-            break;
-        if (Threads.state[index].load(std::memory_order_acquire) & kThreadWorkGiven)
-            WorkOnAssignedSplit(index);
-    }
+    HelperThreadLoop(nullptr, index);
     Threads.state[index].store(0);
     return nullptr;
 }
@@ -109,7 +117,7 @@ void Signal(int index)
 
 void FreeHelper(int index)
 {
-    FreeSplitRecords(index);
+    FreeSplitData(index);
     if (g_positions[index])
         FreeEngineBlock(g_positions[index]);
     if (Threads.blocks[index])
@@ -122,6 +130,44 @@ void FreeHelper(int index)
 
 void *(*AllocateHelperBlock)(int threadIndex, uint64_t bytes) = DefaultAllocate;
 
+void HelperThreadLoop(SplitPoint *waitFor, int index)
+{
+    std::atomic<int> &state = Threads.state[index];
+    state.fetch_or(kThreadRunning);
+    int32_t lastCheck = index == 0 ? timeman::ElapsedMs() : 0;
+    for (;;) {
+        while ((state.load(std::memory_order_acquire) & kThreadWorkGiven) == 0) {
+            if (waitFor) {
+                if (SplitFinished(waitFor)) {
+                    if (LeaveWaiting(index))
+                        return;
+                    break;
+                }
+            } else if (Threads.quit.load(std::memory_order_relaxed)) {
+                return;
+            }
+            if (Threads.pause[index].load(std::memory_order_relaxed))
+                WaitWhilePaused(index);
+            if (index == 0) {
+                // The main thread alone reads the input and watches the clock, also while it waits.
+                if (timeman::ElapsedMs() - lastCheck > 50)
+                    lastCheck = timeman::CheckTimeAndInput(0);
+            } else if (!waitFor
+                && (!Threads.searchRunning.load(std::memory_order_relaxed)
+                    || index >= Threads.inUse.load(std::memory_order_relaxed))) {
+                WaitForWork(index);
+            }
+            if ((state.load(std::memory_order_acquire) & kThreadWorkGiven) == 0)
+                IdleSpin();
+        }
+        if (!waitFor && Threads.quit.load())
+            return;
+        WorkOnSplit(index);
+        if (!waitFor && Threads.inUse.load(std::memory_order_relaxed) >= 3 && !Threads.quit.load())
+            JoinOpenSplit(index);
+    }
+}
+
 int StartHelperThreads(int count)
 {
     if (count > kThreadSlots)
@@ -133,12 +179,15 @@ int StartHelperThreads(int count)
     Threads.blocks[0] = MainThread;
     if (count < 2)
         return 0;
-    if (!AllocateSplitRecords(0))
+    if (!AllocateSplitData(0, MainThread->position))
         return 1;
+    // The main thread is busy whenever it is not waiting at a split of its own.
+    Threads.state[0].store(kThreadRunning | kThreadBusy);
     for (int i = 0; i < count; ++i) {
         pthread_mutex_init(&g_mutex[i], nullptr);
         pthread_cond_init(&g_cond[i], nullptr);
-        Threads.state[i].store(0);
+        if (i > 0)
+            Threads.state[i].store(0);
         Threads.pause[i].store(0);
     }
     g_syncCount = count;
@@ -187,7 +236,8 @@ void StopHelperThreads()
             SleepMs(10);
     for (int i = 1; i < Threads.created; ++i)
         FreeHelper(i);
-    FreeSplitRecords(0);
+    FreeSplitData(0);
+    Threads.state[0].store(0);
     for (int i = 0; i < g_syncCount; ++i) {
         pthread_mutex_destroy(&g_mutex[i]);
         pthread_cond_destroy(&g_cond[i]);

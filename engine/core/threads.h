@@ -1,6 +1,6 @@
-// Helper search threads of the multi-threaded build: the thread table, their start at start-up,
-// sleeping between searches, waking for a search, the pause, and their end at shut-down. Thread 0
-// is the main thread, whose block the search core allocates itself.
+// Search threads of the multi-threaded build: the thread table, the helpers' start at start-up,
+// sleeping between searches, waking for a search, waiting for work during one, the pause, and their
+// end at shut-down. Thread 0 is the main thread, whose block the search core allocates itself.
 #pragma once
 
 #include <atomic>
@@ -50,6 +50,13 @@ void EndHelperSearch();
 void PauseHelperThreads(bool paused);
 // Nodes of the helpers below the thread count in the current search.
 uint64_t HelperNodes();
+
+// The loop of a search thread between pieces of work. Without a split to wait for it is a helper's
+// top level and runs until shut-down; with one (the owner of that split) it returns once no thread
+// works on the split any more, with the thread marked busy again. While it waits the thread may be
+// given work by the threads that help it; the main thread keeps watching the clock and the input.
+struct SplitPoint;
+void HelperThreadLoop(SplitPoint *waitFor, int threadIndex);
 
 // The global split mutex: stop reason and stop flags, setting up splits, the owner's final merge.
 void LockSplits();
