@@ -59,7 +59,8 @@ inline int TacticalReduction(uint32_t childFlags, int moveGain)
 }
 // A quiet move's reduction from the table value: more at expected cut nodes and for moves without
 // history or gain, less for moves that gain, and by the move's history class; 0 below 2.
-inline int QuietReduction(int red, int nodeType, int hb, int moveGain, int eval, int alpha, int ownHistoryByte)
+inline int QuietReduction(
+    int red, int nodeType, int hb, int moveGain, int eval, int alpha, int ownHistoryByte)
 {
     if (nodeType == -1)
         red += 2;

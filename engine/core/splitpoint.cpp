@@ -38,6 +38,7 @@ struct alignas(64) SplitPoint
     pthread_mutex_t lock;
     ScoredMove *next; // next entry of the owner's list to hand out
     int searched;
+    int handed;
     int legal;
     MoveCode bestMove;
     // The node's best line; it becomes the owner's line of the node's ply when the split ends, so the
@@ -56,8 +57,9 @@ struct alignas(64) SplitPoint
 
 namespace {
 
-// A thread's share of the split machinery. Other threads write its current split and assigned
-// position only while it is idle, under the global split mutex, before they give it work.
+// A thread's share of the split machinery. Its current split is written only under the global split
+// mutex; other threads write it and the assigned position only while the thread is idle, before they
+// give it work.
 struct alignas(64) SplitThread
 {
     SplitPoint *records[kSplitsPerThread];
@@ -76,7 +78,8 @@ std::atomic<int> g_splitSetup {0};
 void CopyImage(const SplitPoint &sp, PositionBlock &block, ThreadBlock &t)
 {
     std::memcpy(static_cast<void *>(&block.pos), &sp.position, sizeof(SearchPosition));
-    std::memcpy(static_cast<void *>(block.undoStack), sp.undoStack, size_t(sp.undoIndex + 1) * sizeof(UndoRecord));
+    std::memcpy(
+        static_cast<void *>(block.undoStack), sp.undoStack, size_t(sp.undoIndex + 1) * sizeof(UndoRecord));
     block.pos.undoTop = block.undoStack + sp.undoIndex;
     block.pos.nodeCounter = &t.nodes;
 }
@@ -154,8 +157,8 @@ int ChooseHelpers(SplitPoint &sp, int self, int inUse, int most)
 
 // Under the split's lock: the thread's result for one move. A result that arrives after the thread
 // was stopped is not merged.
-void MergeResult(SplitPoint &sp, ThreadBlock &t, int self, ScoredMove *entry, MoveCode move, bool givesCheck,
-    int v)
+void MergeResult(
+    SplitPoint &sp, ThreadBlock &t, int self, ScoredMove *entry, MoveCode move, bool givesCheck, int v)
 {
     ++sp.searched;
     if (v <= sp.best.load(std::memory_order_relaxed) || t.stopFlag.load())
@@ -185,8 +188,8 @@ void MergeResult(SplitPoint &sp, ThreadBlock &t, int self, ScoredMove *entry, Mo
 // One move of the split, searched as the node search searches its later moves: late-move reduction,
 // then a null window against the split's current alpha (again when another thread raised alpha
 // meanwhile), then the full window. The move is made on pos; returns the score from the node's side.
-int SearchSplitMove(SplitPoint &sp, SearchPosition &pos, ThreadBlock &t, MoveCode move, int n, int hb,
-    int nodeSide)
+int SearchSplitMove(
+    SplitPoint &sp, SearchPosition &pos, ThreadBlock &t, MoveCode move, int n, int hb, int nodeSide)
 {
     UndoRecord &child = *pos.undoTop;
     const int ply = sp.ply, depth = sp.depth, beta = sp.beta;
@@ -256,7 +259,9 @@ int SearchSplitMoves(SplitPoint &sp, SearchPosition &pos, ThreadBlock &t, int se
         ScoredMove *entry = PickBest(sp.next, sp.end);
         ++sp.next;
         const MoveCode move = entry->move;
-        const int n = sp.searched;
+        // The move's number is its place in the list, as in the node search, so that it is reduced
+        // alike; the count of completed moves lags behind while several threads search.
+        const int n = sp.handed++;
         pthread_mutex_unlock(&sp.lock);
 
         // The history class needs the position before the move.
@@ -280,6 +285,42 @@ int SearchSplitMoves(SplitPoint &sp, SearchPosition &pos, ThreadBlock &t, int se
     return illegal;
 }
 
+// A thread takes the work it was given by clearing the work-given bit; false when the work was
+// taken back before that (see ReleaseUntakenHelpers).
+bool TakeWork(int self)
+{
+    int state = Threads.state[self].load(std::memory_order_acquire);
+    while (state & kThreadWorkGiven)
+        if (Threads.state[self].compare_exchange_weak(
+                state, state & ~kThreadWorkGiven, std::memory_order_acquire))
+            return true;
+    return false;
+}
+
+// When the owner leaves its split there is nothing left to hand out. A helper that was chosen but has
+// not yet taken its work (its system thread was not running) would only find that out later, and
+// the owner would wait for it: such helpers are released at once instead.
+void ReleaseUntakenHelpers(SplitPoint &sp)
+{
+    if (sp.helperMask.load() == 0)
+        return;
+    LockSplits();
+    pthread_mutex_lock(&sp.lock);
+    const uint32_t mask = sp.helperMask.load(std::memory_order_relaxed);
+    for (int i = 0; i < kThreadSlots; ++i) {
+        // A thread in the mask may also be working here and own a split further down, or wait at such
+        // a split with work from elsewhere: only work given for this split is taken back.
+        int given = kThreadRunning | kThreadBusy | kThreadWorkGiven;
+        if ((mask >> i) & 1 && g_threads[i].current == &sp
+            && Threads.state[i].compare_exchange_strong(given, kThreadRunning)) {
+            sp.helperMask.fetch_and(~(1u << i));
+            sp.active.fetch_sub(1, std::memory_order_release);
+        }
+    }
+    pthread_mutex_unlock(&sp.lock);
+    UnlockSplits();
+}
+
 // Steps 1 to 10 of the set-up and the wait; false when no helper could be had after all.
 bool SplitSearch(SearchPosition &pos, const SplitNode &node, ThreadBlock &t, int self, int inUse, int &best,
     int &alpha, MoveCode &bestMove, int &movesSearched, int &legal, ScoredMove *next, ScoredMove *end)
@@ -297,6 +338,7 @@ bool SplitSearch(SearchPosition &pos, const SplitNode &node, ThreadBlock &t, int
     sp.next = next;
     sp.end = end;
     sp.searched = movesSearched;
+    sp.handed = movesSearched;
     sp.legal = legal;
     sp.bestMove = bestMove;
     sp.alpha.store(alpha, std::memory_order_relaxed);
@@ -308,7 +350,8 @@ bool SplitSearch(SearchPosition &pos, const SplitNode &node, ThreadBlock &t, int
     PositionBlock *block = BlockOf(&pos);
     sp.undoIndex = int(pos.undoTop - block->undoStack);
     std::memcpy(static_cast<void *>(&sp.position), &pos, sizeof(SearchPosition));
-    std::memcpy(static_cast<void *>(sp.undoStack), block->undoStack, size_t(sp.undoIndex + 1) * sizeof(UndoRecord));
+    std::memcpy(
+        static_cast<void *>(sp.undoStack), block->undoStack, size_t(sp.undoIndex + 1) * sizeof(UndoRecord));
 
     sp.owner = self;
     sp.parent = st.current;
@@ -361,7 +404,7 @@ bool SplitSearch(SearchPosition &pos, const SplitNode &node, ThreadBlock &t, int
     // A cutoff at this split does not stop the node; a global stop, or a cutoff at a split this thread
     // works within, does. The flag is cleared before that test so that a cutoff above arriving at this
     // moment is not lost.
-    if (Search.stopReason.load() == 0) {
+    if (Search.stopReason.load() == 0 && !Threads.quit.load()) {
         t.stopFlag.store(0);
         if (CutOffAbove(sp.parent))
             t.stopFlag.store(1);
@@ -460,6 +503,8 @@ bool TrySplit(SearchPosition &pos, const SplitNode &node, int &best, int &alpha,
 
 void WorkOnSplit(int self)
 {
+    if (!TakeWork(self))
+        return;
     SplitThread &st = g_threads[self];
     SplitPoint &sp = *st.current;
     PositionBlock &block = *st.assigned;
@@ -469,7 +514,6 @@ void WorkOnSplit(int self)
         CopyImage(sp, block, t);
         block.inUse = 1;
     }
-    Threads.state[self].fetch_and(~kThreadWorkGiven);
 
     const int illegal = SearchSplitMoves(sp, block.pos, t, self);
 
@@ -477,7 +521,6 @@ void WorkOnSplit(int self)
     sp.helperMask.fetch_and(~(1u << self));
     sp.legal -= illegal;
     if (owner) {
-        st.current = nullptr;
         // A stopped owner passes the stop on, so that splits nested below its helpers end too.
         if (t.stopFlag.load()) {
             sp.cutOff.store(1);
@@ -493,6 +536,8 @@ void WorkOnSplit(int self)
     sp.active.fetch_sub(1, std::memory_order_release);
     pthread_mutex_unlock(&sp.lock);
     Threads.state[self].fetch_and(~kThreadBusy, std::memory_order_release);
+    if (owner)
+        ReleaseUntakenHelpers(sp);
 }
 
 bool JoinOpenSplit(int self)
@@ -509,7 +554,8 @@ bool JoinOpenSplit(int self)
         SplitPoint *sp = g_threads[k].records[count - 1];
         if (!sp->open.load(std::memory_order_relaxed))
             continue;
-        const int score = sp->active.load(std::memory_order_relaxed) + sp->joinBase.load(std::memory_order_relaxed);
+        const int score
+            = sp->active.load(std::memory_order_relaxed) + sp->joinBase.load(std::memory_order_relaxed);
         if (score < lowest) {
             lowest = score;
             chosen = sp;

@@ -135,10 +135,13 @@ void HelperThreadLoop(SplitPoint *waitFor, int index)
     std::atomic<int> &state = Threads.state[index];
     state.fetch_or(kThreadRunning);
     int32_t lastCheck = index == 0 ? timeman::ElapsedMs() : 0;
+    unsigned spins = 0;
     for (;;) {
         while ((state.load(std::memory_order_acquire) & kThreadWorkGiven) == 0) {
             if (waitFor) {
-                if (SplitFinished(waitFor)) {
+                // At shut-down a helper of this split may be the main thread itself, stuck in the
+                // shut-down that waits for this thread: the owner leaves without it.
+                if (SplitFinished(waitFor) || Threads.quit.load(std::memory_order_relaxed)) {
                     if (LeaveWaiting(index))
                         return;
                     break;
@@ -150,7 +153,7 @@ void HelperThreadLoop(SplitPoint *waitFor, int index)
                 WaitWhilePaused(index);
             if (index == 0) {
                 // The main thread alone reads the input and watches the clock, also while it waits.
-                if (timeman::ElapsedMs() - lastCheck > 50)
+                if ((++spins & 15) == 0 && timeman::ElapsedMs() - lastCheck > 50)
                     lastCheck = timeman::CheckTimeAndInput(0);
             } else if (!waitFor
                 && (!Threads.searchRunning.load(std::memory_order_relaxed)
@@ -160,8 +163,6 @@ void HelperThreadLoop(SplitPoint *waitFor, int index)
             if ((state.load(std::memory_order_acquire) & kThreadWorkGiven) == 0)
                 IdleSpin();
         }
-        if (!waitFor && Threads.quit.load())
-            return;
         WorkOnSplit(index);
         if (!waitFor && Threads.inUse.load(std::memory_order_relaxed) >= 3 && !Threads.quit.load())
             JoinOpenSplit(index);
