@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Engine speed: "benchd" at a fixed depth over our position file with one thread, four threads and
-# all threads; nodes per second beside stockfish's own bench on one thread, and the speed-up of
-# four threads over one (time to the same depth).
+# Engine speed: "benchd" at a fixed depth over our position file with one, two, four and all
+# threads; nodes per second beside stockfish's own bench on one thread, and the speed-ups of two and
+# four threads over one (time to the same depth, and nodes per second). Other work on the machine
+# takes cores from the threads: the load average is printed with the figures.
 set -euo pipefail
 : "${BUILD:?BUILD must name the build folder}"
 ENGINE="$BUILD/bin/DeepTorvex15.4-engine"
@@ -36,6 +37,8 @@ MAX=$(printf 'uci\nquit\n' | "$ENGINE" | sed -n 's/^option name Threads type spi
 echo "benchd depth $DEPTH, $(grep -c . "$POSITIONS") positions (load average $(cut -d' ' -f1 /proc/loadavg))"
 one=$(run_bench 1)
 echo "  1 thread:   $one"
+two=$(run_bench 2)
+echo "  2 threads:  $two"
 four=$(run_bench 4)
 echo "  4 threads:  $four"
 all=$(run_bench "$MAX")
@@ -46,4 +49,8 @@ if [ -x "$STOCKFISH" ]; then
   ours=$(nps_of "$one")
   echo "nodes/s on one thread: ours $ours, stockfish bench $sf, ratio $(awk -v a="$ours" -v b="$sf" 'BEGIN { printf "%.3f", a / b }')"
 fi
-echo "speed-up of 4 threads over 1 (time to depth $DEPTH): $(awk -v a="$(secs_of "$one")" -v b="$(secs_of "$four")" 'BEGIN { printf "%.2f", a / b }') ($(secs_of "$one")s / $(secs_of "$four")s)"
+for n in 2 4; do
+  if [ "$n" = 2 ]; then many=$two; else many=$four; fi
+  echo "speed-up of $n threads over 1 (time to depth $DEPTH): $(awk -v a="$(secs_of "$one")" -v b="$(secs_of "$many")" 'BEGIN { printf "%.2f", a / b }') ($(secs_of "$one")s / $(secs_of "$many")s), nodes/s $(awk -v a="$(nps_of "$one")" -v b="$(nps_of "$many")" 'BEGIN { printf "%.2f", b / a }')"
+done
+echo "load average after the runs: $(cut -d' ' -f1 /proc/loadavg)"

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -53,22 +53,35 @@ struct Engine
     bool ok = false;
 };
 
+// The move of the closing "bestmove" line, or "" when there is none.
 std::string BestMoveOf(const std::vector<std::string> &lines)
 {
-    std::smatch m;
-    if (lines.empty() || !std::regex_search(lines.back(), m, std::regex("^bestmove (\\S+)")))
+    const std::string head = "bestmove ";
+    if (lines.empty() || lines.back().rfind(head, 0) != 0)
         return "";
-    return m[1];
+    const std::string rest = lines.back().substr(head.size());
+    return rest.substr(0, rest.find(' '));
 }
 
+bool IsMoveText(const std::string &move)
+{
+    return (move.size() == 4 || move.size() == 5) && move[0] >= 'a' && move[0] <= 'h' && move[1] >= '1'
+        && move[1] <= '8' && move[2] >= 'a' && move[2] <= 'h' && move[3] >= '1' && move[3] <= '8';
+}
+
+// The score of the last "info depth" line, as "cp N" or "mate N".
 std::string LastScoreOf(const std::vector<std::string> &lines)
 {
     std::string score;
-    std::smatch m;
-    for (const std::string &line : lines)
-        if (line.rfind("info depth", 0) == 0
-            && std::regex_search(line, m, std::regex(" score (cp -?\\d+|mate -?\\d+)")))
-            score = m[1];
+    for (const std::string &line : lines) {
+        const size_t at = line.find(" score ");
+        if (line.rfind("info depth", 0) != 0 || at == std::string::npos)
+            continue;
+        std::istringstream words(line.substr(at + 7));
+        std::string kind, value;
+        words >> kind >> value;
+        score = kind + " " + value;
+    }
     return score;
 }
 
@@ -138,8 +151,7 @@ TEST(SplitSearch, StopEndsAFourThreadSearchWithItsBestMove)
         engine.process.sendLine("stop");
         std::vector<std::string> lines;
         ASSERT_TRUE(engine.process.readUntil("bestmove", lines, 30s));
-        EXPECT_TRUE(std::regex_search(lines.back(), std::regex("^bestmove [a-h][1-8][a-h][1-8]")))
-            << lines.back();
+        EXPECT_TRUE(IsMoveText(BestMoveOf(lines))) << lines.back();
     }
     EXPECT_EQ(engine.quit(), 0);
 }
