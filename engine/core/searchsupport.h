@@ -44,7 +44,8 @@ inline bool MateDistanceCutoff(int ply, int &alpha, int &beta, int &score)
     return false;
 }
 
-// Main-thread polling of the clock and the input, every few thousand nodes.
+// Node entry: the main thread polls the clock and the input every few thousand nodes; a helper
+// holds here while "pause" lasts.
 void Poll();
 // Swaps the highest-scored remaining entry to cur and returns it.
 ScoredMove *PickBest(ScoredMove *cur, ScoredMove *end);
