@@ -18,6 +18,9 @@ struct GoLimits
     int32_t inc[2];
     int movesToGo;
     bool ponderOption;
+    // "go searchmoves": only root moves with the squares of one of these are searched (none: all).
+    const uint16_t *searchMoves;
+    int searchMoveCount;
 };
 
 constexpr int kDefaultDepthLimit = 120;
@@ -39,6 +42,7 @@ struct RootState
 {
     RootMove moves[kMaxRootMoves];
     int count;
+    int listedCount; // moves the search may choose ("go searchmoves"); they stand first in the list
     int bestScore;
     bool noLegalMove;
     int rootScore;
@@ -87,5 +91,12 @@ void ShortenWhenDecided(const SearchPosition &root, int d, int share);
 
 // Starts the progress output once a search has run for half a second (called from the polling).
 void StartProgressOutput();
+
+// "ponderhit": the pondering search goes on as a search on the clock, with the time spent pondering
+// as a head start. Ignored unless a ponder search runs.
+void PonderHit();
+
+// Ends a search on the clock early when the choice is forced (one move, or every other move loses).
+void CheckEarlyStop();
 
 } // namespace engine
