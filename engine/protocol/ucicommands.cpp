@@ -518,6 +518,10 @@ void HandleGo(const char *p)
         g.movesToGo = 0;
     g.searchMoves = Uci.searchMoves;
     g.searchMoveCount = Uci.searchMoveCount;
+    // A later "ponderhit" records the opponent's move for the other side.
+    const int side = RootPosition().sideToMove;
+    timeman::Time.engineSide = uint8_t(side);
+    timeman::Time.opponentSide = uint8_t(side ^ 1);
     PrepareTablebasesForSearch();
     ApplySearchOptions();
     BeginHelperSearch();
