@@ -710,7 +710,7 @@ void Iterate(SearchPosition &root)
         if (Search.progressStarted && !Search.silent && Io.printDepthLine)
             Io.printDepthLine(d, int(DeepestSelectiveDepth()));
 
-        int deltaLow = 11, deltaHigh = 11;
+        int deltaHigh = 11;
         int alpha = -8192, beta = 8192;
         if (d >= 5) {
             const int p = Root.moves[0].previousScore;
@@ -724,78 +724,102 @@ void Iterate(SearchPosition &root)
             Root.moves[i].flags &= ~0x20u;
         if (Root.lineCount > 1)
             MultiPvPass(root, d);
-        for (int i = 0; Root.lineCount == 1 && i < Root.count && Search.stopReason == 0; ++i) {
-            RootMove &rm = Root.moves[i];
-            if (rm.flags & 0x80) {
-                if (i == 0) {
-                    // A decided first move (mate, stalemate, repetition) keeps its score.
+        // One line: passes over the moves until one of them beats alpha. A first move that fails
+        // low keeps its line and score while the others are tried against the same alpha; when
+        // every move fails low the window is lowered and the pass starts again.
+        int restartStep = 11;
+        for (bool pass = Root.lineCount == 1; pass && Search.stopReason == 0;) {
+            pass = false;
+            bool failedLow = false; // moves failed low in this pass before a best was found
+            int failedLowScore = -8192; // the highest of their scores (upper bounds)
+            for (int i = 0; i < Root.count && Search.stopReason == 0; ++i) {
+                RootMove &rm = Root.moves[i];
+                if (rm.flags & 0x80) {
+                    if (i == 0) {
+                        // A decided first move (mate, stalemate, repetition) keeps its score.
+                        best = rm.score;
+                        haveBest = true;
+                        if (best > alpha)
+                            alpha = best < beta ? best : alpha;
+                    }
+                    continue;
+                }
+                Search.currMoveIndex = i;
+                Search.currMove = rm.line[0];
+                Search.currMoveFlagged = true;
+                bool belowAlpha = false;
+                for (;;) {
+                    // After a fail low, a move only has to show that it beats alpha.
+                    const bool beatAlpha = !haveBest && failedLow;
+                    const bool nullWindow = haveBest || beatAlpha;
+                    // Weak play needs real scores a little below the best, not just bounds.
+                    const int a = !haveBest ? alpha
+                        : Root.weakDelta    ? aspirationAlpha - Root.weakDelta
+                                            : best;
+                    const int b = haveBest ? best + 1 : beatAlpha ? alpha + 1 : beta;
+                    int v = SearchRootMove(root, rm, d, a, b, nullWindow);
+                    if (Search.stopReason)
+                        break;
+                    const int bar = haveBest ? best : alpha;
+                    if (nullWindow && v > bar && v < beta) {
+                        // Beats the best so far (or alpha): search again with the aspiration window.
+                        v = SearchRootMove(root, rm, d, bar, beta, false);
+                        if (Search.stopReason)
+                            break;
+                    }
+                    rm.score = WithTablebaseScore(rm, v);
+                    rm.previousScore = v;
+                    if (v >= beta) {
+                        rm.flags |= 0x20;
+                        rm.reportState = 6;
+                        CopyChildLine(rm, rm.line[0]);
+                        Root.failHighInIteration = true;
+                        Root.trouble = Root.failLowInIteration ? 4 : 1;
+                        UpdateExtension(rm, 6, d);
+                        Report(rm, 6);
+                        beta = v + deltaHigh < 8192 ? v + deltaHigh : 8192;
+                        deltaHigh *= 2;
+                        continue;
+                    }
+                    if (v <= alpha && !haveBest) {
+                        rm.reportState = 2;
+                        if (alpha <= -8192)
+                            break;
+                        if (!failedLow) {
+                            Root.failLowInIteration = true;
+                            Root.trouble = 1;
+                            UpdateExtension(rm, 2, d);
+                            Report(rm, 2);
+                        }
+                        failedLow = belowAlpha = true;
+                        if (v > failedLowScore)
+                            failedLowScore = v;
+                    }
+                    break;
+                }
+                if (Search.stopReason)
+                    break;
+                if (!belowAlpha && (!haveBest || rm.score > best)) {
+                    rm.flags |= 0x20;
+                    rm.reportState = 4;
+                    rm.iteration = d;
+                    CopyChildLine(rm, rm.line[0]);
                     best = rm.score;
                     haveBest = true;
                     if (best > alpha)
-                        alpha = best < beta ? best : alpha;
+                        alpha = best;
+                    NewBest(i, d);
+                    deltaHigh = 11;
                 }
-                continue;
             }
-            Search.currMoveIndex = i;
-            Search.currMove = rm.line[0];
-            Search.currMoveFlagged = true;
-            for (;;) {
-                const bool nullWindow = haveBest;
-                // Weak play needs real scores a little below the best, not just bounds.
-                const int a = !nullWindow ? alpha : Root.weakDelta ? aspirationAlpha - Root.weakDelta : best;
-                const int b = nullWindow ? best + 1 : beta;
-                int v = SearchRootMove(root, rm, d, a, b, nullWindow);
-                if (Search.stopReason)
-                    break;
-                if (nullWindow && v > best && v < beta) {
-                    // Beats the best so far: search again with the aspiration window.
-                    v = SearchRootMove(root, rm, d, best, beta, false);
-                    if (Search.stopReason)
-                        break;
-                }
-                rm.score = WithTablebaseScore(rm, v);
-                rm.previousScore = v;
-                if (v >= beta) {
-                    rm.flags |= 0x20;
-                    rm.reportState = 6;
-                    CopyChildLine(rm, rm.line[0]);
-                    Root.failHighInIteration = true;
-                    Root.trouble = Root.failLowInIteration ? 4 : 1;
-                    UpdateExtension(rm, 6, d);
-                    Report(rm, 6);
-                    beta = v + deltaHigh < 8192 ? v + deltaHigh : 8192;
-                    deltaHigh *= 2;
-                    continue;
-                }
-                if (v <= alpha && !haveBest) {
-                    rm.reportState = 2;
-                    if (alpha <= -8192)
-                        break;
-                    Root.failLowInIteration = true;
-                    Root.trouble = 1;
-                    UpdateExtension(rm, 2, d);
-                    Report(rm, 2);
-                    beta = (alpha + beta) / 2;
-                    alpha = v - deltaLow > -8192 ? v - deltaLow : -8192;
-                    aspirationAlpha = alpha;
-                    deltaLow *= 2;
-                    continue;
-                }
-                break;
-            }
-            if (Search.stopReason)
-                break;
-            if (!haveBest || rm.score > best) {
-                rm.flags |= 0x20;
-                rm.reportState = 4;
-                rm.iteration = d;
-                CopyChildLine(rm, rm.line[0]);
-                best = rm.score;
-                haveBest = true;
-                if (best > alpha)
-                    alpha = best;
-                NewBest(i, d);
-                deltaLow = deltaHigh = 11;
+            if (!haveBest && failedLow && Search.stopReason == 0) {
+                // Every move failed low: a lower window, wider at every restart.
+                beta = (alpha + beta) / 2;
+                alpha = failedLowScore - restartStep > -8192 ? failedLowScore - restartStep : -8192;
+                aspirationAlpha = alpha;
+                restartStep *= 2;
+                pass = true;
+                ++Root.passRestarts;
             }
         }
         if (Search.stopReason)
@@ -926,6 +950,7 @@ int StartThinking(const GoLimits &limits)
     g_rootPly = int(root.ply);
 
     Root.noLegalMove = false;
+    Root.passRestarts = 0;
     Root.lineCount = 1;
     Root.stableIterations = 0;
     Root.changeIteration = 0;

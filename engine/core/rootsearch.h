@@ -59,6 +59,7 @@ struct RootState
     int depthLimit;
     int changeIteration; // iteration in which the best move last changed
     int trouble; // fail lows and fail highs of the iteration: the time should not be cut
+    int passRestarts; // root passes begun again because every move failed low (this search)
     int lineCount; // lines reported: min(MultiPV, root moves)
     bool clearLead; // the best move led the second by a wide margin in the first iterations
     int secondScore; // second move's score in the first iterations

@@ -182,6 +182,22 @@ TEST_F(RootLinesTest, SearchMovesLeaveTheOtherMovesOutOfTheSearchAndTheLines)
     EXPECT_EQ(g_bestMoves[0] & kMoveSquaresMask, Squares("c4b5"));
 }
 
+TEST_F(RootLinesTest, PassBeginsAgainWhenEveryMoveFailsLow)
+{
+    // The queen's side drives the bare king to the edge: deeper iterations find every reply worse
+    // than the window that the last iteration's score set.
+    Load("8/8/8/3k4/8/8/8/K6Q b - - 0 1");
+    SearchToDepth(14);
+    EXPECT_GE(Root.passRestarts, 1);
+    // The lowered window still ends with an exact best move of the last iteration.
+    EXPECT_EQ(Root.moves[0].reportState, 4);
+    EXPECT_EQ(Root.moves[0].iteration, 14);
+    EXPECT_EQ(Root.moves[0].score, Root.moves[0].previousScore);
+    EXPECT_LT(Root.moves[0].score, -1000);
+    ASSERT_EQ(g_bestMoves.size(), 1u);
+    EXPECT_EQ(g_bestMoves[0], Root.moves[0].line[0]);
+}
+
 // Weak play works on the root list of a finished search; the tests give it scores of their own.
 class WeakPlayTest : public RootLinesTest
 {
