@@ -275,6 +275,17 @@ int WithTablebaseScore(const RootMove &rm, int v)
     return v;
 }
 
+// The fortress test runs in infinite analysis from root depth 15 on.
+bool FortressActive(int d)
+{
+    return Root.fortressTest && d - 1 > 14;
+}
+
+bool IsMateScore(int v)
+{
+    return v >= 7800 || v <= -7800;
+}
+
 // "go searchmoves": a move is left out when the client listed moves and none has its squares.
 bool ListedMove(MoveCode move, const uint16_t *listed, int listedCount)
 {
@@ -420,6 +431,39 @@ void RefreshTimeLimit(int d)
 }
 
 } // namespace
+
+// A move with a fortress counter k reports its score k/8 of the way to the draw value, unless a
+// mate is in sight.
+int WithFortressScore(const RootMove &rm, int v, int score, int d)
+{
+    if (!FortressActive(d) || rm.fortressCounter <= 0 || IsMateScore(v) || IsMateScore(score))
+        return score;
+    const int draw = Search.drawValue[MainThread->position->pos.sideToMove];
+    const int k = rm.fortressCounter < 8 ? rm.fortressCounter : 8;
+    return draw + (v - draw) * (8 - k) / 8;
+}
+
+// An exact result of the move at root depth d - 1: a score that grew by more than 1/128 since its
+// last exact result is progress and lowers the counter; anything else raises it.
+void UpdateFortressCounter(RootMove &rm, int v, int d)
+{
+    if (!FortressActive(d))
+        return;
+    const int last = rm.fortressScore < 0 ? -rm.fortressScore : rm.fortressScore;
+    const int now = v < 0 ? -v : v;
+    if (now > last + last / 128) {
+        if (rm.fortressCounter > 0)
+            --rm.fortressCounter;
+    } else {
+        if (rm.fortressCounter < 8)
+            ++rm.fortressCounter;
+        rm.fortressIteration = d;
+    }
+    rm.fortressScore = v;
+    rm.fortressDepth = d - 1;
+    if (rm.fortressCounter > Root.fortressMaxCounter)
+        Root.fortressMaxCounter = rm.fortressCounter;
+}
 
 void UpdateExtension(const RootMove &rm, int state, int d)
 {
@@ -584,7 +628,7 @@ void MultiPvPass(SearchPosition &root, int d)
                 if (Search.stopReason)
                     break;
                 rm.previousScore = v;
-                rm.score = WithTablebaseScore(rm, v);
+                rm.score = WithFortressScore(rm, v, WithTablebaseScore(rm, v), d);
                 if (v >= b && b < 8192) {
                     rm.flags |= 0x20;
                     rm.reportState = 6;
@@ -611,6 +655,8 @@ void MultiPvPass(SearchPosition &root, int d)
                     continue;
                 }
                 exact = true;
+                if (b > a + 1)
+                    UpdateFortressCounter(rm, v, d);
                 break;
             }
             if (Search.stopReason)
@@ -760,15 +806,20 @@ void Iterate(SearchPosition &root)
                     int v = SearchRootMove(root, rm, d, a, b, nullWindow);
                     if (Search.stopReason)
                         break;
+                    int low = a, high = b;
                     const int bar = haveBest ? best : alpha;
                     if (nullWindow && v > bar && v < beta) {
                         // Beats the best so far (or alpha): search again with the aspiration window.
                         v = SearchRootMove(root, rm, d, bar, beta, false);
                         if (Search.stopReason)
                             break;
+                        low = bar;
+                        high = beta;
                     }
-                    rm.score = WithTablebaseScore(rm, v);
+                    rm.score = WithFortressScore(rm, v, WithTablebaseScore(rm, v), d);
                     rm.previousScore = v;
+                    if (high > low + 1 && v > low && v < high)
+                        UpdateFortressCounter(rm, v, d);
                     if (v >= beta) {
                         rm.flags |= 0x20;
                         rm.reportState = 6;
@@ -951,6 +1002,8 @@ int StartThinking(const GoLimits &limits)
 
     Root.noLegalMove = false;
     Root.passRestarts = 0;
+    Root.fortressTest = limits.mode == ModeInfinite && limits.detectFortress;
+    Root.fortressMaxCounter = 0;
     Root.lineCount = 1;
     Root.stableIterations = 0;
     Root.changeIteration = 0;

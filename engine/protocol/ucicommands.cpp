@@ -518,6 +518,7 @@ void HandleGo(const char *p)
         g.movesToGo = 0;
     g.searchMoves = Uci.searchMoves;
     g.searchMoveCount = Uci.searchMoveCount;
+    g.detectFortress = (Options.optionBits & kOptDetectFortress) != 0;
     // A later "ponderhit" records the opponent's move for the other side.
     const int side = RootPosition().sideToMove;
     timeman::Time.engineSide = uint8_t(side);
