@@ -16,6 +16,17 @@
 #include <chrono>
 #include <thread>
 
+#if defined(__SANITIZE_THREAD__)
+// The search threads share the hash tables and the evaluation cache without locks on purpose (the
+// entries carry check bits), and the reports read the helpers' counters while they count: the same
+// list as the engine programs' suppressions file, built into this test program.
+extern "C" const char *__tsan_default_suppressions()
+{
+    return "race:engine::tt::Probe\nrace:engine::tt::Store\nrace:WriteEntry\nrace:engine::Evaluate\n"
+           "race:engine::SearchNodesOfAllThreads\nrace:engine::DeepestSelectiveDepth\n";
+}
+#endif
+
 namespace {
 
 using namespace engine;
