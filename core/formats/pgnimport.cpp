@@ -21,6 +21,32 @@ using S = PgnTokenizer::Symbol;
 QMutex classifierMutex;
 PgnImport::EcoClassifier ecoClassifier = PgnImport::defaultEcoClassifier();
 
+// The application loads the compiled-in classification at start-up; programs that did not
+// get it loaded on first use.
+bool loadCompiledInClassification()
+{
+    static const bool loaded
+        = Game::isEcoLoaded() || Game::loadEcoFile(QLatin1String(EcoClassification::ResourcePath));
+    return loaded;
+}
+
+// The default classifier has a type of its own, so that the reader can tell it from others:
+// it follows the compiled-in classification while it reads the main line instead of
+// replaying the game afterwards.
+struct CompiledInClassifier
+{
+    QString operator()(const Game &game) const
+    {
+        return loadCompiledInClassification() ? game.eco() : QString();
+    }
+};
+
+bool classifiesWhileReading()
+{
+    QMutexLocker lock(&classifierMutex);
+    return ecoClassifier.target<CompiledInClassifier>() && loadCompiledInClassification();
+}
+
 QString classify(const Game &game)
 {
     QMutexLocker lock(&classifierMutex);
@@ -39,13 +65,7 @@ PgnImport::PgnImport(QObject *parent)
 
 PgnImport::EcoClassifier PgnImport::defaultEcoClassifier()
 {
-    return [](const Game &game) {
-        // The application loads the compiled-in classification at start-up; programs that
-        // did not get it loaded on first use here (callers hold the classifier mutex).
-        static const bool loaded
-            = Game::isEcoLoaded() || Game::loadEcoFile(QLatin1String(EcoClassification::ResourcePath));
-        return loaded ? game.eco() : QString();
-    };
+    return CompiledInClassifier();
 }
 
 void PgnImport::setEcoClassifier(EcoClassifier classifier)
@@ -231,9 +251,11 @@ bool PgnImport::parseGame(Game *game)
         game->setStartingBoard(board);
     }
 
+    const bool whileReading = classifiesWhileReading();
+    m_mainlineEco = nullptr;
     if (parseMoves(game, noNode)) {
         if (m_overwriteEco || game->tag(TagECO).isEmpty()) {
-            const QString eco = classify(*game);
+            const QString eco = whileReading ? Game::ecoCode(m_mainlineEco) : classify(*game);
             if (!eco.isEmpty())
                 game->setTag(TagECO, eco);
         }
@@ -344,6 +366,10 @@ bool PgnImport::parseMoves(Game *game, quint16 branchNode)
                 if (node == noNode) {
                     setError(QStringLiteral("illegal move '%1'").arg(QString::fromLatin1(m_lastContent)));
                     return false;
+                }
+                if (!inVariation) {
+                    if (const Game::EcoCodeSet *codes = Game::ecoCodes(game->position()))
+                        m_mainlineEco = codes;
                 }
             }
             if (!pending.isEmpty()) {

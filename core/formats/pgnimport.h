@@ -82,4 +82,6 @@ private:
     // Text given by a caller ends its main line at the end of the text, result or not.
     bool m_textEndsGame = false;
     int m_depth = 0;
+    // The deepest classified position of the main line read so far.
+    const Game::EcoCodeSet *m_mainlineEco = nullptr;
 };

@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include "partialdate.h"
 
 namespace {
@@ -143,7 +145,9 @@ void TagList::removeDifferent(const TagList &other)
 void TagList::clear()
 {
     m_extraIndex.clear();
-    m_values = QList<QString>(FixedSlots);
+    // Emptied in place: a reader clears one header for every game.
+    m_values.resize(FixedSlots);
+    std::fill(m_values.begin(), m_values.end(), QString());
 }
 
 QList<QString> TagList::tags() const
