@@ -53,6 +53,38 @@ QString classify(const Game &game)
     return ecoClassifier ? ecoClassifier(game) : QString();
 }
 
+// The fixed header slot of a tag name as the reader holds it, or TagUnnamed for a name of
+// no slot; spares a text and a map lookup for the tags almost every game has.
+Tag fixedTag(const QByteArray &name)
+{
+    static const QList<QByteArray> names = [] {
+        QList<QByteArray> bytes;
+        for (const QString &tagName : PgnStandard::tagNames())
+            bytes.append(tagName.toLatin1());
+        return bytes;
+    }();
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (names.at(i) == name)
+            return Tag(i);
+    }
+    return TagUnnamed;
+}
+
+// An Elo written as QString::number writes it (no sign, space or leading zero) and within
+// the stored range keeps its text; every other one goes through the number.
+bool isStoredEloText(const QString &value)
+{
+    if (value.isEmpty() || value.size() > 4 || value.at(0) == u'0')
+        return false;
+    int elo = 0;
+    for (const QChar c : value) {
+        if (c < u'0' || c > u'9')
+            return false;
+        elo = elo * 10 + (c.unicode() - u'0');
+    }
+    return elo <= 4095;
+}
+
 } // namespace
 
 PgnImport::PgnImport(QObject *parent)
@@ -279,13 +311,18 @@ bool PgnImport::parseHeader(TagList *tags)
             skipTag();
             continue;
         }
-        const QString name = QString::fromUtf8(m_lastContent);
+        // Kept aside, as the next symbol takes the place of the name.
+        m_tagName.swap(m_lastContent);
         if (!trySymbol(S::TagValue)) {
             setError(QStringLiteral("expected tag value"));
             skipTag();
             continue;
         }
-        storeTag(tags, name, textContent());
+        const Tag tag = fixedTag(m_tagName);
+        if (tag == TagUnnamed)
+            storeTag(tags, QString::fromUtf8(m_tagName), textContent());
+        else
+            storeTag(tags, tag, textContent());
         if (!trySymbol(S::TagEnd)) {
             setError(QStringLiteral("missing closing tag bracket"));
             skipTag();
@@ -297,6 +334,33 @@ bool PgnImport::parseHeader(TagList *tags)
         return false;
     }
     return true;
+}
+
+void PgnImport::storeTag(TagList *tags, Tag tag, const QString &value)
+{
+    switch (tag) {
+    case TagDate:
+    case TagEventDate:
+        tags->setValue(tag, PartialDate::formatString(value));
+        return;
+    case TagWhiteElo:
+    case TagBlackElo:
+        if (isStoredEloText(value))
+            tags->setValue(tag, value);
+        else
+            storeTag(tags, PgnStandard::tagNames().at(tag), value);
+        return;
+    case TagPlyCount:
+        return;
+    case TagSite:
+        if (value.startsWith(lichessGamePrefix()))
+            storeTag(tags, PgnStandard::tagNames().at(tag), value);
+        else
+            tags->setValue(tag, value);
+        return;
+    default:
+        tags->setValue(tag, value);
+    }
 }
 
 void PgnImport::storeTag(TagList *tags, const QString &name, const QString &value)

@@ -69,6 +69,8 @@ public:
 private:
     void logError(const QString &message);
     void storeTag(TagList *tags, const QString &name, const QString &value);
+    // The same for a tag of a fixed slot.
+    void storeTag(TagList *tags, Tag tag, const QString &value);
     void consume();
     void appendComments(Game *game);
     void loadText(const QString &text);
@@ -76,6 +78,7 @@ private:
     Game m_game;
     PgnTokenizer m_tokenizer;
     QByteArray m_lastContent;
+    QByteArray m_tagName;
     int m_gameNumber = 0;
     bool m_overwriteEco = true;
     bool m_verbose = true;
