@@ -251,6 +251,22 @@ private:
     QByteArray pieceMoveText(const Move &move) const;
 };
 
+// Inline: every move a game stores is given its undo information here.
+inline void Board::fillUndo(Move &move) const
+{
+    unsigned undo = 0;
+    if (!move.isNullMove()) {
+        if (!move.isCastle() && !move.isEnPassant())
+            undo |= Pieces::pieceType(Piece(squares[move.to()]));
+        undo |= unsigned(castling & 15) << 3;
+    }
+    if (epSquare)
+        undo |= (unsigned(epSquare) << 7) | (1u << 14);
+    else
+        undo |= unsigned(halfMoveClock > 127 ? 127 : halfMoveClock) << 7;
+    move.setUndo(undo);
+}
+
 QDebug operator<<(QDebug debug, const Board &board);
 
 Q_DECLARE_METATYPE(Board)

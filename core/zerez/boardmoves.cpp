@@ -643,21 +643,6 @@ quint64 Board::validateReach(quint64 squareSet, int target) const
     return result;
 }
 
-void Board::fillUndo(Move &move) const
-{
-    unsigned undo = 0;
-    if (!move.isNullMove()) {
-        if (!move.isCastle() && !move.isEnPassant())
-            undo |= Pieces::pieceType(Piece(squares[move.to()]));
-        undo |= unsigned(castling & 15) << 3;
-    }
-    if (epSquare)
-        undo |= (unsigned(epSquare) << 7) | (1u << 14);
-    else
-        undo |= unsigned(halfMoveClock > 127 ? 127 : halfMoveClock) << 7;
-    move.setUndo(undo);
-}
-
 Move Board::createNullMove() const
 {
     const Color us = Color(toMove);

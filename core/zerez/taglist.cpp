@@ -4,8 +4,6 @@
 #include <QHash>
 #include <QRegularExpression>
 
-#include <algorithm>
-
 #include "partialdate.h"
 
 namespace {
@@ -147,7 +145,10 @@ void TagList::clear()
     m_extraIndex.clear();
     // Emptied in place: a reader clears one header for every game.
     m_values.resize(FixedSlots);
-    std::fill(m_values.begin(), m_values.end(), QString());
+    for (QString &value : m_values) {
+        if (!value.isNull())
+            value = QString();
+    }
 }
 
 QList<QString> TagList::tags() const
