@@ -55,7 +55,7 @@ QString classify(const Game &game)
 
 // The fixed header slot of a tag name as the reader holds it, or TagUnnamed for a name of
 // no slot; spares a text and a map lookup for the tags almost every game has.
-Tag fixedTag(const QByteArray &name)
+Tag fixedTag(QByteArrayView name)
 {
     static const QList<QByteArray> names = [] {
         QList<QByteArray> bytes;
@@ -64,7 +64,7 @@ Tag fixedTag(const QByteArray &name)
         return bytes;
     }();
     for (qsizetype i = 0; i < names.size(); ++i) {
-        if (names.at(i) == name)
+        if (QByteArrayView(names.at(i)) == name)
             return Tag(i);
     }
     return TagUnnamed;
@@ -253,11 +253,12 @@ bool PgnImport::skipVariation()
 
 Result PgnImport::parseResult() const
 {
-    if (m_lastContent == "1-0")
+    const QByteArrayView result = m_lastContent.view();
+    if (result == QByteArrayView("1-0"))
         return WhiteWins;
-    if (m_lastContent == "0-1")
+    if (result == QByteArrayView("0-1"))
         return BlackWins;
-    if (m_lastContent.startsWith("1/2"))
+    if (result.startsWith("1/2"))
         return Draw;
     return ResultUnknown;
 }
@@ -318,9 +319,9 @@ bool PgnImport::parseHeader(TagList *tags)
             skipTag();
             continue;
         }
-        const Tag tag = fixedTag(m_tagName);
+        const Tag tag = fixedTag(m_tagName.view());
         if (tag == TagUnnamed)
-            storeTag(tags, QString::fromUtf8(m_tagName), textContent());
+            storeTag(tags, QString::fromUtf8(m_tagName.view()), textContent());
         else
             storeTag(tags, tag, textContent());
         if (!trySymbol(S::TagEnd)) {
@@ -428,7 +429,8 @@ bool PgnImport::parseMoves(Game *game, quint16 branchNode)
             } else {
                 node = move.moveIsZero() ? noNode : game->addMove(move);
                 if (node == noNode) {
-                    setError(QStringLiteral("illegal move '%1'").arg(QString::fromLatin1(m_lastContent)));
+                    setError(
+                        QStringLiteral("illegal move '%1'").arg(QString::fromLatin1(m_lastContent.view())));
                     return false;
                 }
                 if (!inVariation) {
@@ -443,10 +445,10 @@ bool PgnImport::parseMoves(Game *game, quint16 branchNode)
         }
 
         while (trySymbol(S::NagValue))
-            game->addNag(static_cast<Nag>(m_lastContent.toInt()));
+            game->addNag(static_cast<Nag>(m_lastContent.view().toInt()));
         appendComments(game);
         while (trySymbol(S::NagValue))
-            game->addNag(static_cast<Nag>(m_lastContent.toInt()));
+            game->addNag(static_cast<Nag>(m_lastContent.view().toInt()));
 
         while (trySymbol(S::VariationStart)) {
             if (trySymbol(S::VariationEnd))

@@ -49,8 +49,8 @@ public:
     void skipGame();
     bool trySymbol(PgnTokenizer::Symbol symbol);
     bool checkSymbol(PgnTokenizer::Symbol symbol) { return trySymbol(symbol); }
-    QByteArray content() const { return m_lastContent; }
-    QString textContent() const { return m_tokenizer.decode(m_lastContent); }
+    QByteArray content() const { return m_lastContent.view().toByteArray(); }
+    QString textContent() const { return m_tokenizer.decode(m_lastContent.view()); }
 
     void setVerbose(bool verbose) { m_verbose = verbose; }
     bool isVerbose() const { return m_verbose; }
@@ -77,8 +77,8 @@ private:
 
     Game m_game;
     PgnTokenizer m_tokenizer;
-    QByteArray m_lastContent;
-    QByteArray m_tagName;
+    SymbolBytes m_lastContent;
+    SymbolBytes m_tagName;
     int m_gameNumber = 0;
     bool m_overwriteEco = true;
     bool m_verbose = true;
