@@ -212,14 +212,6 @@ void PgnImport::consume()
     m_tokenizer.readSymbol();
 }
 
-bool PgnImport::trySymbol(PgnTokenizer::Symbol symbol)
-{
-    if (m_tokenizer.symbol() != symbol)
-        return false;
-    consume();
-    return true;
-}
-
 void PgnImport::skipTag()
 {
     while (!m_tokenizer.atEnd() && m_tokenizer.symbol() != S::TagEnd)

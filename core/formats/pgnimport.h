@@ -47,7 +47,13 @@ public:
     bool skipVariation();
     void skipTag();
     void skipGame();
-    bool trySymbol(PgnTokenizer::Symbol symbol);
+    bool trySymbol(PgnTokenizer::Symbol symbol)
+    {
+        if (m_tokenizer.symbol() != symbol)
+            return false;
+        consume();
+        return true;
+    }
     bool checkSymbol(PgnTokenizer::Symbol symbol) { return trySymbol(symbol); }
     QByteArray content() const { return m_lastContent.view().toByteArray(); }
     QString textContent() const { return m_tokenizer.decode(m_lastContent.view()); }

@@ -25,6 +25,8 @@ public:
 
     const T *find(unsigned short node) const
     {
+        if (isPastLast(node))
+            return nullptr;
         const auto it = lowerBound(node);
         return it != m_entries.cend() && it->node == node ? &it->value : nullptr;
     }
@@ -38,7 +40,7 @@ public:
     // The value of `node`, inserted empty when the node has none.
     T &operator[](unsigned short node)
     {
-        if (m_entries.isEmpty() || m_entries.constLast().node < node) {
+        if (isPastLast(node)) {
             m_entries.append(Entry {node, T()});
             return m_entries.last().value;
         }
@@ -47,7 +49,13 @@ public:
             m_entries.insert(index, Entry {node, T()});
         return m_entries[index].value;
     }
-    void insert(unsigned short node, const T &value) { (*this)[node] = value; }
+    void insert(unsigned short node, const T &value)
+    {
+        if (isPastLast(node))
+            m_entries.append(Entry {node, value});
+        else
+            (*this)[node] = value;
+    }
     void remove(unsigned short node)
     {
         const qsizetype index = lowerBound(node) - m_entries.cbegin();
@@ -62,6 +70,11 @@ public:
     typename QList<Entry>::iterator end() { return m_entries.end(); }
 
 private:
+    // The common case of a reader: a node after every node that has a value.
+    bool isPastLast(unsigned short node) const
+    {
+        return m_entries.isEmpty() || m_entries.constLast().node < node;
+    }
     typename QList<Entry>::const_iterator lowerBound(unsigned short node) const
     {
         return std::lower_bound(m_entries.cbegin(), m_entries.cend(), node,
