@@ -238,6 +238,7 @@ private:
     const EcoCodeSet *deepestEcoCodes() const;
     unsigned short variationStart(unsigned short node) const;
     void setCurrent(unsigned short node);
+    Move preparedMove(Move m) const;
     void playOnCurrent(unsigned short node);
     unsigned short appendNode(Move m, unsigned short previous);
     void cutAfter(unsigned short node);
