@@ -145,6 +145,12 @@ void PgnTokenizer::readSymbol()
         m_buffer.skipSpace([](char c) { return isSpace(c); });
         const char c = m_buffer.readChar();
 
+        // Moves are the most common symbol, and no letter has a case of its own below.
+        if (isAlpha(c) && previous != TagStart) {
+            m_symbol = MoveText;
+            completeMove(c);
+            return;
+        }
         switch (c) {
         case 0:
             m_symbol = EndOfText;
