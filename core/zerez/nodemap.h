@@ -1,7 +1,7 @@
 // Values of a game attached to some of its nodes (comments, precomments, NAG sets), kept
 // in one vector sorted by node number. A reader adds them in (nearly) rising node order,
 // so an addition is mostly an append, and clearing keeps the memory for the next game:
-// no allocation per value and no tree to free, unlike a map.
+// unlike a map, no allocation per entry and no tree to free.
 #pragma once
 
 #include <QList>
