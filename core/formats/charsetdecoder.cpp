@@ -4,7 +4,7 @@
 
 namespace {
 
-bool isAscii(const QByteArray &bytes)
+bool isAscii(QByteArrayView bytes)
 {
     for (const char c : bytes) {
         if (static_cast<unsigned char>(c) >= 0x80)
@@ -60,7 +60,7 @@ void CharsetDecoder::detect(const QByteArray &bytes, int from)
         m_table[static_cast<unsigned char>(cyrillic[i])] = letters[i];
 }
 
-QString CharsetDecoder::decode(const QByteArray &bytes) const
+QString CharsetDecoder::decode(QByteArrayView bytes) const
 {
     // ASCII reads the same in every set; the Latin-1 conversion is the cheapest for it.
     if (m_unicode)

@@ -226,20 +226,25 @@ unsigned short Game::appendNode(Move m, unsigned short previous)
     return static_cast<unsigned short>(m_moves.size() - 1);
 }
 
-// The stored move gets the undo information of the position it is played from, so that
-// stepping back restores clocks and rights exactly whatever the move's source.
+// A move as a new node stores it: with the undo information of the current position, from
+// which it is played, so that stepping back restores clocks and rights exactly whatever
+// the move's source. Prepared before it is stored, so that it is written once.
+Move Game::preparedMove(Move m) const
+{
+    Move stored(unsigned(m.getSmallMove()));
+    m_currentBoard.fillUndo(stored);
+    return stored;
+}
+
 void Game::playOnCurrent(unsigned short node)
 {
-    Move stored(unsigned(m_moves.at(node).move.getSmallMove()));
-    m_currentBoard.fillUndo(stored);
-    m_moves[node].move = stored;
-    m_currentBoard.doMove(stored);
+    m_currentBoard.doMove(m_moves.at(node).move);
     m_currentNode = node;
 }
 
 unsigned short Game::createMove(Move m)
 {
-    const unsigned short node = appendNode(m, m_currentNode);
+    const unsigned short node = appendNode(preparedMove(m), m_currentNode);
     if (node == NoNode)
         return NoNode;
     m_moves[m_currentNode].next = node;
@@ -283,7 +288,7 @@ unsigned short Game::addMove(const QString &text)
 unsigned short Game::addVariation(Move m)
 {
     const unsigned short branch = m_currentNode;
-    const unsigned short node = appendNode(m, branch);
+    const unsigned short node = appendNode(preparedMove(m), branch);
     if (node == NoNode)
         return NoNode;
     m_variations[branch].append(node);

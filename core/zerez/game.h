@@ -17,6 +17,7 @@
 #include "gamesignature.h"
 #include "move.h"
 #include "nagset.h"
+#include "nodemap.h"
 #include "taglist.h"
 
 class Game
@@ -220,6 +221,11 @@ public:
     // once at start-up, before other threads read the tables).
     static bool loadEcoFile(const QString &path);
     static bool isEcoLoaded() { return !m_ecoRef.isEmpty(); }
+    // The classification of one position, or null: lets a reader classify the main line
+    // while it adds the moves (the deepest classified position wins, as in eco()).
+    static const EcoCodeSet *ecoCodes(const Board &board);
+    // The ECO code of a classification as eco() gives it; empty for null.
+    static QString ecoCode(const EcoCodeSet *codes);
     QString openingName() const;
     QString eco() const;
     bool isBookPosition() const;
@@ -232,6 +238,7 @@ private:
     const EcoCodeSet *deepestEcoCodes() const;
     unsigned short variationStart(unsigned short node) const;
     void setCurrent(unsigned short node);
+    Move preparedMove(Move m) const;
     void playOnCurrent(unsigned short node);
     unsigned short appendNode(Move m, unsigned short previous);
     void cutAfter(unsigned short node);
@@ -246,14 +253,14 @@ private:
     bool m_modified = false;
     bool m_nonstandardPosition = false;
     Result m_result = ResultUnknown;
-    QMap<unsigned short, QString> m_precomments;
-    QMap<unsigned short, QString> m_comments;
+    NodeMap<QString> m_precomments;
+    NodeMap<QString> m_comments;
     QMap<unsigned short, QList<unsigned short>> m_variations;
     TagList m_tags;
     // Wider than the stored 8 and 16 bits: a game may hold 64,534 plies on one line.
     int m_depth = 0;
     int m_plyCount = 0;
-    QMap<unsigned short, NagSet> m_nags;
+    NodeMap<NagSet> m_nags;
 
     // The classification, shared by the whole process; written only by loadEcoFile.
     static QHash<quint64, EcoCodeSet> m_ecoRef;

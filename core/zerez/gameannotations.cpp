@@ -6,19 +6,18 @@
 
 namespace {
 
-void appendText(
-    QMap<unsigned short, QString> &texts, unsigned short node, const QString &text, bool &modified)
+void appendText(NodeMap<QString> &texts, unsigned short node, const QString &text, bool &modified)
 {
     if (text.isEmpty())
         return;
-    const auto found = texts.constFind(node);
-    if (found == texts.cend()) {
+    const QString *found = texts.find(node);
+    if (!found) {
         // The common case of a reader: the first text of a node is stored as it is, shared.
         texts.insert(node, text);
         modified = true;
         return;
     }
-    const QString old = found.value();
+    const QString old = *found;
     if (old == text)
         return;
     QString joined = old;
@@ -29,7 +28,7 @@ void appendText(
     modified = true;
 }
 
-void setText(QMap<unsigned short, QString> &texts, unsigned short node, const QString &text)
+void setText(NodeMap<QString> &texts, unsigned short node, const QString &text)
 {
     if (text.isEmpty())
         texts.remove(node);
@@ -37,15 +36,15 @@ void setText(QMap<unsigned short, QString> &texts, unsigned short node, const QS
         texts.insert(node, text);
 }
 
-bool stripCommands(QMap<unsigned short, QString> &texts)
+bool stripCommands(NodeMap<QString> &texts)
 {
     bool changed = false;
-    for (auto it = texts.begin(); it != texts.end(); ++it) {
-        if (!PgnComment::isSpecial(it.value()))
+    for (auto &entry : texts) {
+        if (!PgnComment::isSpecial(entry.value))
             continue;
-        const QString stripped = PgnComment::stripSpecial(it.value());
-        if (stripped != it.value()) {
-            it.value() = stripped;
+        const QString stripped = PgnComment::stripSpecial(entry.value);
+        if (stripped != entry.value) {
+            entry.value = stripped;
             changed = true;
         }
     }
@@ -100,10 +99,10 @@ bool Game::removeSpecialComments()
 unsigned short Game::findComment(const QString &text) const
 {
     const Qt::CaseSensitivity sensitivity = text == text.toLower() ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    for (const QMap<unsigned short, QString> *texts : {&m_precomments, &m_comments}) {
-        for (auto it = texts->constBegin(); it != texts->constEnd(); ++it) {
-            if (it.value().contains(text, sensitivity))
-                return it.key();
+    for (const NodeMap<QString> *texts : {&m_precomments, &m_comments}) {
+        for (const auto &entry : *texts) {
+            if (entry.value.contains(text, sensitivity))
+                return entry.node;
         }
     }
     return NoNode;
