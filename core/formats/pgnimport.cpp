@@ -449,7 +449,8 @@ bool PgnImport::parseMoves(Game *game, quint16 branchNode)
                 setError(QStringLiteral("cannot parse variation"));
                 return false;
             }
-            const quint16 answered = game->current();
+            const Game::Place answeredPlace = game->place();
+            const quint16 answered = answeredPlace.node;
             game->backward();
             ++m_depth;
             const bool parsed = parseMoves(game, game->current());
@@ -458,6 +459,10 @@ bool PgnImport::parseMoves(Game *game, quint16 branchNode)
                 setError(QStringLiteral("cannot parse variation"));
                 return false;
             }
+            // The common case without replaying: the variation added moves and the move it
+            // answers is still there.
+            if (game->returnFromVariation(answeredPlace))
+                continue;
             game->exitVariation();
             if (game->nextMove() == answered) {
                 game->forward();

@@ -216,6 +216,24 @@ bool Game::exitVariation()
     return true;
 }
 
+bool Game::returnFromVariation(const Place &answered)
+{
+    if (m_depth == 0 || !hasMove(answered.node))
+        return false;
+    const unsigned short branch = m_moves.at(lineStart(m_currentNode)).previous;
+    if (branch == NoNode || m_moves.at(answered.node).previous != branch)
+        return false;
+    if (m_moves.at(branch).next != answered.node) {
+        const auto variations = m_variations.constFind(branch);
+        if (variations == m_variations.constEnd() || !variations.value().contains(answered.node))
+            return false;
+    }
+    m_currentNode = answered.node;
+    m_depth = answered.depth;
+    m_currentBoard = answered.board;
+    return true;
+}
+
 // ---- Adding moves
 
 unsigned short Game::appendNode(Move m, unsigned short previous)

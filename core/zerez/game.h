@@ -113,6 +113,21 @@ public:
     void enterVariation(unsigned short node);
     bool exitVariation();
 
+    // Where the game stands (node, variation depth and position), to come back to without
+    // replaying moves. Valid while no move is removed.
+    struct Place
+    {
+        unsigned short node = 0;
+        int depth = 0;
+        Board board;
+    };
+    Place place() const { return Place {m_currentNode, m_depth, m_currentBoard}; }
+    // Leaves the current variation for `answered`, a place on a move of the node the
+    // variation branches from, as exitVariation() and a step onto that move would; restores
+    // its position instead of taking the variation's moves back. False, with nothing
+    // changed, when `answered` is not such a move.
+    bool returnFromVariation(const Place &answered);
+
     // ---- Adding moves
     unsigned short createMove(Move m);
     unsigned short createMove(const QString &text);
