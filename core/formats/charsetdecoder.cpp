@@ -1,16 +1,24 @@
 #include "charsetdecoder.h"
 
 #include <array>
+#include <cstring>
 
 namespace {
 
+// Eight bytes at a time: every comment and tag value of a file passes here.
 bool isAscii(QByteArrayView bytes)
 {
-    for (const char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
+    const char *p = bytes.data();
+    const char *end = p + bytes.size();
+    quint64 highBits = 0;
+    for (; end - p >= 8; p += 8) {
+        quint64 word;
+        std::memcpy(&word, p, sizeof word);
+        highBits |= word;
     }
-    return true;
+    for (; p < end; ++p)
+        highBits |= static_cast<unsigned char>(*p);
+    return !(highBits & 0x8080808080808080ULL);
 }
 
 // Windows-1251 codes of the Cyrillic letters: a..ya with yo after ye, then the capitals likewise.
