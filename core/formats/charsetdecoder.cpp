@@ -5,22 +5,6 @@
 
 namespace {
 
-// Eight bytes at a time: every comment and tag value of a file passes here.
-bool isAscii(QByteArrayView bytes)
-{
-    const char *p = bytes.data();
-    const char *end = p + bytes.size();
-    quint64 highBits = 0;
-    for (; end - p >= 8; p += 8) {
-        quint64 word;
-        std::memcpy(&word, p, sizeof word);
-        highBits |= word;
-    }
-    for (; p < end; ++p)
-        highBits |= static_cast<unsigned char>(*p);
-    return !(highBits & 0x8080808080808080ULL);
-}
-
 // Windows-1251 codes of the Cyrillic letters: a..ya with yo after ye, then the capitals likewise.
 const char cyrillicBytesBase64[]
     = "4OHi4+TluObn6Onq6+zt7u/w8fLz9PX29/j5+vv8/f7/wMHCw8TFqMbHyMnKy8zNzs/Q0dLT1NXW19jZ2tvc3d7f";
@@ -34,6 +18,22 @@ QByteArray fromBase64(const char *text)
 }
 
 } // namespace
+
+// Eight bytes at a time: every comment and tag value of a file passes here.
+bool CharsetDecoder::isAscii(QByteArrayView bytes)
+{
+    const char *p = bytes.data();
+    const char *end = p + bytes.size();
+    quint64 highBits = 0;
+    for (; end - p >= 8; p += 8) {
+        quint64 word;
+        std::memcpy(&word, p, sizeof word);
+        highBits |= word;
+    }
+    for (; p < end; ++p)
+        highBits |= static_cast<unsigned char>(*p);
+    return !(highBits & 0x8080808080808080ULL);
+}
 
 void CharsetDecoder::reset()
 {

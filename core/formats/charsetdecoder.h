@@ -17,6 +17,8 @@ public:
     void detect(const QByteArray &bytes, int from);
     int specialCharacterCount(const QByteArray &bytes, int from, const QByteArray &set) const;
     QString decode(QByteArrayView bytes) const;
+    // ASCII reads the same in every character set this decoder knows.
+    static bool isAscii(QByteArrayView bytes);
     bool isUnicode() const { return m_unicode; }
     bool isCyrillic() const { return !m_table.isEmpty(); }
     // Back to UTF-8: every new source is judged on its own bytes.

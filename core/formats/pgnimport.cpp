@@ -377,8 +377,13 @@ void PgnImport::storeTag(TagList *tags, const QString &name, const QString &valu
 
 void PgnImport::appendComments(Game *game)
 {
-    while (trySymbol(S::CommentText))
-        game->appendComment(textContent());
+    while (trySymbol(S::CommentText)) {
+        // ASCII reads the same in every character set, so its bytes are the text's UTF-8.
+        if (CharsetDecoder::isAscii(m_lastContent.view()))
+            game->appendUtf8Comment(m_lastContent.view());
+        else
+            game->appendComment(textContent());
+    }
 }
 
 bool PgnImport::parseMoves(Game *game, quint16 branchNode)

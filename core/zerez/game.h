@@ -18,6 +18,7 @@
 #include "move.h"
 #include "nagset.h"
 #include "nodemap.h"
+#include "nodetexts.h"
 #include "taglist.h"
 
 class Game
@@ -152,6 +153,9 @@ public:
     void setPrecomment(unsigned short node, const QString &text);
     void appendComment(const QString &text) { appendComment(m_currentNode, text); }
     void appendComment(unsigned short node, const QString &text);
+    // The same for a text held as UTF-8, as a reader holds it: stored without a QString.
+    void appendUtf8Comment(QByteArrayView text) { appendUtf8Comment(m_currentNode, text); }
+    void appendUtf8Comment(unsigned short node, QByteArrayView text);
     void appendPrecomment(const QString &text) { appendPrecomment(m_currentNode, text); }
     void appendPrecomment(unsigned short node, const QString &text);
     bool removeComments();
@@ -268,8 +272,8 @@ private:
     bool m_modified = false;
     bool m_nonstandardPosition = false;
     Result m_result = ResultUnknown;
-    NodeMap<QString> m_precomments;
-    NodeMap<QString> m_comments;
+    NodeTexts m_precomments;
+    NodeTexts m_comments;
     QMap<unsigned short, QList<unsigned short>> m_variations;
     TagList m_tags;
     // Wider than the stored 8 and 16 bits: a game may hold 64,534 plies on one line.

@@ -15,6 +15,16 @@ NodeMap<T> renumbered(const NodeMap<T> &entries, const QList<unsigned short> &ne
     return result;
 }
 
+NodeTexts renumbered(const NodeTexts &texts, const QList<unsigned short> &newNumber)
+{
+    NodeTexts result;
+    for (const unsigned short node : texts.nodes()) {
+        if (node < newNumber.size() && newNumber.at(node) != Game::NoNode)
+            result.set(newNumber.at(node), texts.utf8(node));
+    }
+    return result;
+}
+
 } // namespace
 
 void Game::compact()

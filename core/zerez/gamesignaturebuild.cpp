@@ -41,11 +41,8 @@ GameSignature Game::signature() const
         if (!entry.value.isEmpty())
             ++nagNodes;
     }
-    bool comments = false;
-    for (auto it = m_comments.begin(); it != m_comments.end() && !comments; ++it)
-        comments = !it->value.isEmpty();
-    for (auto it = m_precomments.begin(); it != m_precomments.end() && !comments; ++it)
-        comments = !it->value.isEmpty();
+    // Stored texts are never empty.
+    const bool comments = !m_comments.isEmpty() || !m_precomments.isEmpty();
     if (variations || nagNodes >= 2)
         sig.setAttribute(GameSignature::Variations, true);
     if (comments)
