@@ -23,9 +23,12 @@ public:
     void resize(qsizetype size)
     {
         if (size > m_storage.size())
-            m_storage.resize(qMax<qsizetype>(size, 2 * m_storage.size()));
+            m_storage.resize(qMax(qMax<qsizetype>(size, 2 * m_storage.size()), minimumRoom));
         m_size = size;
     }
+    // Once sized, the buffer has room for this many bytes whatever its size, so that short
+    // contents can be written in one fixed-size copy.
+    static constexpr qsizetype minimumRoom = 16;
     char *data() { return m_storage.data(); }
     void append(const char *bytes, qsizetype length)
     {

@@ -123,7 +123,14 @@ void TextBuffer::readWord(char first, Accept accept, SymbolBytes &out, qsizetype
     out.resize(length);
     char *to = out.data();
     to[0] = first;
-    std::memcpy(to + 1, start, length - 1);
+    // Most words are a few bytes long: a fixed copy of eight, which the window and the
+    // symbol's room both hold, costs less than a call.
+    constexpr qsizetype shortWord = 8;
+    static_assert(SymbolBytes::minimumRoom >= shortWord + 1);
+    if (length <= shortWord + 1 && end - start >= shortWord)
+        std::memcpy(to + 1, start, shortWord);
+    else
+        std::memcpy(to + 1, start, length - 1);
     m_position = p - m_data;
 }
 
