@@ -5,6 +5,10 @@
 
 namespace {
 
+// Classes of the reader's runs, beside those of PgnTokenizer::CharClass.
+constexpr unsigned char plainCommentClass = 32;
+constexpr unsigned char plainTagValueClass = 64;
+
 constexpr std::array<unsigned char, 256> makeClasses()
 {
     std::array<unsigned char, 256> table {};
@@ -19,20 +23,26 @@ constexpr std::array<unsigned char, 256> makeClasses()
     table['_'] |= 8;
     for (char c : {'#', '+', '-', '='})
         table[static_cast<unsigned char>(c)] |= 16;
+    // Bytes of a comment that need no rule of their own: printable ASCII but the braces.
+    for (int c = '!'; c < 0x7F; ++c)
+        table[c] |= c != '{' && c != '}' ? plainCommentClass : 0;
+    // Bytes of a tag value likewise: printable ASCII and the space, but quote and backslash.
+    for (int c = ' '; c < 0x7F; ++c)
+        table[c] |= c != '"' && c != '\\' ? plainTagValueClass : 0;
     return table;
 }
 
 constexpr std::array<unsigned char, 256> charClasses = makeClasses();
 
-// Bytes of a comment that need no rule of their own: printable ASCII but the braces.
+// Looked up rather than compared: the runs of comments and tag values test every byte.
 constexpr bool isPlainCommentByte(char c)
 {
-    return c > ' ' && c < 0x7F && c != '{' && c != '}';
+    return charClasses[static_cast<unsigned char>(c)] & plainCommentClass;
 }
 
 constexpr bool isPlainTagValueByte(char c)
 {
-    return c >= ' ' && c < 0x7F && c != '"' && c != '\\';
+    return charClasses[static_cast<unsigned char>(c)] & plainTagValueClass;
 }
 
 // Removes white space at both ends without a new allocation.
