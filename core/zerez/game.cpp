@@ -240,7 +240,7 @@ unsigned short Game::appendNode(Move m, unsigned short previous)
 {
     if (m_moves.size() >= MaxNodes)
         return NoNode;
-    m_moves.append(MoveNode(m, previous));
+    m_moves.emplaceBack(m, previous);
     return static_cast<unsigned short>(m_moves.size() - 1);
 }
 
@@ -254,19 +254,21 @@ Move Game::preparedMove(Move m) const
     return stored;
 }
 
-void Game::playOnCurrent(unsigned short node)
+// The move as prepared is played, not read back from the node list just written.
+void Game::playNewNode(unsigned short node, Move stored)
 {
-    m_currentBoard.doMove(m_moves.at(node).move);
+    m_currentBoard.doMove(stored);
     m_currentNode = node;
 }
 
 unsigned short Game::createMove(Move m)
 {
-    const unsigned short node = appendNode(preparedMove(m), m_currentNode);
+    const Move stored = preparedMove(m);
+    const unsigned short node = appendNode(stored, m_currentNode);
     if (node == NoNode)
         return NoNode;
     m_moves[m_currentNode].next = node;
-    playOnCurrent(node);
+    playNewNode(node, stored);
     m_modified = true;
     return node;
 }
@@ -306,11 +308,12 @@ unsigned short Game::addMove(const QString &text)
 unsigned short Game::addVariation(Move m)
 {
     const unsigned short branch = m_currentNode;
-    const unsigned short node = appendNode(preparedMove(m), branch);
+    const Move stored = preparedMove(m);
+    const unsigned short node = appendNode(stored, branch);
     if (node == NoNode)
         return NoNode;
     m_variations[branch].append(node);
-    playOnCurrent(node);
+    playNewNode(node, stored);
     ++m_depth;
     m_modified = true;
     return node;

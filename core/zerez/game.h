@@ -258,7 +258,7 @@ private:
     unsigned short variationStart(unsigned short node) const;
     void setCurrent(unsigned short node);
     Move preparedMove(Move m) const;
-    void playOnCurrent(unsigned short node);
+    void playNewNode(unsigned short node, Move stored);
     unsigned short appendNode(Move m, unsigned short previous);
     void cutAfter(unsigned short node);
     void setStartTags(const Board &board);
