@@ -19,19 +19,26 @@ QByteArray fromBase64(const char *text)
 
 } // namespace
 
-// Eight bytes at a time: every comment and tag value of a file passes here.
+// Eight bytes at a time, the last eight overlapping the ones before: every comment and tag
+// value of a file passes here.
 bool CharsetDecoder::isAscii(QByteArrayView bytes)
 {
     const char *p = bytes.data();
-    const char *end = p + bytes.size();
+    const qsizetype size = bytes.size();
+    auto word = [p](qsizetype at) {
+        quint64 value;
+        std::memcpy(&value, p + at, sizeof value);
+        return value;
+    };
     quint64 highBits = 0;
-    for (; end - p >= 8; p += 8) {
-        quint64 word;
-        std::memcpy(&word, p, sizeof word);
-        highBits |= word;
+    if (size >= 8) {
+        for (qsizetype at = 0; at + 8 <= size; at += 8)
+            highBits |= word(at);
+        highBits |= word(size - 8);
+    } else {
+        for (qsizetype at = 0; at < size; ++at)
+            highBits |= static_cast<unsigned char>(p[at]);
     }
-    for (; p < end; ++p)
-        highBits |= static_cast<unsigned char>(*p);
     return !(highBits & 0x8080808080808080ULL);
 }
 
