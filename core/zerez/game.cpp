@@ -255,7 +255,7 @@ Move Game::preparedMove(Move m) const
 }
 
 // The move as prepared is played, not read back from the node list just written.
-void Game::playNewNode(unsigned short node, Move stored)
+inline void Game::playNewNode(unsigned short node, Move stored)
 {
     m_currentBoard.doMove(stored);
     m_currentNode = node;
