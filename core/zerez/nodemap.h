@@ -1,4 +1,4 @@
-// Values of a game attached to some of its nodes (comments, precomments, NAG sets), kept
+// Values of a game attached to some of its nodes (NAG sets; the texts have NodeTexts), kept
 // in one vector sorted by node number. A reader adds them in (nearly) rising node order,
 // so an addition is mostly an append, and clearing keeps the memory for the next game:
 // unlike a map, no allocation per entry and no tree to free.
