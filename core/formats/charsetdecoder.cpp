@@ -1,17 +1,9 @@
 #include "charsetdecoder.h"
 
 #include <array>
+#include <cstring>
 
 namespace {
-
-bool isAscii(const QByteArray &bytes)
-{
-    for (const char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    }
-    return true;
-}
 
 // Windows-1251 codes of the Cyrillic letters: a..ya with yo after ye, then the capitals likewise.
 const char cyrillicBytesBase64[]
@@ -26,6 +18,29 @@ QByteArray fromBase64(const char *text)
 }
 
 } // namespace
+
+// Eight bytes at a time, the last eight overlapping the ones before: every comment and tag
+// value of a file passes here.
+bool CharsetDecoder::isAscii(QByteArrayView bytes)
+{
+    const char *p = bytes.data();
+    const qsizetype size = bytes.size();
+    auto word = [p](qsizetype at) {
+        quint64 value;
+        std::memcpy(&value, p + at, sizeof value);
+        return value;
+    };
+    quint64 highBits = 0;
+    if (size >= 8) {
+        for (qsizetype at = 0; at + 8 <= size; at += 8)
+            highBits |= word(at);
+        highBits |= word(size - 8);
+    } else {
+        for (qsizetype at = 0; at < size; ++at)
+            highBits |= static_cast<unsigned char>(p[at]);
+    }
+    return !(highBits & 0x8080808080808080ULL);
+}
 
 void CharsetDecoder::reset()
 {
@@ -60,7 +75,7 @@ void CharsetDecoder::detect(const QByteArray &bytes, int from)
         m_table[static_cast<unsigned char>(cyrillic[i])] = letters[i];
 }
 
-QString CharsetDecoder::decode(const QByteArray &bytes) const
+QString CharsetDecoder::decode(QByteArrayView bytes) const
 {
     // ASCII reads the same in every set; the Latin-1 conversion is the cheapest for it.
     if (m_unicode)

@@ -16,7 +16,9 @@ public:
     // than Latin-1 letter codes, Latin-1 otherwise (a tie goes to Latin-1).
     void detect(const QByteArray &bytes, int from);
     int specialCharacterCount(const QByteArray &bytes, int from, const QByteArray &set) const;
-    QString decode(const QByteArray &bytes) const;
+    QString decode(QByteArrayView bytes) const;
+    // ASCII reads the same in every character set this decoder knows.
+    static bool isAscii(QByteArrayView bytes);
     bool isUnicode() const { return m_unicode; }
     bool isCyrillic() const { return !m_table.isEmpty(); }
     // Back to UTF-8: every new source is judged on its own bytes.

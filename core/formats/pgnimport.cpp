@@ -21,10 +21,68 @@ using S = PgnTokenizer::Symbol;
 QMutex classifierMutex;
 PgnImport::EcoClassifier ecoClassifier = PgnImport::defaultEcoClassifier();
 
+// The application loads the compiled-in classification at start-up; programs that did not
+// get it loaded on first use.
+bool loadCompiledInClassification()
+{
+    static const bool loaded
+        = Game::isEcoLoaded() || Game::loadEcoFile(QLatin1String(EcoClassification::ResourcePath));
+    return loaded;
+}
+
+// The default classifier has a type of its own, so that the reader can tell it from others:
+// it follows the compiled-in classification while it reads the main line instead of
+// replaying the game afterwards.
+struct CompiledInClassifier
+{
+    QString operator()(const Game &game) const
+    {
+        return loadCompiledInClassification() ? game.eco() : QString();
+    }
+};
+
+bool classifiesWhileReading()
+{
+    QMutexLocker lock(&classifierMutex);
+    return ecoClassifier.target<CompiledInClassifier>() && loadCompiledInClassification();
+}
+
 QString classify(const Game &game)
 {
     QMutexLocker lock(&classifierMutex);
     return ecoClassifier ? ecoClassifier(game) : QString();
+}
+
+// The fixed header slot of a tag name as the reader holds it, or TagUnnamed for a name of
+// no slot; spares a text and a map lookup for the tags almost every game has.
+Tag fixedTag(QByteArrayView name)
+{
+    static const QList<QByteArray> names = [] {
+        QList<QByteArray> bytes;
+        for (const QString &tagName : PgnStandard::tagNames())
+            bytes.append(tagName.toLatin1());
+        return bytes;
+    }();
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (QByteArrayView(names.at(i)) == name)
+            return Tag(i);
+    }
+    return TagUnnamed;
+}
+
+// An Elo written as QString::number writes it (no sign, space or leading zero) and within
+// the stored range keeps its text; every other one goes through the number.
+bool isStoredEloText(const QString &value)
+{
+    if (value.isEmpty() || value.size() > 4 || value.at(0) == u'0')
+        return false;
+    int elo = 0;
+    for (const QChar c : value) {
+        if (c < u'0' || c > u'9')
+            return false;
+        elo = elo * 10 + (c.unicode() - u'0');
+    }
+    return elo <= 4095;
 }
 
 } // namespace
@@ -39,13 +97,7 @@ PgnImport::PgnImport(QObject *parent)
 
 PgnImport::EcoClassifier PgnImport::defaultEcoClassifier()
 {
-    return [](const Game &game) {
-        // The application loads the compiled-in classification at start-up; programs that
-        // did not get it loaded on first use here (callers hold the classifier mutex).
-        static const bool loaded
-            = Game::isEcoLoaded() || Game::loadEcoFile(QLatin1String(EcoClassification::ResourcePath));
-        return loaded ? game.eco() : QString();
-    };
+    return CompiledInClassifier();
 }
 
 void PgnImport::setEcoClassifier(EcoClassifier classifier)
@@ -160,14 +212,6 @@ void PgnImport::consume()
     m_tokenizer.readSymbol();
 }
 
-bool PgnImport::trySymbol(PgnTokenizer::Symbol symbol)
-{
-    if (m_tokenizer.symbol() != symbol)
-        return false;
-    consume();
-    return true;
-}
-
 void PgnImport::skipTag()
 {
     while (!m_tokenizer.atEnd() && m_tokenizer.symbol() != S::TagEnd)
@@ -201,11 +245,12 @@ bool PgnImport::skipVariation()
 
 Result PgnImport::parseResult() const
 {
-    if (m_lastContent == "1-0")
+    const QByteArrayView result = m_lastContent.view();
+    if (result == QByteArrayView("1-0"))
         return WhiteWins;
-    if (m_lastContent == "0-1")
+    if (result == QByteArrayView("0-1"))
         return BlackWins;
-    if (m_lastContent.startsWith("1/2"))
+    if (result.startsWith("1/2"))
         return Draw;
     return ResultUnknown;
 }
@@ -231,9 +276,11 @@ bool PgnImport::parseGame(Game *game)
         game->setStartingBoard(board);
     }
 
+    const bool whileReading = classifiesWhileReading();
+    m_mainlineEco = nullptr;
     if (parseMoves(game, noNode)) {
         if (m_overwriteEco || game->tag(TagECO).isEmpty()) {
-            const QString eco = classify(*game);
+            const QString eco = whileReading ? Game::ecoCode(m_mainlineEco) : classify(*game);
             if (!eco.isEmpty())
                 game->setTag(TagECO, eco);
         }
@@ -257,13 +304,18 @@ bool PgnImport::parseHeader(TagList *tags)
             skipTag();
             continue;
         }
-        const QString name = QString::fromUtf8(m_lastContent);
+        // Kept aside, as the next symbol takes the place of the name.
+        m_tagName.swap(m_lastContent);
         if (!trySymbol(S::TagValue)) {
             setError(QStringLiteral("expected tag value"));
             skipTag();
             continue;
         }
-        storeTag(tags, name, textContent());
+        const Tag tag = fixedTag(m_tagName.view());
+        if (tag == TagUnnamed)
+            storeTag(tags, QString::fromUtf8(m_tagName.view()), textContent());
+        else
+            storeTag(tags, tag, textContent());
         if (!trySymbol(S::TagEnd)) {
             setError(QStringLiteral("missing closing tag bracket"));
             skipTag();
@@ -275,6 +327,33 @@ bool PgnImport::parseHeader(TagList *tags)
         return false;
     }
     return true;
+}
+
+void PgnImport::storeTag(TagList *tags, Tag tag, const QString &value)
+{
+    switch (tag) {
+    case TagDate:
+    case TagEventDate:
+        tags->setValue(tag, PartialDate::formatString(value));
+        return;
+    case TagWhiteElo:
+    case TagBlackElo:
+        if (isStoredEloText(value))
+            tags->setValue(tag, value);
+        else
+            storeTag(tags, PgnStandard::tagNames().at(tag), value);
+        return;
+    case TagPlyCount:
+        return;
+    case TagSite:
+        if (value.startsWith(lichessGamePrefix()))
+            storeTag(tags, PgnStandard::tagNames().at(tag), value);
+        else
+            tags->setValue(tag, value);
+        return;
+    default:
+        tags->setValue(tag, value);
+    }
 }
 
 void PgnImport::storeTag(TagList *tags, const QString &name, const QString &value)
@@ -298,8 +377,13 @@ void PgnImport::storeTag(TagList *tags, const QString &name, const QString &valu
 
 void PgnImport::appendComments(Game *game)
 {
-    while (trySymbol(S::CommentText))
-        game->appendComment(textContent());
+    while (trySymbol(S::CommentText)) {
+        // ASCII reads the same in every character set, so its bytes are the text's UTF-8.
+        if (CharsetDecoder::isAscii(m_lastContent.view()))
+            game->appendUtf8Comment(m_lastContent.view());
+        else
+            game->appendComment(textContent());
+    }
 }
 
 bool PgnImport::parseMoves(Game *game, quint16 branchNode)
@@ -342,8 +426,13 @@ bool PgnImport::parseMoves(Game *game, quint16 branchNode)
             } else {
                 node = move.moveIsZero() ? noNode : game->addMove(move);
                 if (node == noNode) {
-                    setError(QStringLiteral("illegal move '%1'").arg(QString::fromLatin1(m_lastContent)));
+                    setError(
+                        QStringLiteral("illegal move '%1'").arg(QString::fromLatin1(m_lastContent.view())));
                     return false;
+                }
+                if (!inVariation) {
+                    if (const Game::EcoCodeSet *codes = Game::ecoCodes(game->position()))
+                        m_mainlineEco = codes;
                 }
             }
             if (!pending.isEmpty()) {
@@ -353,10 +442,10 @@ bool PgnImport::parseMoves(Game *game, quint16 branchNode)
         }
 
         while (trySymbol(S::NagValue))
-            game->addNag(static_cast<Nag>(m_lastContent.toInt()));
+            game->addNag(static_cast<Nag>(m_lastContent.view().toInt()));
         appendComments(game);
         while (trySymbol(S::NagValue))
-            game->addNag(static_cast<Nag>(m_lastContent.toInt()));
+            game->addNag(static_cast<Nag>(m_lastContent.view().toInt()));
 
         while (trySymbol(S::VariationStart)) {
             if (trySymbol(S::VariationEnd))
@@ -365,7 +454,8 @@ bool PgnImport::parseMoves(Game *game, quint16 branchNode)
                 setError(QStringLiteral("cannot parse variation"));
                 return false;
             }
-            const quint16 answered = game->current();
+            const Game::Place answeredPlace = game->place();
+            const quint16 answered = answeredPlace.node;
             game->backward();
             ++m_depth;
             const bool parsed = parseMoves(game, game->current());
@@ -374,6 +464,10 @@ bool PgnImport::parseMoves(Game *game, quint16 branchNode)
                 setError(QStringLiteral("cannot parse variation"));
                 return false;
             }
+            // The common case without replaying: the variation added moves and the move it
+            // answers is still there.
+            if (game->returnFromVariation(answeredPlace))
+                continue;
             game->exitVariation();
             if (game->nextMove() == answered) {
                 game->forward();

@@ -47,10 +47,16 @@ public:
     bool skipVariation();
     void skipTag();
     void skipGame();
-    bool trySymbol(PgnTokenizer::Symbol symbol);
+    bool trySymbol(PgnTokenizer::Symbol symbol)
+    {
+        if (m_tokenizer.symbol() != symbol)
+            return false;
+        consume();
+        return true;
+    }
     bool checkSymbol(PgnTokenizer::Symbol symbol) { return trySymbol(symbol); }
-    QByteArray content() const { return m_lastContent; }
-    QString textContent() const { return m_tokenizer.decode(m_lastContent); }
+    QByteArray content() const { return m_lastContent.view().toByteArray(); }
+    QString textContent() const { return m_tokenizer.decode(m_lastContent.view()); }
 
     void setVerbose(bool verbose) { m_verbose = verbose; }
     bool isVerbose() const { return m_verbose; }
@@ -69,17 +75,22 @@ public:
 private:
     void logError(const QString &message);
     void storeTag(TagList *tags, const QString &name, const QString &value);
+    // The same for a tag of a fixed slot.
+    void storeTag(TagList *tags, Tag tag, const QString &value);
     void consume();
     void appendComments(Game *game);
     void loadText(const QString &text);
 
     Game m_game;
     PgnTokenizer m_tokenizer;
-    QByteArray m_lastContent;
+    SymbolBytes m_lastContent;
+    SymbolBytes m_tagName;
     int m_gameNumber = 0;
     bool m_overwriteEco = true;
     bool m_verbose = true;
     // Text given by a caller ends its main line at the end of the text, result or not.
     bool m_textEndsGame = false;
     int m_depth = 0;
+    // The deepest classified position of the main line read so far.
+    const Game::EcoCodeSet *m_mainlineEco = nullptr;
 };

@@ -5,6 +5,10 @@
 
 namespace {
 
+// Classes of the reader's runs, beside those of PgnTokenizer::CharClass.
+constexpr unsigned char plainCommentClass = 32;
+constexpr unsigned char plainTagValueClass = 64;
+
 constexpr std::array<unsigned char, 256> makeClasses()
 {
     std::array<unsigned char, 256> table {};
@@ -19,35 +23,40 @@ constexpr std::array<unsigned char, 256> makeClasses()
     table['_'] |= 8;
     for (char c : {'#', '+', '-', '='})
         table[static_cast<unsigned char>(c)] |= 16;
+    // Bytes of a comment that need no rule of their own: printable ASCII but the braces.
+    for (int c = '!'; c < 0x7F; ++c)
+        table[c] |= c != '{' && c != '}' ? plainCommentClass : 0;
+    // Bytes of a tag value likewise: printable ASCII and the space, but quote and backslash.
+    for (int c = ' '; c < 0x7F; ++c)
+        table[c] |= c != '"' && c != '\\' ? plainTagValueClass : 0;
     return table;
 }
 
 constexpr std::array<unsigned char, 256> charClasses = makeClasses();
 
-// Bytes of a comment that need no rule of their own: printable ASCII but the braces.
+// Looked up rather than compared: the runs of comments and tag values test every byte.
 constexpr bool isPlainCommentByte(char c)
 {
-    return c > ' ' && c < 0x7F && c != '{' && c != '}';
+    return charClasses[static_cast<unsigned char>(c)] & plainCommentClass;
 }
 
 constexpr bool isPlainTagValueByte(char c)
 {
-    return c >= ' ' && c < 0x7F && c != '"' && c != '\\';
+    return charClasses[static_cast<unsigned char>(c)] & plainTagValueClass;
 }
 
 // Removes white space at both ends without a new allocation.
-void trimInPlace(QByteArray &bytes)
+void trimInPlace(SymbolBytes &bytes)
 {
     qsizetype end = bytes.size();
     while (end > 0 && PgnTokenizer::isSpace(bytes.at(end - 1)))
         --end;
-    if (end < bytes.size())
-        bytes.truncate(end);
+    bytes.chop(bytes.size() - end);
     qsizetype start = 0;
     while (start < bytes.size() && PgnTokenizer::isSpace(bytes.at(start)))
         ++start;
     if (start > 0)
-        bytes.remove(0, start);
+        bytes.removeFront(start);
 }
 
 // UTF-8 forms of the glyphs and of the en dash that real files use.
@@ -102,10 +111,10 @@ bool PgnTokenizer::setFile(const QString &path)
     return opened;
 }
 
-void PgnTokenizer::setSymbol(Symbol symbol, const QByteArray &content)
+void PgnTokenizer::setSymbol(Symbol symbol, QByteArrayView content)
 {
     m_symbol = symbol;
-    m_content = content;
+    m_content.assign(content);
 }
 
 void PgnTokenizer::append(char c, int limit)
@@ -126,18 +135,14 @@ void PgnTokenizer::setNag(int nag)
     setContent(digits);
 }
 
-// Fills the content in the bytes it already owns.
 void PgnTokenizer::setContent(const char *text)
 {
-    const qsizetype length = static_cast<qsizetype>(std::strlen(text));
-    m_content.resize(length);
-    std::memcpy(m_content.data(), text, length);
+    m_content.assign(QByteArrayView(text));
 }
 
 void PgnTokenizer::clearContent()
 {
-    if (!m_content.isEmpty())
-        m_content.resize(0);
+    m_content.clear();
 }
 
 void PgnTokenizer::readSymbol()
@@ -150,6 +155,12 @@ void PgnTokenizer::readSymbol()
         m_buffer.skipSpace([](char c) { return isSpace(c); });
         const char c = m_buffer.readChar();
 
+        // Moves are the most common symbol, and no letter has a case of its own below.
+        if (isAlpha(c) && previous != TagStart) {
+            m_symbol = MoveText;
+            completeMove(c);
+            return;
+        }
         switch (c) {
         case 0:
             m_symbol = EndOfText;
@@ -318,9 +329,9 @@ void PgnTokenizer::completeMove(char first)
     if (size > 2 && m_content.at(size - 2) == 'e' && m_content.at(size - 1) == 'p')
         m_content.chop(2);
     if (first == 'O' && !(m_content.size() >= 3 && m_content.at(1) == '-' && m_content.at(2) == 'O')) {
-        if (m_content == "O--O")
+        if (m_content.view() == QByteArrayView("O--O"))
             setContent("O-O");
-        else if (m_content == "O--O--O")
+        else if (m_content.view() == QByteArrayView("O--O--O"))
             setContent("O-O-O");
     }
 }
@@ -347,7 +358,6 @@ void PgnTokenizer::readTagValue()
 void PgnTokenizer::readComment()
 {
     clearContent();
-    m_content.reserve(200);
     qint64 depth = 1;
     char previous = ' ';
     bool lineBlank = false;

@@ -44,16 +44,16 @@ public:
 
     void readSymbol();
     Symbol symbol() const { return m_symbol; }
-    const QByteArray &content() const { return m_content; }
-    void setSymbol(Symbol symbol, const QByteArray &content);
+    QByteArrayView content() const { return m_content.view(); }
+    void setSymbol(Symbol symbol, QByteArrayView content);
     // Hands the current content over without copying it; the tokenizer reuses the bytes it
     // gets back for the next symbol.
-    void swapContent(QByteArray &other) { m_content.swap(other); }
+    void swapContent(SymbolBytes &other) { m_content.swap(other); }
     bool atEnd() const { return m_symbol == EndOfText; }
 
     int lines() const { return m_buffer.lines(); }
     int progress() const { return m_buffer.progress(); }
-    QString decode(const QByteArray &bytes) const { return m_buffer.decode(bytes); }
+    QString decode(QByteArrayView bytes) const { return m_buffer.decode(bytes); }
     const TextBuffer &buffer() const { return m_buffer; }
 
     static QString symbolName(Symbol symbol);
@@ -94,6 +94,6 @@ private:
     void setContent(const char *text);
 
     Symbol m_symbol = Unrecognized;
-    QByteArray m_content;
+    SymbolBytes m_content;
     TextBuffer m_buffer;
 };

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "charsetdecoder.h"
+#include "symbolbytes.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -48,18 +49,18 @@ public:
     // `out` while it is shorter than `limit` (the rest is read and dropped). Only for bytes
     // below 0x80 other than the line feed, which need no character-set or line bookkeeping.
     template<typename Accept>
-    void readRun(Accept accept, QByteArray &out, qsizetype limit);
+    void readRun(Accept accept, SymbolBytes &out, qsizetype limit);
     // Sets `out` to `first` (a byte just read) followed by the run that readRun would read;
     // a run that ends inside the window costs one resize of `out` and one copy.
     template<typename Accept>
-    void readWord(char first, Accept accept, QByteArray &out, qsizetype limit);
+    void readWord(char first, Accept accept, SymbolBytes &out, qsizetype limit);
     // Skips white space (of `isSpace`), counting the lines it passes.
     template<typename IsSpace>
     void skipSpace(IsSpace isSpace);
 
     int lines() const { return static_cast<int>(qMin<qint64>(m_line, INT_MAX)); }
     int progress() const;
-    QString decode(const QByteArray &bytes) const { return m_decoder.decode(bytes); }
+    QString decode(QByteArrayView bytes) const { return m_decoder.decode(bytes); }
     const CharsetDecoder &decoder() const { return m_decoder; }
 
 private:
@@ -81,7 +82,7 @@ private:
 };
 
 template<typename Accept>
-void TextBuffer::readRun(Accept accept, QByteArray &out, qsizetype limit)
+void TextBuffer::readRun(Accept accept, SymbolBytes &out, qsizetype limit)
 {
     for (;;) {
         const char *start = m_data + m_position;
@@ -93,10 +94,8 @@ void TextBuffer::readRun(Accept accept, QByteArray &out, qsizetype limit)
         if (length > 0) {
             const qsizetype kept = out.size();
             const qsizetype taken = qMin(length, limit - kept);
-            if (taken > 0) {
-                out.resize(kept + taken);
-                std::memcpy(out.data() + kept, start, taken);
-            }
+            if (taken > 0)
+                out.append(start, taken);
             m_position += length;
         }
         if (p < end || !m_file.isOpen())
@@ -106,7 +105,7 @@ void TextBuffer::readRun(Accept accept, QByteArray &out, qsizetype limit)
 }
 
 template<typename Accept>
-void TextBuffer::readWord(char first, Accept accept, QByteArray &out, qsizetype limit)
+void TextBuffer::readWord(char first, Accept accept, SymbolBytes &out, qsizetype limit)
 {
     const char *start = m_data + m_position;
     const char *end = m_data + m_end;
@@ -124,7 +123,14 @@ void TextBuffer::readWord(char first, Accept accept, QByteArray &out, qsizetype 
     out.resize(length);
     char *to = out.data();
     to[0] = first;
-    std::memcpy(to + 1, start, length - 1);
+    // Most words are a few bytes long: a fixed copy of eight, which the window and the
+    // symbol's room both hold, costs less than a call.
+    constexpr qsizetype shortWord = 8;
+    static_assert(SymbolBytes::minimumRoom >= shortWord + 1);
+    if (length <= shortWord + 1 && end - start >= shortWord)
+        std::memcpy(to + 1, start, shortWord);
+    else
+        std::memcpy(to + 1, start, length - 1);
     m_position = p - m_data;
 }
 

@@ -149,41 +149,6 @@ void Board::clear()
     kingRookOrigin[Black] = 63;
 }
 
-void Board::putPiece(int square, int piece)
-{
-    const int color = piece > WhitePawn;
-    const quint64 bit = g_bbSqMask[square];
-    squares[square] = (unsigned char)piece;
-    bb[color] |= bit;
-    bb[1 + piece - 6 * color] |= bit;
-    material[color] += MaterialIncrement[piece];
-    key ^= g_positionKeys[piece][square];
-}
-
-void Board::takePiece(int square)
-{
-    const int piece = squares[square];
-    const int color = piece > WhitePawn;
-    const quint64 bit = g_bbSqMask[square];
-    squares[square] = Empty;
-    bb[color] ^= bit;
-    bb[1 + piece - 6 * color] ^= bit;
-    material[color] -= MaterialIncrement[piece];
-    key ^= g_positionKeys[piece][square];
-}
-
-void Board::movePiece(int from, int to)
-{
-    const int piece = squares[from];
-    const int color = piece > WhitePawn;
-    const quint64 bits = g_bbSqMask[from] | g_bbSqMask[to];
-    squares[from] = Empty;
-    squares[to] = (unsigned char)piece;
-    bb[color] ^= bits;
-    bb[1 + piece - 6 * color] ^= bits;
-    key ^= g_positionKeys[piece][from] ^ g_positionKeys[piece][to];
-}
-
 void Board::markCastlingRight(unsigned char right)
 {
     const Color c = (right & (WhiteKingSide | WhiteQueenSide)) ? White : Black;

@@ -9,6 +9,7 @@
 
 #include "move.h"
 #include "pieces.h"
+#include "positionkeys.h"
 
 class GameSignature;
 class PawnStructure;
@@ -250,6 +251,58 @@ private:
     int generateLegal(Move *out) const;
     QByteArray pieceMoveText(const Move &move) const;
 };
+
+// Inline: every move played goes through these.
+inline void Board::putPiece(int square, int piece)
+{
+    const int color = piece > WhitePawn;
+    const quint64 bit = g_bbSqMask[square];
+    squares[square] = (unsigned char)piece;
+    bb[color] |= bit;
+    bb[1 + piece - 6 * color] |= bit;
+    material[color] += MaterialIncrement[piece];
+    key ^= g_positionKeys[piece][square];
+}
+
+inline void Board::takePiece(int square)
+{
+    const int piece = squares[square];
+    const int color = piece > WhitePawn;
+    const quint64 bit = g_bbSqMask[square];
+    squares[square] = Empty;
+    bb[color] ^= bit;
+    bb[1 + piece - 6 * color] ^= bit;
+    material[color] -= MaterialIncrement[piece];
+    key ^= g_positionKeys[piece][square];
+}
+
+inline void Board::movePiece(int from, int to)
+{
+    const int piece = squares[from];
+    const int color = piece > WhitePawn;
+    const quint64 bits = g_bbSqMask[from] | g_bbSqMask[to];
+    squares[from] = Empty;
+    squares[to] = (unsigned char)piece;
+    bb[color] ^= bits;
+    bb[1 + piece - 6 * color] ^= bits;
+    key ^= g_positionKeys[piece][from] ^ g_positionKeys[piece][to];
+}
+
+// Inline: every move a game stores is given its undo information here.
+inline void Board::fillUndo(Move &move) const
+{
+    unsigned undo = 0;
+    if (!move.isNullMove()) {
+        if (!move.isCastle() && !move.isEnPassant())
+            undo |= Pieces::pieceType(Piece(squares[move.to()]));
+        undo |= unsigned(castling & 15) << 3;
+    }
+    if (epSquare)
+        undo |= (unsigned(epSquare) << 7) | (1u << 14);
+    else
+        undo |= unsigned(halfMoveClock > 127 ? 127 : halfMoveClock) << 7;
+    move.setUndo(undo);
+}
 
 QDebug operator<<(QDebug debug, const Board &board);
 

@@ -548,11 +548,15 @@ bool Board::leavesKingAttacked(int from, int to, bool enPassant) const
         return true;
     if (g_bbKingAttacks[king] & attackers & bbKings)
         return true;
-    const quint64 diagonal = attackers & (bbBishops | bbQueens);
-    if ((g_bbBishopAttacks[king] & diagonal) && (bishop(king, occ) & diagonal))
-        return true;
-    const quint64 straight = attackers & (bbRooks | bbQueens);
-    return (g_bbRookAttacks[king] & straight) && (rook(king, occ) & straight);
+    // A slider on one of the king's rays attacks it when nothing stands between: the small
+    // in-between table spares the cache misses of the attack tables.
+    const quint64 diagonal = attackers & (bbBishops | bbQueens) & g_bbBishopAttacks[king];
+    const quint64 straight = attackers & (bbRooks | bbQueens) & g_bbRookAttacks[king];
+    for (quint64 sliders = diagonal | straight; sliders;) {
+        if (!(g_bbInBetween[king][popLsb(sliders)] & occ))
+            return true;
+    }
+    return false;
 }
 
 bool Board::isMoveValid(const Move &move) const
@@ -637,21 +641,6 @@ quint64 Board::validateReach(quint64 squareSet, int target) const
             result |= g_bbSqMask[s];
     }
     return result;
-}
-
-void Board::fillUndo(Move &move) const
-{
-    unsigned undo = 0;
-    if (!move.isNullMove()) {
-        if (!move.isCastle() && !move.isEnPassant())
-            undo |= Pieces::pieceType(Piece(squares[move.to()]));
-        undo |= unsigned(castling & 15) << 3;
-    }
-    if (epSquare)
-        undo |= (unsigned(epSquare) << 7) | (1u << 14);
-    else
-        undo |= unsigned(halfMoveClock > 127 ? 127 : halfMoveClock) << 7;
-    move.setUndo(undo);
 }
 
 Move Board::createNullMove() const

@@ -246,20 +246,21 @@ Move Board::parseMove(const char *s, qsizetype length) const
             const int from = fromRank * 8 + fromFile;
             return ownPieceOn(from) ? createMove(from, to) : Move();
         }
-        const quint64 occ = occupied();
+        // Sliders by their empty-board rays: createMove refuses a blocked one, and the small
+        // ray tables spare the reader the cache misses of the attack tables.
         quint64 candidates = 0;
         switch (type) {
         case King:
             candidates = g_bbKingAttacks[to];
             break;
         case Queen:
-            candidates = SliderAttacks::queen(to, occ);
+            candidates = g_bbQueenAttacks[to];
             break;
         case Rook:
-            candidates = SliderAttacks::rook(to, occ);
+            candidates = g_bbRookAttacks[to];
             break;
         case Bishop:
-            candidates = SliderAttacks::bishop(to, occ);
+            candidates = g_bbBishopAttacks[to];
             break;
         case Knight:
             candidates = g_bbKnightAttacks[to];

@@ -216,34 +216,59 @@ bool Game::exitVariation()
     return true;
 }
 
+bool Game::returnFromVariation(const Place &answered)
+{
+    if (m_depth == 0 || !hasMove(answered.node))
+        return false;
+    const unsigned short branch = m_moves.at(lineStart(m_currentNode)).previous;
+    if (branch == NoNode || m_moves.at(answered.node).previous != branch)
+        return false;
+    if (m_moves.at(branch).next != answered.node) {
+        const auto variations = m_variations.constFind(branch);
+        if (variations == m_variations.constEnd() || !variations.value().contains(answered.node))
+            return false;
+    }
+    m_currentNode = answered.node;
+    m_depth = answered.depth;
+    m_currentBoard = answered.board;
+    return true;
+}
+
 // ---- Adding moves
 
 unsigned short Game::appendNode(Move m, unsigned short previous)
 {
     if (m_moves.size() >= MaxNodes)
         return NoNode;
-    m_moves.append(MoveNode(m, previous));
+    m_moves.emplaceBack(m, previous);
     return static_cast<unsigned short>(m_moves.size() - 1);
 }
 
-// The stored move gets the undo information of the position it is played from, so that
-// stepping back restores clocks and rights exactly whatever the move's source.
-void Game::playOnCurrent(unsigned short node)
+// A move as a new node stores it: with the undo information of the current position, from
+// which it is played, so that stepping back restores clocks and rights exactly whatever
+// the move's source. Prepared before it is stored, so that it is written once.
+Move Game::preparedMove(Move m) const
 {
-    Move stored(unsigned(m_moves.at(node).move.getSmallMove()));
+    Move stored(unsigned(m.getSmallMove()));
     m_currentBoard.fillUndo(stored);
-    m_moves[node].move = stored;
+    return stored;
+}
+
+// The move as prepared is played, not read back from the node list just written.
+inline void Game::playNewNode(unsigned short node, Move stored)
+{
     m_currentBoard.doMove(stored);
     m_currentNode = node;
 }
 
 unsigned short Game::createMove(Move m)
 {
-    const unsigned short node = appendNode(m, m_currentNode);
+    const Move stored = preparedMove(m);
+    const unsigned short node = appendNode(stored, m_currentNode);
     if (node == NoNode)
         return NoNode;
     m_moves[m_currentNode].next = node;
-    playOnCurrent(node);
+    playNewNode(node, stored);
     m_modified = true;
     return node;
 }
@@ -283,11 +308,12 @@ unsigned short Game::addMove(const QString &text)
 unsigned short Game::addVariation(Move m)
 {
     const unsigned short branch = m_currentNode;
-    const unsigned short node = appendNode(m, branch);
+    const Move stored = preparedMove(m);
+    const unsigned short node = appendNode(stored, branch);
     if (node == NoNode)
         return NoNode;
     m_variations[branch].append(node);
-    playOnCurrent(node);
+    playNewNode(node, stored);
     ++m_depth;
     m_modified = true;
     return node;

@@ -17,6 +17,8 @@
 #include "gamesignature.h"
 #include "move.h"
 #include "nagset.h"
+#include "nodemap.h"
+#include "nodetexts.h"
 #include "taglist.h"
 
 class Game
@@ -112,6 +114,21 @@ public:
     void enterVariation(unsigned short node);
     bool exitVariation();
 
+    // Where the game stands (node, variation depth and position), to come back to without
+    // replaying moves. Valid while no move is removed.
+    struct Place
+    {
+        unsigned short node = 0;
+        int depth = 0;
+        Board board;
+    };
+    Place place() const { return Place {m_currentNode, m_depth, m_currentBoard}; }
+    // Leaves the current variation for `answered`, a place on a move of the node the
+    // variation branches from, as exitVariation() and a step onto that move would; restores
+    // its position instead of taking the variation's moves back. False, with nothing
+    // changed, when `answered` is not such a move.
+    bool returnFromVariation(const Place &answered);
+
     // ---- Adding moves
     unsigned short createMove(Move m);
     unsigned short createMove(const QString &text);
@@ -136,6 +153,9 @@ public:
     void setPrecomment(unsigned short node, const QString &text);
     void appendComment(const QString &text) { appendComment(m_currentNode, text); }
     void appendComment(unsigned short node, const QString &text);
+    // The same for a text held as UTF-8, as a reader holds it: stored without a QString.
+    void appendUtf8Comment(QByteArrayView text) { appendUtf8Comment(m_currentNode, text); }
+    void appendUtf8Comment(unsigned short node, QByteArrayView text);
     void appendPrecomment(const QString &text) { appendPrecomment(m_currentNode, text); }
     void appendPrecomment(unsigned short node, const QString &text);
     bool removeComments();
@@ -220,6 +240,11 @@ public:
     // once at start-up, before other threads read the tables).
     static bool loadEcoFile(const QString &path);
     static bool isEcoLoaded() { return !m_ecoRef.isEmpty(); }
+    // The classification of one position, or null: lets a reader classify the main line
+    // while it adds the moves (the deepest classified position wins, as in eco()).
+    static const EcoCodeSet *ecoCodes(const Board &board);
+    // The ECO code of a classification as eco() gives it; empty for null.
+    static QString ecoCode(const EcoCodeSet *codes);
     QString openingName() const;
     QString eco() const;
     bool isBookPosition() const;
@@ -232,7 +257,8 @@ private:
     const EcoCodeSet *deepestEcoCodes() const;
     unsigned short variationStart(unsigned short node) const;
     void setCurrent(unsigned short node);
-    void playOnCurrent(unsigned short node);
+    Move preparedMove(Move m) const;
+    void playNewNode(unsigned short node, Move stored);
     unsigned short appendNode(Move m, unsigned short previous);
     void cutAfter(unsigned short node);
     void setStartTags(const Board &board);
@@ -246,14 +272,14 @@ private:
     bool m_modified = false;
     bool m_nonstandardPosition = false;
     Result m_result = ResultUnknown;
-    QMap<unsigned short, QString> m_precomments;
-    QMap<unsigned short, QString> m_comments;
+    NodeTexts m_precomments;
+    NodeTexts m_comments;
     QMap<unsigned short, QList<unsigned short>> m_variations;
     TagList m_tags;
     // Wider than the stored 8 and 16 bits: a game may hold 64,534 plies on one line.
     int m_depth = 0;
     int m_plyCount = 0;
-    QMap<unsigned short, NagSet> m_nags;
+    NodeMap<NagSet> m_nags;
 
     // The classification, shared by the whole process; written only by loadEcoFile.
     static QHash<quint64, EcoCodeSet> m_ecoRef;

@@ -6,46 +6,34 @@
 
 namespace {
 
-void appendText(
-    QMap<unsigned short, QString> &texts, unsigned short node, const QString &text, bool &modified)
+void appendText(NodeTexts &texts, unsigned short node, QByteArrayView text, bool &modified)
 {
     if (text.isEmpty())
         return;
-    const auto found = texts.constFind(node);
-    if (found == texts.cend()) {
-        // The common case of a reader: the first text of a node is stored as it is, shared.
-        texts.insert(node, text);
-        modified = true;
-        return;
-    }
-    const QString old = found.value();
+    const QByteArrayView old = texts.utf8(node);
     if (old == text)
         return;
-    QString joined = old;
-    if (!old.isEmpty() && !old.endsWith(QLatin1Char(' ')) && !text.endsWith(QLatin1Char(' ')))
-        joined += QLatin1Char(' ');
-    joined += text;
-    texts.insert(node, joined);
+    // Joined with a space unless one side brings its own.
+    const bool spaced = !old.isEmpty() && !old.endsWith(' ') && !text.endsWith(' ');
+    texts.append(node, text, spaced);
     modified = true;
 }
 
-void setText(QMap<unsigned short, QString> &texts, unsigned short node, const QString &text)
+void setText(NodeTexts &texts, unsigned short node, const QString &text)
 {
-    if (text.isEmpty())
-        texts.remove(node);
-    else
-        texts.insert(node, text);
+    texts.set(node, text.toUtf8());
 }
 
-bool stripCommands(QMap<unsigned short, QString> &texts)
+bool stripCommands(NodeTexts &texts)
 {
     bool changed = false;
-    for (auto it = texts.begin(); it != texts.end(); ++it) {
-        if (!PgnComment::isSpecial(it.value()))
+    for (const unsigned short node : texts.nodes()) {
+        const QString text = texts.value(node);
+        if (!PgnComment::isSpecial(text))
             continue;
-        const QString stripped = PgnComment::stripSpecial(it.value());
-        if (stripped != it.value()) {
-            it.value() = stripped;
+        const QString stripped = PgnComment::stripSpecial(text);
+        if (stripped != text) {
+            setText(texts, node, stripped);
             changed = true;
         }
     }
@@ -70,12 +58,17 @@ void Game::setPrecomment(unsigned short node, const QString &text)
 
 void Game::appendComment(unsigned short node, const QString &text)
 {
+    appendText(m_comments, node, text.toUtf8(), m_modified);
+}
+
+void Game::appendUtf8Comment(unsigned short node, QByteArrayView text)
+{
     appendText(m_comments, node, text, m_modified);
 }
 
 void Game::appendPrecomment(unsigned short node, const QString &text)
 {
-    appendText(m_precomments, node, text, m_modified);
+    appendText(m_precomments, node, text.toUtf8(), m_modified);
 }
 
 bool Game::removeComments()
@@ -100,10 +93,10 @@ bool Game::removeSpecialComments()
 unsigned short Game::findComment(const QString &text) const
 {
     const Qt::CaseSensitivity sensitivity = text == text.toLower() ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    for (const QMap<unsigned short, QString> *texts : {&m_precomments, &m_comments}) {
-        for (auto it = texts->constBegin(); it != texts->constEnd(); ++it) {
-            if (it.value().contains(text, sensitivity))
-                return it.key();
+    for (const NodeTexts *texts : {&m_precomments, &m_comments}) {
+        for (const unsigned short node : texts->nodes()) {
+            if (texts->value(node).contains(text, sensitivity))
+                return node;
         }
     }
     return NoNode;

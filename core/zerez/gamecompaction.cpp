@@ -5,13 +5,22 @@
 namespace {
 
 template<typename T>
-QMap<unsigned short, T> renumbered(
-    const QMap<unsigned short, T> &entries, const QList<unsigned short> &newNumber)
+NodeMap<T> renumbered(const NodeMap<T> &entries, const QList<unsigned short> &newNumber)
 {
-    QMap<unsigned short, T> result;
-    for (auto it = entries.constBegin(); it != entries.constEnd(); ++it) {
-        if (it.key() < newNumber.size() && newNumber.at(it.key()) != Game::NoNode)
-            result.insert(newNumber.at(it.key()), it.value());
+    NodeMap<T> result;
+    for (const auto &entry : entries) {
+        if (entry.node < newNumber.size() && newNumber.at(entry.node) != Game::NoNode)
+            result.insert(newNumber.at(entry.node), entry.value);
+    }
+    return result;
+}
+
+NodeTexts renumbered(const NodeTexts &texts, const QList<unsigned short> &newNumber)
+{
+    NodeTexts result;
+    for (const unsigned short node : texts.nodes()) {
+        if (node < newNumber.size() && newNumber.at(node) != Game::NoNode)
+            result.set(newNumber.at(node), texts.utf8(node));
     }
     return result;
 }

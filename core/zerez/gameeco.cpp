@@ -100,14 +100,19 @@ const Game::EcoCodeSet *Game::deepestEcoCodes() const
     Board board = startingPosition();
     for (unsigned short node = nextMove(0); node != NoNode; node = nextMove(node)) {
         board.doMove(move(node));
-        const quint64 key = EcoClassification::lookupKey(board);
-        if (!mayBeClassified(key))
-            continue;
-        const auto found = m_ecoRef.constFind(key);
-        if (found != m_ecoRef.constEnd())
-            deepest = &found.value();
+        if (const EcoCodeSet *codes = ecoCodes(board))
+            deepest = codes;
     }
     return deepest;
+}
+
+const Game::EcoCodeSet *Game::ecoCodes(const Board &board)
+{
+    const quint64 key = EcoClassification::lookupKey(board);
+    if (!mayBeClassified(key))
+        return nullptr;
+    const auto found = m_ecoRef.constFind(key);
+    return found != m_ecoRef.constEnd() ? &found.value() : nullptr;
 }
 
 QString Game::openingName() const
@@ -118,7 +123,11 @@ QString Game::openingName() const
 
 QString Game::eco() const
 {
-    const EcoCodeSet *codes = deepestEcoCodes();
+    return ecoCode(deepestEcoCodes());
+}
+
+QString Game::ecoCode(const EcoCodeSet *codes)
+{
     if (!codes)
         return QString();
     // The description begins with the code, so only a code shorter than three needs the rest.

@@ -221,7 +221,10 @@ void Game::clearMoves()
     m_comments.clear();
     m_variations.clear();
     m_nags.clear();
-    m_moves = {MoveNode()};
+    // Resized rather than replaced, so that a reader clearing one game for the next keeps
+    // the memory of the nodes.
+    m_moves.resize(1);
+    m_moves[0] = MoveNode();
     m_currentNode = 0;
     m_depth = 0;
     m_plyCount = 0;

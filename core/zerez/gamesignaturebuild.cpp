@@ -37,15 +37,12 @@ GameSignature Game::signature() const
     for (auto it = m_variations.cbegin(); it != m_variations.cend() && !variations; ++it)
         variations = !it->isEmpty();
     int nagNodes = 0;
-    for (auto it = m_nags.cbegin(); it != m_nags.cend(); ++it) {
-        if (!it->isEmpty())
+    for (const auto &entry : m_nags) {
+        if (!entry.value.isEmpty())
             ++nagNodes;
     }
-    bool comments = false;
-    for (auto it = m_comments.cbegin(); it != m_comments.cend() && !comments; ++it)
-        comments = !it->isEmpty();
-    for (auto it = m_precomments.cbegin(); it != m_precomments.cend() && !comments; ++it)
-        comments = !it->isEmpty();
+    // Stored texts are never empty.
+    const bool comments = !m_comments.isEmpty() || !m_precomments.isEmpty();
     if (variations || nagNodes >= 2)
         sig.setAttribute(GameSignature::Variations, true);
     if (comments)

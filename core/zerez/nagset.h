@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QVarLengthArray>
 
 enum Nag : int {
     NullNag = 0,
@@ -86,6 +87,8 @@ private:
     static const QList<NagInfo> &nagInfo();
     static const QMap<QString, Nag> &shortcuts();
 
-    QList<Nag> m_list;
+    // A move or position has a few NAGs at most: kept inline, so that a reader adding one
+    // allocates nothing.
+    QVarLengthArray<Nag, 4> m_list;
     static QString m_keyboardEntry;
 };

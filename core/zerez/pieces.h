@@ -48,8 +48,19 @@ public:
     static bool isWhite(Piece p) { return p >= WhiteKing && p <= WhitePawn; }
     static bool isBlack(Piece p) { return p >= BlackKing && p <= BlackPawn; }
     static Color color(Piece p) { return isWhite(p) ? White : isBlack(p) ? Black : NoColor; }
-    static PieceType pieceType(Piece p);
-    static Piece pieceOfColor(PieceType type, Color color);
+    // Inline: the move readers and the board ask these for every move.
+    static PieceType pieceType(Piece p)
+    {
+        if (p > BlackPawn)
+            return NoPieceType;
+        return PieceType(p > WhitePawn ? p - 6 : p);
+    }
+    static Piece pieceOfColor(PieceType type, Color color)
+    {
+        if (type == NoPieceType || type > Pawn || color > Black)
+            return Empty;
+        return Piece(type + 6 * color);
+    }
     static Piece oppositePiece(Piece p);
 
     static QList<Piece> piecesFromString(const QString &text);

@@ -143,7 +143,12 @@ void TagList::removeDifferent(const TagList &other)
 void TagList::clear()
 {
     m_extraIndex.clear();
-    m_values = QList<QString>(FixedSlots);
+    // Emptied in place: a reader clears one header for every game.
+    m_values.resize(FixedSlots);
+    for (QString &value : m_values) {
+        if (!value.isNull())
+            value = QString();
+    }
 }
 
 QList<QString> TagList::tags() const

@@ -12,6 +12,7 @@
 #include "splitpoint.h"
 #include "state.h"
 #include "threads.h"
+#include "threadtotals.h"
 #include "timemanager.h"
 #include "tt.h"
 #include "weakplay.h"
@@ -79,9 +80,9 @@ void RefreshTotals()
 {
     SumTablebaseHits();
     const int32_t elapsed = timeman::ElapsedMs() + 1;
-    timeman::Time.displayedNodes = MainThread->nodes;
-    timeman::Time.displayedNps
-        = uint32_t(MainThread->nodes * 1000 / uint64_t(elapsed + timeman::Time.offset));
+    const uint64_t nodes = SearchNodesOfAllThreads();
+    timeman::Time.displayedNodes = nodes;
+    timeman::Time.displayedNps = uint32_t(nodes * 1000 / uint64_t(elapsed + timeman::Time.offset));
 }
 
 void Report(const RootMove &rm, int state)
@@ -91,10 +92,10 @@ void Report(const RootMove &rm, int state)
     RefreshTotals();
     if (state == 4) {
         if (Io.printInfoLine)
-            Io.printInfoLine(rm.line, 0, 4, rm.score, Search.iterations, int(MainThread->selDepth));
+            Io.printInfoLine(rm.line, 0, 4, rm.score, Search.iterations, int(DeepestSelectiveDepth()));
     } else if (Io.printInfoLine) {
         uint16_t cut[2] = {rm.line[0], 0};
-        Io.printInfoLine(cut, 0, state, rm.score, Search.iterations, int(MainThread->selDepth));
+        Io.printInfoLine(cut, 0, state, rm.score, Search.iterations, int(DeepestSelectiveDepth()));
     }
 }
 
@@ -275,8 +276,32 @@ int WithTablebaseScore(const RootMove &rm, int v)
     return v;
 }
 
-// Builds the root move list with a first score per move; false when there is no legal move.
-bool BuildRootMoves(SearchPosition &root)
+// The fortress test runs in infinite analysis from root depth 15 on.
+bool FortressActive(int d)
+{
+    return Root.fortressTest && d - 1 > 14;
+}
+
+bool IsMateScore(int v)
+{
+    return v >= 7800 || v <= -7800;
+}
+
+// "go searchmoves": a move is left out when the client listed moves and none has its squares.
+bool ListedMove(MoveCode move, const uint16_t *listed, int listedCount)
+{
+    if (listedCount <= 0)
+        return true;
+    for (int k = 0; k < listedCount; ++k)
+        if ((listed[k] & kMoveSquaresMask) == (move & kMoveSquaresMask))
+            return true;
+    return false;
+}
+
+// Builds the root move list with a first score per move; false when there is no legal move. Moves
+// left out by "searchmoves" get an empty line, the lowest score and the decided flag, so they are
+// never searched, reported or played; they go to the end of the list.
+bool BuildRootMoves(SearchPosition &root, const uint16_t *listed, int listedCount)
 {
     const int side = root.sideToMove;
     const bool inCheck = InCheck(root);
@@ -291,6 +316,7 @@ bool BuildRootMoves(SearchPosition &root)
     ScoreQuietMoves(root, side, inCheck ? 9 : 1, 1, g_rootList, end);
     const int rootReversible = root.reversible;
     Root.count = 0;
+    Root.listedCount = 0;
     for (ScoredMove *m = g_rootList; m < end && Root.count < kMaxRootMoves; ++m) {
         if (!MakeMove(root, m->move)) {
             UnmakeMove(root);
@@ -298,6 +324,13 @@ bool BuildRootMoves(SearchPosition &root)
         }
         RootMove &rm = Root.moves[Root.count++];
         rm = RootMove {};
+        if (!ListedMove(m->move, listed, listedCount)) {
+            rm.flags = 0x80;
+            rm.score = rm.previousScore = -8192;
+            UnmakeMove(root);
+            continue;
+        }
+        ++Root.listedCount;
         rm.line[0] = m->move;
         const bool givesCheck = (root.undoTop->flags & kUndoGivesCheck) != 0;
         if (!LegalReplyExists(root)) {
@@ -323,7 +356,21 @@ bool BuildRootMoves(SearchPosition &root)
     }
     if (Root.count == 0)
         return false;
+    if (Root.listedCount == 0) {
+        // None of the listed moves can be played here: searching nothing would answer no move in a
+        // position that has moves, so the list is set aside.
+        return BuildRootMoves(root, nullptr, 0);
+    }
     SortRootMoves(0);
+    // The left-out moves stay behind every listed one, also behind a listed move scored as low.
+    int kept = 0;
+    for (int i = 0; i < Root.count; ++i)
+        if (Root.moves[i].line[0]) {
+            const RootMove t = Root.moves[i];
+            for (int j = i; j > kept; --j)
+                Root.moves[j] = Root.moves[j - 1];
+            Root.moves[kept++] = t;
+        }
     return true;
 }
 
@@ -333,16 +380,18 @@ void SetTimeBudget(const GoLimits &limits, int side)
     timeman::Time.startMoveOffset = g_game.moveNumber;
     timeman::Time.sideToMove = uint8_t(side);
     Root.extension = 0;
-    const bool clock
-        = limits.mode == ModeTimed && limits.time[side] >= 0 && limits.movetime == 0 && limits.depth == 0;
+    // A ponder search computes the budget of its clock too: it applies from the ponderhit on.
+    const bool clock = (limits.mode == ModeTimed || limits.mode == ModePonder) && limits.time[side] >= 0
+        && limits.movetime == 0 && limits.depth == 0;
     if (clock) {
         timeman::Time.timeControlMode = timeman::ModeClock;
         timeman::SetClockFromGo(
             limits.movesToGo, limits.time[side] > 0 ? limits.time[side] : 1, limits.inc[side]);
         timeman::UpdateTimeControl(side);
-        timeman::Budget b = timeman::ClockBudget(int(timeman::Time.movesToGo[side]),
-            timeman::Time.timeLeft[side], timeman::Time.increment, limits.ponderOption,
-            MainThread->settings.strengthLimit != 0, MainThread->settings.elo);
+        timeman::Budget b
+            = timeman::ClockBudget(int(timeman::Time.movesToGo[side]), timeman::Time.timeLeft[side],
+                timeman::Time.increment, limits.ponderOption && limits.mode == ModeTimed,
+                MainThread->settings.strengthLimit != 0, MainThread->settings.elo);
         Root.target = b.target;
         Root.hardMax = b.hardMax;
         Root.softLimit = b.softLimit;
@@ -383,6 +432,39 @@ void RefreshTimeLimit(int d)
 }
 
 } // namespace
+
+// A move with a fortress counter k reports its score k/8 of the way to the draw value, unless a
+// mate is in sight.
+int WithFortressScore(const RootMove &rm, int v, int score, int d)
+{
+    if (!FortressActive(d) || rm.fortressCounter <= 0 || IsMateScore(v) || IsMateScore(score))
+        return score;
+    const int draw = Search.drawValue[MainThread->position->pos.sideToMove];
+    const int k = rm.fortressCounter < 8 ? rm.fortressCounter : 8;
+    return draw + (v - draw) * (8 - k) / 8;
+}
+
+// An exact result of the move at root depth d - 1: a score that grew by more than 1/128 since its
+// last exact result is progress and lowers the counter; anything else raises it.
+void UpdateFortressCounter(RootMove &rm, int v, int d)
+{
+    if (!FortressActive(d))
+        return;
+    const int last = rm.fortressScore < 0 ? -rm.fortressScore : rm.fortressScore;
+    const int now = v < 0 ? -v : v;
+    if (now > last + last / 128) {
+        if (rm.fortressCounter > 0)
+            --rm.fortressCounter;
+    } else {
+        if (rm.fortressCounter < 8)
+            ++rm.fortressCounter;
+        rm.fortressIteration = d;
+    }
+    rm.fortressScore = v;
+    rm.fortressDepth = d - 1;
+    if (rm.fortressCounter > Root.fortressMaxCounter)
+        Root.fortressMaxCounter = rm.fortressCounter;
+}
 
 void UpdateExtension(const RootMove &rm, int state, int d)
 {
@@ -431,14 +513,15 @@ int SearchRootMove(SearchPosition &root, RootMove &rm, int d, int alpha, int bet
         UnmakeMove(root);
         return -8192;
     }
-    const uint64_t before = MainThread->nodes;
+    // Node shares count every thread's nodes: helpers search parts of the move at split points.
+    const uint64_t before = SearchNodesOfAllThreads();
     int v;
     if (IsRepetition(root, g_rootPly)) {
         v = DrawScore(root);
         MainThread->pv[2][0] = 0;
     } else if (d == 1) {
         v = -QuiescenceSearch(root, 2, 0, -beta, -alpha, 0, nullWindow ? -1 : 0);
-    } else if (d - 1 < 3 || !nullWindow || (rm.flags & 0x20) || rm.nodes * 8 >= MainThread->nodes) {
+    } else if (d - 1 < 3 || !nullWindow || (rm.flags & 0x20) || rm.nodes * 8 >= before) {
         v = -SearchNode(root, 2, d - 1, 0, -beta, -alpha, 0, nullWindow ? -1 : 0);
     } else {
         // A move that has taken few nodes so far is tried one ply shallower first.
@@ -448,7 +531,7 @@ int SearchRootMove(SearchPosition &root, RootMove &rm, int d, int alpha, int bet
         if (v > alpha && !Search.stopReason)
             v = -SearchNode(root, 2, d - 1, 0, -beta, -alpha, 0, -1);
     }
-    rm.nodes += MainThread->nodes - before;
+    rm.nodes += SearchNodesOfAllThreads() - before;
     UnmakeMove(root);
     return v;
 }
@@ -478,8 +561,8 @@ void ReportLines()
     RefreshTotals();
     for (int k = 0; k < Root.lineCount; ++k) {
         const RootMove &rm = Root.moves[k];
-        Io.printInfoLine(
-            rm.line, k + 1, 4, (rm.flags & 0x10) ? 9999 : rm.score, rm.iteration, int(MainThread->selDepth));
+        Io.printInfoLine(rm.line, k + 1, 4, (rm.flags & 0x10) ? 9999 : rm.score, rm.iteration,
+            int(DeepestSelectiveDepth()));
     }
 }
 
@@ -518,6 +601,8 @@ void MultiPvPass(SearchPosition &root, int d)
     int bound = -8192;
     for (int i = 0; i < Root.count && Search.stopReason == 0; ++i) {
         RootMove &rm = Root.moves[i];
+        if (!rm.line[0])
+            continue; // left out by "searchmoves"
         if (rm.flags & 0x80) {
             // Mates and draws found before the search keep their scores and count as lines.
             if (!nullMode || rm.score > bound) {
@@ -544,7 +629,7 @@ void MultiPvPass(SearchPosition &root, int d)
                 if (Search.stopReason)
                     break;
                 rm.previousScore = v;
-                rm.score = WithTablebaseScore(rm, v);
+                rm.score = WithFortressScore(rm, v, WithTablebaseScore(rm, v), d);
                 if (v >= b && b < 8192) {
                     rm.flags |= 0x20;
                     rm.reportState = 6;
@@ -571,6 +656,8 @@ void MultiPvPass(SearchPosition &root, int d)
                     continue;
                 }
                 exact = true;
+                if (b > a + 1)
+                    UpdateFortressCounter(rm, v, d);
                 break;
             }
             if (Search.stopReason)
@@ -630,23 +717,24 @@ void ShortenWhenDecided(const SearchPosition &root, int d, int share)
 
 namespace {
 
-void Iterate(SearchPosition &root, const GoLimits &limits)
+// The search mode is read afresh at every step: a ponderhit turns a ponder search into a timed one
+// in the middle of an iteration.
+void Iterate(SearchPosition &root)
 {
-    const int depthLimit = limits.depth > 0 ? limits.depth : kDefaultDepthLimit;
     for (int d = 1; Search.stopReason == 0; ++d) {
-        if (d - 1 >= depthLimit && limits.mode == ModeTimed) {
+        if (d - 1 >= Root.depthLimit && Search.mode == ModeTimed) {
             StopAllThreads(StopDepthLimit);
             break;
         }
         if (d - 1 > 120)
             break;
-        const uint64_t nodesNow = MainThread->nodes;
+        const uint64_t nodesNow = SearchNodesOfAllThreads();
         const int share = int(Root.moves[0].nodes * 100 / (nodesNow - Root.previousIterationNodes + 1));
         Root.previousIterationNodes = nodesNow;
         Root.failLowInIteration = Root.failHighInIteration = false;
-        if (d >= 2 && limits.mode == ModeTimed)
+        if (d >= 2 && Search.mode == ModeTimed)
             ShortenWhenDecided(root, d, share);
-        if (limits.mode == ModeTimed && Root.target != 238000000) {
+        if (Search.mode == ModeTimed && Root.target != 238000000) {
             const int32_t e = timeman::ElapsedMs() + timeman::Time.offset;
             Root.averageShare = ((share > 16 ? share : 16) + Root.averageShare) / 2;
             if (Root.target + Root.extension < e
@@ -663,13 +751,13 @@ void Iterate(SearchPosition &root, const GoLimits &limits)
         timeman::CheckTimeAndInput(0);
         if (Search.stopReason)
             break;
-        if (limits.mode == ModeInfinite && d == 7 && Root.lineCount >= 2 && !Search.silent
+        if (Search.mode == ModeInfinite && d == 7 && Root.lineCount >= 2 && !Search.silent
             && timeman::Time.reportLevel >= 2)
             Search.progressStarted = true;
         if (Search.progressStarted && !Search.silent && Io.printDepthLine)
-            Io.printDepthLine(d, int(MainThread->selDepth));
+            Io.printDepthLine(d, int(DeepestSelectiveDepth()));
 
-        int deltaLow = 11, deltaHigh = 11;
+        int deltaHigh = 11;
         int alpha = -8192, beta = 8192;
         if (d >= 5) {
             const int p = Root.moves[0].previousScore;
@@ -683,78 +771,107 @@ void Iterate(SearchPosition &root, const GoLimits &limits)
             Root.moves[i].flags &= ~0x20u;
         if (Root.lineCount > 1)
             MultiPvPass(root, d);
-        for (int i = 0; Root.lineCount == 1 && i < Root.count && Search.stopReason == 0; ++i) {
-            RootMove &rm = Root.moves[i];
-            if (rm.flags & 0x80) {
-                if (i == 0) {
-                    // A decided first move (mate, stalemate, repetition) keeps its score.
+        // One line: passes over the moves until one of them beats alpha. A first move that fails
+        // low keeps its line and score while the others are tried against the same alpha; when
+        // every move fails low the window is lowered and the pass starts again.
+        int restartStep = 11;
+        for (bool pass = Root.lineCount == 1; pass && Search.stopReason == 0;) {
+            pass = false;
+            bool failedLow = false; // moves failed low in this pass before a best was found
+            int failedLowScore = -8192; // the highest of their scores (upper bounds)
+            for (int i = 0; i < Root.count && Search.stopReason == 0; ++i) {
+                RootMove &rm = Root.moves[i];
+                if (rm.flags & 0x80) {
+                    if (i == 0) {
+                        // A decided first move (mate, stalemate, repetition) keeps its score.
+                        best = rm.score;
+                        haveBest = true;
+                        if (best > alpha)
+                            alpha = best < beta ? best : alpha;
+                    }
+                    continue;
+                }
+                Search.currMoveIndex = i;
+                Search.currMove = rm.line[0];
+                Search.currMoveFlagged = true;
+                bool belowAlpha = false;
+                for (;;) {
+                    // After a fail low, a move only has to show that it beats alpha.
+                    const bool beatAlpha = !haveBest && failedLow;
+                    const bool nullWindow = haveBest || beatAlpha;
+                    // Weak play needs real scores a little below the best, not just bounds.
+                    const int a = !haveBest ? alpha
+                        : Root.weakDelta    ? aspirationAlpha - Root.weakDelta
+                                            : best;
+                    const int b = haveBest ? best + 1 : beatAlpha ? alpha + 1 : beta;
+                    int v = SearchRootMove(root, rm, d, a, b, nullWindow);
+                    if (Search.stopReason)
+                        break;
+                    int low = a, high = b;
+                    const int bar = haveBest ? best : alpha;
+                    if (nullWindow && v > bar && v < beta) {
+                        // Beats the best so far (or alpha): search again with the aspiration window.
+                        v = SearchRootMove(root, rm, d, bar, beta, false);
+                        if (Search.stopReason)
+                            break;
+                        low = bar;
+                        high = beta;
+                    }
+                    rm.score = WithFortressScore(rm, v, WithTablebaseScore(rm, v), d);
+                    rm.previousScore = v;
+                    if (high > low + 1 && v > low && v < high)
+                        UpdateFortressCounter(rm, v, d);
+                    if (v >= beta) {
+                        rm.flags |= 0x20;
+                        rm.reportState = 6;
+                        CopyChildLine(rm, rm.line[0]);
+                        Root.failHighInIteration = true;
+                        Root.trouble = Root.failLowInIteration ? 4 : 1;
+                        UpdateExtension(rm, 6, d);
+                        Report(rm, 6);
+                        beta = v + deltaHigh < 8192 ? v + deltaHigh : 8192;
+                        deltaHigh *= 2;
+                        continue;
+                    }
+                    if (v <= alpha && !haveBest) {
+                        rm.reportState = 2;
+                        if (alpha <= -8192)
+                            break;
+                        if (!failedLow) {
+                            Root.failLowInIteration = true;
+                            Root.trouble = 1;
+                            UpdateExtension(rm, 2, d);
+                            Report(rm, 2);
+                        }
+                        failedLow = belowAlpha = true;
+                        if (v > failedLowScore)
+                            failedLowScore = v;
+                    }
+                    break;
+                }
+                if (Search.stopReason)
+                    break;
+                if (!belowAlpha && (!haveBest || rm.score > best)) {
+                    rm.flags |= 0x20;
+                    rm.reportState = 4;
+                    rm.iteration = d;
+                    CopyChildLine(rm, rm.line[0]);
                     best = rm.score;
                     haveBest = true;
                     if (best > alpha)
-                        alpha = best < beta ? best : alpha;
+                        alpha = best;
+                    NewBest(i, d);
+                    deltaHigh = 11;
                 }
-                continue;
             }
-            Search.currMoveIndex = i;
-            Search.currMove = rm.line[0];
-            Search.currMoveFlagged = true;
-            for (;;) {
-                const bool nullWindow = haveBest;
-                // Weak play needs real scores a little below the best, not just bounds.
-                const int a = !nullWindow ? alpha : Root.weakDelta ? aspirationAlpha - Root.weakDelta : best;
-                const int b = nullWindow ? best + 1 : beta;
-                int v = SearchRootMove(root, rm, d, a, b, nullWindow);
-                if (Search.stopReason)
-                    break;
-                if (nullWindow && v > best && v < beta) {
-                    // Beats the best so far: search again with the aspiration window.
-                    v = SearchRootMove(root, rm, d, best, beta, false);
-                    if (Search.stopReason)
-                        break;
-                }
-                rm.score = WithTablebaseScore(rm, v);
-                rm.previousScore = v;
-                if (v >= beta) {
-                    rm.flags |= 0x20;
-                    rm.reportState = 6;
-                    CopyChildLine(rm, rm.line[0]);
-                    Root.failHighInIteration = true;
-                    Root.trouble = Root.failLowInIteration ? 4 : 1;
-                    UpdateExtension(rm, 6, d);
-                    Report(rm, 6);
-                    beta = v + deltaHigh < 8192 ? v + deltaHigh : 8192;
-                    deltaHigh *= 2;
-                    continue;
-                }
-                if (v <= alpha && !haveBest) {
-                    rm.reportState = 2;
-                    if (alpha <= -8192)
-                        break;
-                    Root.failLowInIteration = true;
-                    Root.trouble = 1;
-                    UpdateExtension(rm, 2, d);
-                    Report(rm, 2);
-                    beta = (alpha + beta) / 2;
-                    alpha = v - deltaLow > -8192 ? v - deltaLow : -8192;
-                    aspirationAlpha = alpha;
-                    deltaLow *= 2;
-                    continue;
-                }
-                break;
-            }
-            if (Search.stopReason)
-                break;
-            if (!haveBest || rm.score > best) {
-                rm.flags |= 0x20;
-                rm.reportState = 4;
-                rm.iteration = d;
-                CopyChildLine(rm, rm.line[0]);
-                best = rm.score;
-                haveBest = true;
-                if (best > alpha)
-                    alpha = best;
-                NewBest(i, d);
-                deltaLow = deltaHigh = 11;
+            if (!haveBest && failedLow && Search.stopReason == 0) {
+                // Every move failed low: a lower window, wider at every restart.
+                beta = (alpha + beta) / 2;
+                alpha = failedLowScore - restartStep > -8192 ? failedLowScore - restartStep : -8192;
+                aspirationAlpha = alpha;
+                restartStep *= 2;
+                pass = true;
+                ++Root.passRestarts;
             }
         }
         if (Search.stopReason)
@@ -778,29 +895,13 @@ void Iterate(SearchPosition &root, const GoLimits &limits)
             StopAllThreads(StopAllDecided);
             break;
         }
-        // A forced choice under a clock: stop early.
-        if (limits.mode == ModeTimed && timeman::Time.timeControlMode == timeman::ModeClock && d >= 12) {
-            bool forced = Root.count == 1;
-            if (!forced) {
-                forced = true;
-                for (int i = 1; i < Root.count; ++i)
-                    forced = forced && Root.moves[i].score < -7799;
-            }
-            if (forced && timeman::ElapsedMs() + timeman::Time.offset > Root.target / 8)
-                StopAllThreads(StopEarly);
-        }
+        CheckEarlyStop();
     }
 }
 
-} // namespace
-
-void StartProgressOutput()
+// The best line (or every line) as it stands, for the first progress output and after a ponderhit.
+void PrintCurrentLines()
 {
-    if (Search.progressStarted || Search.silent || timeman::Time.reportLevel < 2 || Root.count == 0)
-        return;
-    if (timeman::ElapsedMs() < 501)
-        return;
-    Search.progressStarted = true;
     RefreshTotals();
     if (Root.lineCount > 1) {
         ReportLines();
@@ -809,7 +910,62 @@ void StartProgressOutput()
     const RootMove &rm = Root.moves[0];
     if (Io.printInfoLine)
         Io.printInfoLine(rm.line, 0, rm.reportState ? rm.reportState : 3, rm.score, Search.iterations,
-            int(MainThread->selDepth));
+            int(DeepestSelectiveDepth()));
+}
+
+} // namespace
+
+void CheckEarlyStop()
+{
+    if (Search.mode != ModeTimed || timeman::Time.timeControlMode != timeman::ModeClock
+        || Search.iterations < 12)
+        return;
+    // Only one move, or every other move loses by force.
+    bool forced = true;
+    for (int i = 1; i < Root.count; ++i)
+        forced = forced && Root.moves[i].score < -7799;
+    if (forced && timeman::ElapsedMs() + timeman::Time.offset > Root.target / 8)
+        StopAllThreads(StopEarly);
+}
+
+void StartProgressOutput()
+{
+    if (Search.progressStarted || Search.silent || timeman::Time.reportLevel < 2 || Root.count == 0)
+        return;
+    if (timeman::ElapsedMs() < 501)
+        return;
+    Search.progressStarted = true;
+    PrintCurrentLines();
+}
+
+void PonderHit()
+{
+    if (Search.mode != ModePonder)
+        return;
+    // The opponent played the move pondered on: the time spent so far was its thinking time, and
+    // for this search a head start that the budget takes off.
+    const int32_t pondered = timeman::ElapsedMs();
+    timeman::RecordMoveTime(timeman::Time.opponentSide, timeman::Time.currentPly, -32768, 0, 0);
+    timeman::Time.offset = pondered;
+    Search.mode = ModeTimed;
+    CheckEarlyStop();
+    timeman::StampClocks();
+    if (Search.progressStarted && !Search.silent && Root.count > 0) {
+        PrintCurrentLines();
+        if (Search.iterations >= 7 && Search.currMoveIndex < Root.count && Io.printCurrMove)
+            Io.printCurrMove(Search.currMoveIndex + 1, Root.moves[Search.currMoveIndex].line[0]);
+    }
+    // The budget computed when pondering began applies from now on.
+    if (Root.target != 238000000) {
+        RefreshTimeLimit(Search.iterations + 1);
+    } else {
+        int32_t limit = Root.hardMax < Root.target ? Root.hardMax : Root.target;
+        if (Root.movetime < limit)
+            limit = Root.movetime;
+        Root.timeLimit = limit;
+        timeman::Time.hardLimit = limit;
+    }
+    timeman::CheckTimeAndInput(2);
 }
 
 int StartThinking(const GoLimits &limits)
@@ -846,6 +1002,9 @@ int StartThinking(const GoLimits &limits)
     g_rootPly = int(root.ply);
 
     Root.noLegalMove = false;
+    Root.passRestarts = 0;
+    Root.fortressTest = limits.mode == ModeInfinite && limits.detectFortress;
+    Root.fortressMaxCounter = 0;
     Root.lineCount = 1;
     Root.stableIterations = 0;
     Root.changeIteration = 0;
@@ -869,14 +1028,14 @@ int StartThinking(const GoLimits &limits)
     Search.rootMoveCount = 0;
     static uint16_t emptyLine[1] = {0};
     ProbeRootTablebases(root);
-    if (!BuildRootMoves(root)) {
+    if (!BuildRootMoves(root, limits.searchMoves, limits.searchMoveCount)) {
         Root.noLegalMove = true;
         Root.rootScore = InCheck(root) ? -8192 : Search.drawValue[side];
         StopAllThreads(StopNoLegalMove);
     } else {
         Search.rootMoveCount = Root.count;
         const int wanted = settings.multiPv > 1 ? settings.multiPv : 1;
-        Root.lineCount = wanted < Root.count ? wanted : Root.count;
+        Root.lineCount = wanted < Root.listedCount ? wanted : Root.listedCount;
         if (g_rootTb.nalimov) {
             Root.rootScore = g_rootTb.nalimovScore;
         } else {
@@ -900,7 +1059,9 @@ int StartThinking(const GoLimits &limits)
         Root.instability = Root.changesInIteration = 0;
         Root.averageShare = 0;
         Root.previousIterationNodes = 0;
-        const MoveCode book = BookMoveHook && !Search.silent ? BookMoveHook(side) : kNoMove;
+        // The book answers a search that is to play a move, not analysis or pondering.
+        const MoveCode book
+            = BookMoveHook && !Search.silent && limits.mode == ModeTimed ? BookMoveHook(side) : kNoMove;
         int at = 0;
         while (book && at < Root.count && (Root.moves[at].line[0] & 0x7fff) != (book & 0x7fff))
             ++at;
@@ -914,31 +1075,35 @@ int StartThinking(const GoLimits &limits)
             Root.moves[0] = chosen;
             StopAllThreads(StopBookMove);
         } else {
-            Iterate(root, limits);
+            Iterate(root);
         }
     }
 
     // Under a low strength limit a searched (not a book) move may give way to a weaker one.
     if (!Root.noLegalMove && Root.weakDelta && Search.stopReason != StopBookMove
-        && !(Root.moves[0].flags & 0x1000))
+        && !(Root.moves[0].flags & 0x1000)) {
+        // It chooses among the moves "searchmoves" allowed, which stand first.
+        const int all = Root.count;
+        Root.count = Root.listedCount;
         Root.weakMoveChosen
             = ChooseWeakMove(root, settings.elo, uint32_t(time(nullptr)), timeman::ElapsedMs());
+        Root.count = all;
+    }
 
     // Final line when no progress output was shown during the search.
     if (!Search.silent && !Search.progressStarted && Io.printInfoLine) {
         RefreshTotals();
+        const int selDepth = int(DeepestSelectiveDepth());
         if (Root.noLegalMove)
-            Io.printInfoLine(emptyLine, 0, 3, Root.rootScore, Search.iterations, int(MainThread->selDepth));
+            Io.printInfoLine(emptyLine, 0, 3, Root.rootScore, Search.iterations, selDepth);
         else if (Root.lineCount > 1)
             for (int k = 0; k < Root.lineCount; ++k)
                 Io.printInfoLine(Root.moves[k].line, k + 1, 4,
-                    (Root.moves[k].flags & 0x10) ? 9999 : Root.moves[k].score, Search.iterations,
-                    int(MainThread->selDepth));
+                    (Root.moves[k].flags & 0x10) ? 9999 : Root.moves[k].score, Search.iterations, selDepth);
         else
-            Io.printInfoLine(
-                Root.moves[0].line, 0, 3, Root.moves[0].score, Search.iterations, int(MainThread->selDepth));
+            Io.printInfoLine(Root.moves[0].line, 0, 3, Root.moves[0].score, Search.iterations, selDepth);
     }
-    if (!Root.noLegalMove && limits.mode != ModePonder) {
+    if (!Root.noLegalMove && Search.mode != ModePonder) {
         Root.predictedReply = Root.moves[0].line[1];
         Root.previousFinalScore = Root.moves[0].score;
         Root.previousIterations = Search.iterations;
@@ -965,8 +1130,8 @@ int StartThinking(const GoLimits &limits)
     if (!Root.noLegalMove && !Search.silent) {
         // The move's time and score go into the record of the ply it leads to.
         // A book move is flagged for book learning (0x1000) besides the searched flag.
-        timeman::RecordMoveTime(side, timeman::Time.currentPly + 1, Root.moves[0].score, MainThread->nodes,
-            reason == StopBookMove ? 0x1010 : 0x10);
+        timeman::RecordMoveTime(side, timeman::Time.currentPly + 1, Root.moves[0].score,
+            SearchNodesOfAllThreads(), reason == StopBookMove ? 0x1010 : 0x10);
     }
     if (Search.mode == ModeTimed) {
         Search.mode = ModeIdleAfterTimed;

@@ -18,6 +18,10 @@ struct GoLimits
     int32_t inc[2];
     int movesToGo;
     bool ponderOption;
+    // "go searchmoves": only root moves with the squares of one of these are searched (none: all).
+    const uint16_t *searchMoves;
+    int searchMoveCount;
+    bool detectFortress; // "Detect Fortress": infinite analysis watches scores that stop growing
 };
 
 constexpr int kDefaultDepthLimit = 120;
@@ -33,12 +37,19 @@ struct RootMove
     int32_t reportState;
     int32_t iteration;
     int32_t tbScore; // tablebase score of a move with flag 0x4000
+    // Fortress test: the score and depth of the move's last exact result, and how many of its
+    // results in a row showed no progress (0 to 8); the reported score leans to the draw by k/8.
+    int32_t fortressScore;
+    int32_t fortressDepth;
+    int32_t fortressCounter;
+    int32_t fortressIteration; // the iteration of its last result without progress
 };
 
 struct RootState
 {
     RootMove moves[kMaxRootMoves];
     int count;
+    int listedCount; // moves the search may choose ("go searchmoves"); they stand first in the list
     int bestScore;
     bool noLegalMove;
     int rootScore;
@@ -55,6 +66,9 @@ struct RootState
     int depthLimit;
     int changeIteration; // iteration in which the best move last changed
     int trouble; // fail lows and fail highs of the iteration: the time should not be cut
+    int passRestarts; // root passes begun again because every move failed low (this search)
+    bool fortressTest; // infinite analysis with "Detect Fortress": from iteration 16 on
+    int fortressMaxCounter; // the largest fortress counter of the search
     int lineCount; // lines reported: min(MultiPV, root moves)
     bool clearLead; // the best move led the second by a wide margin in the first iterations
     int secondScore; // second move's score in the first iterations
@@ -85,7 +99,20 @@ void UpdateExtension(const RootMove &rm, int state, int d);
 // last iteration's nodes in percent.
 void ShortenWhenDecided(const SearchPosition &root, int d, int share);
 
+// Fortress test of one root move (infinite analysis with "Detect Fortress", root depth d - 1 above
+// 14): an exact result v updates the move's counter; a move with a counter reports its score
+// (score: v after the tablebase check) leaning towards the draw value.
+void UpdateFortressCounter(RootMove &rm, int v, int d);
+int WithFortressScore(const RootMove &rm, int v, int score, int d);
+
 // Starts the progress output once a search has run for half a second (called from the polling).
 void StartProgressOutput();
+
+// "ponderhit": the pondering search goes on as a search on the clock, with the time spent pondering
+// as a head start. Ignored unless a ponder search runs.
+void PonderHit();
+
+// Ends a search on the clock early when the choice is forced (one move, or every other move loses).
+void CheckEarlyStop();
 
 } // namespace engine

@@ -197,10 +197,17 @@ int SearchNode(
         }
     }
 
+    // A tablebase bound that does not decide a principal-variation node still narrows it: a proved
+    // floor becomes its best score and raises alpha, a proved ceiling caps what it returns.
+    TablebaseBounds proved;
     {
         int tablebaseScore = 0;
-        if (ProbeTablebasesInNode(pos, t, ply, depth, alpha, beta, &tablebaseScore))
+        if (ProbeTablebasesInNode(pos, t, ply, depth, alpha, beta, &tablebaseScore, &proved))
             return tablebaseScore;
+        if (nodeType != 0)
+            proved = TablebaseBounds {};
+        else if (proved.atLeast > alpha)
+            alpha = proved.atLeast;
     }
 
     int e = 0;
@@ -336,7 +343,7 @@ int SearchNode(
                 break;
             }
 
-    int best = -8192;
+    int best = proved.atLeast;
     MoveCode bestMove = 0;
     int n = 0;
     int legal = int(end - list);
@@ -514,9 +521,9 @@ moveLoop:
             D = hash.score >= beta0 ? savedD - 1 : savedD;
         }
         legal = savedLegal;
-        alpha = alpha0;
+        alpha = alpha0 > proved.atLeast ? alpha0 : proved.atLeast;
         beta = beta0;
-        best = -8192;
+        best = proved.atLeast;
         bestMove = 0;
         n = 0;
         t.pv[ply][0] = 0;
@@ -534,6 +541,8 @@ moveLoop:
     } else if (best > alpha0 && bestMove && IsQuiet(bestMove)) {
         RewardQuietMove(pos, own, ply, D, 0, bestMove);
     }
+    if (best > proved.atMost)
+        best = proved.atMost;
     uint32_t bound = best >= beta0 ? tt::LowerBound : best > alpha0 ? tt::ExactBound : tt::UpperBound;
     if (!nonpv)
         bound |= tt::PvNode;

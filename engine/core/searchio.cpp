@@ -19,7 +19,7 @@ uint64_t NoNodes()
 }
 } // namespace
 
-SearchIo Io = {
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, NoStop, IgnoreStop, NoIterations, NoNodes, NoNodes};
+SearchIo Io = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, NoStop, IgnoreStop,
+    NoIterations, NoNodes, NoNodes};
 
 } // namespace engine

@@ -18,6 +18,8 @@ struct SearchIo
     void (*printDepthLine)(int depth, int selDepth);
     // Once-a-second progress report; withCurrentLine asks for the currline form.
     void (*reportProgress)(bool withCurrentLine);
+    // "info currmovenumber": the root move being searched (number counts from 1).
+    void (*printCurrMove)(int number, uint16_t move);
 
     // Provided by the search bookkeeping.
     int (*stopReason)();

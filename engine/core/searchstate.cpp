@@ -4,6 +4,7 @@
 #include "memoryhooks.h"
 #include "searchio.h"
 #include "threads.h"
+#include "threadtotals.h"
 
 namespace engine {
 
@@ -93,7 +94,7 @@ void InstallSearchBookkeeping()
     Io.stopAll = StopAllThreads;
     Io.iterationsDone = IterationsDone;
     Io.mainNodes = MainNodes;
-    Io.totalNodes = MainNodes;
+    Io.totalNodes = SearchNodesOfAllThreads;
 }
 
 } // namespace engine

@@ -10,6 +10,7 @@
 #include "rootsearch.h"
 #include "search.h"
 #include "searchio.h"
+#include "searchpause.h"
 #include "searchstate.h"
 #include "state.h"
 #include "tables.h"
@@ -81,11 +82,13 @@ struct ReductionTableInit
     ReductionTableInit() { BuildReductionTable(); }
 } g_reductionTableInit;
 
-// Main-thread polling of the clock and the input.
+// Main-thread polling of the clock and the input; a helper only holds here during a pause.
 void Poll()
 {
-    if (CurrentSearchThread)
+    if (CurrentSearchThread) {
+        HoldIfPaused(CurrentSearchThread->index);
         return;
+    }
     if (--Search.pollCounter > 0)
         return;
     timeman::CheckTimeAndInput(0);

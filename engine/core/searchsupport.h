@@ -86,7 +86,8 @@ inline uint8_t ChildHistoryByte(int n, int hb)
     return uint8_t(n == 0 ? 255 : (hb > 254 ? 254 : hb));
 }
 
-// Main-thread polling of the clock and the input, every few thousand nodes.
+// Node entry: the main thread polls the clock and the input every few thousand nodes; a helper
+// holds here while "pause" lasts.
 void Poll();
 // Swaps the highest-scored remaining entry to cur and returns it.
 ScoredMove *PickBest(ScoredMove *cur, ScoredMove *end);

@@ -52,8 +52,8 @@ bool NalimovInNode(SearchPosition &pos, ThreadBlock &t, int ply, int *score)
 
 } // namespace
 
-bool ProbeTablebasesInNode(
-    SearchPosition &pos, ThreadBlock &t, int ply, int depth, int alpha, int beta, int *score)
+bool ProbeTablebasesInNode(SearchPosition &pos, ThreadBlock &t, int ply, int depth, int alpha, int beta,
+    int *score, TablebaseBounds *bounds)
 {
     const SearchSettings &s = t.settings;
     if (s.syzygyPieceLimit == 0 && s.nalimovPieceLimit == 0)
@@ -85,8 +85,13 @@ bool ProbeTablebasesInNode(
         }
         const bool decided = bound == tt::ExactBound || (bound == tt::LowerBound && value >= beta)
             || (bound == tt::UpperBound && value <= alpha);
-        if (!decided)
+        if (!decided) {
+            if (bound == tt::LowerBound)
+                bounds->atLeast = value;
+            else if (bound == tt::UpperBound)
+                bounds->atMost = value;
             return false;
+        }
         StoreHash(pos, bound, value, StoreDepth(depth), ply, 0);
         *score = value;
         return true;

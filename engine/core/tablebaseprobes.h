@@ -28,10 +28,18 @@ int PiecesBesideKings(const SearchPosition &pos);
 // (Own value sum - other's) >> 7 of the side to move: the material part of a tablebase draw.
 int TablebaseMaterialTerm(const SearchPosition &pos);
 
+// What a Syzygy bound that does not decide the node still tells about it: the node scores at least
+// atLeast (a win proved, not yet found) and at most atMost (a loss or draw proved).
+struct TablebaseBounds
+{
+    int atLeast = -8192;
+    int atMost = 8192;
+};
+
 // The node search's probes after its hash cut-off. True when the node is decided; *score is then
-// its value (already stored in the transposition table).
-bool ProbeTablebasesInNode(
-    SearchPosition &pos, ThreadBlock &t, int ply, int depth, int alpha, int beta, int *score);
+// its value (already stored in the transposition table). Otherwise bounds may be narrowed.
+bool ProbeTablebasesInNode(SearchPosition &pos, ThreadBlock &t, int ply, int depth, int alpha, int beta,
+    int *score, TablebaseBounds *bounds);
 
 // Sums the hit counters of the threads in use into the search totals printed as "tbhits".
 void SumTablebaseHits();

@@ -9,6 +9,7 @@
 #include "rootsearch.h"
 #include "say.h"
 #include "searchcore.h"
+#include "searchpause.h"
 #include "searchstate.h"
 #include "state.h"
 #include "strength.h"
@@ -236,7 +237,7 @@ int EngineMain(const EngineBuild &build, int argc, char **argv)
         InitInput(0, EngineCommandHandler);
         Input.exitAtEnd = true;
         Input.shutdown = ShutdownEngine;
-        Input.pauseHelpers = PauseHelperThreads;
+        Input.pauseHelpers = PauseSearchThreads;
         while (!Uci.quitRequested) {
             Search.mode = ModeIdleAfterTimed;
             Search.stopReason = 0;

@@ -111,6 +111,7 @@ void InstallProtocol()
     Io.printBestMove = PrintBestMove;
     Io.printDepthLine = PrintDepthLine;
     Io.reportProgress = PrintProgress;
+    Io.printCurrMove = PrintCurrMove;
 }
 
 } // namespace engine

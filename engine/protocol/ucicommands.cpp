@@ -516,35 +516,18 @@ void HandleGo(const char *p)
     }
     if (g.movesToGo < 0)
         g.movesToGo = 0;
+    g.searchMoves = Uci.searchMoves;
+    g.searchMoveCount = Uci.searchMoveCount;
+    g.detectFortress = (Options.optionBits & kOptDetectFortress) != 0;
+    // A later "ponderhit" records the opponent's move for the other side.
+    const int side = RootPosition().sideToMove;
+    timeman::Time.engineSide = uint8_t(side);
+    timeman::Time.opponentSide = uint8_t(side ^ 1);
     PrepareTablebasesForSearch();
     ApplySearchOptions();
     BeginHelperSearch();
     StartThinking(g);
     EndHelperSearch();
-}
-
-// --- ponderhit -----------------------------------------------------------------------------
-
-void HandlePonderHit()
-{
-    if (Search.mode != ModePonder)
-        return;
-    const int side = RootPosition().sideToMove;
-    timeman::Time.offset = timeman::ElapsedMs();
-    // From now on the search plays on its clock: the budget of a normal clock search.
-    if (timeman::Time.timeControlMode == timeman::ModeClock) {
-        const timeman::Budget b = timeman::ClockBudget(int(timeman::Time.movesToGo[side]),
-            timeman::Time.timeLeft[side], timeman::Time.increment, false, false, 0);
-        const int32_t limit = b.target < b.hardMax ? b.target : b.hardMax;
-        timeman::Time.hardLimit = limit;
-        Root.target = b.target;
-        Root.hardMax = b.hardMax;
-        Root.softLimit = b.softLimit;
-        Root.timeLimit = limit;
-    }
-    timeman::StampClocks();
-    Search.mode = ModeTimed;
-    timeman::CheckTimeAndInput(2);
 }
 
 // Commands that change the position or the settings are held back (2) while a search runs.
@@ -617,7 +600,8 @@ int HandleCommand(const char *line)
     if (MatchKeyword(p, "go"))
         return WhenIdle(HandleGo, p);
     if (MatchKeyword(p, "ponderhit")) {
-        HandlePonderHit();
+        // The search goes on on its clock; outside a ponder search nothing changes.
+        PonderHit();
         return 1;
     }
     if (MatchKeyword(p, "isready")) {

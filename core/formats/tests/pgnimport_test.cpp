@@ -189,6 +189,32 @@ TEST(PgnImport, TagRules)
     EXPECT_EQ(read.games[1].result(), WhiteWins);
 }
 
+// Plain Elo texts are kept as they are, any other form goes through the number.
+TEST(PgnImport, EloTexts)
+{
+    const struct
+    {
+        const char *text;
+        const char *stored;
+    } cases[] = {
+        {"2400", "2400"},
+        {"4095", "4095"},
+        {"4096", "4095"},
+        {"0999", "999"},
+        {"+2500", "2500"},
+        {"1", "1"},
+        {"0", ""},
+        {"-5", ""},
+        {"24OO", ""},
+        {"", ""},
+    };
+    for (const auto &c : cases) {
+        const ReadResult read = readBytes(QByteArray("[WhiteElo \"") + c.text + "\"]\n1. e4 *\n");
+        ASSERT_EQ(read.games.size(), 1) << c.text;
+        EXPECT_EQ(read.games[0].tag(TagWhiteElo), QString::fromLatin1(c.stored)) << c.text;
+    }
+}
+
 TEST(PgnImport, EcoTagIsOnlyOverwrittenWithAClassification)
 {
     const QByteArray pgn = "[ECO \"B00\"]\n1. e4 e5 *\n";

@@ -118,3 +118,26 @@ TEST(ReaderServices, TheCompiledInClassificationFillsTheEcoTag)
     const Game noMoves = readOne(importer, "[ECO \"C42\"]\n*\n");
     EXPECT_EQ(noMoves.tag(TagECO), QStringLiteral("C42"));
 }
+
+// The reader classifies the main line while it reads it; variations, deeper in the book or
+// not, and a start from a FEN must give what classifying the finished game gives.
+TEST(ReaderServices, ClassifyingWhileReadingAgreesWithTheFinishedGame)
+{
+    PgnImport::setEcoClassifier(PgnImport::defaultEcoClassifier());
+    PgnImport importer;
+    importer.setOverwriteEco(true);
+    const char *const games[] = {
+        "1. e4 (1. d4 d5 2. c4 e6 3. Nc3 Nf6 4. Bg5 Be7) 1... e5 *",
+        "1. e4 e5 2. Nf3 Nc6 (2... d6 3. d4 exd4 4. Nxd4 Nf6 5. Nc3 Be7) *",
+        "1. e4 c5 2. Nf3 d6 3. d4 cxd4 4. Nxd4 Nf6 5. Nc3 a6 (5... g6 6. Be3 Bg7 7. f3 O-O "
+        "(7... Nc6 8. Qd2)) 6. h3 $2 {leaves the book} 6... h6 *",
+        "{before} 1. d4 $1 Nf6 2. c4 e6 3. Nc3 (3. Nf3 b6 (3... d5)) 3... Bb4 4. Qc2 *",
+        "[FEN \"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1\"]\n1... c5 2. Nf3 Nc6 *",
+        "1. a3 e5 2. a4 *",
+    };
+    for (const char *text : games) {
+        const Game game = readOne(importer, QByteArray("[ECO \"Z99\"]\n") + text + "\n");
+        EXPECT_EQ(game.tag(TagECO), game.eco().isEmpty() ? QStringLiteral("Z99") : game.eco()) << text;
+        EXPECT_FALSE(game.eco().isEmpty()) << text;
+    }
+}

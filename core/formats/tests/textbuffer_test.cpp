@@ -179,3 +179,19 @@ TEST(TextBuffer, LargeFileAcrossRefillsKeepsEveryByteAndTakeBacks)
     EXPECT_EQ(buffer.progress(), 100);
     EXPECT_TRUE(buffer.decoder().isUnicode());
 }
+
+// The ASCII test reads words of eight bytes: a byte above 0x7F must count wherever it
+// stands, in texts shorter than a word, of whole words and with a part word at the end.
+TEST(CharsetDecoder, FindsAByteAboveAsciiAtEveryPlaceOfEveryLength)
+{
+    for (int size = 0; size <= 20; ++size) {
+        const QByteArray ascii(size, 'a');
+        EXPECT_TRUE(CharsetDecoder::isAscii(ascii)) << size;
+        for (int at = 0; at < size; ++at) {
+            QByteArray bytes = ascii;
+            bytes[at] = '\x80';
+            EXPECT_FALSE(CharsetDecoder::isAscii(bytes)) << size << " " << at;
+        }
+    }
+    EXPECT_TRUE(CharsetDecoder::isAscii(QByteArrayView(QByteArray("abcdefghij\x7F"))));
+}

@@ -62,8 +62,8 @@ protected:
         Search.silent = false;
         SearchCoreFixture::TearDown();
     }
-    // A fixed-depth search that prints its final lines into the capture.
-    void SearchToDepth(int depth)
+    // A fixed-depth search that prints its final lines into the capture; listed: "go searchmoves".
+    void SearchToDepth(int depth, const std::vector<uint16_t> &listed = {})
     {
         Search.silent = false;
         Io.printInfoLine = CaptureInfoLine;
@@ -76,6 +76,8 @@ protected:
         g.mode = ModeTimed;
         g.depth = depth;
         g.time[0] = g.time[1] = -1;
+        g.searchMoves = listed.data();
+        g.searchMoveCount = int(listed.size());
         StartThinking(g);
         Search.silent = true;
     }
@@ -141,6 +143,59 @@ TEST_F(RootLinesTest, SeveralLinesKeepAMateFirst)
     EXPECT_EQ(Root.moves[0].line[0] & kMoveSquaresMask, Squares("a1a8"));
     EXPECT_EQ(Root.moves[0].score, 8191);
     EXPECT_LT(Root.moves[1].score, 7800);
+}
+
+TEST_F(RootLinesTest, SearchMovesLeaveTheOtherMovesOutOfTheSearchAndTheLines)
+{
+    // Best is taking the queen; the client allows only the two knight captures.
+    Load("k7/8/8/1q1r1n2/2P1P1P1/8/8/K7 w - - 0 1");
+    MainThread->settings.multiPv = 3;
+    const std::set<uint16_t> listed = {Squares("e4f5"), Squares("g4f5")};
+    SearchToDepth(5, {listed.begin(), listed.end()});
+    ASSERT_EQ(Root.listedCount, 2);
+    EXPECT_EQ(Root.lineCount, 2) << "only listed moves become lines";
+    ASSERT_EQ(g_printed.size(), 2u);
+    for (const PrintedLine &line : g_printed)
+        EXPECT_EQ(listed.count(line.first & kMoveSquaresMask), 1u) << line.first;
+    ASSERT_EQ(g_bestMoves.size(), 1u);
+    EXPECT_EQ(listed.count(g_bestMoves[0] & kMoveSquaresMask), 1u);
+    // The others keep an empty line, the lowest score and the decided flag, behind the listed ones.
+    for (int k = 2; k < Root.count; ++k) {
+        EXPECT_EQ(Root.moves[k].line[0], 0) << k;
+        EXPECT_EQ(Root.moves[k].score, -8192) << k;
+        EXPECT_TRUE(Root.moves[k].flags & 0x80) << k;
+    }
+
+    // One listed move and one line: that move is played whatever the others are worth.
+    MainThread->settings.multiPv = 1;
+    g_printed.clear();
+    g_bestMoves.clear();
+    SearchToDepth(4, {Squares("c4d5")});
+    ASSERT_EQ(g_bestMoves.size(), 1u);
+    EXPECT_EQ(g_bestMoves[0] & kMoveSquaresMask, Squares("c4d5"));
+
+    // A list that matches no move of the position is set aside: every move is searched.
+    g_bestMoves.clear();
+    SearchToDepth(4, {Squares("h7h8")});
+    EXPECT_EQ(Root.listedCount, Root.count);
+    ASSERT_EQ(g_bestMoves.size(), 1u);
+    EXPECT_EQ(g_bestMoves[0] & kMoveSquaresMask, Squares("c4b5"));
+}
+
+TEST_F(RootLinesTest, PassBeginsAgainWhenEveryMoveFailsLow)
+{
+    // The queen's side drives the bare king to the edge: deeper iterations find every reply worse
+    // than the window that the last iteration's score set.
+    Load("8/8/8/3k4/8/8/8/K6Q b - - 0 1");
+    SearchToDepth(14);
+    EXPECT_GE(Root.passRestarts, 1);
+    // The lowered window still ends with an exact best move of the last iteration.
+    EXPECT_EQ(Root.moves[0].reportState, 4);
+    EXPECT_EQ(Root.moves[0].iteration, 14);
+    EXPECT_EQ(Root.moves[0].score, Root.moves[0].previousScore);
+    EXPECT_LT(Root.moves[0].score, -1000);
+    ASSERT_EQ(g_bestMoves.size(), 1u);
+    EXPECT_EQ(g_bestMoves[0], Root.moves[0].line[0]);
 }
 
 // Weak play works on the root list of a finished search; the tests give it scores of their own.

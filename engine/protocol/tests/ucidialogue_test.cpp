@@ -1,6 +1,6 @@
 // The engine programs as a UCI client sees them: each test starts a built engine as a child process
 // and talks to it over pipes.
-#include "uciprocess.h"
+#include "ucisession.h"
 
 #include <gtest/gtest.h>
 
@@ -35,48 +35,6 @@ std::string OptionName(const std::string &line)
     const size_t type = line.find(" type ");
     return line.substr(head.size(), type - head.size());
 }
-
-std::string BestMoveOf(const std::vector<std::string> &lines)
-{
-    for (const std::string &line : lines)
-        if (line.rfind("bestmove ", 0) == 0) {
-            const size_t end = line.find(' ', 9);
-            return line.substr(9, end == std::string::npos ? std::string::npos : end - 9);
-        }
-    return "";
-}
-
-bool Contains(const std::vector<std::string> &lines, const std::string &text)
-{
-    for (const std::string &line : lines)
-        if (line == text)
-            return true;
-    return false;
-}
-
-// Starts an engine and completes the "uci" handshake.
-struct Session
-{
-    explicit Session(const std::string &program)
-        : engine(program)
-    {
-        engine.sendLine("uci");
-        ok = engine.readUntil("uciok", handshake);
-    }
-    // Sends the lines, then "isready"; returns everything up to "readyok".
-    std::vector<std::string> exchange(const std::vector<std::string> &lines)
-    {
-        for (const std::string &line : lines)
-            engine.sendLine(line);
-        engine.sendLine("isready");
-        std::vector<std::string> out;
-        EXPECT_TRUE(engine.readUntil("readyok", out));
-        return out;
-    }
-    UciProcess engine;
-    std::vector<std::string> handshake;
-    bool ok = false;
-};
 
 struct BuildCase
 {

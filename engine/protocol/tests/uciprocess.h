@@ -11,6 +11,7 @@ public:
     explicit UciProcess(const std::string &program);
     ~UciProcess();
     bool started() const { return pid_ > 0; }
+    int pid() const { return pid_; }
     void send(const std::string &text); // written as it is: the caller adds the line end
     void sendLine(const std::string &line) { send(line + "\n"); }
     void closeInput();

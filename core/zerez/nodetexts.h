@@ -1,0 +1,63 @@
+// The comments (or the precomments) of a game, attached to nodes: UTF-8 bytes in one block
+// per game, with an index sorted by node number. A reader adds a text without an allocation
+// of its own (block and index keep their memory when the game is cleared), and a text
+// becomes a QString only when it is asked for. Both parts are implicitly shared, so copies
+// of a game stay cheap.
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+
+class NodeTexts
+{
+public:
+    bool isEmpty() const { return m_entries.isEmpty(); }
+    qsizetype size() const { return m_entries.size(); }
+    // Keeps the memory (unless it is shared with a copy of the game).
+    void clear();
+
+    bool contains(unsigned short node) const { return find(node) >= 0; }
+    // The text of `node`, a null string when it has none.
+    QString value(unsigned short node) const;
+    // The bytes of `node`'s text, valid until the next change.
+    QByteArrayView utf8(unsigned short node) const;
+    // Texts are never empty: an empty one removes the node's text.
+    void set(unsigned short node, QByteArrayView utf8);
+    // Adds `more` at the end of the node's text (the node gets it alone when it has none),
+    // after a space when `spaced`.
+    void append(unsigned short node, QByteArrayView more, bool spaced);
+    void remove(unsigned short node);
+    // The nodes with a text, in rising order.
+    QList<unsigned short> nodes() const;
+
+private:
+    struct Entry
+    {
+        unsigned short node;
+        qsizetype offset;
+        qsizetype length;
+    };
+
+    QByteArrayView bytesOf(const Entry &entry) const
+    {
+        return QByteArrayView(m_bytes.constData() + entry.offset, entry.length);
+    }
+    // The common case of a reader: a node after every node that has a text.
+    bool isPastLast(unsigned short node) const
+    {
+        return m_entries.isEmpty() || m_entries.constLast().node < node;
+    }
+    // The index of `node`'s entry, or -1.
+    qsizetype find(unsigned short node) const;
+    // The index of `node`'s entry, inserted without bytes when the node has none.
+    qsizetype entryFor(unsigned short node);
+    void dropBytes(const Entry &entry);
+    void compactIfWasteful();
+
+    QList<Entry> m_entries;
+    QByteArray m_bytes;
+    // Bytes of replaced or removed texts, dropped when they outweigh the texts in use.
+    qsizetype m_unused = 0;
+};

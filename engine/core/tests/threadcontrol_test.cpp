@@ -1,0 +1,103 @@
+// The search threads as the reports and the pause see them, in-process with real helper threads:
+// the totals of a two-thread search, and a helper held at node entry while a pause lasts.
+#include "engine_fixture.h"
+#include "rootsearch.h"
+#include "searchio.h"
+#include "searchpause.h"
+#include "searchstate.h"
+#include "searchsupport.h"
+#include "threads.h"
+#include "threadtotals.h"
+#include "timemanager.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#if defined(__SANITIZE_THREAD__)
+// The search threads share the hash tables and the evaluation cache without locks on purpose (the
+// entries carry check bits), and the reports read the helpers' counters while they count: the same
+// list as the engine programs' suppressions file, built into this test program.
+extern "C" const char *__tsan_default_suppressions()
+{
+    return "race:engine::tt::Probe\nrace:engine::tt::Store\nrace:WriteEntry\nrace:engine::Evaluate\n"
+           "race:engine::SearchNodesOfAllThreads\nrace:engine::DeepestSelectiveDepth\n";
+}
+#endif
+
+namespace {
+
+using namespace engine;
+using namespace std::chrono_literals;
+
+class ThreadControlTest : public SearchCoreFixture
+{
+protected:
+    void SetUp() override
+    {
+        SearchCoreFixture::SetUp();
+        ASSERT_EQ(StartHelperThreads(2), 0);
+        SetThreadsInUse(2);
+        savedIo = Io;
+        Search.silent = true;
+        MainThread->settings.multiPv = 0;
+        MainThread->settings.strengthLimit = 0;
+    }
+    void TearDown() override
+    {
+        Io = savedIo;
+        StopHelperThreads();
+        SearchCoreFixture::TearDown();
+    }
+    SearchIo savedIo {};
+};
+
+TEST_F(ThreadControlTest, ReportsCountTheNodesOfEveryThread)
+{
+    Load("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+    GoLimits g {};
+    g.mode = ModeTimed;
+    g.depth = 11;
+    g.time[0] = g.time[1] = -1;
+    BeginHelperSearch();
+    StartThinking(g);
+    EndHelperSearch();
+    const ThreadBlock &helper = *Threads.blocks[1];
+    ASSERT_GT(helper.nodes, 0u) << "the helper took part in the search";
+    EXPECT_EQ(SearchNodesOfAllThreads(), MainThread->nodes + helper.nodes);
+    // The final report (bestmove's "nodes") shows the sum, not the main thread's share.
+    EXPECT_EQ(timeman::Time.displayedNodes, MainThread->nodes + helper.nodes);
+    EXPECT_EQ(DeepestSelectiveDepth(), std::max(MainThread->selDepth, helper.selDepth));
+
+    // A helper outside the thread count is not counted.
+    SetThreadsInUse(1);
+    EXPECT_EQ(SearchNodesOfAllThreads(), MainThread->nodes);
+    EXPECT_EQ(DeepestSelectiveDepth(), MainThread->selDepth);
+}
+
+TEST_F(ThreadControlTest, PausedHelperHoldsAtTheNextNodeUntilThePauseEnds)
+{
+    std::atomic<int> nodesEntered {0};
+    PauseSearchThreads(true);
+    // A search thread with the helper's index entering two nodes.
+    std::thread helper([&] {
+        CurrentSearchThread = Threads.blocks[1];
+        detail::Poll();
+        ++nodesEntered;
+        detail::Poll();
+        ++nodesEntered;
+    });
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(nodesEntered.load(), 0) << "the helper went on during the pause";
+    PauseSearchThreads(false);
+    for (int i = 0; i < 2000 && nodesEntered.load() < 2; ++i)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(nodesEntered.load(), 2) << "the helper stayed held after the pause";
+    if (nodesEntered.load() < 2)
+        PauseSearchThreads(false);
+    helper.join();
+}
+
+} // namespace
