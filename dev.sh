@@ -79,7 +79,12 @@ run_benches() {
   for script in "$ROOT"/bench/*.sh; do
     [ -e "$script" ] || continue
     echo "== $(basename "$script" .sh)"
-    bash "$script" || { echo "bench $(basename "$script") failed"; status=1; }
+    # Programs under test write their own files (the engine's autosave) into the working folder:
+    # each script runs in a scratch folder so that nothing lands in the tree or the build.
+    local scratch
+    scratch=$(mktemp -d)
+    (cd "$scratch" && bash "$script") || { echo "bench $(basename "$script") failed"; status=1; }
+    rm -rf "$scratch"
   done
   return $status
 }

@@ -93,10 +93,10 @@ void ReadInput()
     }
 }
 
-int WaitWhileLoading(const volatile int *loading)
+int WaitWhileLoading(const std::atomic<int> *loading)
 {
     int looks = 0;
-    while (*loading) {
+    while (loading->load()) {
         ++looks;
         SleepMs(5);
     }

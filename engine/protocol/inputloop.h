@@ -5,6 +5,8 @@
 
 #include "linereader.h"
 
+#include <atomic>
+
 namespace engine {
 
 struct InputState
@@ -33,6 +35,6 @@ void InstallProtocol();
 
 // "isready" while tablebases load: wait, looking every few milliseconds rather than spinning.
 // Returns the number of looks (for diagnostics).
-int WaitWhileLoading(const volatile int *loading);
+int WaitWhileLoading(const std::atomic<int> *loading);
 
 } // namespace engine

@@ -27,7 +27,7 @@ using namespace engine;
 
 namespace {
 
-volatile int g_loading = 0;
+std::atomic<int> g_loading {0};
 bool g_quit = false;
 
 void Say(const char *text)

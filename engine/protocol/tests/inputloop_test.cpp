@@ -124,7 +124,7 @@ TEST_F(InputLoopTest, EndOfInputIsSeen)
 
 TEST(WaitWhileLoadingTest, SleepsBetweenLooks)
 {
-    static volatile int loading = 1;
+    static std::atomic<int> loading {1};
     std::thread loader([] {
         usleep(200 * 1000);
         loading = 0;
