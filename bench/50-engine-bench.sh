@@ -8,7 +8,9 @@ set -euo pipefail
 ENGINE="$BUILD/bin/DeepTorvex15.4-engine"
 STOCKFISH=/usr/games/stockfish
 POSITIONS="$(cd "$(dirname "$0")" && pwd)/engine-positions.epd"
-DEPTH=${ENGINE_BENCH_DEPTH:-10}
+# Depth 14: at shallower depths each search lasts a few tens of milliseconds,
+# and too short to share out much work among the threads.
+DEPTH=${ENGINE_BENCH_DEPTH:-14}
 [ -x "$ENGINE" ] || { echo "50-engine-bench: $ENGINE is not built"; exit 1; }
 
 # Runs one benchd with the given thread count; prints the engine's closing average line.
