@@ -219,8 +219,8 @@ void PgnTokenizer::readSymbol()
         case '.':
             m_symbol = Dots;
             clearContent();
-            while (m_buffer.peekChar() == '.' || m_buffer.peekChar() == ' ')
-                m_buffer.readChar();
+            // The dots and the spaces after them in one run, not a byte read at a time.
+            m_buffer.skipSpace([](char c) { return c == '.' || c == ' '; });
             return;
         case '0':
             if (!readZero()) {

@@ -137,6 +137,13 @@ void TextBuffer::readWord(char first, Accept accept, SymbolBytes &out, qsizetype
 template<typename IsSpace>
 void TextBuffer::skipSpace(IsSpace isSpace)
 {
+    // Most symbols are parted by one space: stepping over it without a branch spares the
+    // mispredicted end of the run loop. The zero byte after the window stops it at the end.
+    const char *p = m_data + m_position;
+    p += *p == ' ';
+    m_position = p - m_data;
+    if (!isSpace(*p) && p < m_data + m_end)
+        return;
     for (;;) {
         const char *end = m_data + m_end;
         const char *p = m_data + m_position;
