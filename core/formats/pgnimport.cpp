@@ -404,9 +404,8 @@ bool PgnImport::parseMoves(Game *game, quint16 branchNode)
     }
 
     for (;;) {
-        if (trySymbol(S::Number)) {
-            while (trySymbol(S::Dots)) { }
-        }
+        if (m_tokenizer.symbol() == S::Number)
+            m_tokenizer.readSymbolAfterDots();
         appendComments(game);
 
         const S passSymbol = m_tokenizer.symbol();

@@ -263,6 +263,17 @@ void PgnTokenizer::readSymbol()
     }
 }
 
+void PgnTokenizer::readSymbolAfterDots()
+{
+    // Dots symbols take every dot and the white space between them, so such a run is
+    // passed over at once. Bytes that carry nothing (an escape line, stray punctuation)
+    // may still stand between dots: those are read as symbols.
+    m_buffer.skipSpace([](char c) { return c == '.' || isSpace(c); });
+    do
+        readSymbol();
+    while (m_symbol == Dots);
+}
+
 bool PgnTokenizer::readZero()
 {
     // Every form below goes on with a hyphen or an en dash.
