@@ -54,7 +54,8 @@ public:
     // a run that ends inside the window costs one resize of `out` and one copy.
     template<typename Accept>
     void readWord(char first, Accept accept, SymbolBytes &out, qsizetype limit);
-    // Skips white space (of `isSpace`), counting the lines it passes.
+    // Skips white space (of `isSpace`, which must take the space), counting the lines it
+    // passes.
     template<typename IsSpace>
     void skipSpace(IsSpace isSpace);
 
