@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QMutex>
 
+#include <limits>
+
 namespace {
 
 using S = PgnTokenizer::Symbol;
@@ -83,6 +85,19 @@ bool isStoredEloText(const QString &value)
         elo = elo * 10 + (c.unicode() - u'0');
     }
     return elo <= 4095;
+}
+
+// A NAG's number from the digits the tokenizer gives for it (it takes no other byte),
+// without the locale machinery of toInt(); a number past int is 0, as toInt() makes it.
+int nagNumber(QByteArrayView digits)
+{
+    qint64 value = 0;
+    for (const char c : digits) {
+        value = value * 10 + (c - '0');
+        if (value > std::numeric_limits<int>::max())
+            return 0;
+    }
+    return int(value);
 }
 
 } // namespace
@@ -404,9 +419,8 @@ bool PgnImport::parseMoves(Game *game, quint16 branchNode)
     }
 
     for (;;) {
-        if (trySymbol(S::Number)) {
-            while (trySymbol(S::Dots)) { }
-        }
+        if (m_tokenizer.symbol() == S::Number)
+            m_tokenizer.readSymbolAfterDots();
         appendComments(game);
 
         const S passSymbol = m_tokenizer.symbol();
@@ -442,10 +456,10 @@ bool PgnImport::parseMoves(Game *game, quint16 branchNode)
         }
 
         while (trySymbol(S::NagValue))
-            game->addNag(static_cast<Nag>(m_lastContent.view().toInt()));
+            game->addNag(static_cast<Nag>(nagNumber(m_lastContent.view())));
         appendComments(game);
         while (trySymbol(S::NagValue))
-            game->addNag(static_cast<Nag>(m_lastContent.view().toInt()));
+            game->addNag(static_cast<Nag>(nagNumber(m_lastContent.view())));
 
         while (trySymbol(S::VariationStart)) {
             if (trySymbol(S::VariationEnd))

@@ -219,8 +219,8 @@ void PgnTokenizer::readSymbol()
         case '.':
             m_symbol = Dots;
             clearContent();
-            while (m_buffer.peekChar() == '.' || m_buffer.peekChar() == ' ')
-                m_buffer.readChar();
+            // The dots and the spaces after them in one run, not a byte read at a time.
+            m_buffer.skipSpace([](char c) { return c == '.' || c == ' '; });
             return;
         case '0':
             if (!readZero()) {
@@ -261,6 +261,17 @@ void PgnTokenizer::readSymbol()
         }
         // Any other punctuation or control byte carries nothing: read on.
     }
+}
+
+void PgnTokenizer::readSymbolAfterDots()
+{
+    // Dots symbols take every dot and the white space between them, so such a run is
+    // passed over at once. Bytes that carry nothing (an escape line, stray punctuation)
+    // may still stand between dots: those are read as symbols.
+    m_buffer.skipSpace([](char c) { return c == '.' || isSpace(c); });
+    do
+        readSymbol();
+    while (m_symbol == Dots);
 }
 
 bool PgnTokenizer::readZero()

@@ -43,6 +43,9 @@ public:
     void setData(const QByteArray &bytes);
 
     void readSymbol();
+    // Reads on past the dots after a move number, as reading each Dots symbol would, for
+    // the symbol that follows them: a reader that drops the dots spares a symbol per move.
+    void readSymbolAfterDots();
     Symbol symbol() const { return m_symbol; }
     QByteArrayView content() const { return m_content.view(); }
     void setSymbol(Symbol symbol, QByteArrayView content);

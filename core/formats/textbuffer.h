@@ -54,7 +54,8 @@ public:
     // a run that ends inside the window costs one resize of `out` and one copy.
     template<typename Accept>
     void readWord(char first, Accept accept, SymbolBytes &out, qsizetype limit);
-    // Skips white space (of `isSpace`), counting the lines it passes.
+    // Skips white space (of `isSpace`, which must take the space), counting the lines it
+    // passes.
     template<typename IsSpace>
     void skipSpace(IsSpace isSpace);
 
@@ -137,6 +138,13 @@ void TextBuffer::readWord(char first, Accept accept, SymbolBytes &out, qsizetype
 template<typename IsSpace>
 void TextBuffer::skipSpace(IsSpace isSpace)
 {
+    // Most symbols are parted by one space: stepping over it without a branch spares the
+    // mispredicted end of the run loop. The zero byte after the window stops it at the end.
+    const char *p = m_data + m_position;
+    p += *p == ' ';
+    m_position = p - m_data;
+    if (!isSpace(*p) && p < m_data + m_end)
+        return;
     for (;;) {
         const char *end = m_data + m_end;
         const char *p = m_data + m_position;

@@ -62,6 +62,13 @@ void NodeTexts::set(unsigned short node, QByteArrayView utf8)
 
 void NodeTexts::append(unsigned short node, QByteArrayView more, bool spaced)
 {
+    if (isPastLast(node)) {
+        // A reader's common case: the first text of a node after all others. Nothing is
+        // dropped, so the block cannot have become wasteful.
+        m_entries.append(Entry {node, m_bytes.size(), more.size()});
+        m_bytes.append(more.data(), more.size());
+        return;
+    }
     const qsizetype index = entryFor(node);
     const Entry old = m_entries.at(index);
     if (old.length == 0)

@@ -168,6 +168,17 @@ TEST(PgnImport, VariationsCommentsAndNags)
     EXPECT_EQ(game.comment(), QStringLiteral("after"));
 }
 
+// NAG numbers as written: leading zeros read, a number past int is NAG 0 as an empty "$".
+TEST(PgnImport, NagNumbers)
+{
+    ReadResult read = readBytes("[Event \"n\"]\n1. e4 $0012 e5 $4294967308 2. d4 $ d5 $0 *");
+    ASSERT_EQ(read.games.size(), 1);
+    const Game &game = read.games[0];
+    EXPECT_TRUE(game.nags(1).contains(Nag(12)));
+    EXPECT_EQ(game.nags(2), game.nags(4)) << "an overlong number";
+    EXPECT_EQ(game.nags(3), game.nags(4)) << "no number";
+}
+
 TEST(PgnImport, TagRules)
 {
     const ReadResult read

@@ -92,6 +92,39 @@ TEST(PgnTokenizer, RestOfLineCommentsAndEscapeLines)
         EXPECT_EQ(tokens(c.input), QString::fromUtf8(c.expected)) << c.input.constData();
 }
 
+// Symbols after move numbers with their dots dropped, read one by one or passed over in a
+// run, with the line reached.
+QString tokensWithoutDots(const QByteArray &bytes, bool inOneRun)
+{
+    PgnTokenizer tokenizer;
+    tokenizer.setData(bytes);
+    QStringList out;
+    for (int guard = 0; !tokenizer.atEnd() && guard < 1000; ++guard) {
+        out << PgnTokenizer::symbolName(tokenizer.symbol()) + QLatin1Char(':')
+                + tokenizer.decode(tokenizer.content());
+        if (tokenizer.symbol() != S::Number) {
+            tokenizer.readSymbol();
+        } else if (inOneRun) {
+            tokenizer.readSymbolAfterDots();
+        } else {
+            do
+                tokenizer.readSymbol();
+            while (tokenizer.symbol() == S::Dots);
+        }
+    }
+    return out.join(QLatin1Char(' ')) + QStringLiteral(" line %1").arg(tokenizer.lines());
+}
+
+TEST(PgnTokenizer, DotsAfterMoveNumbersPassedOverInOneRun)
+{
+    const QByteArray inputs[] = {"12... Nf6", "1.e4", "7 e4", "1.\n. e4", "1.\r\n.. Nf3 2", "1. . , . e4",
+        "1.\n%escape\n... e5", "3 . .. {c} e4", "1.", "1...", ". e4 2..", "1. -- 2.\t\f\v.e4"};
+    for (const QByteArray &input : inputs)
+        EXPECT_EQ(tokensWithoutDots(input, true), tokensWithoutDots(input, false)) << input.constData();
+    EXPECT_EQ(tokensWithoutDots("1.\n%escape\n... e5 2. d4", true),
+        QStringLiteral("number:1 move:e5 number:2 move:d4 line 3"));
+}
+
 TEST(PgnTokenizer, LastByteOfTheSourceIsRead)
 {
     EXPECT_EQ(tokens("1. e4 e5"), QStringLiteral("number:1 ... move:e4 move:e5"));
