@@ -431,14 +431,15 @@ bool PgnImport::parseMoves(Game *game, quint16 branchNode)
             const Move move = game->position().parseMove(m_lastContent.constData(), m_lastContent.size());
             quint16 node;
             if (variationPending) {
-                node = move.moveIsZero() ? noNode : game->addVariation(move);
+                node = move.moveIsZero() ? noNode
+                                         : game->addVariation(move, Game::MoveOrigin::CurrentPosition);
                 if (node == noNode) {
                     setError(QStringLiteral("cannot add variation"));
                     return false;
                 }
                 variationPending = false;
             } else {
-                node = move.moveIsZero() ? noNode : game->addMove(move);
+                node = move.moveIsZero() ? noNode : game->addMove(move, Game::MoveOrigin::CurrentPosition);
                 if (node == noNode) {
                     setError(
                         QStringLiteral("illegal move '%1'").arg(QString::fromLatin1(m_lastContent.view())));

@@ -247,8 +247,10 @@ unsigned short Game::appendNode(Move m, unsigned short previous)
 // A move as a new node stores it: with the undo information of the current position, from
 // which it is played, so that stepping back restores clocks and rights exactly whatever
 // the move's source. Prepared before it is stored, so that it is written once.
-Move Game::preparedMove(Move m) const
+Move Game::preparedMove(Move m, MoveOrigin origin) const
 {
+    if (origin == MoveOrigin::CurrentPosition)
+        return m;
     Move stored(unsigned(m.getSmallMove()));
     m_currentBoard.fillUndo(stored);
     return stored;
@@ -261,9 +263,9 @@ inline void Game::playNewNode(unsigned short node, Move stored)
     m_currentNode = node;
 }
 
-unsigned short Game::createMove(Move m)
+unsigned short Game::createMove(Move m, MoveOrigin origin)
 {
-    const Move stored = preparedMove(m);
+    const Move stored = preparedMove(m, origin);
     const unsigned short node = appendNode(stored, m_currentNode);
     if (node == NoNode)
         return NoNode;
@@ -278,16 +280,16 @@ unsigned short Game::createMove(const QString &text)
     const Move m = m_currentBoard.parseMove(text);
     if (m.moveIsZero())
         return NoNode;
-    return createMove(m);
+    return createMove(m, MoveOrigin::CurrentPosition);
 }
 
-unsigned short Game::addMove(Move m)
+unsigned short Game::addMove(Move m, MoveOrigin origin)
 {
     if (isFull())
         return NoNode;
     const bool mainline = isMainline();
     const bool overwrites = !atLineEnd();
-    const unsigned short node = createMove(m);
+    const unsigned short node = createMove(m, origin);
     if (mainline) {
         if (overwrites)
             updatePlyCount();
@@ -302,13 +304,13 @@ unsigned short Game::addMove(const QString &text)
     const Move m = m_currentBoard.parseMove(text);
     if (m.moveIsZero())
         return NoNode;
-    return addMove(m);
+    return addMove(m, MoveOrigin::CurrentPosition);
 }
 
-unsigned short Game::addVariation(Move m)
+unsigned short Game::addVariation(Move m, MoveOrigin origin)
 {
     const unsigned short branch = m_currentNode;
-    const Move stored = preparedMove(m);
+    const Move stored = preparedMove(m, origin);
     const unsigned short node = appendNode(stored, branch);
     if (node == NoNode)
         return NoNode;
@@ -324,7 +326,7 @@ unsigned short Game::addVariation(const QString &text)
     const Move m = m_currentBoard.parseMove(text);
     if (m.moveIsZero())
         return NoNode;
-    return addVariation(m);
+    return addVariation(m, MoveOrigin::CurrentPosition);
 }
 
 unsigned short Game::addVariation(unsigned short node, const MoveList &moves)

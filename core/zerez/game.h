@@ -130,11 +130,14 @@ public:
     bool returnFromVariation(const Place &answered);
 
     // ---- Adding moves
-    unsigned short createMove(Move m);
+    // A move the current position made itself (its parseMove or createMove) carries that
+    // position's undo information already and is stored as it is; any other is given it.
+    enum class MoveOrigin { AnyPosition, CurrentPosition };
+    unsigned short createMove(Move m, MoveOrigin origin = MoveOrigin::AnyPosition);
     unsigned short createMove(const QString &text);
-    unsigned short addMove(Move m);
+    unsigned short addMove(Move m, MoveOrigin origin = MoveOrigin::AnyPosition);
     unsigned short addMove(const QString &text);
-    unsigned short addVariation(Move m);
+    unsigned short addVariation(Move m, MoveOrigin origin = MoveOrigin::AnyPosition);
     unsigned short addVariation(const QString &text);
     unsigned short addVariation(unsigned short node, const MoveList &moves);
     unsigned short addVariation(const MoveList &moves) { return addVariation(m_currentNode, moves); }
@@ -257,7 +260,7 @@ private:
     const EcoCodeSet *deepestEcoCodes() const;
     unsigned short variationStart(unsigned short node) const;
     void setCurrent(unsigned short node);
-    Move preparedMove(Move m) const;
+    Move preparedMove(Move m, MoveOrigin origin) const;
     void playNewNode(unsigned short node, Move stored);
     unsigned short appendNode(Move m, unsigned short previous);
     void cutAfter(unsigned short node);
