@@ -3,6 +3,21 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+
+// QByteArray::append of a view takes Qt's general insertion path; a reader appends every
+// comment it reads, so the bytes are copied in after a plain (geometrically growing) resize.
+void appendBytes(QByteArray &bytes, QByteArrayView more)
+{
+    if (more.isEmpty())
+        return;
+    const qsizetype offset = bytes.size();
+    bytes.resize(offset + more.size());
+    std::memcpy(bytes.data() + offset, more.data(), size_t(more.size()));
+}
+
+} // namespace
+
 void NodeTexts::clear()
 {
     m_entries.clear();
@@ -66,7 +81,7 @@ void NodeTexts::append(unsigned short node, QByteArrayView more, bool spaced)
         // A reader's common case: the first text of a node after all others. Nothing is
         // dropped, so the block cannot have become wasteful.
         m_entries.append(Entry {node, m_bytes.size(), more.size()});
-        m_bytes.append(more.data(), more.size());
+        appendBytes(m_bytes, more);
         return;
     }
     const qsizetype index = entryFor(node);
@@ -78,7 +93,7 @@ void NodeTexts::append(unsigned short node, QByteArrayView more, bool spaced)
         // The text ends the block, as the one a reader just added does: it grows in place.
         if (spaced)
             m_bytes.append(' ');
-        m_bytes.append(more.data(), more.size());
+        appendBytes(m_bytes, more);
         m_entries[index].length += added;
         return;
     }
