@@ -246,8 +246,9 @@ unsigned short Game::appendNode(Move m, unsigned short previous)
 
 // A move as a new node stores it: with the undo information of the current position, from
 // which it is played, so that stepping back restores clocks and rights exactly whatever
-// the move's source. Prepared before it is stored, so that it is written once.
-Move Game::preparedMove(Move m, MoveOrigin origin) const
+// the move's source. Prepared before it is stored, so that it is written once; inline, as
+// a reader prepares every move it reads.
+inline Move Game::preparedMove(Move m, MoveOrigin origin) const
 {
     if (origin == MoveOrigin::CurrentPosition)
         return m;
