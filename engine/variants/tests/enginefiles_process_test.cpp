@@ -189,13 +189,16 @@ TEST(EngineFilesProcess, HomeFromPasswordEntryAndFilesInWorkingFolder)
 
     // No data folders at all: the header lands in the private working folder.
     std::filesystem::remove_all(home.Root() + "/Documents");
+    // A file left next to the program by a run by hand is not this engine's doing.
+    const std::string besideProgram = testpaths::binDir() + "/Torvex15-4-auto.pgn";
+    const bool leftBefore = std::filesystem::exists(besideProgram);
     UciProcess engine(testpaths::binDir() + "/Torvex15.4-engine");
     ASSERT_TRUE(engine.started());
     std::vector<std::string> lines;
     engine.sendLine("uci");
     ASSERT_TRUE(engine.readUntil("uciok", lines));
     EXPECT_TRUE(std::filesystem::exists(engine.workFolder() + "/Torvex15-4-auto.pgn"));
-    EXPECT_FALSE(std::filesystem::exists(testpaths::binDir() + "/Torvex15-4-auto.pgn"));
+    EXPECT_EQ(std::filesystem::exists(besideProgram), leftBefore);
     engine.sendLine("quit");
     EXPECT_EQ(engine.wait(), 0);
 }
