@@ -132,6 +132,20 @@ void SetNumber(Field &field, const char *value, long low, long high, const char 
     SayLine("info string %s=%d", label, int(n));
 }
 
+// Takes a combo option by the name that is its value's first word (any case) and confirms it, the name
+// filling the confirmation's "%s"; a value matching no name leaves the option as it was.
+template<int N>
+void SetChoice(uint32_t &field, const char *value, const char *const (&names)[N], const char *confirmation)
+{
+    for (int i = 0; i < N; ++i) {
+        const char *v = value;
+        if (MatchKeyword(v, names[i])) {
+            field = uint32_t(i);
+            SayLine(confirmation, names[i]);
+        }
+    }
+}
+
 // A yes/no option kept in a byte of its own.
 void SetFlag(uint8_t &flag, const char *value, const char *onText, const char *offText)
 {
@@ -186,21 +200,9 @@ void ApplyOption(const char *name, const char *value, bool hasValue)
     if (!hasValue)
         return;
     if (is("Playing Style")) {
-        for (int i = 0; i < 3; ++i) {
-            const char *v = value;
-            if (MatchKeyword(v, kStyleNames[i])) {
-                o.playingStyle = uint32_t(i);
-                SayLine("info string Playing Style=%s", kStyleNames[i]);
-            }
-        }
+        SetChoice(o.playingStyle, value, kStyleNames, "info string Playing Style=%s");
     } else if (is("Book Mode")) {
-        for (int i = 0; i < 4; ++i) {
-            const char *v = value;
-            if (MatchKeyword(v, kBookModeNames[i])) {
-                o.bookMode = uint32_t(i);
-                SayLine("info string Using %s Book", kBookModeNames[i]);
-            }
-        }
+        SetChoice(o.bookMode, value, kBookModeNames, "info string Using %s Book");
     } else if (is("Use Null Move Pruning")) {
         SetBit(o.optionBits, kOptNullMove, value, "info string Use Null Move Pruning ON",
             "info string Use Null Move Pruning OFF");
