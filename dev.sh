@@ -5,7 +5,8 @@
 #   ./dev.sh bench   install what is missing, build, run the benchmark programs
 #   ./dev.sh build   install what is missing and build only
 # Options through the environment of the build, not of the programs:
-#   BUILD_DIR (default build), SANITIZE=address|thread (a separate build folder).
+#   BUILD_DIR (default build), SANITIZE=address|thread (a separate build folder),
+#   JOBS (parallel compile and test jobs; default: the processor count).
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
@@ -52,7 +53,7 @@ build() {
   if [ ! -f "$BUILD/build.ninja" ]; then
     cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${extra[@]}"
   fi
-  cmake --build "$BUILD" --parallel "$(nproc)"
+  cmake --build "$BUILD" --parallel "${JOBS:-$(nproc)}"
 }
 
 run_app() {
@@ -69,7 +70,7 @@ run_app() {
 run_tests() {
   export QT_QPA_PLATFORM=offscreen
   local jobs
-  jobs=$(nproc)
+  jobs=${JOBS:-$(nproc)}
   ctest --test-dir "$BUILD" --output-on-failure --no-tests=error --parallel "$jobs" --timeout 600
 }
 
