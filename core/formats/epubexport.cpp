@@ -7,8 +7,8 @@
 
 #include <taglist.h>
 
-#include <Configuration.h>
-#include <Services.h>
+#include <configuration.h>
+#include <services.h>
 
 #include <QDate>
 #include <QDirIterator>

@@ -6,7 +6,7 @@
 #include <pgncomment.h>
 #include <taglist.h>
 
-#include <ProgressOperation.h>
+#include <progressoperation.h>
 
 #include <QFileInfo>
 #include <QSaveFile>

@@ -8,8 +8,8 @@
 #include <taglist.h>
 #include <text.h>
 
-#include <Configuration.h>
-#include <Services.h>
+#include <configuration.h>
+#include <services.h>
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <taglist.h>
 #include <text.h>
 
-#include <Configuration.h>
-#include <Services.h>
+#include <configuration.h>
+#include <services.h>
 
 FormatHtml::FormatHtml(QObject *parent)
     : Format(parent)

@@ -7,8 +7,8 @@
 #include <pgncomment.h>
 #include <taglist.h>
 
-#include <Configuration.h>
-#include <Services.h>
+#include <configuration.h>
+#include <services.h>
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -5,8 +5,8 @@
 #include <pgncomment.h>
 #include <text.h>
 
-#include <Configuration.h>
-#include <Services.h>
+#include <configuration.h>
+#include <services.h>
 
 FormatNotation::FormatNotation(QObject *parent)
     : FormatHtml(parent)

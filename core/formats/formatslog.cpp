@@ -1,7 +1,7 @@
 #include "formatslog.h"
 
-#include <Log.h>
-#include <Services.h>
+#include <log.h>
+#include <services.h>
 
 Q_LOGGING_CATEGORY(databaseLog, "Database")
 Q_LOGGING_CATEGORY(pgnLog, "PGN")

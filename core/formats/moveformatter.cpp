@@ -1,7 +1,7 @@
 #include "moveformatter.h"
 
-#include <Configuration.h>
-#include <Services.h>
+#include <configuration.h>
+#include <services.h>
 
 #include <QFontDatabase>
 #include <QRegularExpression>

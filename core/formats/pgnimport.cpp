@@ -3,8 +3,8 @@
 #include "formatslog.h"
 #include "gamesink.h"
 
-#include <Configuration.h>
-#include <Services.h>
+#include <configuration.h>
+#include <services.h>
 #include <board.h>
 #include <ecoclassification.h>
 #include <partialdate.h>

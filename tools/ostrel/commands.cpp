@@ -1,9 +1,9 @@
 #include "commands.h"
 
-#include "archive_format.h"
-#include "des_decrypt.h"
-#include "file_io.h"
-#include "output_folder.h"
+#include "archiveformat.h"
+#include "desdecrypt.h"
+#include "fileio.h"
+#include "outputfolder.h"
 #include "terminal.h"
 
 #include <cerrno>

@@ -4,7 +4,7 @@
 #include "printers.h"
 #include "writer_support.h"
 
-#include <Configuration.h>
+#include <configuration.h>
 
 #include <QFile>
 #include <QFileInfo>

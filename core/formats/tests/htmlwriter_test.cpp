@@ -8,7 +8,7 @@
 
 #include <pgncomment.h>
 
-#include <Configuration.h>
+#include <configuration.h>
 
 #include <QFile>
 #include <QRawFont>

@@ -3,9 +3,9 @@
 #include "iostatus.h"
 #include "pgnimport.h"
 
-#include <Configuration.h>
-#include <Log.h>
-#include <Services.h>
+#include <configuration.h>
+#include <log.h>
+#include <services.h>
 
 #include <gtest/gtest.h>
 

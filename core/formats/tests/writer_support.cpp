@@ -1,7 +1,7 @@
 #include "writer_support.h"
 
-#include <Configuration.h>
-#include <Services.h>
+#include <configuration.h>
+#include <services.h>
 
 #include <QDir>
 #include <QGuiApplication>

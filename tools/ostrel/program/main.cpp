@@ -1,4 +1,4 @@
-#include "command_line.h"
+#include "commandline.h"
 
 int main(int argc, char **argv)
 {

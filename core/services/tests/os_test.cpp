@@ -1,0 +1,107 @@
+#include "os.h"
+#include "servicestestsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+using servicestest::processEventsUntil;
+
+namespace {
+
+TEST(OS, MemoryFiguresArePlausible)
+{
+    const qint64 physical = OS::physicalMemory();
+    EXPECT_GT(physical, 256);
+    EXPECT_LT(physical, 64LL * 1024 * 1024);
+    const qint64 free = OS::freeMemory();
+    EXPECT_GT(free, 0);
+    EXPECT_LE(free, physical);
+}
+
+TEST(OS, FreeMemoryFromMeminfo)
+{
+    EXPECT_EQ(
+        OS::freeMemoryFromMeminfo("MemTotal: 16384000 kB\nMemFree: 1024000 kB\nMemAvailable: 2048000 kB\n"),
+        2000);
+    EXPECT_EQ(OS::freeMemoryFromMeminfo("MemTotal: 16384000 kB\nMemFree: 1024000 kB\n"), 1000);
+    EXPECT_EQ(OS::freeMemoryFromMeminfo("garbage"), 0);
+    EXPECT_EQ(OS::freeMemoryFromMeminfo(""), 0);
+}
+
+TEST(OS, SystemTexts)
+{
+    EXPECT_TRUE(OS::userAgent().startsWith("Mozilla/5.0 (compatible; Linux "));
+    EXPECT_EQ(OS::osUrlPart(), "linux");
+    EXPECT_TRUE(OS::executableSuffix().isEmpty());
+    EXPECT_EQ(OS::pathSeparator(), ':');
+    EXPECT_GE(OS::availableThreads(), 1);
+    EXPECT_FALSE(OS::printFont().isEmpty());
+    EXPECT_TRUE(OS::isSupported(OS::AlwaysAvailable));
+    EXPECT_EQ(OS::isSupported(OS::EpubBooks), QFile::exists("/usr/bin/zip"));
+    EXPECT_FALSE(OS::isSupported(OS::Feature(3)));
+}
+
+TEST(OS, SleepRequestsAreCounted)
+{
+    // Without a reachable logind the requests are still counted and nothing fails.
+    EXPECT_TRUE(OS::preventSleep(true));
+    EXPECT_TRUE(OS::preventSleep(true));
+    EXPECT_TRUE(OS::preventSleep(false));
+    EXPECT_EQ(OS::sleepRequests(), 1);
+    OS::preventSleep(false);
+    EXPECT_EQ(OS::sleepRequests(), 0);
+    OS::preventSleep(false);
+    EXPECT_EQ(OS::sleepRequests(), 0);
+}
+
+TEST(OS, EnginesStartWithLoweredPriority)
+{
+    QProcess process;
+    OS::lowerPriority(&process);
+    process.start("/usr/bin/nice", {});
+    ASSERT_TRUE(process.waitForFinished());
+    const int own = getpriority(PRIO_PROCESS, 0);
+    EXPECT_EQ(
+        process.readAllStandardOutput().trimmed().toInt(), qMin(own + OS::loweredPriorityIncrement, 19));
+}
+
+TEST(OS, SoundsGoToTheSystemPlayer)
+{
+    QTemporaryDir dir;
+    const QString record = dir.path() + "/played";
+    const QString player = dir.path() + "/player";
+    {
+        QFile script(player);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(("#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record + ".tmp' && mv '" + record + ".tmp' '"
+            + record + "'\n")
+                         .toLocal8Bit());
+    }
+    QFile::setPermissions(player, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString sound = dir.path() + "/move sound.wav";
+    QFile(sound).open(QIODevice::WriteOnly);
+
+    PlaySound::setPlayer(player, {"--quiet"});
+    PlaySound::play(sound);
+    ASSERT_TRUE(processEventsUntil([&] { return QFile::exists(record); }));
+    QFile played(record);
+    ASSERT_TRUE(played.open(QIODevice::ReadOnly));
+    EXPECT_EQ(played.readAll(), "--quiet\n" + sound.toLocal8Bit() + "\n");
+
+    // No player, or no file: nothing happens and nothing fails.
+    QFile::remove(record);
+    PlaySound::play(dir.path() + "/missing.wav");
+    PlaySound::setPlayer(dir.path() + "/no-such-player");
+    PlaySound::play(sound);
+    PlaySound::setPlayer(QString());
+    processEventsUntil([] { return false; }, 200);
+    EXPECT_FALSE(QFile::exists(record));
+}
+
+} // namespace
