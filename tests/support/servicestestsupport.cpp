@@ -32,7 +32,7 @@ public:
         chmod(m_runtime->path().toLocal8Bit().constData(), 0700);
         qputenv("XDG_RUNTIME_DIR", m_runtime->path().toLocal8Bit());
         static int argc = 1;
-        static char name[] = "services_tests";
+        static char name[] = "tests";
         static char *argv[] = {name, nullptr};
         m_application = std::make_unique<QCoreApplication>(argc, argv);
         QCoreApplication::setOrganizationName(QStringLiteral("QuillonProTests"));
