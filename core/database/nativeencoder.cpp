@@ -1,0 +1,148 @@
+#include "nativeencoder.h"
+
+#include "nativerecord.h"
+
+#include <game.h>
+
+using NativeRecord::Writer;
+
+NativeEncoder::NativeEncoder(const Game &game)
+{
+    m_nodeMap.fill(NotEncoded, game.m_moves.size());
+    remap(0);
+    m_mainline.reserve(2 * game.m_plyCount);
+    Writer writer(m_mainline);
+    for (unsigned short node = game.m_moves.at(0).next; node != Game::NoNode; node = game.m_moves.at(node).next) {
+        remap(node);
+        writer.int16(qint16(game.m_moves.at(node).move.getSmallMove()));
+    }
+    encodeVariations(game);
+    encodePrecomments(game);
+    encodeComments(game);
+    encodeNags(game);
+    encodeExtraTags(game);
+}
+
+QByteArray NativeEncoder::annotations() const
+{
+    // Compression costs the marker byte and qCompress's four-byte length.
+    if (m_annotations.size() <= 9)
+        return m_annotations;
+    QByteArray compressed = qCompress(m_annotations, -1);
+    compressed.prepend(NativeRecord::Compressed);
+    return compressed.size() < m_annotations.size() - 5 ? compressed : m_annotations;
+}
+
+quint16 NativeEncoder::remapped(quint16 node) const
+{
+    return node < m_nodeMap.size() ? m_nodeMap.at(node) : NotEncoded;
+}
+
+void NativeEncoder::remap(quint16 node)
+{
+    if (node == NotEncoded)
+        return;
+    if (node >= m_nodeMap.size())
+        m_nodeMap.resize(node + 1, NotEncoded);
+    m_nodeMap[node] = m_nextId++;
+}
+
+void NativeEncoder::encodeVariations(const Game &game)
+{
+    bool any = false;
+    Writer writer(m_annotations);
+    // The map is ordered by node number and a parent's number is below its children's,
+    // so a branching node inside a variation has its id before its own variations.
+    for (auto it = game.m_variations.cbegin(); it != game.m_variations.cend(); ++it) {
+        for (const unsigned short first : it.value()) {
+            if (!any) {
+                writer.int8(NativeRecord::Variations);
+                any = true;
+            }
+            writer.int16(qint16(remapped(it.key())));
+            for (unsigned short node = first; node != Game::NoNode; node = game.m_moves.at(node).next) {
+                remap(node);
+                writer.int32(qint32(game.m_moves.at(node).move.getMove()));
+            }
+            writer.int32(0);
+        }
+    }
+    if (any)
+        writer.int16(NativeRecord::EndOfSection);
+}
+
+namespace {
+
+void encodeTexts(Writer &writer, const NodeTexts &texts, NativeRecord::Section section, const NativeEncoder &map)
+{
+    if (texts.isEmpty())
+        return;
+    writer.int8(section);
+    for (const unsigned short node : texts.nodes()) {
+        writer.int16(qint16(map.remapped(node)));
+        writer.string(texts.value(node));
+    }
+    writer.int16(NativeRecord::EndOfSection);
+}
+
+} // namespace
+
+void NativeEncoder::encodePrecomments(const Game &game)
+{
+    Writer writer(m_annotations);
+    encodeTexts(writer, game.m_precomments, NativeRecord::Precomments, *this);
+}
+
+void NativeEncoder::encodeComments(const Game &game)
+{
+    Writer writer(m_annotations);
+    encodeTexts(writer, game.m_comments, NativeRecord::Comments, *this);
+}
+
+void NativeEncoder::encodeNags(const Game &game)
+{
+    bool any = false;
+    Writer writer(m_annotations);
+    for (const auto &entry : game.m_nags) {
+        for (int i = 0; i < entry.value.nagCount(); ++i) {
+            if (!any) {
+                writer.int8(NativeRecord::Nags);
+                any = true;
+            }
+            writer.int16(qint16(remapped(entry.node)));
+            writer.int8(qint8(entry.value.nag(i)));
+        }
+    }
+    if (any)
+        writer.int16(NativeRecord::EndOfSection);
+}
+
+void NativeEncoder::encodeExtraTags(const Game &game)
+{
+    const TagList &tags = game.m_tags;
+    if (!tags.hasExtraTags())
+        return;
+    const QList<QString> names = tags.extraTags();
+    const QList<int> codes = StandardTags::standardCodes(names);
+    Writer writer(m_annotations);
+    if (codes.count(0) != codes.size()) {
+        writer.int8(NativeRecord::StandardTags);
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            if (codes.at(i) != 0) {
+                writer.int8(qint8(codes.at(i)));
+                writer.string(tags.value(names.at(i), QString()));
+            }
+        }
+        writer.int8(0);
+    }
+    if (codes.contains(0)) {
+        writer.int8(NativeRecord::ExtraTags);
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            if (codes.at(i) == 0) {
+                writer.string(names.at(i));
+                writer.string(tags.value(names.at(i), QString()));
+            }
+        }
+        writer.string(QString());
+    }
+}
