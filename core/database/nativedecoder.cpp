@@ -209,6 +209,8 @@ void decodeTexts(Game &game, Reader &reader, char section, Apply apply)
         if (node == quint16(NativeRecord::EndOfSection))
             return;
         const QString text = reader.string();
+        if (reader.isCutShort())
+            return;
         if (isNode(game, node))
             apply(node, text);
         else
@@ -238,6 +240,8 @@ void NativeDecoder::decodeNags(Game &game, Reader &reader)
         if (node == quint16(NativeRecord::EndOfSection))
             return;
         const Nag nag = Nag(reader.uint8());
+        if (reader.isCutShort())
+            return;
         if (isNode(game, node))
             game.addNag(node, nag);
         else
@@ -252,6 +256,8 @@ void NativeDecoder::decodeStandardTags(Game &game, Reader &reader)
         if (code == 0)
             return;
         const QString value = reader.string();
+        if (reader.isCutShort())
+            return;
         const QString name = StandardTags::standardTag(code);
         if (name.isNull())
             warn(QStringLiteral("unknown standard tag code %1 dropped").arg(code));
@@ -266,6 +272,9 @@ void NativeDecoder::decodeExtraTags(Game &game, Reader &reader)
         const QString name = reader.string();
         if (name.isEmpty())
             return;
-        game.setTag(name, reader.string());
+        const QString value = reader.string();
+        if (reader.isCutShort())
+            return;
+        game.setTag(name, value);
     }
 }

@@ -30,7 +30,9 @@ QList<Game> gamesFromPgn(const QString &pgn)
 {
     PgnImport importer;
     importer.setVerbose(false);
-    importer.setData(pgn.toUtf8());
+    // The reader wants a tag section; tests often give move text alone.
+    const QString text = pgn.startsWith(QLatin1Char('[')) ? pgn : QStringLiteral("[Event \"?\"]\n\n") + pgn;
+    importer.setData(text.toUtf8());
     QList<Game> games;
     while (importer.hasNext())
         games.append(importer.next());
