@@ -96,7 +96,7 @@ bool IndexFile::createHeader(const QString &path)
         return false;
     if (!m_file.open(QIODevice::ReadWrite))
         return false;
-    return m_file.write(headerBytes(path)) == HeaderSize;
+    return m_file.write(headerBytes(path)) == HeaderSize && m_file.flush();
 }
 
 bool IndexFile::readHeader(const QString &path, int count)
