@@ -45,7 +45,6 @@ DatabaseQuery &DatabaseQuery::operator=(DatabaseQuery &&other) noexcept
 {
     if (this != &other) {
         release();
-        m_query = QSqlQuery();
         m_connection = std::move(other.m_connection);
         m_query = std::move(other.m_query);
         m_deleted = std::move(other.m_deleted);
@@ -64,8 +63,11 @@ DatabaseQuery::~DatabaseQuery()
 // Ends the current statement and drops the temporary table this query made.
 void DatabaseQuery::release()
 {
+    // A moved-from query has neither connection nor statement.
+    if (!m_connection)
+        return;
     m_query.finish();
-    if (m_temporaryTable.isEmpty() || !m_connection)
+    if (m_temporaryTable.isEmpty())
         return;
     m_query = QSqlQuery();
     SqlDatabase *db = m_connection->database();

@@ -55,8 +55,9 @@ public:
         IndexCount = 21,
     };
     static constexpr int column(Index index) { return 1 << index; }
-    // Every stored column (all but the computed extra).
-    static constexpr int AllColumns = (1 << ExtraIndex) - 1;
+    // The columns of a whole game: every column of the view of games with their names
+    // (the id columns and the computed extra are not in it).
+    static constexpr int AllColumns = (1 << WhiteIdIndex) - 1;
 
     // 0: rows in the order of the game set (ascending game number over all games);
     // 1: no ordering clause, rows in the table's storage order.
