@@ -4,7 +4,14 @@
 #include <log.h>
 #include <services.h>
 
+#include <QVarLengthArray>
+
+#include <libdeflate.h>
+
+#include <memory>
 #include <QtEndian>
+
+#include <vector>
 
 using NativeRecord::Reader;
 
@@ -67,6 +74,16 @@ void NativeDecoder::decodeGame(Game &game, const QByteArray &mainline, const QBy
     nodes.resize(1);
     nodes[0] = Game::MoveNode();
     nodes.reserve(plies + 1);
+    // The position after each ply, for the variations that branch from the main line;
+    // kept for main lines of ordinary length only, so that the buffer stays small.
+    constexpr qsizetype keptPlies = 1024;
+    const bool keep = plies <= keptPlies;
+    thread_local std::vector<Board> positions;
+    positions.clear();
+    if (keep) {
+        positions.reserve(std::size_t(plies + 1));
+        positions.push_back(board);
+    }
     const uchar *stored = reinterpret_cast<const uchar *>(mainline.constData());
     qsizetype ply = 0;
     for (; ply < plies; ++ply) {
@@ -80,6 +97,8 @@ void NativeDecoder::decodeGame(Game &game, const QByteArray &mainline, const QBy
         nodes[ply].next = quint16(ply + 1);
         nodes.emplaceBack(move, quint16(ply));
         board.doMove(move);
+        if (keep)
+            positions.push_back(board);
     }
     game.m_plyCount = int(ply);
     game.m_currentBoard = start;
@@ -90,7 +109,7 @@ void NativeDecoder::decodeGame(Game &game, const QByteArray &mainline, const QBy
     game.m_nags.clear();
     if (annotations.isEmpty())
         return;
-    decodeAnnotations(game, rawAnnotations(annotations));
+    readAnnotations(game, rawAnnotations(annotations), keep ? &positions : nullptr);
     game.setModified(false);
 }
 
@@ -98,8 +117,8 @@ QByteArray NativeDecoder::rawAnnotations(const QByteArray &stored)
 {
     if (stored.isEmpty() || stored.at(0) != NativeRecord::Compressed)
         return stored;
-    // qUncompress trusts the length in front of the zlib stream: a crafted record could
-    // make it allocate gigabytes.
+    // The compressed form is qCompress's: the raw size, then a zlib stream. The size is
+    // checked before anything is allocated for it: a crafted record could claim gigabytes.
     if (stored.size() < 5) {
         warn(QStringLiteral("compressed annotations are cut short"));
         return {};
@@ -109,21 +128,35 @@ QByteArray NativeDecoder::rawAnnotations(const QByteArray &stored)
         warn(QStringLiteral("compressed annotations claim %1 bytes: not decoded").arg(claimed));
         return {};
     }
-    const QByteArray raw
-        = qUncompress(reinterpret_cast<const uchar *>(stored.constData() + 1), stored.size() - 1);
-    if (raw.isEmpty() && claimed != 0)
+    // One decompressor per thread: making one costs more than a record's decompression.
+    thread_local const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor *)>
+        decompressor(libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+    QByteArray raw(qsizetype(claimed), Qt::Uninitialized);
+    std::size_t size = 0;
+    if (!decompressor
+        || libdeflate_zlib_decompress(decompressor.get(), stored.constData() + 5, std::size_t(stored.size() - 5),
+               raw.data(), std::size_t(raw.size()), &size)
+            != LIBDEFLATE_SUCCESS
+        || size != claimed) {
         warn(QStringLiteral("compressed annotations cannot be decompressed"));
+        return {};
+    }
     return raw;
 }
 
 void NativeDecoder::decodeAnnotations(Game &game, const QByteArray &raw)
+{
+    readAnnotations(game, raw, nullptr);
+}
+
+void NativeDecoder::readAnnotations(Game &game, const QByteArray &raw, const std::vector<Board> *mainline)
 {
     Reader reader(raw);
     while (!reader.atEnd()) {
         const char section = char(reader.int8());
         switch (section) {
         case NativeRecord::Variations:
-            decodeVariations(game, reader);
+            readVariations(game, reader, mainline);
             break;
         case NativeRecord::Precomments:
             decodePrecomments(game, reader);
@@ -150,10 +183,106 @@ void NativeDecoder::decodeAnnotations(Game &game, const QByteArray &raw)
     }
 }
 
-void NativeDecoder::decodeVariations(Game &game, Reader &reader)
+namespace {
+
+// The positions at the branching nodes of one "V" section. Those on the main line (nodes
+// 1 to n as the decoder lays them out) are the positions the decoder kept while it played
+// the main line, or, without them, are reached by walking the main line forward once
+// (branching nodes come in rising order); a branch inside a variation takes the position
+// kept for each variation node appended here; any other node is replayed from the start.
+class BranchPositions
+{
+public:
+    BranchPositions(const QList<Game::MoveNode> &nodes, const Board &start, const std::vector<Board> *mainline)
+        : m_nodes(nodes)
+        , m_start(start)
+        , m_cursor(start)
+        , m_mainline(mainline)
+        , m_firstAppended(quint16(nodes.size()))
+    {
+        // The decoder's layout: node i follows node i - 1 on the main line.
+        quint16 node = 0;
+        while (nodes.at(node).next == node + 1)
+            ++node;
+        m_mainlineEnd = nodes.at(node).next == Game::NoNode ? node : 0;
+    }
+
+    Board at(quint16 node)
+    {
+        if (m_mainline && node <= m_mainlineEnd && node < qsizetype(m_mainline->size()))
+            return (*m_mainline)[node];
+        if (node >= m_cursorNode && node <= m_mainlineEnd) {
+            for (; m_cursorNode < node; ++m_cursorNode)
+                m_cursor.doMove(m_nodes.at(m_cursorNode + 1).move);
+            return m_cursor;
+        }
+        const qsizetype appended = qsizetype(node) - m_firstAppended;
+        if (appended >= 0 && appended < qsizetype(m_appended.size()))
+            return m_appended[std::size_t(appended)];
+        return replayed(node);
+    }
+    // The position after the move of a node just appended.
+    void keep(quint16 node, const Board &board)
+    {
+        if (qsizetype(node) - m_firstAppended == qsizetype(m_appended.size()))
+            m_appended.push_back(board);
+    }
+
+private:
+    Board replayed(quint16 node) const
+    {
+        QVarLengthArray<Move, 256> path;
+        for (; node != 0 && node != Game::NoNode; node = m_nodes.at(node).previous)
+            path.append(m_nodes.at(node).move);
+        Board board = m_start;
+        for (auto it = path.crbegin(); it != path.crend(); ++it)
+            board.doMove(*it);
+        return board;
+    }
+
+    const QList<Game::MoveNode> &m_nodes;
+    const Board m_start;
+    Board m_cursor;
+    // The position after each main-line ply, when the decoder kept them.
+    const std::vector<Board> *m_mainline;
+    quint16 m_cursorNode = 0;
+    quint16 m_mainlineEnd = 0;
+    const qsizetype m_firstAppended;
+    std::vector<Board> m_appended;
+};
+
+// Reads the entries of a "P" or "C" section into the game's texts.
+void decodeTexts(Game &game, NodeTexts &texts, Reader &reader, char section)
+{
+    DroppedEntries dropped(section);
+    QByteArray utf8;
+    while (!reader.atEnd()) {
+        const quint16 node = quint16(reader.int16());
+        if (node == quint16(NativeRecord::EndOfSection))
+            return;
+        reader.utf8String(utf8);
+        if (reader.isCutShort())
+            return;
+        if (isNode(game, node)) {
+            // Texts come in rising node order: most are appended to the texts' block.
+            if (texts.contains(node))
+                texts.set(node, utf8);
+            else
+                texts.append(node, utf8, false);
+            game.setModified(true);
+        } else {
+            dropped.add();
+        }
+    }
+}
+
+} // namespace
+
+void NativeDecoder::readVariations(Game &game, Reader &reader, const std::vector<Board> *mainline)
 {
     DroppedEntries dropped(NativeRecord::Variations);
     QList<Game::MoveNode> &nodes = game.m_moves;
+    BranchPositions positions(nodes, game.startingPosition(), mainline);
     QVarLengthArray<quint32, 64> moves;
     while (!reader.atEnd()) {
         const quint16 branch = quint16(reader.int16());
@@ -172,8 +301,7 @@ void NativeDecoder::decodeVariations(Game &game, Reader &reader)
             dropped.add();
             continue;
         }
-        Board board;
-        game.goToNode(branch, &board);
+        Board board = positions.at(branch);
         quint16 previous = branch;
         for (const quint32 value : moves) {
             if (nodes.size() >= Game::MaxNodes) {
@@ -193,43 +321,26 @@ void NativeDecoder::decodeVariations(Game &game, Reader &reader)
             else
                 nodes[previous].next = node;
             board.doMove(move);
+            positions.keep(node, board);
             previous = node;
         }
+        game.setModified(true);
     }
 }
 
-namespace {
-
-template<typename Apply>
-void decodeTexts(Game &game, Reader &reader, char section, Apply apply)
+void NativeDecoder::decodeVariations(Game &game, Reader &reader)
 {
-    DroppedEntries dropped(section);
-    while (!reader.atEnd()) {
-        const quint16 node = quint16(reader.int16());
-        if (node == quint16(NativeRecord::EndOfSection))
-            return;
-        const QString text = reader.string();
-        if (reader.isCutShort())
-            return;
-        if (isNode(game, node))
-            apply(node, text);
-        else
-            dropped.add();
-    }
+    readVariations(game, reader, nullptr);
 }
-
-} // namespace
 
 void NativeDecoder::decodePrecomments(Game &game, Reader &reader)
 {
-    decodeTexts(game, reader, NativeRecord::Precomments,
-        [&game](quint16 node, const QString &text) { game.setPrecomment(node, text); });
+    decodeTexts(game, game.m_precomments, reader, NativeRecord::Precomments);
 }
 
 void NativeDecoder::decodeComments(Game &game, Reader &reader)
 {
-    decodeTexts(game, reader, NativeRecord::Comments,
-        [&game](quint16 node, const QString &text) { game.setComment(node, text); });
+    decodeTexts(game, game.m_comments, reader, NativeRecord::Comments);
 }
 
 void NativeDecoder::decodeNags(Game &game, Reader &reader)

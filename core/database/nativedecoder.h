@@ -8,7 +8,11 @@
 
 #include "nativerecord.h"
 
+#include <board.h>
+
 #include <QByteArray>
+
+#include <vector>
 
 class Game;
 
@@ -34,4 +38,9 @@ public:
     // The raw form of a stored annotation record (decompressed when it is compressed);
     // empty, with a warning, when it cannot be decompressed or claims too much.
     static QByteArray rawAnnotations(const QByteArray &stored);
+
+private:
+    // The same with the positions of the main-line plies, when the decoder has them.
+    static void readAnnotations(Game &game, const QByteArray &raw, const std::vector<Board> *mainline);
+    static void readVariations(Game &game, NativeRecord::Reader &reader, const std::vector<Board> *mainline);
 };

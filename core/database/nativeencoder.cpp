@@ -28,9 +28,9 @@ QByteArray NativeEncoder::annotations() const
     // Compression costs the marker byte and qCompress's four-byte length.
     if (m_annotations.size() <= 9)
         return m_annotations;
-    QByteArray compressed = qCompress(m_annotations, -1);
-    compressed.prepend(NativeRecord::Compressed);
-    return compressed.size() < m_annotations.size() - 5 ? compressed : m_annotations;
+    QByteArray packed = qCompress(m_annotations, -1);
+    packed.prepend(NativeRecord::Compressed);
+    return packed.size() < m_annotations.size() - 5 ? packed : m_annotations;
 }
 
 quint16 NativeEncoder::remapped(quint16 node) const
@@ -80,7 +80,7 @@ void encodeTexts(Writer &writer, const NodeTexts &texts, NativeRecord::Section s
     writer.int8(section);
     for (const unsigned short node : texts.nodes()) {
         writer.int16(qint16(map.remapped(node)));
-        writer.string(texts.value(node));
+        writer.utf8String(texts.utf8(node));
     }
     writer.int16(NativeRecord::EndOfSection);
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QtEndian>
 
@@ -35,21 +36,23 @@ public:
     { }
 
     void int8(qint8 value) { m_bytes.append(char(value)); }
-    void int16(qint16 value)
-    {
-        char buffer[2];
-        qToBigEndian(value, buffer);
-        m_bytes.append(buffer, 2);
-    }
-    void int32(qint32 value)
-    {
-        char buffer[4];
-        qToBigEndian(value, buffer);
-        m_bytes.append(buffer, 4);
-    }
+    void int16(qint16 value) { qToBigEndian(value, grow(2)); }
+    void int32(qint32 value) { qToBigEndian(value, grow(4)); }
     void string(const QString &text);
+    // A text held as UTF-8 (as a game keeps its comments), written as string() would
+    // write it decoded.
+    void utf8String(QByteArrayView utf8);
 
 private:
+    // Room for n more bytes at the end. A plain resize grows geometrically, where an
+    // append of a few bytes takes Qt's general insertion path.
+    char *grow(qsizetype n)
+    {
+        const qsizetype size = m_bytes.size();
+        m_bytes.resize(size + n);
+        return m_bytes.data() + size;
+    }
+
     QByteArray &m_bytes;
 };
 
@@ -89,6 +92,9 @@ public:
     }
     // A null string for the null count and for a count the data does not hold.
     QString string();
+    // The same string converted to UTF-8 into `utf8`; false, with `utf8` empty, for a
+    // null string or one the data does not hold.
+    bool utf8String(QByteArray &utf8);
     void skip(qsizetype bytes) { m_data += qMin(bytes, remaining()); }
 
 private:

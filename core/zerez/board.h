@@ -167,7 +167,8 @@ public:
     // --- search-index signatures and pawn structures (boardsignature.cpp)
     GameSignature buildSignatures() const;
     void initPawnPieceSignatures(GameSignature &signature) const;
-    // Called on the position just after `move` was played.
+    // Called on the position just after `move` was played, for every move of a line in
+    // turn from the signature of its start: what a move cannot change is not folded again.
     void updateSignatures(GameSignature &signature, Move move, bool sample) const;
     quint64 sampleMaterial() const;
     void updatePawnStructure(PawnStructure &structure) const;

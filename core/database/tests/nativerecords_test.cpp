@@ -114,7 +114,8 @@ TEST_F(NativeRecords, CompressedOnlyWhenItSavesMoreThanFiveBytes)
     // A long repetitive comment compresses well; a short one of varied letters does not.
     const Game repetitive
         = gameFromPgn(QStringLiteral("1. e4 {%1} *").arg(QString(200, QLatin1Char('x'))));
-    EXPECT_EQ(NativeEncoder(repetitive).annotations().at(0), NativeRecord::Compressed);
+    const NativeEncoder packed(repetitive);
+    EXPECT_EQ(packed.annotations(), QByteArray(1, NativeRecord::Compressed) + qCompress(packed.rawAnnotations(), -1));
     EXPECT_EQ(pgnOf(roundTrip(repetitive)), pgnOf(repetitive));
     const Game varied = gameFromPgn(QStringLiteral("1. e4 {Qz7#kP!} *"));
     EXPECT_EQ(NativeEncoder(varied).annotations(), NativeEncoder(varied).rawAnnotations());
