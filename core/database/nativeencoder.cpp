@@ -4,6 +4,12 @@
 
 #include <game.h>
 
+#include <QtEndian>
+
+#include <libdeflate.h>
+
+#include <memory>
+
 using NativeRecord::Writer;
 
 NativeEncoder::NativeEncoder(const Game &game)
@@ -23,13 +29,33 @@ NativeEncoder::NativeEncoder(const Game &game)
     encodeExtraTags(game);
 }
 
+// The stream comes from libdeflate at zlib's default level: setting zlib's compressor up
+// for each record costs more than compressing it.
+QByteArray NativeEncoder::compressed(const QByteArray &raw)
+{
+    thread_local const std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor *)> compressor(
+        libdeflate_alloc_compressor(6), libdeflate_free_compressor);
+    if (!compressor) {
+        QByteArray packed = qCompress(raw, -1);
+        packed.prepend(NativeRecord::Compressed);
+        return packed;
+    }
+    const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), std::size_t(raw.size()));
+    QByteArray packed(qsizetype(5 + bound), Qt::Uninitialized);
+    packed[0] = NativeRecord::Compressed;
+    qToBigEndian<quint32>(quint32(raw.size()), packed.data() + 1);
+    const std::size_t size = libdeflate_zlib_compress(
+        compressor.get(), raw.constData(), std::size_t(raw.size()), packed.data() + 5, bound);
+    packed.resize(qsizetype(5 + size));
+    return packed;
+}
+
 QByteArray NativeEncoder::annotations() const
 {
-    // Compression costs the marker byte and qCompress's four-byte length.
+    // Compression costs the marker byte and the four-byte size.
     if (m_annotations.size() <= 9)
         return m_annotations;
-    QByteArray packed = qCompress(m_annotations, -1);
-    packed.prepend(NativeRecord::Compressed);
+    const QByteArray packed = compressed(m_annotations);
     return packed.size() < m_annotations.size() - 5 ? packed : m_annotations;
 }
 

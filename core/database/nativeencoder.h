@@ -21,6 +21,9 @@ public:
     // The record to store: raw, or compressed when that saves more than five bytes.
     QByteArray annotations() const;
     QByteArray rawAnnotations() const { return m_annotations; }
+    // The compressed form of a raw record: "Z", the raw size (big-endian) and a zlib
+    // stream, as qCompress makes it and qUncompress reads it.
+    static QByteArray compressed(const QByteArray &raw);
 
     // The encoder id of an in-memory node number, NotEncoded for a node not written.
     quint16 remapped(quint16 node) const;

@@ -114,8 +114,11 @@ TEST_F(NativeRecords, CompressedOnlyWhenItSavesMoreThanFiveBytes)
     // A long repetitive comment compresses well; a short one of varied letters does not.
     const Game repetitive
         = gameFromPgn(QStringLiteral("1. e4 {%1} *").arg(QString(200, QLatin1Char('x'))));
+    // The compressed form is what qUncompress reads: the raw size, then a zlib stream.
     const NativeEncoder packed(repetitive);
-    EXPECT_EQ(packed.annotations(), QByteArray(1, NativeRecord::Compressed) + qCompress(packed.rawAnnotations(), -1));
+    ASSERT_EQ(packed.annotations().at(0), NativeRecord::Compressed);
+    EXPECT_EQ(qUncompress(packed.annotations().mid(1)), packed.rawAnnotations());
+    EXPECT_LT(packed.annotations().size(), 40);
     EXPECT_EQ(pgnOf(roundTrip(repetitive)), pgnOf(repetitive));
     const Game varied = gameFromPgn(QStringLiteral("1. e4 {Qz7#kP!} *"));
     EXPECT_EQ(NativeEncoder(varied).annotations(), NativeEncoder(varied).rawAnnotations());
@@ -129,13 +132,13 @@ TEST_F(NativeRecords, CompressedOnlyWhenItSavesMoreThanFiveBytes)
             text += QLatin1Char(char('a' + (i * 7 + i / 3) % 26));
         const NativeEncoder encoder(gameFromPgn(QStringLiteral("1. e4 {%1} *").arg(text)));
         const qsizetype raw = encoder.rawAnnotations().size();
-        const qsizetype compressed = 1 + qCompress(encoder.rawAnnotations(), -1).size();
-        if (compressed == raw - 5) {
+        const QByteArray compressed = NativeEncoder::compressed(encoder.rawAnnotations());
+        if (compressed.size() == raw - 5) {
             sawEqualFive = true;
             EXPECT_EQ(encoder.annotations(), encoder.rawAnnotations()) << length;
-        } else if (compressed <= raw - 6) {
+        } else if (compressed.size() <= raw - 6) {
             sawSix = true;
-            EXPECT_EQ(encoder.annotations().size(), compressed) << length;
+            EXPECT_EQ(encoder.annotations(), compressed) << length;
         }
     }
     EXPECT_TRUE(sawEqualFive);
