@@ -23,14 +23,17 @@ const QStringList creationList = {
     QStringLiteral("CREATE TABLE events (event_id INTEGER PRIMARY KEY, event TEXT)"),
     QStringLiteral("CREATE TABLE sites (site_id INTEGER PRIMARY KEY, site TEXT)"),
     QStringLiteral("CREATE TABLE deleted (game_id INTEGER PRIMARY KEY)"),
-    QStringLiteral("CREATE VIEW fullgames AS SELECT game_id, whiteplayers.player AS whiteplayer, "
-                   "blackplayers.player as blackplayer, event, site, result, round, date, eventdate, "
-                   "white_elo, black_elo, eco, length, fen, mainline, game FROM games JOIN players AS "
-                   "whiteplayers ON (white=whiteplayers.player_id) JOIN players AS blackplayers ON "
-                   "(black=blackplayers.player_id) JOIN events ON (games.event_id=events.event_id) JOIN sites "
-                   "ON (games.site_id=sites.site_id)"),
+    QStringLiteral(
+        "CREATE VIEW fullgames AS SELECT game_id, whiteplayers.player AS whiteplayer, "
+        "blackplayers.player as blackplayer, event, site, result, round, date, eventdate, "
+        "white_elo, black_elo, eco, length, fen, mainline, game FROM games JOIN players AS "
+        "whiteplayers ON (white=whiteplayers.player_id) JOIN players AS blackplayers ON "
+        "(black=blackplayers.player_id) JOIN events ON (games.event_id=events.event_id) JOIN sites "
+        "ON (games.site_id=sites.site_id)"),
     QStringLiteral("CREATE TABLE configuration (key INTEGER PRIMARY KEY, value TEXT)"),
-    QStringLiteral("INSERT INTO configuration (key, value) VALUES (%1, %2)").arg(Database::ConfigVersion).arg(3),
+    QStringLiteral("INSERT INTO configuration (key, value) VALUES (%1, %2)")
+        .arg(Database::ConfigVersion)
+        .arg(3),
 };
 
 const QStringList indexStatements = {
@@ -40,7 +43,13 @@ const QStringList indexStatements = {
 };
 
 // The registered statements (SqlDatabase::setQuery).
-enum Statement { AppendGame = 0, ReadHeader = 2, ReadGame = 3, ReadConfiguration = 6, WriteConfiguration = 7 };
+enum Statement {
+    AppendGame = 0,
+    ReadHeader = 2,
+    ReadGame = 3,
+    ReadConfiguration = 6,
+    WriteConfiguration = 7
+};
 
 const QLatin1String listPrefix("@List(");
 
@@ -53,9 +62,9 @@ QStringList flipPlayers()
 
 const QStringList Database::m_columnNames = {QStringLiteral("white"), QStringLiteral("black"),
     QStringLiteral("event_id"), QStringLiteral("site_id"), QStringLiteral("result"), QStringLiteral("round"),
-    QStringLiteral("date"), QStringLiteral("eventdate"), QStringLiteral("white_elo"), QStringLiteral("black_elo"),
-    QStringLiteral("eco"), QStringLiteral("length"), QStringLiteral("fen"), QStringLiteral("mainline"),
-    QStringLiteral("game"), QStringLiteral("game_id")};
+    QStringLiteral("date"), QStringLiteral("eventdate"), QStringLiteral("white_elo"),
+    QStringLiteral("black_elo"), QStringLiteral("eco"), QStringLiteral("length"), QStringLiteral("fen"),
+    QStringLiteral("mainline"), QStringLiteral("game"), QStringLiteral("game_id")};
 
 const QMap<Tag, Database::Column> Database::m_tagColumns = {{TagWhite, WhiteColumn}, {TagBlack, BlackColumn},
     {TagEvent, EventColumn}, {TagSite, SiteColumn}, {TagResult, ResultColumn}, {TagRound, RoundColumn},
@@ -199,7 +208,8 @@ void Database::workerFinished(WorkerType type)
 int Database::storedVersion()
 {
     // Read without the logged statement: files from before the configuration table lack it.
-    return m_connection->value(QStringLiteral("SELECT value FROM configuration WHERE key=%1").arg(ConfigVersion))
+    return m_connection
+        ->value(QStringLiteral("SELECT value FROM configuration WHERE key=%1").arg(ConfigVersion))
         .toInt();
 }
 
@@ -242,18 +252,20 @@ void Database::checkForBackup()
 
 void Database::prepareQueries()
 {
-    const QString columns = QStringLiteral(
-        "whiteplayer, blackplayer, event, site, result, round, date, eventdate, white_elo, black_elo, eco, length");
+    const QString columns = QStringLiteral("whiteplayer, blackplayer, event, site, result, round, date, "
+                                           "eventdate, white_elo, black_elo, eco, length");
     m_connection->setQuery(AppendGame,
-        QStringLiteral("INSERT INTO games (white, black, event_id, site_id, result, round, date, eventdate, "
-                       "white_elo, black_elo, eco, length, fen, mainline, game) VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
-                       "?, ?, ?, ?, ?, ?, ?)"));
-    m_connection->setQuery(ReadHeader, QStringLiteral("SELECT %1 FROM fullgames WHERE game_id=?").arg(columns));
+        QStringLiteral(
+            "INSERT INTO games (white, black, event_id, site_id, result, round, date, eventdate, "
+            "white_elo, black_elo, eco, length, fen, mainline, game) VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
+            "?, ?, ?, ?, ?, ?, ?)"));
     m_connection->setQuery(
-        ReadGame, QStringLiteral("SELECT %1, fen, mainline, game FROM fullgames WHERE game_id=?").arg(columns));
+        ReadHeader, QStringLiteral("SELECT %1 FROM fullgames WHERE game_id=?").arg(columns));
+    m_connection->setQuery(ReadGame,
+        QStringLiteral("SELECT %1, fen, mainline, game FROM fullgames WHERE game_id=?").arg(columns));
     m_connection->setQuery(ReadConfiguration, QStringLiteral("SELECT value FROM configuration WHERE key=?"));
-    m_connection->setQuery(
-        WriteConfiguration, QStringLiteral("INSERT OR REPLACE INTO configuration (key, value) VALUES (?, ?)"));
+    m_connection->setQuery(WriteConfiguration,
+        QStringLiteral("INSERT OR REPLACE INTO configuration (key, value) VALUES (?, ?)"));
 
     const auto statements = [this](TagCache &cache, const QString &table, const QString &column) {
         cache.setDatabase(*m_connection,
@@ -289,8 +301,10 @@ QVariant Database::configuration(Config key)
     const QString value = query.value(0).toString();
     if (!value.startsWith(listPrefix))
         return value;
-    return QStringView(value).mid(listPrefix.size(), value.size() - listPrefix.size() - 1).toString().split(
-        QLatin1Char(';'), Qt::SkipEmptyParts);
+    return QStringView(value)
+        .mid(listPrefix.size(), value.size() - listPrefix.size() - 1)
+        .toString()
+        .split(QLatin1Char(';'), Qt::SkipEmptyParts);
 }
 
 void Database::setConfiguration(Config key, const QString &value)

@@ -6,14 +6,14 @@ namespace {
 
 constexpr int reasonCount = 9;
 
-const char *const reasonNames[reasonCount] = {
-    "", "ZerezBase", "file permission", "duplicates", "indexing", "cleanup", "copying", "removing tags",
-    "reordering"};
+const char *const reasonNames[reasonCount] = {"", "ZerezBase", "file permission", "duplicates", "indexing",
+    "cleanup", "copying", "removing tags", "reordering"};
 
 const char *const lockMessages[reasonCount] = {
     "",
     QT_TRANSLATE_NOOP("DatabaseProtection",
-        "ZerezBase databases cannot be modified in TQP.\nConvert the database to native format to modify it."),
+        "ZerezBase databases cannot be modified in TQP.\nConvert the database to native format to modify "
+        "it."),
     QT_TRANSLATE_NOOP("DatabaseProtection",
         "The database file is not writable.\nEither it is a temporary file or you do not have permissions "
         "to modify it.\nPlease try to save the file in another location and reopen it."),

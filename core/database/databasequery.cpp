@@ -11,8 +11,8 @@
 namespace {
 
 const char *const columnNames[DatabaseQuery::IndexCount] = {"game_id", "whiteplayer", "blackplayer", "event",
-    "site", "result", "round", "date", "eventdate", "white_elo", "black_elo", "eco", "length", "fen", "mainline",
-    "game", "white", "black", "event_id", "site_id", "extra"};
+    "site", "result", "round", "date", "eventdate", "white_elo", "black_elo", "eco", "length", "fen",
+    "mainline", "game", "white", "black", "event_id", "site_id", "extra"};
 
 // Only the view joins the name tables.
 constexpr int nameColumns = DatabaseQuery::column(DatabaseQuery::WhiteIndex)
@@ -111,8 +111,8 @@ bool DatabaseQuery::exec(int columns)
 {
     release();
     defineColumns(columns);
-    return run(selectStatement(columns)
-        + (m_order == SetOrder ? QStringLiteral(" ORDER BY game_id") : QString()));
+    return run(
+        selectStatement(columns) + (m_order == SetOrder ? QStringLiteral(" ORDER BY game_id") : QString()));
 }
 
 bool DatabaseQuery::exec(int columns, int game)
@@ -187,7 +187,8 @@ bool DatabaseQuery::exec(int columns, const GameSet &set)
     } else {
         source = createTemporaryTable(set) + QStringLiteral(" AS wanted");
     }
-    return run(with + selectStatement(columns) + QStringLiteral(" JOIN %1 ON game_id=wanted.number").arg(source)
+    return run(with + selectStatement(columns)
+        + QStringLiteral(" JOIN %1 ON game_id=wanted.number").arg(source)
         + QStringLiteral(" ORDER BY wanted.ordinal"));
 }
 

@@ -120,9 +120,11 @@ bool IndexFile::readHeader(const QString &path, int count)
     };
     Header header;
     if (!readHeaderFields(m_file, &header) || header.magic != Magic)
-        return refuse(QStringLiteral("'%1' has wrong index format. Reindexing %2 games.").arg(path).arg(count));
+        return refuse(
+            QStringLiteral("'%1' has wrong index format. Reindexing %2 games.").arg(path).arg(count));
     if (header.version != Version)
-        return refuse(QStringLiteral("'%1' has wrong index version. Reindexing %2 games.").arg(path).arg(count));
+        return refuse(
+            QStringLiteral("'%1' has wrong index version. Reindexing %2 games.").arg(path).arg(count));
     if (header.source != sourceText(path)) {
         return refuse(QStringLiteral("'%1' has wrong index source '%2'. Reindexing %3 games.")
                           .arg(path, header.source)
@@ -135,12 +137,13 @@ bool IndexFile::readHeader(const QString &path, int count)
         const QDateTime database = QFileInfo(path).lastModified();
         const QDateTime index = QFileInfo(m_file.fileName()).lastModified();
         if (database > index) {
-            return refuse(QStringLiteral("'%1' has wrong index size (%2 bytes instead of %3) and is older than "
-                                         "the database. Reindexing %4 games.")
-                              .arg(path)
-                              .arg(size)
-                              .arg(expected)
-                              .arg(count));
+            return refuse(
+                QStringLiteral("'%1' has wrong index size (%2 bytes instead of %3) and is older than "
+                               "the database. Reindexing %4 games.")
+                    .arg(path)
+                    .arg(size)
+                    .arg(expected)
+                    .arg(count));
         }
         if (size > expected) {
             warn(QStringLiteral("'%1' has too big index (%2 bytes instead of %3). Truncating to %4 games.")
@@ -150,11 +153,12 @@ bool IndexFile::readHeader(const QString &path, int count)
                      .arg(count));
             m_file.resize(expected);
         } else {
-            warn(QStringLiteral("'%1' has incomplete index (%2 bytes instead of %3). Appending last %4 games.")
-                     .arg(path)
-                     .arg(size)
-                     .arg(expected)
-                     .arg(count - gamesFromFileSize()));
+            warn(
+                QStringLiteral("'%1' has incomplete index (%2 bytes instead of %3). Appending last %4 games.")
+                    .arg(path)
+                    .arg(size)
+                    .arg(expected)
+                    .arg(count - gamesFromFileSize()));
         }
     }
     m_file.seek(HeaderSize);

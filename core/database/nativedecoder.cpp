@@ -8,8 +8,8 @@
 
 #include <libdeflate.h>
 
-#include <memory>
 #include <QtEndian>
+#include <memory>
 
 #include <vector>
 
@@ -67,7 +67,9 @@ void NativeDecoder::decodeGame(Game &game, const QByteArray &mainline, const QBy
     // The tree holds MaxNodes nodes, the start included.
     qsizetype plies = mainline.size() / 2;
     if (plies >= Game::MaxNodes) {
-        warn(QStringLiteral("main line of %1 plies ends at the limit of %2").arg(plies).arg(Game::MaxNodes - 1));
+        warn(QStringLiteral("main line of %1 plies ends at the limit of %2")
+                 .arg(plies)
+                 .arg(Game::MaxNodes - 1));
         plies = Game::MaxNodes - 1;
     }
     QList<Game::MoveNode> &nodes = game.m_moves;
@@ -134,8 +136,8 @@ QByteArray NativeDecoder::rawAnnotations(const QByteArray &stored)
     QByteArray raw(qsizetype(claimed), Qt::Uninitialized);
     std::size_t size = 0;
     if (!decompressor
-        || libdeflate_zlib_decompress(decompressor.get(), stored.constData() + 5, std::size_t(stored.size() - 5),
-               raw.data(), std::size_t(raw.size()), &size)
+        || libdeflate_zlib_decompress(decompressor.get(), stored.constData() + 5,
+               std::size_t(stored.size() - 5), raw.data(), std::size_t(raw.size()), &size)
             != LIBDEFLATE_SUCCESS
         || size != claimed) {
         warn(QStringLiteral("compressed annotations cannot be decompressed"));
@@ -193,7 +195,8 @@ namespace {
 class BranchPositions
 {
 public:
-    BranchPositions(const QList<Game::MoveNode> &nodes, const Board &start, const std::vector<Board> *mainline)
+    BranchPositions(
+        const QList<Game::MoveNode> &nodes, const Board &start, const std::vector<Board> *mainline)
         : m_nodes(nodes)
         , m_start(start)
         , m_cursor(start)

@@ -18,7 +18,8 @@ NativeEncoder::NativeEncoder(const Game &game)
     remap(0);
     m_mainline.reserve(2 * game.m_plyCount);
     Writer writer(m_mainline);
-    for (unsigned short node = game.m_moves.at(0).next; node != Game::NoNode; node = game.m_moves.at(node).next) {
+    for (unsigned short node = game.m_moves.at(0).next; node != Game::NoNode;
+         node = game.m_moves.at(node).next) {
         remap(node);
         writer.int16(qint16(game.m_moves.at(node).move.getSmallMove()));
     }
@@ -99,7 +100,8 @@ void NativeEncoder::encodeVariations(const Game &game)
 
 namespace {
 
-void encodeTexts(Writer &writer, const NodeTexts &texts, NativeRecord::Section section, const NativeEncoder &map)
+void encodeTexts(
+    Writer &writer, const NodeTexts &texts, NativeRecord::Section section, const NativeEncoder &map)
 {
     if (texts.isEmpty())
         return;

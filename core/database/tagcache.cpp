@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-void TagCache::setDatabase(
-    SqlDatabase &db, const QString &insert, const QString &select, const QString &rename, const QString &remove)
+void TagCache::setDatabase(SqlDatabase &db, const QString &insert, const QString &select,
+    const QString &rename, const QString &remove)
 {
     m_insert = db.prepare(insert);
     m_select = db.prepare(select);

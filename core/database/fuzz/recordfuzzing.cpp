@@ -20,7 +20,8 @@ QByteArray soundHeader;
 
 void decodeRecords(const QByteArray &records)
 {
-    const qsizetype split = records.isEmpty() ? 0 : qMin<qsizetype>(quint8(records.at(0)) * 2, records.size() - 1);
+    const qsizetype split
+        = records.isEmpty() ? 0 : qMin<qsizetype>(quint8(records.at(0)) * 2, records.size() - 1);
     const QByteArray mainline = records.mid(1, split);
     const QByteArray annotations = records.mid(1 + split);
 

@@ -23,7 +23,8 @@ namespace {
 using namespace databasetest;
 
 const char *const gamesTable
-    = "CREATE TABLE games (game_id INTEGER PRIMARY KEY, white INTEGER, black INTEGER, event_id INTEGER, site_id "
+    = "CREATE TABLE games (game_id INTEGER PRIMARY KEY, white INTEGER, black INTEGER, event_id INTEGER, "
+      "site_id "
       "INTEGER, result INTEGER, round TEXT, date INTEGER, eventdate INTEGER, white_elo INTEGER, black_elo "
       "INTEGER, eco TEXT, length INTEGER, fen TEXT, mainline BLOB, game BLOB)";
 
@@ -53,8 +54,10 @@ void writeOldFile(const QString &file, int version)
         QStringLiteral("CREATE INDEX white_index ON games(white)"),
         QStringLiteral("CREATE INDEX black_index ON games(black)"),
         QStringLiteral("INSERT INTO players VALUES (1, 'Tal'), (2, 'Botvinnik')"),
-        QStringLiteral("INSERT INTO events VALUES (1, 'Match')"), QStringLiteral("INSERT INTO sites VALUES (1, 'Moscow')"),
-        QStringLiteral("INSERT INTO games (game_id, white, black, event_id, site_id, result) VALUES (1, 1, 2, 1, 1, 1)"),
+        QStringLiteral("INSERT INTO events VALUES (1, 'Match')"),
+        QStringLiteral("INSERT INTO sites VALUES (1, 'Moscow')"),
+        QStringLiteral(
+            "INSERT INTO games (game_id, white, black, event_id, site_id, result) VALUES (1, 1, 2, 1, 1, 1)"),
         QStringLiteral("INSERT INTO deleted VALUES (1)")};
     if (version >= 1) {
         statements += QStringLiteral("CREATE TABLE configuration (key INTEGER PRIMARY KEY, value TEXT)");
@@ -101,7 +104,8 @@ TEST_F(DatabaseFile, CreateReplacesAnOldFile)
     EXPECT_EQ(db.configuration(Database::ConfigFlipPlayers),
         QVariant(QStringList({QStringLiteral("Me"), QStringLiteral("Myself")})));
     EXPECT_EQ(rawList(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' ORDER BY name")),
-        QStringList({QStringLiteral("black_index"), QStringLiteral("site_index"), QStringLiteral("white_index")}));
+        QStringList(
+            {QStringLiteral("black_index"), QStringLiteral("site_index"), QStringLiteral("white_index")}));
     EXPECT_EQ(QFileInfo(db.indexFilename()).size(), 1032);
 
     Services::configuration()->setValue(Configuration::boardFlipPlayers, QStringList());
@@ -121,7 +125,8 @@ TEST_F(DatabaseFile, CreateFailsWhenTheOldFileCannotBeDeleted)
     const IOStatus status = db.create();
     EXPECT_TRUE(status.isError());
     EXPECT_EQ(status.errorMessage(), QStringLiteral("Error: cannot create the database 'games'."));
-    EXPECT_EQ(takeLogLines().filter(QStringLiteral("cannot create the database '%1'.").arg(file())).size(), 1);
+    EXPECT_EQ(
+        takeLogLines().filter(QStringLiteral("cannot create the database '%1'.").arg(file())).size(), 1);
     EXPECT_TRUE(QFileInfo(file()).isDir());
 }
 
@@ -159,7 +164,11 @@ TEST_F(DatabaseFile, ReopenReadsSizeNamesDeletionsAndIndex)
     EXPECT_FALSE(db.canRead());
     EXPECT_FALSE(db.canWrite(QStringLiteral("replace")));
     const QStringList lines = takeLogLines();
-    EXPECT_EQ(lines.filter(QStringLiteral("'games' is locked: cannot read (Read lock: cleanup, Write lock: cleanup)")).size(), 1);
+    EXPECT_EQ(lines
+                  .filter(QStringLiteral(
+                      "'games' is locked: cannot read (Read lock: cleanup, Write lock: cleanup)"))
+                  .size(),
+        1);
     EXPECT_EQ(lines.filter(QStringLiteral("'games' is read-only: cannot replace (")).size(), 1);
 
     // An index that lost its last game is kept as far as it goes: the index is then not
@@ -226,7 +235,8 @@ TEST_F(DatabaseFile, RefusesNewerAndForeignFiles)
         f.write(QByteArray("This is not a database at all, just some words of text.\n").repeated(20));
     }
     Database notDatabase(text);
-    EXPECT_EQ(notDatabase.open().errorMessage(), QStringLiteral("Error: the database 'notes' has incorrect format."));
+    EXPECT_EQ(notDatabase.open().errorMessage(),
+        QStringLiteral("Error: the database 'notes' has incorrect format."));
     Database missing(file("missing.tqp"));
     EXPECT_EQ(missing.open().errorMessage(), QStringLiteral("Error: the database 'missing' does not exist."));
 }
@@ -263,7 +273,8 @@ TEST_F(DatabaseFile, ConfigurationValues)
     EXPECT_EQ(rawList(db, QStringLiteral("SELECT value FROM configuration WHERE key=4")),
         QStringList({QStringLiteral("@List(A;B)")}));
     // Two separators in a row give no empty item.
-    db.connection().database()->exec(QStringLiteral("UPDATE configuration SET value='@List(A;;B)' WHERE key=4"));
+    db.connection().database()->exec(
+        QStringLiteral("UPDATE configuration SET value='@List(A;;B)' WHERE key=4"));
     EXPECT_EQ(db.configuration(Database::ConfigFlipPlayers),
         QVariant(QStringList({QStringLiteral("A"), QStringLiteral("B")})));
 }
@@ -282,7 +293,8 @@ TEST_F(DatabaseFile, BackupIsPutBackWithinTwoHours)
         {"newer", -600, false},
     };
     for (const Case &c : cases) {
-        const QString name = file(qPrintable(QStringLiteral("%1.tqp").arg(QString::fromLatin1(c.name).remove(' '))));
+        const QString name
+            = file(qPrintable(QStringLiteral("%1.tqp").arg(QString::fromLatin1(c.name).remove(' '))));
         const QString backup = name + QLatin1Char('~');
         {
             Database db(name);
@@ -290,8 +302,9 @@ TEST_F(DatabaseFile, BackupIsPutBackWithinTwoHours)
             ASSERT_TRUE(writeGame(db, gameFromPgn(QStringLiteral("1. e4 *"))));
         }
         ASSERT_TRUE(QFile::copy(name, backup));
-        runRaw(name, {QStringLiteral("INSERT INTO games (game_id, white, black, event_id, site_id) SELECT 2, white, "
-                                     "black, event_id, site_id FROM games")});
+        runRaw(name,
+            {QStringLiteral("INSERT INTO games (game_id, white, black, event_id, site_id) SELECT 2, white, "
+                            "black, event_id, site_id FROM games")});
         const QDateTime now = QDateTime::currentDateTime();
         for (const auto &[f, time] : {std::pair(name, now), std::pair(backup, now.addSecs(-c.backupAge))}) {
             QFile handle(f);

@@ -39,9 +39,11 @@ const char *const pgnGames
     = "[Event \"Open\"]\n[Site \"Riga\"]\n[Date \"1960.03.15\"]\n[Round \"3\"]\n[White \"Tal\"]\n"
       "[Black \"Botvinnik\"]\n[WhiteElo \"2700\"]\n[ECO \"C18\"]\n\n"
       "1. e4 e6 2. d4 d5 3. Nc3 Bb4 (3... Nf6 {classical}) 4. e5 $1 c5 1-0\n\n"
-      "[White \"Anonymous\"]\n[Black \"Nobody\"]\n[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\"]\n\n"
+      "[White \"Anonymous\"]\n[Black \"Nobody\"]\n[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 "
+      "1\"]\n\n"
       "1. e4 Kd7 2. e5 *\n\n"
-      "[White \"Tal\"]\n[Black \"Smyslov\"]\n[Result \"1/2-1/2\"]\n[Annotator \"Someone\"]\n\n1. c4 1/2-1/2\n";
+      "[White \"Tal\"]\n[Black \"Smyslov\"]\n[Result \"1/2-1/2\"]\n[Annotator \"Someone\"]\n\n1. c4 "
+      "1/2-1/2\n";
 
 class DatabaseQueryTest : public DatabaseTest
 {
@@ -96,7 +98,8 @@ TEST_F(DatabaseQueryTest, StatementForAColumnSet)
     EXPECT_EQ(stored.statement(), QStringLiteral("SELECT game_id,result FROM games"));
     EXPECT_EQ(idsOf(stored), QList<int>({1, 2, 3}));
     ASSERT_TRUE(ordered.exec(0x3));
-    EXPECT_EQ(ordered.statement(), QStringLiteral("SELECT game_id,whiteplayer FROM fullgames ORDER BY game_id"));
+    EXPECT_EQ(
+        ordered.statement(), QStringLiteral("SELECT game_id,whiteplayer FROM fullgames ORDER BY game_id"));
     ASSERT_TRUE(ordered.next());
     EXPECT_EQ(ordered.white(), QStringLiteral("Tal"));
     // Columns that were not selected read as null values.
@@ -114,7 +117,8 @@ TEST_F(DatabaseQueryTest, StatementForAColumnSet)
     ASSERT_TRUE(ordered.exec(idColumn, GameSet(&db, {1, 2, 3})));
     EXPECT_EQ(ordered.statement(), QStringLiteral("SELECT game_id FROM games ORDER BY game_id"));
     ASSERT_TRUE(ordered.exec(idColumn, GameSet(&db, {1, 3})));
-    EXPECT_EQ(ordered.statement(), QStringLiteral("SELECT game_id FROM games WHERE game_id IN (1,3) ORDER BY game_id"));
+    EXPECT_EQ(ordered.statement(),
+        QStringLiteral("SELECT game_id FROM games WHERE game_id IN (1,3) ORDER BY game_id"));
     EXPECT_FALSE(ordered.exec(idColumn, 4));
     EXPECT_TRUE(ordered.exec(idColumn, 3));
     EXPECT_EQ(ordered.id(), 3);
@@ -135,13 +139,15 @@ TEST_F(DatabaseQueryTest, RowsOfASetComeInItsOrderMatchedByNumber)
         {{3, 40, 1, 3}, DatabaseQuery::SetOrder, {3, 1, 3}},
         {{1, 1, 2}, DatabaseQuery::SetOrder, {1, 1, 2}},
         // A full-size set that is not every game reads its own numbers.
-        {{1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, DatabaseQuery::SetOrder, {1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+        {{1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, DatabaseQuery::SetOrder,
+            {1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
         {{5, 2, 9}, DatabaseQuery::StorageOrder, {2, 5, 9}},
         {{12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1}, DatabaseQuery::StorageOrder, range(1, 12)},
     };
     for (const Case &c : cases) {
         DatabaseQuery query(db.connection(), c.order);
-        ASSERT_TRUE(query.exec(idColumn | DatabaseQuery::column(DatabaseQuery::LengthIndex), GameSet(&db, c.set)));
+        ASSERT_TRUE(
+            query.exec(idColumn | DatabaseQuery::column(DatabaseQuery::LengthIndex), GameSet(&db, c.set)));
         QList<int> rows;
         while (query.next()) {
             rows.append(query.id());

@@ -11,7 +11,8 @@ namespace {
 using databasetest::DatabaseTest;
 
 class RecordFuzzRegression : public DatabaseTest
-{ };
+{
+};
 
 TEST_F(RecordFuzzRegression, KeptInputs)
 {

@@ -32,9 +32,10 @@ protected:
         SqlDatabase *sql = db->connection().database();
         sql->exec(QStringLiteral("DELETE FROM games WHERE game_id>%1").arg(games));
         if (games > 0)
-            sql->exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<%1) "
-                                 "INSERT OR IGNORE INTO games (game_id) SELECT i FROM n")
-                      .arg(games));
+            sql->exec(
+                QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<%1) "
+                               "INSERT OR IGNORE INTO games (game_id) SELECT i FROM n")
+                    .arg(games));
         EXPECT_TRUE(db->open());
         EXPECT_EQ(db->size(), games);
     }
@@ -86,9 +87,13 @@ TEST_F(GameSetTest, Operations)
                 return true;
             },
             true, {2, 9, 5, 7}, false},
-        {"remove a set", list({4, 2, 9, 2}), [ten](GameSet &s) { return s.remove(GameSet(ten, {2, 3})); }, true,
-            {4, 9}, false},
-        {"remove an empty set", all, [ten](GameSet &s) { return s.remove(GameSet(ten)); }, false, allTen, true},
+        {"remove a set", list({4, 2, 9, 2}),
+            [ten](GameSet &s) {
+                return s.remove(GameSet(ten, {2, 3}));
+            },
+            true, {4, 9}, false},
+        {"remove an empty set", all, [ten](GameSet &s) { return s.remove(GameSet(ten)); }, false, allTen,
+            true},
         {"append all games", GameSet(ten, {7}),
             [five](GameSet &s) {
                 s.append(GameSet::allGames(five));

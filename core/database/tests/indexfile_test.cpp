@@ -132,7 +132,9 @@ TEST_F(IndexFileTest, HeaderChecks)
                 t.resizeIndex(IndexFile::gameStart(9));
                 t.setDatabaseNewer(true);
             },
-            -1, "has wrong index size (1864 bytes instead of 1656) and is older than the database. Reindexing 6 games.",
+            -1,
+            "has wrong index size (1864 bytes instead of 1656) and is older than the database. Reindexing 6 "
+            "games.",
             -1},
         {"incomplete, not older",
             [](IndexFileTest &t) {
@@ -160,9 +162,11 @@ TEST_F(IndexFileTest, HeaderChecks)
         IndexFile index;
         EXPECT_EQ(index.read(m_database, 6), c.read) << c.name;
         const QStringList lines = takeLogLines();
-        EXPECT_EQ(lines.filter(QString::fromUtf8(c.warning)).size(), 1) << c.name << ": " << qPrintable(lines.join('\n'));
+        EXPECT_EQ(lines.filter(QString::fromUtf8(c.warning)).size(), 1)
+            << c.name << ": " << qPrintable(lines.join('\n'));
         if (c.sizeAfter >= 0) {
-            EXPECT_EQ(QFileInfo(Paths::indexForDatabase(m_database)).size(), IndexFile::gameStart(c.sizeAfter + 1))
+            EXPECT_EQ(
+                QFileInfo(Paths::indexForDatabase(m_database)).size(), IndexFile::gameStart(c.sizeAfter + 1))
                 << c.name;
             EXPECT_EQ(openingsOf(index).size(), c.sizeAfter) << c.name;
         }
@@ -214,7 +218,11 @@ TEST_F(IndexFileTest, AppendingToTheIndexOfAClosedDatabase)
 
     takeLogLines();
     EXPECT_FALSE(IndexFile::appendGame(m_database, 6, signatureOf(7)));
-    EXPECT_EQ(takeLogLines().filter(QStringLiteral("Index for %1 is incomplete. Adding a game aborted.").arg(m_database)).size(), 1);
+    EXPECT_EQ(
+        takeLogLines()
+            .filter(QStringLiteral("Index for %1 is incomplete. Adding a game aborted.").arg(m_database))
+            .size(),
+        1);
     EXPECT_FALSE(IndexFile::appendGame(path(QStringLiteral("other.tqp")), 0, signatureOf(1)));
 }
 
@@ -235,8 +243,9 @@ TEST_F(IndexFileTest, RenamedDatabaseKeepsItsIndex)
 TEST_F(IndexFileTest, LongPathsAndMemoryDatabases)
 {
     // A path longer than the header holds is kept as the digest of its canonical form.
-    const QString folder = path(QStringLiteral("%1/%2/%3").arg(
-        QString(200, QLatin1Char('d')), QString(200, QLatin1Char('e')), QString(200, QLatin1Char('f'))));
+    const QString folder = path(QStringLiteral("%1/%2/%3")
+                                    .arg(QString(200, QLatin1Char('d')), QString(200, QLatin1Char('e')),
+                                        QString(200, QLatin1Char('f'))));
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString longPath = folder + QStringLiteral("/g.tqp");
     touch(longPath);
@@ -294,8 +303,8 @@ TEST_F(IndexFileTest, StaleFileRemoval)
     IndexFile::removeStaleFiles();
     QStringList left = QDir(folder).entryList(QDir::Files);
     left.sort();
-    QStringList expected = {QFileInfo(Paths::indexForDatabase(m_database)).fileName(), QStringLiteral("notes.txt"),
-        QStringLiteral("remote.cache")};
+    QStringList expected = {QFileInfo(Paths::indexForDatabase(m_database)).fileName(),
+        QStringLiteral("notes.txt"), QStringLiteral("remote.cache")};
     expected.sort();
     EXPECT_EQ(left, expected);
 }

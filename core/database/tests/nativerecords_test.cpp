@@ -30,7 +30,8 @@ protected:
         return decoded;
     }
 
-    static Game decoded(const QByteArray &mainline, const QByteArray &annotations, const Game &header = Game())
+    static Game decoded(
+        const QByteArray &mainline, const QByteArray &annotations, const Game &header = Game())
     {
         Game game = header;
         NativeDecoder::decodeGame(game, mainline, annotations);
@@ -53,7 +54,8 @@ QByteArray mainlineOf(const QString &pgn)
 
 bool logHas(const QStringList &lines, const QString &text)
 {
-    return std::any_of(lines.cbegin(), lines.cend(), [&text](const QString &line) { return line.contains(text); });
+    return std::any_of(
+        lines.cbegin(), lines.cend(), [&text](const QString &line) { return line.contains(text); });
 }
 
 TEST_F(NativeRecords, WorkedExample)
@@ -61,8 +63,8 @@ TEST_F(NativeRecords, WorkedExample)
     const Game game = gameFromPgn(QStringLiteral("1. e4 {Good} *"));
     const NativeEncoder encoder(game);
     EXPECT_EQ(encoder.mainline(), bytes({0x03, 0x1C}));
-    const QByteArray annotations
-        = bytes({0x43, 0x00, 0x01, 0x00, 0x00, 0x00, 0x08, 0x00, 0x47, 0x00, 0x6F, 0x00, 0x6F, 0x00, 0x64, 0xFF, 0xFF});
+    const QByteArray annotations = bytes({0x43, 0x00, 0x01, 0x00, 0x00, 0x00, 0x08, 0x00, 0x47, 0x00, 0x6F,
+        0x00, 0x6F, 0x00, 0x64, 0xFF, 0xFF});
     EXPECT_EQ(encoder.annotations(), annotations);
     EXPECT_EQ(encoder.remapped(1), 1);
     EXPECT_EQ(encoder.remapped(7), NativeEncoder::NotEncoded);
@@ -112,8 +114,7 @@ TEST_F(NativeRecords, MainlineRecord)
 TEST_F(NativeRecords, CompressedOnlyWhenItSavesMoreThanFiveBytes)
 {
     // A long repetitive comment compresses well; a short one of varied letters does not.
-    const Game repetitive
-        = gameFromPgn(QStringLiteral("1. e4 {%1} *").arg(QString(200, QLatin1Char('x'))));
+    const Game repetitive = gameFromPgn(QStringLiteral("1. e4 {%1} *").arg(QString(200, QLatin1Char('x'))));
     // The compressed form is what qUncompress reads: the raw size, then a zlib stream.
     const NativeEncoder packed(repetitive);
     ASSERT_EQ(packed.annotations().at(0), NativeRecord::Compressed);
@@ -158,7 +159,8 @@ TEST_F(NativeRecords, AnnotatedGamesDecodeToTheSameTree)
         "[Annotator \"Someone\"]\n[WhiteClock \"0:05:00\"]\n[Opening \"Endgame\"]\n[SetUp \"1\"]\n"
         "[FEN \"8/P7/8/8/8/8/8/k6K w - - 0 1\"]\n\n1. a8=N (1. a8=Q+ Kb2) Kb2 *",
         // Comments in a deep variation and texts outside Latin-1.
-        "1. e4 e5 (1... c5 2. Nf3 (2. c3 {Alapin} d5 (2... Nf6 {\u043c\u0430\u0442} 3. e5))) 2. Nf3 {\u265e} *",
+        "1. e4 e5 (1... c5 2. Nf3 (2. c3 {Alapin} d5 (2... Nf6 {\u043c\u0430\u0442} 3. e5))) 2. Nf3 {\u265e} "
+        "*",
     };
     for (const char *text : games) {
         const Game game = gameFromPgn(QString::fromUtf8(text));
@@ -281,10 +283,10 @@ TEST_F(NativeRecords, DamagedAndCraftedRecords)
         bool keepsComment;
     };
     const Case cases[] = {
-        {"unknown section", bytes({'X', 1, 2, 3}), "cannot decode unknown annotation type X (3 bytes to read)", 4,
-            false},
-        {"unknown section after a sound one", withSection(bytes({'Q', 9})), "unknown annotation type Q (1 bytes",
-            4, true},
+        {"unknown section", bytes({'X', 1, 2, 3}),
+            "cannot decode unknown annotation type X (3 bytes to read)", 4, false},
+        {"unknown section after a sound one", withSection(bytes({'Q', 9})),
+            "unknown annotation type Q (1 bytes", 4, true},
         {"cut in a string", withSection(comment.left(9)), "cut short", 4, true},
         {"cut in a node id", withSection(bytes({'N', 0})), "cut short", 4, true},
         {"nodes the game lacks", withSection(badNodes), "naming nodes the game lacks", 4, true},

@@ -42,7 +42,8 @@ TEST_F(TagCacheTest, AddCommitAndRollback)
     EXPECT_EQ(players().add(QStringLiteral("Anand")), 3);
     EXPECT_EQ(table().size(), 1);
     players().commit();
-    EXPECT_EQ(table(), QStringList({QStringLiteral("1:Carlsen"), QStringLiteral("2:Tal"), QStringLiteral("3:Anand")}));
+    EXPECT_EQ(table(),
+        QStringList({QStringLiteral("1:Carlsen"), QStringLiteral("2:Tal"), QStringLiteral("3:Anand")}));
     EXPECT_EQ(column(QStringLiteral("SELECT name FROM inserted ORDER BY n")),
         QStringList({QStringLiteral("Carlsen"), QStringLiteral("Anand"), QStringLiteral("Tal")}));
 
