@@ -1,0 +1,157 @@
+#include "enginetestsupport.h"
+
+#include "configuration.h"
+#include "log.h"
+#include "paths.h"
+#include "services.h"
+#include "test_paths.h"
+
+#include "board.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <memory>
+
+namespace enginetest {
+
+namespace {
+
+std::unique_ptr<QTemporaryDir> g_root;
+
+class ApplicationEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        g_root = std::make_unique<QTemporaryDir>();
+        const QString path = QDir(g_root->path()).canonicalPath();
+        // Qt's standard locations read XDG_RUNTIME_DIR; give it a private folder.
+        QDir().mkpath(path + QStringLiteral("/runtime"));
+        chmod(QFile::encodeName(path + QStringLiteral("/runtime")).constData(), 0700);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(path + QStringLiteral("/runtime")));
+
+        // Our engines take their home from the password database; the preloaded test library
+        // answers with this folder, so their data folder is a temporary one.
+        const QString home = path + QStringLiteral("/home");
+        QDir().mkpath(home + QStringLiteral("/Documents/TORVEX Zerez"));
+        qputenv("TORVEX_TEST_HOME", QFile::encodeName(home));
+        qputenv("LD_PRELOAD", QByteArray::fromStdString(testpaths::binDir() + "/libtorvex-testhome.so"));
+        QByteArray asan = qgetenv("ASAN_OPTIONS");
+        asan += asan.isEmpty() ? "verify_asan_link_order=0" : ":verify_asan_link_order=0";
+        qputenv("ASAN_OPTIONS", asan);
+
+        static int argc = 1;
+        static char name[] = "engine_tests";
+        static char *argv[] = {name, nullptr};
+        m_application = std::make_unique<QCoreApplication>(argc, argv);
+        QCoreApplication::setOrganizationName(QStringLiteral("QuillonProTests"));
+        QCoreApplication::setApplicationName(QStringLiteral("QuillonPro"));
+
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, path + QStringLiteral("/settings"));
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, path + QStringLiteral("/settings"));
+        Paths::overrideDefaultRoots(path + QStringLiteral("/documents/TORVEX Zerez"),
+            path + QStringLiteral("/cache"), path + QStringLiteral("/config"));
+        QDir().mkpath(path + QStringLiteral("/bin"));
+        QDir().mkpath(path + QStringLiteral("/share/quillonpro"));
+        Paths::setDataRoot(path + QStringLiteral("/share/quillonpro"));
+        Services::add(new Configuration);
+        Services::add(new Log);
+        Board::initialize();
+    }
+
+    void TearDown() override
+    {
+        Services::destroy();
+        m_application.reset();
+        g_root.reset();
+    }
+
+private:
+    std::unique_ptr<QCoreApplication> m_application;
+};
+
+[[maybe_unused]] testing::Environment *const environment
+    = testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+
+} // namespace
+
+bool processEventsUntil(const std::function<bool()> &condition, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+void processEvents(int ms)
+{
+    processEventsUntil([] { return false; }, ms);
+}
+
+QString root()
+{
+    return QDir(g_root->path()).canonicalPath();
+}
+
+QString engineFolder()
+{
+    return root() + QStringLiteral("/bin");
+}
+
+void clearEngineList()
+{
+    QSettings().remove(QStringLiteral("Engines"));
+    Services::configuration()->setValue(Configuration::recentTorvexVersion, 14000);
+}
+
+QString stockfishPath()
+{
+    return QStringLiteral("/usr/games/stockfish");
+}
+
+QString deepEnginePath()
+{
+    return QString::fromStdString(testpaths::binDir()) + QStringLiteral("/DeepTorvex15.4-engine");
+}
+
+QString singleEnginePath()
+{
+    return QString::fromStdString(testpaths::binDir()) + QStringLiteral("/Torvex15.4-engine");
+}
+
+QString fakeEnginePath()
+{
+    return QStringLiteral(FAKE_ENGINE_PATH);
+}
+
+void setFakeMode(const QString &mode, const QString &bestMove)
+{
+    qputenv("FAKE_UCI_MODE", mode.toUtf8());
+    qputenv("FAKE_UCI_BESTMOVE", bestMove.toUtf8());
+}
+
+QList<QString> readLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+} // namespace enginetest
