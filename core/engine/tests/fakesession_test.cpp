@@ -183,4 +183,35 @@ TEST_F(FakeSession, WritesOnlyWhatTheEngineNeeds)
     EXPECT_TRUE(engine->isPositionChanged() == false);
 }
 
+TEST_F(FakeSession, PondersOnAPositionWithoutMoveList)
+{
+    // A null move on the game's path makes its position line a bare position.
+    game.addMove(QStringLiteral("e4"));
+    game.addMove(QStringLiteral("--"));
+    start(QStringLiteral("normal"), QStringLiteral("d2d4 ponder d7d5"));
+    engine->setPonderingEnabled(true);
+    engine->startThinking(QStringLiteral("movetime 10"));
+    ASSERT_TRUE(processEventsUntil([&] { return !recorder->bestMoves.isEmpty(); }));
+    game.addMove(recorder->bestMoves.first());
+    recorder->mark();
+    engine->ponder(QStringLiteral("infinite"));
+    ASSERT_TRUE(processEventsUntil([&] { return engine->isPondering(); }));
+    const QString position = game.uciGameString();
+    ASSERT_FALSE(position.contains(QLatin1String(" moves ")));
+    EXPECT_EQ(recorder->dialogue(),
+        QList<QString>({QStringLiteral("-->") + position + QStringLiteral(" moves d7d5"), "-->go ponder infinite"}));
+}
+
+TEST_F(FakeSession, SwitchesToZerez960BeforeTheEngineHasAnnouncedItsOptions)
+{
+    game.setStartingBoard(Board(QStringLiteral("nrbbqkrn/pppppppp/8/8/8/8/PPPPPPPP/NRBBQKRN w KQkq - 0 1")));
+    start(QStringLiteral("normal"), QStringLiteral("e2e4"), false);
+    engine->startAnalysis();
+    ASSERT_TRUE(processEventsUntil([&] { return engine->isBusy(); }));
+    const QList<QString> dialogue = recorder->dialogue();
+    const qsizetype option = dialogue.indexOf(QStringLiteral("-->setoption name UCI_Chess960 value true"));
+    ASSERT_GE(option, 0);
+    EXPECT_LT(option, dialogue.indexOf(QStringLiteral("-->go infinite")));
+}
+
 } // namespace
