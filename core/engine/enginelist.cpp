@@ -42,6 +42,18 @@ QList<int> numberedGroups(const QString &group)
     return numbers;
 }
 
+// One name per record of the engine list in the settings.
+QList<QString> storedNames(QString (*name)(const EngineData &))
+{
+    EngineList list;
+    list.restore(EngineList::settingsGroup);
+    QList<QString> names;
+    names.reserve(list.size());
+    for (const EngineData &record : std::as_const(list))
+        names.append(name(record));
+    return names;
+}
+
 QString shippedEnginePath(const QString &version, bool deep)
 {
     return Paths::engineDirectory()
@@ -153,13 +165,9 @@ EngineData EngineList::merge(const EngineData &data) const
 
 QList<QString> EngineList::readEngineNames()
 {
-    EngineList list;
-    list.restore(settingsGroup);
-    QList<QString> names;
-    names.reserve(list.size());
-    for (const EngineData &record : std::as_const(list))
-        names.append(record.label().isEmpty() ? record.originalName() : record.label());
-    return names;
+    return storedNames([](const EngineData &record) {
+        return record.label().isEmpty() ? record.originalName() : record.label();
+    });
 }
 
 QString EngineList::engineName(int index)
@@ -172,13 +180,7 @@ QString EngineList::engineName(int index)
 
 QList<QString> EngineList::installedEngines()
 {
-    EngineList list;
-    list.restore(settingsGroup);
-    QList<QString> names;
-    names.reserve(list.size());
-    for (const EngineData &record : std::as_const(list))
-        names.append(record.originalName());
-    return names;
+    return storedNames([](const EngineData &record) { return record.originalName(); });
 }
 
 QString EngineList::torvexEnginePath(const QString &version, bool deep)

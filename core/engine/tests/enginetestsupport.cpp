@@ -8,6 +8,8 @@
 
 #include "board.h"
 
+#include "qtevents.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -87,16 +89,7 @@ private:
 
 bool processEventsUntil(const std::function<bool()> &condition, int timeoutMs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QThread::msleep(1);
-    }
-    return true;
+    return testsupport::processEventsUntil(condition, timeoutMs);
 }
 
 void processEvents(int ms)

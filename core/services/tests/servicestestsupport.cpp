@@ -6,6 +6,8 @@
 #include "services.h"
 #include "sessions.h"
 
+#include "qtevents.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -57,16 +59,7 @@ private:
 
 bool processEventsUntil(const std::function<bool()> &condition, int timeoutMs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QThread::msleep(2);
-    }
-    return true;
+    return testsupport::processEventsUntil(condition, timeoutMs);
 }
 
 void waitForFreshSecond()
