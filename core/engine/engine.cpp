@@ -6,6 +6,8 @@
 
 #include "game.h"
 
+#include <QScopedValueRollback>
+
 namespace {
 
 int g_replyTimeout = 0;
@@ -57,8 +59,10 @@ void Engine::initialize()
 
 void Engine::processQueue()
 {
-    if (m_state == NotStarted)
+    // A handler of a signal emitted here may queue lines; they wait for this loop, keeping their order.
+    if (m_state == NotStarted || m_processingQueue)
         return;
+    const QScopedValueRollback<bool> processing(m_processingQueue, true);
     while (!m_queue.isEmpty() && m_awaitedReply.isEmpty()) {
         // A new search first ends the running one.
         QString command = isBusy() && m_queue.constFirst().startsWith(goPrefix) ? QStringLiteral("stop")

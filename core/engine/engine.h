@@ -124,6 +124,7 @@ private:
     QString m_awaitedReply;
     // The "bestmove" that ends a stopped ponder search answers a position the owner never asked about.
     bool m_discardBestMove = false;
+    bool m_processingQueue = false;
     QTimer m_replyTimer;
 
     // Transcript file names in use by sessions of this process.
