@@ -56,8 +56,9 @@ bool ExternalProcess::run()
     m_output = OutputLineSplitter();
     if (m_lowerPriority)
         OS::lowerPriority(m_process);
-    // The program by its path and an argument vector: no shell reads either.
-    m_process->start(m_executable, m_arguments, QIODevice::ReadWrite);
+    // The program by its path and an argument vector: no shell reads either. The path is made
+    // absolute, since a relative one would be taken from the working directory.
+    m_process->start(QFileInfo(m_executable).absoluteFilePath(), m_arguments, QIODevice::ReadWrite);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "outputlines.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 
 namespace {
@@ -61,8 +62,9 @@ bool EngineData::retrieveOptionList()
     process.setReadChannel(QProcess::StandardOutput);
     process.setStandardErrorFile(QProcess::nullDevice());
     process.setWorkingDirectory(directory());
-    // The program by its path with no arguments: no shell reads the path.
-    process.start(m_executable, QStringList(), QIODevice::ReadWrite);
+    // The program by its absolute path with no arguments: no shell reads the path, and the working
+    // directory does not change what a relative one names.
+    process.start(QFileInfo(m_executable).absoluteFilePath(), QStringList(), QIODevice::ReadWrite);
     if (!process.waitForStarted(limit))
         return false;
     process.write("uci\n");

@@ -80,7 +80,7 @@ TEST(EngineProbe, AppliesConfiguredValuesAndFindsANameInsideABanner)
     setFakeMode(QStringLiteral("normal"));
 }
 
-TEST(EngineProbe, RunsAProgramWhosePathHoldsBlanksAndQuotes)
+TEST(EngineProbe, RunsAProgramByAPathWithBlanksQuotesOrRelative)
 {
     const QString folder = enginetest::root() + QStringLiteral("/a \"quoted\" folder");
     ASSERT_TRUE(QDir().mkpath(folder));
@@ -93,6 +93,11 @@ TEST(EngineProbe, RunsAProgramWhosePathHoldsBlanksAndQuotes)
     EXPECT_TRUE(data.isValid());
     EXPECT_EQ(data.originalName(), "Fake Engine 1.0");
     EXPECT_EQ(data.directory(), folder);
+
+    // A relative path is taken from the current folder, not from the program's own.
+    EngineData relative;
+    relative.detectEngine(QDir::current().relativeFilePath(path));
+    EXPECT_EQ(relative.originalName(), "Fake Engine 1.0");
 }
 
 TEST(EngineProbe, FailsInTimeForAnEngineThatNeverSaysUciok)
