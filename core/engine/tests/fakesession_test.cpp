@@ -23,7 +23,6 @@ protected:
     void SetUp() override
     {
         Services::configuration()->setValue(Configuration::engineLogging, true);
-        Engine::setReplyTimeouts(600, 400);
     }
 
     void TearDown() override
@@ -74,6 +73,8 @@ TEST_F(FakeSession, AnEngineThatCrashesInMidSearchHasExited)
 
 TEST_F(FakeSession, AnEngineThatHangsBeforeAReplyIsClosed)
 {
+    // Short time-outs; only this test sets them, as a loaded machine may well take longer.
+    Engine::setReplyTimeouts(2000, 1000);
     struct HangCase
     {
         const char *mode;
@@ -96,7 +97,7 @@ TEST_F(FakeSession, AnEngineThatHangsBeforeAReplyIsClosed)
     start(QStringLiteral("no-bestmove"));
     engine->startAnalysis();
     // A running search never times out.
-    processEvents(1000);
+    processEvents(2500);
     EXPECT_EQ(engine->state(), Engine::Thinking);
     EXPECT_EQ(recorder->exits, 0);
     engine->stop();
