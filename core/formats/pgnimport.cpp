@@ -141,6 +141,7 @@ void PgnImport::logError(const QString &message)
 IOStatus PgnImport::prepare()
 {
     m_gameNumber = 0;
+    m_gameWaiting = false;
     m_textEndsGame = false;
     if (!m_tokenizer.setFile(filename()))
         return IOStatus::error(IOStatus::CannotOpen, filename());
@@ -150,23 +151,29 @@ IOStatus PgnImport::prepare()
 void PgnImport::setData(const QByteArray &bytes)
 {
     m_gameNumber = 0;
+    m_gameWaiting = false;
     m_textEndsGame = false;
     m_tokenizer.setData(bytes);
 }
 
 void PgnImport::loadText(const QString &text)
 {
+    m_gameWaiting = false;
     m_textEndsGame = true;
     m_tokenizer.setText(text);
 }
 
 bool PgnImport::hasNext()
 {
+    if (m_gameWaiting)
+        return true;
     while (!m_tokenizer.atEnd()) {
         ++m_gameNumber;
         m_game.clear();
-        if (parseGame(&m_game))
+        if (parseGame(&m_game)) {
+            m_gameWaiting = true;
             return true;
+        }
         skipGame();
     }
     return false;
@@ -174,6 +181,9 @@ bool PgnImport::hasNext()
 
 Game PgnImport::next()
 {
+    if (!hasNext())
+        return Game();
+    m_gameWaiting = false;
     return m_game;
 }
 
@@ -186,6 +196,7 @@ bool PgnImport::parseText(GameSink *sink, const QString &text)
 {
     m_tokenizer.setText(text);
     m_textEndsGame = false;
+    m_gameWaiting = false;
     m_gameNumber = 0;
     while (!m_tokenizer.atEnd()) {
         ++m_gameNumber;

@@ -29,7 +29,10 @@ public:
 
     explicit PgnImport(QObject *parent = nullptr);
 
+    // Reads the next game unless one read before waits for next(); asking twice reads
+    // nothing more.
     bool hasNext() override;
+    // The game hasNext() found (reading one when none waits); an empty game at the end.
     Game next() override;
     int progress() const override;
     IOStatus prepare() override;
@@ -86,6 +89,8 @@ private:
     SymbolBytes m_lastContent;
     SymbolBytes m_tagName;
     int m_gameNumber = 0;
+    // A game read by hasNext() that next() has not handed out yet.
+    bool m_gameWaiting = false;
     bool m_overwriteEco = true;
     bool m_verbose = true;
     // Text given by a caller ends its main line at the end of the text, result or not.
