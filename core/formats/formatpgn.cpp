@@ -87,14 +87,14 @@ QString FormatPgn::formatComment(const QString &comment, unsigned short, int, co
     static const QRegularExpression lineBreaks(QStringLiteral(" *\n+"));
     QString text = comment;
     text.remove(QLatin1Char('\r'));
-    if (text.contains(QLatin1Char('}')) || text.contains(QLatin1Char('{'))) {
-        // A brace inside a brace comment would end or nest it. A rest-of-line comment
-        // keeps every character; it cannot hold a line break, so a comment with both
-        // keeps its lines as blanks and its braces as parentheses, as the comment
-        // editor stores them.
+    if (text.contains(QLatin1Char('}'))) {
+        // A closing brace would end a brace comment early (an opening one is plain text
+        // there). A rest-of-line comment keeps every character; it cannot hold a line
+        // break, so a comment with both keeps its closing braces as parentheses, as the
+        // comment editor stores them.
         if (!text.contains(QLatin1Char('\n')))
             return QStringLiteral(" ;%1\n").arg(text.trimmed());
-        text.replace(QLatin1Char('{'), QLatin1Char('(')).replace(QLatin1Char('}'), QLatin1Char(')'));
+        text.replace(QLatin1Char('}'), QLatin1Char(')'));
     }
     text.replace(lineBreaks, QStringLiteral("\n\n"));
     return QStringLiteral(" {%1} ").arg(text);

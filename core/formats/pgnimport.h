@@ -77,10 +77,15 @@ public:
 
 private:
     void logError(const QString &message);
+    void skipTag(qint64 line);
     void storeTag(TagList *tags, const QString &name, const QString &value);
     // The same for a tag of a fixed slot.
     void storeTag(TagList *tags, Tag tag, const QString &value);
     void consume();
+    // Consumes a comment symbol, reporting a comment cut at its length limit.
+    bool consumeComment();
+    static bool beginsMoveText(PgnTokenizer::Symbol symbol);
+    QString nodeLimitMessage() const;
     void appendComments(Game *game);
     void loadText(const QString &text);
 

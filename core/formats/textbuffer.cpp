@@ -38,6 +38,7 @@ void TextBuffer::clear()
     m_line = 1;
     m_sourceSize = 0;
     m_windowStart = 0;
+    m_textStart = 0;
     m_decoder.reset();
 }
 
@@ -50,6 +51,14 @@ void TextBuffer::load(const QByteArray &bytes)
     replaceZeroBytes(m_buffer.data(), m_buffer.data() + m_end);
     m_data = m_buffer.constData();
     m_sourceSize = bytes.size();
+    skipByteOrderMark();
+}
+
+// A UTF-8 byte order mark says only how the text is encoded; it is no symbol of the source.
+void TextBuffer::skipByteOrderMark()
+{
+    if (m_end >= 3 && std::memcmp(m_data, "\xEF\xBB\xBF", 3) == 0)
+        m_position = m_textStart = 3;
 }
 
 void TextBuffer::setText(const QString &text)
@@ -71,6 +80,7 @@ bool TextBuffer::setFile(const QString &path)
     m_sourceSize = m_file.size();
     m_buffer.clear();
     appendFromFile(firstRead);
+    skipByteOrderMark();
     return true;
 }
 
@@ -146,9 +156,9 @@ bool TextBuffer::tryUtf8(const char *s)
 
 char TextBuffer::byteBeforeLast() const
 {
-    if (m_position >= 2)
-        return m_data[m_position - 2];
-    return m_windowStart == 0 ? '\n' : ' ';
+    if (m_windowStart == 0 && m_position - 2 < m_textStart)
+        return '\n';
+    return m_position >= 2 ? m_data[m_position - 2] : ' ';
 }
 
 int TextBuffer::progress() const

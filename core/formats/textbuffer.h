@@ -44,6 +44,8 @@ public:
     bool atEnd() const { return m_position >= m_end && !fileHasMore(); }
     // The byte read before the last one read; a line feed before the first byte of the source.
     char byteBeforeLast() const;
+    // The last byte read (0 before the first).
+    char byteBeforeNext() const { return m_position > 0 ? m_data[m_position - 1] : 0; }
 
     // Reads the bytes for which `accept` holds, in runs over the window, appending them to
     // `out` while it is shorter than `limit` (the rest is read and dropped). Only for bytes
@@ -60,6 +62,7 @@ public:
     void skipSpace(IsSpace isSpace);
 
     int lines() const { return static_cast<int>(qMin<qint64>(m_line, INT_MAX)); }
+    qint64 lineNumber() const { return m_line; }
     int progress() const;
     QString decode(QByteArrayView bytes) const { return m_decoder.decode(bytes); }
     const CharsetDecoder &decoder() const { return m_decoder; }
@@ -67,6 +70,7 @@ public:
 private:
     bool fileHasMore() const { return m_file.isOpen() && !m_file.atEnd(); }
     void load(const QByteArray &bytes);
+    void skipByteOrderMark();
     void appendFromFile(qint64 maximum);
     void refill();
     void checkCharset();
@@ -78,6 +82,7 @@ private:
     qint64 m_line = 1;
     qint64 m_sourceSize = 0;
     qint64 m_windowStart = 0; // source position of buffer index 0
+    qsizetype m_textStart = 0; // past a byte order mark
     QFile m_file;
     CharsetDecoder m_decoder;
 };

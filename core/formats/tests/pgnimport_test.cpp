@@ -286,8 +286,9 @@ TEST(PgnImport, NestingOfVariationsIsCapped)
     deep += QByteArray(1000, ')') + " *\n[Event \"next\"]\n1. c4 *\n";
     const ReadResult read = readBytes(deep);
     ASSERT_EQ(read.games.size(), 2);
-    EXPECT_TRUE(read.errors.contains(QStringLiteral("cannot parse variation")));
+    EXPECT_EQ(read.errors, QStringList(QStringLiteral("variation deeper than 100 levels dropped")));
     EXPECT_EQ(read.games[0].plyCount(), 1);
+    EXPECT_EQ(read.games[0].nodeCount(), 2 + PgnImport::maxVariationDepth) << "the levels up to the limit";
     EXPECT_EQ(read.games[1].tag(TagEvent), QStringLiteral("next"));
 }
 
