@@ -168,15 +168,3 @@ int TextBuffer::progress() const
     const qint64 read = m_windowStart + m_position;
     return static_cast<int>(qMin<qint64>(100, read * 100 / m_sourceSize));
 }
-
-void TextBuffer::checkCharset()
-{
-    if (!m_decoder.isUnicode())
-        return;
-    // Valid UTF-8 follows a lead byte with continuation bytes only; anything else
-    // (the end of the source aside) means a one-byte character set.
-    const unsigned char next = static_cast<unsigned char>(m_data[m_position]);
-    if (m_position >= m_end || (next >= 0x80 && next < 0xC0))
-        return;
-    m_decoder.detect(QByteArray::fromRawData(m_data, m_end), m_position);
-}

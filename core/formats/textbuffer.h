@@ -64,7 +64,8 @@ public:
     int lines() const { return static_cast<int>(qMin<qint64>(m_line, INT_MAX)); }
     qint64 lineNumber() const { return m_line; }
     int progress() const;
-    QString decode(QByteArrayView bytes) const { return m_decoder.decode(bytes); }
+    // A first text that is not UTF-8 decides the source's code page from the window.
+    QString decode(QByteArrayView bytes) const { return m_decoder.decode(bytes, QByteArrayView(m_data, m_end)); }
     const CharsetDecoder &decoder() const { return m_decoder; }
 
 private:
@@ -73,7 +74,6 @@ private:
     void skipByteOrderMark();
     void appendFromFile(qint64 maximum);
     void refill();
-    void checkCharset();
 
     QByteArray m_buffer; // the window, always followed by one zero byte past m_end
     const char *m_data = nullptr;
@@ -172,9 +172,7 @@ inline char TextBuffer::readChar()
     const unsigned char c = static_cast<unsigned char>(m_data[m_position++]);
     if (m_position == m_end && m_file.isOpen())
         refill();
-    if (c >= 0xC0)
-        checkCharset();
-    else if (c == '\n')
+    if (c == '\n')
         ++m_line;
     return static_cast<char>(c);
 }
