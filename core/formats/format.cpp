@@ -75,6 +75,11 @@ bool Format::isVerbatim(const QString &) const
     return false;
 }
 
+bool Format::interruptsMoves(const QString &comment) const
+{
+    return !PgnComment::text(comment).isEmpty();
+}
+
 // ---- Single games
 
 QString Format::saveGame(const Game &game)
@@ -180,7 +185,7 @@ void Format::writeMove(Game *game, NextPreviousMove mode)
         } else {
             const unsigned short current = game->current();
             const bool interrupted = current == 0 || precommented
-                || !PgnComment::text(game->comment(current)).isEmpty()
+                || interruptsMoves(game->comment(current))
                 || (!game->atLineStart() && game->variationCount(game->previousMove()) != 0);
             if (interrupted)
                 number = QString::number(game->moveNumber()) + QStringLiteral("...");
