@@ -457,17 +457,12 @@ QString PgnImport::nodeLimitMessage() const
         .arg(QString::fromLatin1(m_lastContent.view()));
 }
 
-bool PgnImport::consumeComment()
+void PgnImport::reportCutComment()
 {
-    if (m_tokenizer.symbol() != S::CommentText)
-        return false;
-    if (m_tokenizer.isContentCut())
-        setError(QStringLiteral("comment cut at %1 bytes").arg(PgnTokenizer::maxCommentLength));
-    consume();
-    return true;
+    setError(QStringLiteral("comment cut at %1 bytes").arg(PgnTokenizer::maxCommentLength));
 }
 
-void PgnImport::appendComments(Game *game)
+void PgnImport::appendCommentsFound(Game *game)
 {
     while (consumeComment()) {
         // ASCII reads the same in every character set, so its bytes are the text's UTF-8.

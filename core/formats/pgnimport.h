@@ -83,10 +83,25 @@ private:
     void storeTag(TagList *tags, Tag tag, const QString &value);
     void consume();
     // Consumes a comment symbol, reporting a comment cut at its length limit.
-    bool consumeComment();
+    bool consumeComment()
+    {
+        if (m_tokenizer.symbol() != PgnTokenizer::CommentText)
+            return false;
+        if (m_tokenizer.isContentCut())
+            reportCutComment();
+        consume();
+        return true;
+    }
+    void reportCutComment();
+    // Most places of move text hold no comment: that test stays inline.
+    void appendComments(Game *game)
+    {
+        if (m_tokenizer.symbol() == PgnTokenizer::CommentText)
+            appendCommentsFound(game);
+    }
+    void appendCommentsFound(Game *game);
     static bool beginsMoveText(PgnTokenizer::Symbol symbol);
     QString nodeLimitMessage() const;
-    void appendComments(Game *game);
     void loadText(const QString &text);
 
     Game m_game;

@@ -378,18 +378,24 @@ void PgnTokenizer::completeMove(char first)
     m_buffer.readWord(
         first, [](char c) { return isMovePart(c); }, m_content, maxWordLength);
     qsizetype size = m_content.size();
-    if (size <= 3 && readWordNag(first))
-        return;
-    if (size > 3 && isNagSuffix(m_content.at(size - 2), m_content.at(size - 1))) {
+    const char *bytes = m_content.constData();
+    char last = bytes[size - 1];
+    // The rare forms are told by the first and last bytes, so that a move pays little for them.
+    if (size <= 3) {
+        if ((first == 'N' ? size == 1 : first == 'R' ? size == 2 : first == 'i') && readWordNag(first))
+            return;
+    } else if ((last == '-' || last == '=' || last == '+') && size < maxWordLength
+        && isNagSuffix(bytes[size - 2], last)) {
         // A position assessment written onto the move ("Qxf7+-"): it is read as the next symbol.
         m_buffer.unreadChar();
         m_buffer.unreadChar();
         m_content.chop(2);
         size -= 2;
+        last = bytes[size - 1];
     }
-    if (size > 2 && m_content.at(size - 2) == 'e' && m_content.at(size - 1) == 'p')
+    if (size > 2 && last == 'p' && bytes[size - 2] == 'e')
         m_content.chop(2);
-    if (first == 'O' && !(m_content.size() >= 3 && m_content.at(1) == '-' && m_content.at(2) == 'O')) {
+    if (first == 'O' && !(m_content.size() >= 3 && bytes[1] == '-' && bytes[2] == 'O')) {
         if (m_content.view() == QByteArrayView("O--O"))
             setContent("O-O");
         else if (m_content.view() == QByteArrayView("O--O--O"))
