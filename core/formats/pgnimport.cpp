@@ -265,7 +265,9 @@ void PgnImport::skipTag(qint64 line)
     while (!m_tokenizer.atEnd() && m_tokenizer.symbol() != S::TagEnd && m_tokenizer.symbol() != S::TagStart
         && m_tokenizer.lineNumber() == line)
         m_tokenizer.readSymbol();
-    if (m_tokenizer.symbol() == S::TagEnd && m_tokenizer.lineNumber() == line)
+    // A value left open took the rest of the line, where it began.
+    if ((m_tokenizer.symbol() == S::TagEnd && m_tokenizer.lineNumber() == line)
+        || (m_tokenizer.symbol() == S::TagValue && m_tokenizer.isValueOpen()))
         m_tokenizer.readSymbol();
 }
 
