@@ -184,8 +184,7 @@ void Format::writeMove(Game *game, NextPreviousMove mode)
             number = QString::number(game->moveNumber()) + QLatin1Char('.');
         } else {
             const unsigned short current = game->current();
-            const bool interrupted = current == 0 || precommented
-                || interruptsMoves(game->comment(current))
+            const bool interrupted = current == 0 || precommented || interruptsMoves(game->comment(current))
                 || (!game->atLineStart() && game->variationCount(game->previousMove()) != 0);
             if (interrupted)
                 number = QString::number(game->moveNumber()) + QStringLiteral("...");

@@ -3,12 +3,12 @@
 #include "formatslog.h"
 #include "gamesink.h"
 
-#include <configuration.h>
-#include <services.h>
 #include <board.h>
+#include <configuration.h>
 #include <ecoclassification.h>
 #include <partialdate.h>
 #include <pgnstandard.h>
+#include <services.h>
 #include <taglist.h>
 
 #include <QFileInfo>
@@ -532,9 +532,9 @@ bool PgnImport::parseMoves(Game *game, quint16 branchNode)
             } else {
                 node = move.moveIsZero() ? noNode : game->addMove(move, Game::MoveOrigin::CurrentPosition);
                 if (node == noNode) {
-                    setError(game->isFull()
-                            ? nodeLimitMessage()
-                            : QStringLiteral("illegal move '%1'").arg(QString::fromLatin1(m_lastContent.view())));
+                    setError(game->isFull() ? nodeLimitMessage()
+                                            : QStringLiteral("illegal move '%1'")
+                                                  .arg(QString::fromLatin1(m_lastContent.view())));
                     return false;
                 }
                 if (!inVariation) {

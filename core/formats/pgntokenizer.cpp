@@ -422,7 +422,8 @@ bool PgnTokenizer::readWordNag(char first)
 
 bool PgnTokenizer::isNagSuffix(char before, char last)
 {
-    return (before == '+' && (last == '-' || last == '=')) || ((before == '-' || before == '=') && last == '+');
+    return (before == '+' && (last == '-' || last == '='))
+        || ((before == '-' || before == '=') && last == '+');
 }
 
 void PgnTokenizer::readTagValue()

@@ -65,7 +65,10 @@ public:
     qint64 lineNumber() const { return m_line; }
     int progress() const;
     // A first text that is not UTF-8 decides the source's code page from the window.
-    QString decode(QByteArrayView bytes) const { return m_decoder.decode(bytes, QByteArrayView(m_data, m_end)); }
+    QString decode(QByteArrayView bytes) const
+    {
+        return m_decoder.decode(bytes, QByteArrayView(m_data, m_end));
+    }
     const CharsetDecoder &decoder() const { return m_decoder; }
 
 private:

@@ -14,8 +14,9 @@ enum class Encoding { Utf8, Latin1, Windows1251 };
 
 QByteArray windows1251(const QString &text)
 {
-    static const QHash<char16_t, char> extra = {{u'Ё', '\xA8'}, {u'ё', '\xB8'}, {u'І', '\xB2'}, {u'і', '\xB3'},
-        {u'Ї', '\xAF'}, {u'ї', '\xBF'}, {u'Є', '\xAA'}, {u'є', '\xBA'}, {u'Ґ', '\xA5'}, {u'ґ', '\xB4'}};
+    static const QHash<char16_t, char> extra
+        = {{u'Ё', '\xA8'}, {u'ё', '\xB8'}, {u'І', '\xB2'}, {u'і', '\xB3'}, {u'Ї', '\xAF'}, {u'ї', '\xBF'},
+            {u'Є', '\xAA'}, {u'є', '\xBA'}, {u'Ґ', '\xA5'}, {u'ґ', '\xB4'}};
     QByteArray bytes;
     for (const QChar c : text) {
         const char16_t u = c.unicode();
@@ -50,7 +51,8 @@ struct Pairing
 
 const Pairing latin1Names[] = {
     {QStringLiteral("Bacrot, Étienne"), QStringLiteral("Lautier, Joël"), QStringLiteral("Très bien joué")},
-    {QStringLiteral("Hübner, Robert"), QStringLiteral("Weiß, Jürgen"), QStringLiteral("Schwächt die Königsseite")},
+    {QStringLiteral("Hübner, Robert"), QStringLiteral("Weiß, Jürgen"),
+        QStringLiteral("Schwächt die Königsseite")},
     {QStringLiteral("Bech Hansen, Søren"), QStringLiteral("Nordström, Åsa"), QStringLiteral("Ærlig talt")},
     {QStringLiteral("Þórhallsson, Þröstur"), QStringLiteral("Grétarsson, Hjörvar Steinn"),
         QStringLiteral("Guðmundur")},
@@ -61,9 +63,11 @@ const Pairing latin1Names[] = {
 
 const Pairing cyrillicNames[] = {
     {QStringLiteral("Крамник, Владимир"), QStringLiteral("Свидлер, Пётр"), QStringLiteral("Хороший ход")},
-    {QStringLiteral("Іванчук, Василь"), QStringLiteral("Пономарьов, Руслан"), QStringLiteral("Їжак і єнот ґанок")},
+    {QStringLiteral("Іванчук, Василь"), QStringLiteral("Пономарьов, Руслан"),
+        QStringLiteral("Їжак і єнот ґанок")},
     {QStringLiteral("Топалов, Веселин"), QStringLiteral("Стефанова, Антоанета"), QStringLiteral("Чепаринов")},
-    {QStringLiteral("Ёлкин, Алёна"), QStringLiteral("Каспаров, Гарри"), QStringLiteral("Сильнее было 23. Фd1")},
+    {QStringLiteral("Ёлкин, Алёна"), QStringLiteral("Каспаров, Гарри"),
+        QStringLiteral("Сильнее было 23. Фd1")},
 };
 
 QByteArray gameText(const Pairing &names, Encoding encoding)
@@ -129,7 +133,8 @@ TEST(PgnCharsets, EachNameAloneInItsCodePage)
 // byte 0x80 to 0xBF that no lead byte announces is kept as its one-byte character.
 TEST(PgnCharsets, MixedFileDecidesPerText)
 {
-    const Pairing utf8Game = {QStringLiteral("Café, René"), QStringLiteral("Иванов, Пётр"), QStringLiteral("Gut")};
+    const Pairing utf8Game
+        = {QStringLiteral("Café, René"), QStringLiteral("Иванов, Пётр"), QStringLiteral("Gut")};
     const QByteArray western = gameText(latin1Names[1], Encoding::Latin1) + gameText(utf8Game, Encoding::Utf8)
         + gameText(latin1Names[3], Encoding::Latin1);
     QList<Game> games = read(western);
@@ -138,7 +143,8 @@ TEST(PgnCharsets, MixedFileDecidesPerText)
     expectNames(games.at(1), utf8Game, "utf-8 between");
     expectNames(games.at(2), latin1Names[3], "latin-1 after");
 
-    const QByteArray cyrillic = gameText(utf8Game, Encoding::Utf8) + gameText(cyrillicNames[0], Encoding::Windows1251);
+    const QByteArray cyrillic
+        = gameText(utf8Game, Encoding::Utf8) + gameText(cyrillicNames[0], Encoding::Windows1251);
     games = read(cyrillic);
     ASSERT_EQ(games.size(), 2);
     expectNames(games.at(0), utf8Game, "utf-8 first");

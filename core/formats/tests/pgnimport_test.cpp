@@ -178,7 +178,8 @@ TEST(PgnImport, ReadsRealFilesFaithfully)
         {"the NAG table's symbols",
             "[Event \"s\"]\n1. e4 N e5 RR 2. Nf3 inf Nc6 +/= 3. Bb5 += a6 =/+ 4. Ba4 =+ Nf6 +/- "
             "5. O-O -/+ Be7 +- 6. Re1 -+ \xE2\x88\x9E *",
-            {"s///* | 1.e4 $146 e5 $145 2.Nf3 $13 Nc6 $14 3.Bb5 $14 a6 $15 4.Ba4 $15 Nf6 $16 5.O-O $17 Be7 $18 "
+            {"s///* | 1.e4 $146 e5 $145 2.Nf3 $13 Nc6 $14 3.Bb5 $14 a6 $15 4.Ba4 $15 Nf6 $16 5.O-O $17 Be7 "
+             "$18 "
              "6.Re1 $13 *"},
             {}},
         {"a tag without its closing bracket",
@@ -215,11 +216,13 @@ TEST(PgnImport, CutsAreReported)
     ASSERT_EQ(read.games.size(), 1);
     EXPECT_EQ(read.games.first().tag(TagEvent).size(), PgnTokenizer::maxTagValueLength);
     EXPECT_EQ(read.errors,
-        QStringList({QStringLiteral("tag value cut at 65536 bytes"), QStringLiteral("comment cut at 1048576 bytes")}));
+        QStringList({QStringLiteral("tag value cut at 65536 bytes"),
+            QStringLiteral("comment cut at 1048576 bytes")}));
 
     QByteArray shuffle = "[Event \"long\"]\n";
     for (int move = 1; move <= Game::MaxNodes / 4 + 1; ++move)
-        shuffle += QByteArray::number(2 * move - 1) + ". Nf3 Nf6 " + QByteArray::number(2 * move) + ". Ng1 Ng8 ";
+        shuffle
+            += QByteArray::number(2 * move - 1) + ". Nf3 Nf6 " + QByteArray::number(2 * move) + ". Ng1 Ng8 ";
     read = readBytes(shuffle + "*\n[Event \"next\"]\n1. e4 *\n");
     ASSERT_EQ(read.games.size(), 2);
     EXPECT_EQ(read.games.first().nodeCount(), Game::MaxNodes);
@@ -280,11 +283,11 @@ TEST(PgnImport, NagNumbers)
 
 TEST(PgnImport, TagRules)
 {
-    const ReadResult read
-        = readBytes("[Date \"1999.5.1\"]\n[WhiteElo \"2900\"]\n[BlackElo \"5000\"]\n"
-                    "[Site \"https://lichess.org/abcd1234\"]\n[PlyCount \"7\"]\n[Result \"1-0\"]\n"
-                    "1. e4 *\n\n"
-                    "[WhiteElo \"abc\"]\n[BlackElo \"0\"]\n[Date \"2013.30.4\"]\n[Result \"1-0\"]\n1. e4 1-0\n");
+    const ReadResult read = readBytes(
+        "[Date \"1999.5.1\"]\n[WhiteElo \"2900\"]\n[BlackElo \"5000\"]\n"
+        "[Site \"https://lichess.org/abcd1234\"]\n[PlyCount \"7\"]\n[Result \"1-0\"]\n"
+        "1. e4 *\n\n"
+        "[WhiteElo \"abc\"]\n[BlackElo \"0\"]\n[Date \"2013.30.4\"]\n[Result \"1-0\"]\n1. e4 1-0\n");
     ASSERT_EQ(read.games.size(), 2);
     const Game &first = read.games[0];
     EXPECT_EQ(first.tag(TagDate), QStringLiteral("1999.05.01"));

@@ -159,9 +159,11 @@ TEST(PgnWriter, WritesWhatOtherReadersNeed)
                 QStringLiteral("\n\n1.O-O O-O *")}},
         {"[FEN \"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 5\"]\n5. e4 e5 *",
             {QStringLiteral("w KQkq - 0 5\"]"), QStringLiteral("\n\n5.e4 e5 *")}},
-        {"[Event \"c\"]\n1. e4 {[%csl Ga4]} e5 2. Nf3 {} Nc6 *", {QStringLiteral("1.e4 {[%csl Ga4]} 1...e5 2.Nf3 Nc6 *")}},
+        {"[Event \"c\"]\n1. e4 {[%csl Ga4]} e5 2. Nf3 {} Nc6 *",
+            {QStringLiteral("1.e4 {[%csl Ga4]} 1...e5 2.Nf3 Nc6 *")}},
         {"[FEN \"1r4kr/pppppppp/8/8/8/8/PPPPPPPP/1R4KR w HBhb - 0 1\"]\n1. O-O O-O *",
-            {QStringLiteral("[Variant \"Chess960\"]\n[FEN \"1r4kr/pppppppp/8/8/8/8/PPPPPPPP/1R4KR w HBhb - 0 1\"]"),
+            {QStringLiteral(
+                 "[Variant \"Chess960\"]\n[FEN \"1r4kr/pppppppp/8/8/8/8/PPPPPPPP/1R4KR w HBhb - 0 1\"]"),
                 QStringLiteral("1.O-O O-O *")}},
     };
     for (const auto &c : cases) {
@@ -180,8 +182,8 @@ TEST(PgnWriter, WritesWhatOtherReadersNeed)
         EXPECT_EQ(pgnOf(again.first()), pgn) << c.input;
     }
     // A game that names its variant keeps its own tag.
-    const QList<Game> named
-        = readAll("[Variant \"Fischerandom\"]\n[FEN \"1r4kr/pppppppp/8/8/8/8/PPPPPPPP/1R4KR w HBhb - 0 1\"]\n*");
+    const QList<Game> named = readAll(
+        "[Variant \"Fischerandom\"]\n[FEN \"1r4kr/pppppppp/8/8/8/8/PPPPPPPP/1R4KR w HBhb - 0 1\"]\n*");
     ASSERT_EQ(named.size(), 1);
     EXPECT_FALSE(pgnOf(named.first()).contains(QStringLiteral("Chess960")));
 }
