@@ -454,8 +454,9 @@ bool PgnImport::beginsMoveText(PgnTokenizer::Symbol symbol)
 
 QString PgnImport::nodeLimitMessage() const
 {
+    // The start of the game takes one node.
     return QStringLiteral("game cut at the limit of %1 moves before '%2'")
-        .arg(Game::MaxNodes)
+        .arg(Game::MaxNodes - 1)
         .arg(QString::fromLatin1(m_lastContent.view()));
 }
 

@@ -227,7 +227,7 @@ TEST(PgnImport, CutsAreReported)
     ASSERT_EQ(read.games.size(), 2);
     EXPECT_EQ(read.games.first().nodeCount(), Game::MaxNodes);
     ASSERT_EQ(read.errors.size(), 1);
-    EXPECT_TRUE(read.errors.first().startsWith(QStringLiteral("game cut at the limit of 64535 moves before")))
+    EXPECT_TRUE(read.errors.first().startsWith(QStringLiteral("game cut at the limit of 64534 moves before")))
         << read.errors.first().toStdString();
     EXPECT_EQ(read.games.last().tag(TagEvent), QStringLiteral("next"));
 }
