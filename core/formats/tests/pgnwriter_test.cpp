@@ -5,6 +5,7 @@
 #include "writer_support.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -311,17 +312,26 @@ TEST(PgnWriter, RoundTripOfAGeneratedAnnotatedCorpus)
         EXPECT_EQ(pgnOf(read.at(i)), pgnOf(games.at(i))) << "game " << i;
 }
 
+// Every PGN fixture, the fuzzer's hard cases included: whatever a game read holds is
+// written so that it reads back alike, without an error.
 TEST(PgnWriter, RoundTripOfTheFixtures)
 {
-    const QDir fixtures(QStringLiteral(FORMATS_FIXTURES));
-    for (const QString &name : fixtures.entryList({QStringLiteral("*.pgn")}, QDir::Files)) {
-        QFile file(fixtures.filePath(name));
+    QDirIterator files(QStringLiteral(FORMATS_FIXTURES), {QStringLiteral("*.pgn")}, QDir::Files,
+        QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString name = files.next();
+        QFile file(name);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QList<Game> games = readAll(file.readAll());
         for (qsizetype i = 0; i < games.size(); ++i) {
             const QString written = pgnOf(games.at(i));
-            const QList<Game> again = readAll(written.toUtf8());
+            QStringList errors;
+            const QList<Game> again = readAll(written.toUtf8(), &errors);
             ASSERT_EQ(again.size(), 1) << name.toStdString() << " game " << i;
+            // A FEN tag that names no position is kept as it was read, and read so again.
+            errors.removeIf([](const QString &e) { return e.startsWith(QLatin1String("incorrect FEN")); });
+            EXPECT_TRUE(errors.isEmpty()) << name.toStdString() << " game " << i << ": "
+                                          << errors.join(QLatin1Char(' ')).toStdString();
             EXPECT_EQ(again.first().tags(), games.at(i).tags()) << name.toStdString() << " game " << i;
             EXPECT_EQ(pgnOf(again.first()), written) << name.toStdString() << " game " << i;
         }
