@@ -1,3 +1,4 @@
+#include "formatpgn.h"
 #include "pgnimport.h"
 #include "printers.h"
 
@@ -88,12 +89,19 @@ QList<Game> read(const QByteArray &bytes)
     return games;
 }
 
-void expectNames(const Game &game, const Pairing &names, const std::string &what)
+void expectNames(const Game &game, const Pairing &names, const std::string &what, bool writeBack = true)
 {
     EXPECT_EQ(game.tag(TagWhite), names.white) << what;
     EXPECT_EQ(game.tag(TagBlack), names.black) << what;
     EXPECT_EQ(game.comment(1), names.comment) << what;
     EXPECT_EQ(game.plyCount(), 2) << what;
+    if (writeBack) {
+        // Written as UTF-8, the names read back alike.
+        FormatPgn writer;
+        const QList<Game> again = read(writer.saveGame(game).toUtf8());
+        ASSERT_EQ(again.size(), 1) << what;
+        expectNames(again.first(), names, what + " written", false);
+    }
 }
 
 } // namespace

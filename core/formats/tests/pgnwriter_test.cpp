@@ -330,8 +330,8 @@ TEST(PgnWriter, RoundTripOfTheFixtures)
             ASSERT_EQ(again.size(), 1) << name.toStdString() << " game " << i;
             // A FEN tag that names no position is kept as it was read, and read so again.
             errors.removeIf([](const QString &e) { return e.startsWith(QLatin1String("incorrect FEN")); });
-            EXPECT_TRUE(errors.isEmpty()) << name.toStdString() << " game " << i << ": "
-                                          << errors.join(QLatin1Char(' ')).toStdString();
+            EXPECT_TRUE(errors.isEmpty())
+                << name.toStdString() << " game " << i << ": " << errors.join(QLatin1Char(' ')).toStdString();
             EXPECT_EQ(again.first().tags(), games.at(i).tags()) << name.toStdString() << " game " << i;
             EXPECT_EQ(pgnOf(again.first()), written) << name.toStdString() << " game " << i;
         }
