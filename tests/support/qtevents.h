@@ -10,7 +10,7 @@
 
 namespace testsupport {
 
-inline bool processEventsUntil(const std::function<bool()> &condition, int timeoutMs)
+inline bool processEventsUntil(const std::function<bool()> &condition, int timeoutMs = 20000)
 {
     QElapsedTimer timer;
     timer.start();

@@ -8,8 +8,6 @@
 
 #include "board.h"
 
-#include "qtevents.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -86,11 +84,6 @@ private:
     = testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
 
 } // namespace
-
-bool processEventsUntil(const std::function<bool()> &condition, int timeoutMs)
-{
-    return testsupport::processEventsUntil(condition, timeoutMs);
-}
 
 void processEvents(int ms)
 {

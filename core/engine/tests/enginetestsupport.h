@@ -4,6 +4,8 @@
 // folder too.
 #pragma once
 
+#include "qtevents.h"
+
 #include <QList>
 #include <QString>
 
@@ -19,7 +21,7 @@ inline void PrintTo(const QString &text, std::ostream *out)
 namespace enginetest {
 
 // Processes events until the condition holds or the time runs out; returns the condition.
-bool processEventsUntil(const std::function<bool()> &condition, int timeoutMs = 20000);
+using testsupport::processEventsUntil;
 // Processes events for a while.
 void processEvents(int ms);
 
