@@ -2,6 +2,7 @@
 
 #include "elo.h"
 #include "movedatastatistics.h"
+#include "openingtestsupport.h"
 
 #include <QRandomGenerator>
 #include <QSet>
@@ -10,13 +11,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+using openingtest::move;
 
-Move move(const Board &board, const char *coordinates)
-{
-    const Move coordinate = Move::fromAlgebraic(QString::fromLatin1(coordinates));
-    return board.createMove(coordinate.from(), coordinate.to());
-}
+namespace {
 
 const QString AfterE4 = QStringLiteral("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1");
 const QString Promotion = QStringLiteral("8/4P3/8/8/8/8/k7/7K w - - 0 40");
