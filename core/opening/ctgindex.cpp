@@ -44,30 +44,20 @@ QString CtgIndex::filename(const QString &extension) const
 
 bool CtgIndex::readHashBound()
 {
-    const QString name = filename(QStringLiteral("ctb"));
-    if (name.isEmpty())
+    QFile file;
+    const QByteArray bounds = readHeader(file, QStringLiteral("ctb"), BoundsSize);
+    if (bounds.isEmpty())
         return false;
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.read(BoundsSize);
-    if (bytes.size() < BoundsSize)
-        return false;
-    m_lowerBound = qFromBigEndian<quint32>(bytes.constData() + 4);
-    m_upperBound = qFromBigEndian<quint32>(bytes.constData() + 8);
+    m_lowerBound = qFromBigEndian<quint32>(bounds.constData() + 4);
+    m_upperBound = qFromBigEndian<quint32>(bounds.constData() + 8);
     return m_lowerBound <= m_upperBound;
 }
 
 bool CtgIndex::readIndex()
 {
-    const QString name = filename(QStringLiteral("cto"));
-    if (name.isEmpty())
-        return false;
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray header = file.read(IndexHeaderSize);
-    if (header.size() < IndexHeaderSize)
+    QFile file;
+    const QByteArray header = readHeader(file, QStringLiteral("cto"), IndexHeaderSize);
+    if (header.isEmpty())
         return false;
     const qint32 count = qFromBigEndian<qint32>(header.constData() + 4);
     // The file must hold every entry it announces.
@@ -80,6 +70,19 @@ bool CtgIndex::readIndex()
     for (qint32 i = 0; i < count; ++i)
         m_pages[i] = qFromBigEndian<qint32>(table.constData() + 4 * i);
     return true;
+}
+
+// Opens a companion file and reads its fixed header; empty when either fails.
+QByteArray CtgIndex::readHeader(QFile &file, const QString &extension, qint64 size) const
+{
+    const QString name = filename(extension);
+    if (name.isEmpty())
+        return {};
+    file.setFileName(name);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray header = file.read(size);
+    return header.size() == size ? header : QByteArray();
 }
 
 quint32 CtgIndex::hash(const Board &board)

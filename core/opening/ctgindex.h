@@ -2,10 +2,13 @@
 // together map a canonical position to the page that holds its record.
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
 #include "board.h"
+
+class QFile;
 
 class CtgIndex
 {
@@ -34,6 +37,8 @@ public:
     static const quint32 m_hashTable[64];
 
 private:
+    QByteArray readHeader(QFile &file, const QString &extension, qint64 size) const;
+
     QString m_path;
     QList<qint32> m_pages;
     quint32 m_lowerBound = 0;

@@ -67,7 +67,7 @@ int CtgWriter::moveByte(const Board &canonical, Move move)
 }
 
 void CtgWriter::addPosition(
-    const Board &board, const QList<Move> &moves, const CtgStatistics &statistics, const QList<quint8> &annotations)
+    const Board &board, const QList<Move> &moves, const CtgWriter::Statistics &statistics, const QList<quint8> &annotations)
 {
     const Board canonical = CtgBook::normalizedBoard(board);
     const CtgBook::FlipBoard mode = CtgBook::transposeMethod(board);
@@ -95,13 +95,13 @@ void CtgWriter::addPosition(
     entry.statistics = statistics;
 }
 
-void CtgWriter::addRecord(const Board &canonical, const QByteArray &movePairs, const CtgStatistics &statistics)
+void CtgWriter::addRecord(const Board &canonical, const QByteArray &movePairs, const CtgWriter::Statistics &statistics)
 {
     m_entryOf.insert(canonical.getKey(), int(m_order.size()));
     m_order.append({canonical, movePairs.left(2 * 127), statistics});
 }
 
-QByteArray CtgWriter::record(const Board &canonical, const QByteArray &movePairs, const CtgStatistics &statistics)
+QByteArray CtgWriter::record(const Board &canonical, const QByteArray &movePairs, const CtgWriter::Statistics &statistics)
 {
     QByteArray bytes = CtgBoard(canonical).encoded();
     bytes.append(char(1 + movePairs.size()));
@@ -115,7 +115,8 @@ QByteArray CtgWriter::record(const Board &canonical, const QByteArray &movePairs
     append32(bytes, statistics.ratingSum);
     append24(bytes, statistics.opponentRatedGames);
     append32(bytes, statistics.opponentRatingSum);
-    bytes.append(char(statistics.recommendation));
+    static const unsigned char recommendationBits[3] = {0, 0x40, 0x80};
+    bytes.append(char(recommendationBits[qBound(0, statistics.recommendation, 2)]));
     bytes.append(2, '\0');
     return bytes;
 }
@@ -266,7 +267,7 @@ QList<Board> addRandomGames(CtgWriter &writer, int positions, unsigned seed)
             if (code >= 0 && pairs.size() < 2 * 127)
                 pairs.append(char(code)).append('\0');
         }
-        CtgStatistics statistics;
+        CtgWriter::Statistics statistics;
         statistics.wins = 1 + random() % 50;
         statistics.losses = random() % 50;
         statistics.draws = random() % 50;
@@ -274,7 +275,7 @@ QList<Board> addRandomGames(CtgWriter &writer, int positions, unsigned seed)
         statistics.ratingSum = statistics.ratedGames * (2000 + random() % 600);
         statistics.opponentRatedGames = random() % (statistics.losses + 1);
         statistics.opponentRatingSum = statistics.opponentRatedGames * (2000 + random() % 600);
-        statistics.recommendation = quint8(random() % 8 == 0 ? 0x80 : 0);
+        statistics.recommendation = random() % 8 == 0 ? 2 : 0;
         writer.addRecord(canonicalBoards.at(i), pairs, statistics);
     }
     writer.setGameCount(quint32(positions) * 3);

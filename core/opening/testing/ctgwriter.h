@@ -12,33 +12,24 @@
 #include <optional>
 
 #include "board.h"
-
-struct CtgStatistics
-{
-    // From the point of view of the side to move in the stored (canonical) position.
-    quint32 wins = 0;
-    quint32 losses = 0;
-    quint32 draws = 0;
-    quint32 ratedGames = 0;
-    quint32 ratingSum = 0;
-    quint32 opponentRatedGames = 0;
-    quint32 opponentRatingSum = 0;
-    // The recommendation byte as stored (bits 0x40 and 0x80).
-    quint8 recommendation = 0;
-};
+#include "ctgbook.h"
 
 class CtgWriter
 {
 public:
     static constexpr int PageSize = 4096;
 
+    // The statistics of a record are given as the reader returns them (its moves apart), the
+    // recommendation 1 and 2 stored as the bits 0x40 and 0x80.
+    using Statistics = CtgBook::CtgPosition;
+
     // A position with either side to move and book moves on that board; stored in its canonical
     // form. Moves that no move byte can express are left out. Adding a position again adds its
     // new moves and replaces its statistics.
-    void addPosition(const Board &board, const QList<Move> &moves, const CtgStatistics &statistics,
+    void addPosition(const Board &board, const QList<Move> &moves, const Statistics &statistics,
         const QList<quint8> &annotations = {});
     // A canonical record with raw move block pairs (move byte, annotation byte).
-    void addRecord(const Board &canonical, const QByteArray &movePairs, const CtgStatistics &statistics);
+    void addRecord(const Board &canonical, const QByteArray &movePairs, const Statistics &statistics);
     void setGameCount(quint32 games) { m_games = games; }
     // Hash pageSlots of masks below this stay empty, as in large books.
     void setMinimumMask(quint32 mask) { m_minimumMask = mask; }
@@ -47,7 +38,7 @@ public:
 
     // The move byte of a canonical move, -1 when there is none.
     static int moveByte(const Board &canonical, Move move);
-    static QByteArray record(const Board &canonical, const QByteArray &movePairs, const CtgStatistics &statistics);
+    static QByteArray record(const Board &canonical, const QByteArray &movePairs, const Statistics &statistics);
     static QByteArray page(const QList<QByteArray> &records);
     // Page 0 (the header with the game count) followed by the given pages.
     static bool writeBook(const QString &ctgPath, quint32 games, const QList<QByteArray> &pages);
@@ -61,7 +52,7 @@ private:
     {
         Board canonical;
         QByteArray movePairs;
-        CtgStatistics statistics;
+        Statistics statistics;
     };
     bool place(quint32 mask, quint32 bits, const QList<int> &members, const QList<QByteArray> &records,
         const QList<quint32> &hashes, QList<qint32> &pageSlots, QList<QByteArray> &pages) const;

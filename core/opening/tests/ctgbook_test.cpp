@@ -19,9 +19,9 @@ const QString AfterE4E5 = QStringLiteral("rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP
 const QString AfterE4Nf6 = QStringLiteral("rnbqkb1r/pppppppp/5n2/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 1 2");
 const QString AfterD4 = QStringLiteral("rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq - 0 1");
 
-CtgStatistics rated(quint32 wins, quint32 losses, quint32 draws, quint32 ownRating, quint32 opponentRating)
+CtgWriter::Statistics rated(quint32 wins, quint32 losses, quint32 draws, quint32 ownRating, quint32 opponentRating)
 {
-    CtgStatistics result = statistics(wins, losses, draws);
+    CtgWriter::Statistics result = statistics(wins, losses, draws);
     result.ratedGames = 4;
     result.ratingSum = 4 * ownRating;
     result.opponentRatedGames = 2;

@@ -1,5 +1,5 @@
-// Shared pieces of the opening tests: the application object and log they run under, event
-// waiting, and small CTG books written into a temporary folder.
+// Shared pieces of the opening tests: the log they run under, and small CTG books written into
+// a temporary folder.
 #pragma once
 
 #include <QList>
@@ -7,14 +7,12 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include <functional>
-
+#include "applicationenvironment.h"
 #include "board.h"
 #include "ctgwriter.h"
 
 namespace openingtest {
 
-bool processEventsUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
 // The log lines written since the last call.
 QStringList takeLogLines();
 Move move(const Board &board, const char *coordinates);
@@ -24,7 +22,7 @@ struct BookPosition
 {
     QString fen;
     QStringList moves;
-    CtgStatistics statistics;
+    CtgWriter::Statistics statistics;
     QList<quint8> annotations;
 };
 
@@ -41,6 +39,6 @@ private:
     QString m_path;
 };
 
-CtgStatistics statistics(quint32 wins, quint32 losses, quint32 draws);
+CtgWriter::Statistics statistics(quint32 wins, quint32 losses, quint32 draws);
 
 } // namespace openingtest
