@@ -29,8 +29,8 @@ CtgWriter::Statistics rated(quint32 wins, quint32 losses, quint32 draws, quint32
     return result;
 }
 
-// The canonical start position with raw move bytes, for the move-byte cases.
-QByteArray pairs(std::initializer_list<int> bytes)
+// A raw move block: pairs of a move byte and an annotation byte.
+QByteArray pairs(const QList<int> &bytes)
 {
     QByteArray result;
     for (const int byte : bytes)
@@ -147,7 +147,7 @@ TEST(CtgBook, MoveBytes)
 {
     struct Case {
         const char *fen;
-        std::initializer_list<int> bytes;
+        QList<int> bytes;
         const char *moves;
         const char *logged;
     };
