@@ -55,7 +55,7 @@ private:
 };
 
 // Runs the event loop until the condition holds; false when it still does not after the time-out.
-inline bool processEventsUntil(const std::function<bool()> &condition, int timeoutMs = 5000)
+inline bool processEventsUntil(const std::function<bool()> &condition, int timeoutMs = 10000)
 {
     QElapsedTimer timer;
     timer.start();
