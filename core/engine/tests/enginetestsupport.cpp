@@ -10,15 +10,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 #include <memory>
 
@@ -28,17 +24,14 @@ namespace {
 
 std::unique_ptr<QTemporaryDir> g_root;
 
-class ApplicationEnvironment : public testing::Environment
+// The temporary roots, made once the application exists and removed before it goes.
+class RootsEnvironment : public testing::Environment
 {
 public:
     void SetUp() override
     {
         g_root = std::make_unique<QTemporaryDir>();
         const QString path = QDir(g_root->path()).canonicalPath();
-        // Qt's standard locations read XDG_RUNTIME_DIR; give it a private folder.
-        QDir().mkpath(path + QStringLiteral("/runtime"));
-        chmod(QFile::encodeName(path + QStringLiteral("/runtime")).constData(), 0700);
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(path + QStringLiteral("/runtime")));
 
         // Our engines take their home from the password database; the preloaded test library
         // answers with this folder, so their data folder is a temporary one.
@@ -50,13 +43,8 @@ public:
         asan += asan.isEmpty() ? "verify_asan_link_order=0" : ":verify_asan_link_order=0";
         qputenv("ASAN_OPTIONS", asan);
 
-        static int argc = 1;
-        static char name[] = "engine_tests";
-        static char *argv[] = {name, nullptr};
-        m_application = std::make_unique<QCoreApplication>(argc, argv);
         QCoreApplication::setOrganizationName(QStringLiteral("QuillonProTests"));
         QCoreApplication::setApplicationName(QStringLiteral("QuillonPro"));
-
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, path + QStringLiteral("/settings"));
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, path + QStringLiteral("/settings"));
         Paths::overrideDefaultRoots(path + QStringLiteral("/documents/TORVEX Zerez"),
@@ -72,22 +60,20 @@ public:
     void TearDown() override
     {
         Services::destroy();
-        m_application.reset();
         g_root.reset();
     }
-
-private:
-    std::unique_ptr<QCoreApplication> m_application;
 };
 
-[[maybe_unused]] testing::Environment *const environment
-    = testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+// Environments are set up in this order and torn down in the reverse one.
+[[maybe_unused]] testing::Environment *const application
+    = testing::AddGlobalTestEnvironment(new ApplicationEnvironment<QCoreApplication>("engine_tests"));
+[[maybe_unused]] testing::Environment *const roots = testing::AddGlobalTestEnvironment(new RootsEnvironment);
 
 } // namespace
 
 void processEvents(int ms)
 {
-    processEventsUntil([] { return false; }, ms);
+    waitUntil([] { return false; }, ms);
 }
 
 QString root()

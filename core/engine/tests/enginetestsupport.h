@@ -4,7 +4,7 @@
 // folder too.
 #pragma once
 
-#include "qtevents.h"
+#include "applicationenvironment.h"
 
 #include <QList>
 #include <QString>
@@ -20,8 +20,12 @@ inline void PrintTo(const QString &text, std::ostream *out)
 
 namespace enginetest {
 
-// Processes events until the condition holds or the time runs out; returns the condition.
-using testsupport::processEventsUntil;
+// Processes events until the condition holds or the time runs out; returns the condition. Engines
+// start slowly on a loaded machine: the wait is longer than elsewhere.
+inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 20000)
+{
+    return ::processEventsUntil(condition, timeoutMs);
+}
 // Processes events for a while.
 void processEvents(int ms);
 

@@ -12,7 +12,7 @@
 
 using enginetest::fakeEnginePath;
 using enginetest::processEvents;
-using enginetest::processEventsUntil;
+using enginetest::waitUntil;
 
 namespace {
 
@@ -40,7 +40,7 @@ protected:
 // Starts the channel and waits for the echo of its first line.
 bool startAndWait(Channel &channel)
 {
-    return channel.run() && processEventsUntil([&] { return !channel.received.isEmpty(); });
+    return channel.run() && waitUntil([&] { return !channel.received.isEmpty(); });
 }
 
 QString got(const QByteArray &bytes)
@@ -61,7 +61,7 @@ TEST(ExternalProcess, WritesTheLinesSentBeforeTheStartAfterInitializeInTheirOrde
     EXPECT_FALSE(channel.wasStarted());
     ASSERT_TRUE(channel.run());
     EXPECT_TRUE(channel.wasStarted());
-    ASSERT_TRUE(processEventsUntil([&] { return channel.received.size() >= 3; }));
+    ASSERT_TRUE(waitUntil([&] { return channel.received.size() >= 3; }));
     EXPECT_EQ(channel.received, QList<QString>({got("init"), got("first"), got("second")}));
 
     // A second run starts nothing.
@@ -79,16 +79,16 @@ TEST(ExternalProcess, WritesUtf8AndReadsUtf8OrLatin1LineByLine)
     channel.send(emitting("caf\xC3\xA9\n"));
     channel.send(emitting("readyok\r\n   \nbest"));
     channel.send(emitting("move e2e4\n"));
-    ASSERT_TRUE(processEventsUntil([&] { return channel.received.size() >= 6; }));
+    ASSERT_TRUE(waitUntil([&] { return channel.received.size() >= 6; }));
     EXPECT_EQ(channel.received.first(6),
         QList<QString>({got("init"), got("\xC3\xA9"), QStringLiteral("é"), QStringLiteral("café"),
             QStringLiteral("readyok"), QString()}));
-    ASSERT_TRUE(processEventsUntil([&] { return channel.received.size() >= 7; }));
+    ASSERT_TRUE(waitUntil([&] { return channel.received.size() >= 7; }));
     EXPECT_EQ(channel.received.last(), "bestmove e2e4");
 
     // A line break inside a line does not make a second line.
     channel.send(QStringLiteral("a\nquit"));
-    ASSERT_TRUE(processEventsUntil([&] { return channel.received.size() >= 8; }));
+    ASSERT_TRUE(waitUntil([&] { return channel.received.size() >= 8; }));
     EXPECT_EQ(channel.received.last(), got("a quit"));
     EXPECT_TRUE(channel.isRunning());
 }
@@ -98,7 +98,7 @@ TEST(ExternalProcess, CapsAnOversizedLine)
     Channel channel(QStringLiteral("echo"));
     ASSERT_TRUE(startAndWait(channel));
     channel.send(QStringLiteral("flood %1").arg(3 * OutputLineSplitter::lineLimit));
-    ASSERT_TRUE(processEventsUntil([&] { return channel.received.contains(QStringLiteral("after")); }));
+    ASSERT_TRUE(waitUntil([&] { return channel.received.contains(QStringLiteral("after")); }));
     ASSERT_EQ(channel.received.size(), 3);
     EXPECT_EQ(channel.received.at(1).size(), OutputLineSplitter::lineLimit);
 }
@@ -108,7 +108,7 @@ TEST(ExternalProcess, ACrashAndAFailedStartEachEmitExitedOnce)
     Channel crashing(QStringLiteral("echo"));
     ASSERT_TRUE(startAndWait(crashing));
     crashing.send(QStringLiteral("crash"));
-    ASSERT_TRUE(processEventsUntil([&] { return crashing.exits > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return crashing.exits > 0; }));
     crashing.send(QStringLiteral("dropped"));
     processEvents(200);
     EXPECT_EQ(crashing.exits, 1);
@@ -125,7 +125,7 @@ TEST(ExternalProcess, ACrashAndAFailedStartEachEmitExitedOnce)
     failing.setExecutable(notAProgram);
     failing.send(QStringLiteral("lost"));
     EXPECT_TRUE(failing.run());
-    ASSERT_TRUE(processEventsUntil([&] { return failing.exits > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return failing.exits > 0; }));
     processEvents(200);
     EXPECT_EQ(failing.exits, 1);
     EXPECT_FALSE(failing.isRunning());
@@ -149,7 +149,7 @@ TEST(ExternalProcess, KeepsATranscriptThatASecondSettingEmpties)
     EXPECT_TRUE(channel.isLoggingEnabled());
     channel.send(QStringLiteral("uci"));
     ASSERT_TRUE(channel.run());
-    ASSERT_TRUE(processEventsUntil([&] { return channel.received.contains(QStringLiteral("uciok")); }));
+    ASSERT_TRUE(waitUntil([&] { return channel.received.contains(QStringLiteral("uciok")); }));
     const QList<QString> lines = enginetest::readLines(path);
     ASSERT_GE(lines.size(), 4);
     // The line kept until the start follows the start's own line.
@@ -170,7 +170,7 @@ TEST(ExternalProcess, LeavesAChildThatIgnoresQuitToTheKillerForTwoSeconds)
     qputenv("FAKE_UCI_PIDFILE", pidFile.toUtf8());
     auto *channel = new Channel(QStringLiteral("ignore-quit"));
     ASSERT_TRUE(channel->run());
-    ASSERT_TRUE(processEventsUntil([&] { return !enginetest::readLines(pidFile).isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !enginetest::readLines(pidFile).isEmpty(); }));
     qunsetenv("FAKE_UCI_PIDFILE");
     const pid_t pid = enginetest::readLines(pidFile).constFirst().toInt();
     ASSERT_GT(pid, 0);
@@ -180,9 +180,9 @@ TEST(ExternalProcess, LeavesAChildThatIgnoresQuitToTheKillerForTwoSeconds)
     QElapsedTimer timer;
     timer.start();
     delete channel;
-    processEventsUntil([&] { return timer.elapsed() >= 1500; });
+    waitUntil([&] { return timer.elapsed() >= 1500; });
     EXPECT_TRUE(alive());
-    ASSERT_TRUE(processEventsUntil([&] { return !alive(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return !alive(); }, 15000));
     EXPECT_GE(timer.elapsed(), 1900);
 }
 

@@ -12,7 +12,7 @@
 
 using enginetest::fakeEnginePath;
 using enginetest::processEvents;
-using enginetest::processEventsUntil;
+using enginetest::waitUntil;
 using enginetest::setFakeMode;
 
 namespace {
@@ -41,7 +41,7 @@ protected:
         engine->setGame(&game);
         ASSERT_TRUE(engine->run());
         if (waitForReady) {
-            ASSERT_TRUE(processEventsUntil([&] { return engine->isReady() && engine->state() == Engine::Ready; }));
+            ASSERT_TRUE(waitUntil([&] { return engine->isReady() && engine->state() == Engine::Ready; }));
         }
     }
 
@@ -63,7 +63,7 @@ TEST_F(FakeSession, AnEngineThatCrashesInMidSearchHasExited)
 {
     start(QStringLiteral("crash-on-go"));
     engine->startThinking(QStringLiteral("movetime 100"));
-    ASSERT_TRUE(processEventsUntil([&] { return recorder->exits > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return recorder->exits > 0; }));
     processEvents(200);
     EXPECT_EQ(recorder->exits, 1);
     EXPECT_FALSE(engine->isRunning());
@@ -83,7 +83,7 @@ TEST_F(FakeSession, AnEngineThatHangsBeforeAReplyIsClosed)
     for (const HangCase c : {HangCase {"silent", "uciok"}, HangCase {"no-readyok", "readyok"}}) {
         SCOPED_TRACE(c.mode);
         start(QString::fromLatin1(c.mode), QStringLiteral("e2e4"), false);
-        ASSERT_TRUE(processEventsUntil([&] { return recorder->exits > 0; }));
+        ASSERT_TRUE(waitUntil([&] { return recorder->exits > 0; }));
         EXPECT_EQ(recorder->ready, 0);
         EXPECT_FALSE(engine->isRunning());
         EXPECT_TRUE(logged(QStringLiteral("\"%1\"").arg(QLatin1String(c.reply))));
@@ -101,7 +101,7 @@ TEST_F(FakeSession, AnEngineThatHangsBeforeAReplyIsClosed)
     EXPECT_EQ(engine->state(), Engine::Thinking);
     EXPECT_EQ(recorder->exits, 0);
     engine->stop();
-    ASSERT_TRUE(processEventsUntil([&] { return recorder->exits > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return recorder->exits > 0; }));
     EXPECT_TRUE(logged(QStringLiteral("\"bestmove\"")));
     EXPECT_FALSE(engine->isRunning());
 }
@@ -125,7 +125,7 @@ TEST_F(FakeSession, ReportsBestMovesThatAreNoMoves)
         start(QStringLiteral("normal"), QString::fromLatin1(c.text));
         engine->setPonderingEnabled(true);
         engine->startThinking(QStringLiteral("movetime 10"));
-        ASSERT_TRUE(processEventsUntil(
+        ASSERT_TRUE(waitUntil(
             [&] { return !recorder->bestMoves.isEmpty() || !recorder->invalidMoves.isEmpty(); }));
         EXPECT_EQ(engine->state(), Engine::Ready);
         if (c.invalid) {
@@ -147,7 +147,7 @@ TEST_F(FakeSession, SurvivesGarbage)
     EXPECT_FALSE(engine->engineData().hasOption(QStringLiteral("Broken")));
     EXPECT_TRUE(logged(QStringLiteral("longer than")));
     engine->startThinking(QStringLiteral("movetime 10"));
-    ASSERT_TRUE(processEventsUntil([&] { return !recorder->bestMoves.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !recorder->bestMoves.isEmpty(); }));
     EXPECT_EQ(recorder->bestMoves.first().toAlgebraic(), "e2e4");
     EXPECT_TRUE(recorder->invalidMoves.isEmpty());
     for (const Analysis &line : recorder->lines)
@@ -168,7 +168,7 @@ TEST_F(FakeSession, WritesOnlyWhatTheEngineNeeds)
     engine->setThreads(3);
     engine->setOption(QStringLiteral("Clear Hash"), QVariant());
     engine->send(QStringLiteral("isready"));
-    ASSERT_TRUE(processEventsUntil([&] { return recorder->transcriptHas(QStringLiteral("   readyok")); }));
+    ASSERT_TRUE(waitUntil([&] { return recorder->transcriptHas(QStringLiteral("   readyok")); }));
     EXPECT_EQ(recorder->dialogue(), QList<QString>({"-->setoption name Threads value 3",
                                         "-->setoption name Clear Hash", "-->isready"}));
     ASSERT_EQ(recorder->resources.size(), 1);
@@ -178,7 +178,7 @@ TEST_F(FakeSession, WritesOnlyWhatTheEngineNeeds)
     // A restriction is the root move count.
     recorder->mark();
     engine->startAnalysis(QStringLiteral("e2e4 d2d4"));
-    ASSERT_TRUE(processEventsUntil([&] { return !recorder->lines.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !recorder->lines.isEmpty(); }));
     EXPECT_EQ(recorder->dialogue().last(), "-->go infinite searchmoves e2e4 d2d4");
     EXPECT_EQ(recorder->lines.first().legalMoves(), 2);
     EXPECT_TRUE(engine->isPositionChanged() == false);
@@ -192,11 +192,11 @@ TEST_F(FakeSession, PondersOnAPositionWithoutMoveList)
     start(QStringLiteral("normal"), QStringLiteral("d2d4 ponder d7d5"));
     engine->setPonderingEnabled(true);
     engine->startThinking(QStringLiteral("movetime 10"));
-    ASSERT_TRUE(processEventsUntil([&] { return !recorder->bestMoves.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !recorder->bestMoves.isEmpty(); }));
     game.addMove(recorder->bestMoves.first());
     recorder->mark();
     engine->ponder(QStringLiteral("infinite"));
-    ASSERT_TRUE(processEventsUntil([&] { return engine->isPondering(); }));
+    ASSERT_TRUE(waitUntil([&] { return engine->isPondering(); }));
     const QString position = game.uciGameString();
     ASSERT_FALSE(position.contains(QLatin1String(" moves ")));
     EXPECT_EQ(recorder->dialogue(),
@@ -208,7 +208,7 @@ TEST_F(FakeSession, SwitchesToZerez960BeforeTheEngineHasAnnouncedItsOptions)
     game.setStartingBoard(Board(QStringLiteral("nrbbqkrn/pppppppp/8/8/8/8/PPPPPPPP/NRBBQKRN w KQkq - 0 1")));
     start(QStringLiteral("normal"), QStringLiteral("e2e4"), false);
     engine->startAnalysis();
-    ASSERT_TRUE(processEventsUntil([&] { return engine->isBusy(); }));
+    ASSERT_TRUE(waitUntil([&] { return engine->isBusy(); }));
     const QList<QString> dialogue = recorder->dialogue();
     const qsizetype option = dialogue.indexOf(QStringLiteral("-->setoption name UCI_Chess960 value true"));
     ASSERT_GE(option, 0);

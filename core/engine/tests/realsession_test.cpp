@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 using enginetest::processEvents;
-using enginetest::processEventsUntil;
+using enginetest::waitUntil;
 
 namespace {
 
@@ -49,14 +49,14 @@ protected:
     {
         engine->setGame(game);
         ASSERT_TRUE(engine->run());
-        ASSERT_TRUE(processEventsUntil([&] { return recorder->transcript().count(QStringLiteral("   readyok")) >= 2; }));
+        ASSERT_TRUE(waitUntil([&] { return recorder->transcript().count(QStringLiteral("   readyok")) >= 2; }));
         ASSERT_TRUE(engine->isReady());
     }
 
     // Waits for lines analysed on the session's last position; each must be playable there.
     void expectLinesOn(const Board &board, int count = 3)
     {
-        ASSERT_TRUE(processEventsUntil([&] { return recorder->lines.size() >= count; }));
+        ASSERT_TRUE(waitUntil([&] { return recorder->lines.size() >= count; }));
         for (const Analysis &line : recorder->lines) {
             ASSERT_FALSE(line.isEmpty());
             EXPECT_TRUE(board.isMoveValid(line.move())) << line.move().toAlgebraic().toStdString();
@@ -66,7 +66,7 @@ protected:
 
     void waitForBestMove()
     {
-        ASSERT_TRUE(processEventsUntil([&] { return !recorder->bestMoves.isEmpty() || !recorder->invalidMoves.isEmpty(); }));
+        ASSERT_TRUE(waitUntil([&] { return !recorder->bestMoves.isEmpty() || !recorder->invalidMoves.isEmpty(); }));
         ASSERT_TRUE(recorder->invalidMoves.isEmpty()) << recorder->invalidMoves.first().toStdString();
     }
 
@@ -141,7 +141,7 @@ TEST_P(RealSession, StartsAnalysesAndReplacesSearches)
         SCOPED_TRACE("three lines while thinking");
         recorder->mark();
         engine->setLines(3);
-        ASSERT_TRUE(processEventsUntil([&] {
+        ASSERT_TRUE(waitUntil([&] {
             for (const Analysis &line : recorder->lines) {
                 if (line.lineIndex() == 3)
                     return true;
@@ -163,10 +163,10 @@ TEST_P(RealSession, StartsAnalysesAndReplacesSearches)
         SCOPED_TRACE("a restriction without a position line");
         const Move only = game.position().parseMove(QStringLiteral("Kf1"));
         engine->setLines(1);
-        processEventsUntil([&] { return recorder->transcriptHas(QStringLiteral("-->setoption name MultiPV value 1")); });
+        waitUntil([&] { return recorder->transcriptHas(QStringLiteral("-->setoption name MultiPV value 1")); });
         recorder->mark();
         engine->setSearchMoves(only.toAlgebraic());
-        ASSERT_TRUE(processEventsUntil([&] { return recorder->lines.size() >= 2; }));
+        ASSERT_TRUE(waitUntil([&] { return recorder->lines.size() >= 2; }));
         const QList<QString> dialogue = recorder->dialogue();
         ASSERT_GE(dialogue.size(), 3);
         EXPECT_EQ(dialogue.at(0), "-->stop");
@@ -182,7 +182,7 @@ TEST_P(RealSession, StartsAnalysesAndReplacesSearches)
         game.setStartingBoard(Board(QString::fromLatin1(mated)));
         recorder->mark();
         engine->startAnalysis();
-        ASSERT_TRUE(processEventsUntil([&] { return recorder->dialogue().size() >= 2; }));
+        ASSERT_TRUE(waitUntil([&] { return recorder->dialogue().size() >= 2; }));
         processEvents(300);
         const QList<QString> dialogue = recorder->dialogue();
         ASSERT_EQ(dialogue.size(), 2);
@@ -217,13 +217,13 @@ TEST_P(RealSession, PlaysTimedSearchesAndPonders)
         ASSERT_TRUE(reply.isLegal()) << "the engine named no reply to ponder on";
         recorder->mark();
         engine->ponder(QStringLiteral("wtime 4000 btime 4000"));
-        ASSERT_TRUE(processEventsUntil([&] { return engine->isPondering() && !recorder->lines.isEmpty(); }));
+        ASSERT_TRUE(waitUntil([&] { return engine->isPondering() && !recorder->lines.isEmpty(); }));
         // Lines of the ponder search start with the expected reply.
         EXPECT_EQ(recorder->lines.first().move(), reply);
         EXPECT_TRUE(recorder->dialogue().at(0).endsWith(QStringLiteral(" ") + reply.toAlgebraic()));
         game.addMove(reply);
         engine->stopPondering(reply, QString());
-        ASSERT_TRUE(processEventsUntil([&] { return recorder->transcriptHas(QStringLiteral("-->ponderhit")); }));
+        ASSERT_TRUE(waitUntil([&] { return recorder->transcriptHas(QStringLiteral("-->ponderhit")); }));
         EXPECT_EQ(engine->state(), Engine::Thinking);
         waitForBestMove();
         EXPECT_TRUE(game.position().isMoveValid(recorder->bestMoves.first()));
@@ -234,7 +234,7 @@ TEST_P(RealSession, PlaysTimedSearchesAndPonders)
         ASSERT_TRUE(reply.isLegal());
         recorder->mark();
         engine->ponder(QStringLiteral("wtime 4000 btime 4000"));
-        ASSERT_TRUE(processEventsUntil([&] { return engine->isPondering() && !recorder->lines.isEmpty(); }));
+        ASSERT_TRUE(waitUntil([&] { return engine->isPondering() && !recorder->lines.isEmpty(); }));
         Move other;
         for (const Move move : game.position().moveList()) {
             if (move != reply) {
@@ -258,9 +258,9 @@ TEST_P(RealSession, PlaysTimedSearchesAndPonders)
         ASSERT_TRUE(thinkForPonder(game).isLegal());
         recorder->mark();
         engine->ponder(QStringLiteral("infinite"));
-        ASSERT_TRUE(processEventsUntil([&] { return engine->isPondering() && !recorder->lines.isEmpty(); }));
+        ASSERT_TRUE(waitUntil([&] { return engine->isPondering() && !recorder->lines.isEmpty(); }));
         engine->stopPondering(Move(), QString());
-        ASSERT_TRUE(processEventsUntil([&] { return recorder->dialogue().last().startsWith(QLatin1String("   bestmove")); }));
+        ASSERT_TRUE(waitUntil([&] { return recorder->dialogue().last().startsWith(QLatin1String("   bestmove")); }));
         processEvents(100);
         EXPECT_TRUE(recorder->bestMoves.isEmpty());
         EXPECT_TRUE(recorder->invalidMoves.isEmpty());
@@ -282,7 +282,7 @@ TEST_P(RealSession, SwitchesZerez960ThreadsAndPauses)
         engine->startAnalysis();
         expectLinesOn(game.position());
         engine->startAnalysis();
-        processEventsUntil([&] { return recorder->transcript().count(QStringLiteral("-->go infinite")) >= 2; });
+        waitUntil([&] { return recorder->transcript().count(QStringLiteral("-->go infinite")) >= 2; });
         EXPECT_EQ(recorder->transcript().count(on), 1);
         EXPECT_LT(recorder->transcript().indexOf(on), recorder->transcript().indexOf(QStringLiteral("-->go infinite")));
     }
@@ -297,13 +297,13 @@ TEST_P(RealSession, SwitchesZerez960ThreadsAndPauses)
         EXPECT_EQ(recorder->transcript().count(on), 0);
         engine->setGame(&game);
         engine->stop();
-        processEventsUntil([&] { return engine->state() == Engine::Ready; });
+        waitUntil([&] { return engine->state() == Engine::Ready; });
     }
     {
         SCOPED_TRACE("threads");
         recorder->mark();
         engine->setThreads(2);
-        ASSERT_TRUE(processEventsUntil([&] { return !recorder->resources.isEmpty(); }));
+        ASSERT_TRUE(waitUntil([&] { return !recorder->resources.isEmpty(); }));
         EXPECT_EQ(recorder->resources.first().threads(), 2);
         EXPECT_EQ(engine->threads(), 2);
         EXPECT_TRUE(recorder->transcriptHas(QStringLiteral("-->setoption name Threads value 2")));
@@ -325,7 +325,7 @@ TEST_P(RealSession, SwitchesZerez960ThreadsAndPauses)
         recorder->mark();
         engine->setPaused(false);
         EXPECT_EQ(engine->state(), Engine::Thinking);
-        ASSERT_TRUE(processEventsUntil([&] { return !recorder->lines.isEmpty(); }));
+        ASSERT_TRUE(waitUntil([&] { return !recorder->lines.isEmpty(); }));
         EXPECT_EQ(recorder->dialogue().first(), "-->continue");
     }
 }
