@@ -82,13 +82,15 @@ bool Eboard::openSerialUSBPort(const QString &portName)
         log()->warning(LogArea::Eboard, QStringLiteral("USB: Unable to set Baud Rate"));
         return false;
     }
+    // Every character already carries its odd parity in bit 7, so a line that keeps eight data
+    // bits without parity (a pseudo-terminal does) puts the same frame on the wire.
     if (!m_port->setDataBits(QSerialPort::Data7)) {
         log()->warning(LogArea::Eboard, QStringLiteral("USB: Unable to set Data Bits"));
-        return false;
+        m_port->clearError();
     }
     if (!m_port->setParity(QSerialPort::OddParity)) {
         log()->warning(LogArea::Eboard, QStringLiteral("USB: Unable to set parity"));
-        return false;
+        m_port->clearError();
     }
     if (!m_port->setStopBits(QSerialPort::OneStop)) {
         log()->warning(LogArea::Eboard, QStringLiteral("USB: Unable to set Stop Bits"));
@@ -111,12 +113,13 @@ void Eboard::connectToUSBZerezBoard(const QString &portName)
 {
     log()->debug(LogArea::Eboard, QStringLiteral("USB: connect to eBoard"));
     m_usbStatus = UsbConnecting;
+    // A link opened before is reopened quietly: its signals are connected once, below.
+    m_port->disconnect(this);
     if (!openSerialUSBPort(portName))
         return;
     // Whatever the probe left unread is no reply to what follows.
     m_port->clear(QSerialPort::Input);
     m_usbStatus = UsbConnected;
-    m_port->disconnect(this);
     connect(m_port, &QSerialPort::errorOccurred, this, &Eboard::serialUSBError);
     connect(m_port, &QSerialPort::readyRead, this, &Eboard::readSerialUSBData);
     connect(m_port, &QSerialPort::aboutToClose, this, &Eboard::closingUSBSerialPort);

@@ -44,6 +44,8 @@ public:
     void setParityFlipped(bool on) { m_parityFlipped = on; }
     void sendStray(const QByteArray &bytes) { emit sent(bytes); }
     void sendSquareFrame();
+    // The 64 square letters of a frame, in the order the board scans its squares.
+    QByteArray frameLetters() const;
     // A reply built from its letter and text, with a right (or faulty) checksum.
     void sendReply(char letter, const QByteArray &text);
 
@@ -69,7 +71,6 @@ signals:
 
 private:
     void handle(const QByteArray &message);
-    QByteArray frameLetters() const;
     QByteArray positionReply() const;
 
     char m_letters[64];

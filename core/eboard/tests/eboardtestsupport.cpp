@@ -116,6 +116,8 @@ TestEnvironment::TestEnvironment()
     Services::add(new Configuration);
     Services::add(static_cast<AbstractLog *>(m_log));
     EboardPlatform::reset();
+    if (qEnvironmentVariableIsSet("EBOARD_TEST_LOG"))
+        QObject::connect(m_log, &AbstractLog::messageLogged, [](const QString &line) { fprintf(stderr, "%s\n", qPrintable(line)); });
 }
 
 TestEnvironment::~TestEnvironment()
