@@ -152,14 +152,15 @@ void Eboard::m2000BoardDifferences()
     m_inSync = true;
     m_lastMove = Move();
     m_syncing = false;
+    // The association ends the first time the board is found in step, on either link; only
+    // over Bluetooth is it greeted, by lighting the occupied squares for a moment.
     if (m_newAssociation && m_bleStatus == BleReady) {
-        // Greeting over Bluetooth: the occupied squares light for a moment.
         fillMessage(grid, OccupiedMessage);
         m2000OutputLeds(grid);
         m_ledMessageShowing = true;
         QTimer::singleShot(GreetingMs, this, &Eboard::m2000LedEndMessage);
-        m_newAssociation = false;
     }
+    m_newAssociation = false;
     emit inSync();
 }
 

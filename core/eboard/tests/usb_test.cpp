@@ -83,7 +83,7 @@ TEST_F(UsbTest, DiscoveryFindsTheBoardAndTheOpeningSequenceCompletes)
     EXPECT_EQ(driver.boardType(), Eboard::Board55mm);
     EXPECT_EQ(board.read<int>([](BoardSimulator &b) { return b.parityErrors(); }), 0);
 
-    // Connecting again reads every reply once: the port's signals are not connected twice.
+    // Connecting again opens the link afresh.
     driver.connectToUSBZerezBoard(line.first());
     ASSERT_TRUE(waitFor([&] { return ready.count() == 2 && changed.count() == 1; }));
     spin(100);
@@ -125,9 +125,15 @@ TEST_F(UsbTest, AMoveOnTheBoardReachesTheReceiverAndAShownMoveLightsItsSquares)
     manager.setPosition(Board::p_standardBoard, Move());
     ASSERT_TRUE(waitFor([&] { return manager.eBoardInSync(); }));
 
+    // Once the board was found in step, the lights stay dark while the player moves.
+    QSignalSpy inSync(&manager, &EboardDiscovery::inSync);
+    const int frames = board.read<int>([](BoardSimulator &b) { return b.ledFrames(); });
     board.run([](BoardSimulator &b) { b.playMove(QStringLiteral("e2e4")); });
     ASSERT_TRUE(waitFor([&] { return moves.size() == 1; }));
     EXPECT_EQ(moves.at(0).toAlgebraic(), QStringLiteral("e2e4"));
+    spin(50);
+    EXPECT_EQ(board.read<int>([](BoardSimulator &b) { return b.ledFrames(); }), frames);
+    EXPECT_EQ(inSync.count(), 0);
 
     Board afterE4 = Board::p_standardBoard;
     afterE4.doMove(moves.at(0));

@@ -9,6 +9,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -57,7 +58,6 @@ int main(int argc, char **argv)
     EboardDiscovery *manager = EboardDiscovery::instance();
     QObject tab;
     Board game = Board::p_standardBoard;
-    bool versionShown = false;
 
     QObject::connect(manager, &EboardDiscovery::listUpdated, [manager] {
         say(QStringLiteral("listUpdated %1").arg(manager->name().isEmpty() ? QStringLiteral("(no board)") : manager->name()));
@@ -83,13 +83,16 @@ int main(int argc, char **argv)
         say(QStringLiteral("no board answered on %1").arg(path));
         return 1;
     }
-    // The version reply comes before the first square frame.
-    QObject::connect(manager->driver(), &Eboard::positionChanged, [&] {
-        if (versionShown)
+    // The board tells its version during the opening sequence.
+    QTimer version;
+    version.setInterval(20);
+    QObject::connect(&version, &QTimer::timeout, [&] {
+        if (manager->driver()->version() == 0)
             return;
-        versionShown = true;
-        say(QStringLiteral("version %1, board type %2").arg(manager->driver()->version()).arg(manager->driver()->boardType()));
+        version.stop();
+        say(QStringLiteral("version %1").arg(manager->driver()->version()));
     });
+    version.start();
     manager->setReceiver(&tab);
     manager->setPosition(game, Move());
     return application.exec();
