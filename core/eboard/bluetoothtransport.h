@@ -36,12 +36,12 @@ public:
     virtual void discoverDetails() = 0;
     virtual bool hasCharacteristic(const QBluetoothUuid &characteristic) const = 0;
     virtual QLowEnergyCharacteristic::PropertyTypes characteristicProperties(
-        const QBluetoothUuid &characteristic) const
-        = 0;
+        const QBluetoothUuid &characteristic) const = 0;
     // Whether the characteristic carries the client configuration descriptor of notifications.
     virtual bool hasNotificationDescriptor(const QBluetoothUuid &characteristic) const = 0;
     virtual void writeCharacteristic(const QBluetoothUuid &characteristic, const QByteArray &value) = 0;
-    virtual void writeNotificationDescriptor(const QBluetoothUuid &characteristic, const QByteArray &value) = 0;
+    virtual void writeNotificationDescriptor(const QBluetoothUuid &characteristic, const QByteArray &value)
+        = 0;
 
     // Both are released once the current signal delivery has returned, since the driver
     // releases them from their own signals.
@@ -66,5 +66,6 @@ signals:
     void serviceErrorOccurred(QLowEnergyService::ServiceError error);
     // A descriptor write was confirmed; `notificationDescriptor` tells whether it was the
     // characteristic's notification descriptor.
-    void descriptorWritten(const QBluetoothUuid &characteristic, bool notificationDescriptor, const QByteArray &value);
+    void descriptorWritten(
+        const QBluetoothUuid &characteristic, bool notificationDescriptor, const QByteArray &value);
 };

@@ -70,7 +70,9 @@ void Eboard::writeM2000Value(const QByteArray &message)
         writeSerialUSBData(message);
     else
         log()->error(LogArea::Eboard,
-            QStringLiteral("Error: write with no eBoard connected status=%1 %2").arg(m_bleStatus).arg(m_usbStatus));
+            QStringLiteral("Error: write with no eBoard connected status=%1 %2")
+                .arg(m_bleStatus)
+                .arg(m_usbStatus));
 }
 
 QString Eboard::getZerezBoardFEN() const

@@ -15,10 +15,10 @@
 #include <QBluetoothDeviceDiscoveryAgent>
 #include <QBluetoothDeviceInfo>
 #include <QBluetoothUuid>
+#include <QList>
 #include <QLowEnergyCharacteristic>
 #include <QLowEnergyController>
 #include <QLowEnergyService>
-#include <QList>
 #include <QObject>
 #include <QSerialPort>
 
@@ -188,8 +188,8 @@ private slots:
     void receiveM2000ZerezBoardValue(const QBluetoothUuid &characteristic, const QByteArray &value);
     void characteristicWrittenBLE() { }
     void serviceErrorBLE(QLowEnergyService::ServiceError error);
-    void confirmedDescriptorWriteBLE(const QBluetoothUuid &characteristic, bool notificationDescriptor,
-        const QByteArray &value);
+    void confirmedDescriptorWriteBLE(
+        const QBluetoothUuid &characteristic, bool notificationDescriptor, const QByteArray &value);
 
 private:
     // Reply states of the receiver.
@@ -226,6 +226,7 @@ private:
     void fillMessage(unsigned char (*grid)[9], LedMessage message) const;
     void lightSquare(unsigned char (*grid)[9], int square, unsigned char pattern) const;
     void waitForLedAcknowledgement();
+    void scheduleLedEnd(int milliseconds);
 
     void releaseBleBoards();
 

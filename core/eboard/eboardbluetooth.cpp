@@ -40,7 +40,8 @@ void Eboard::discoverBLEZerezBoards()
 {
     if (m_bleStatus == BleScanning) {
         log()->warning(LogArea::Eboard, QStringLiteral("BLE: Scan in progress, ignore scan request"));
-        emit errorFromEBoardBLE(ScanInProgressBLE, QStringLiteral("!!! Scan in progress, ignore scan request"));
+        emit errorFromEBoardBLE(
+            ScanInProgressBLE, QStringLiteral("!!! Scan in progress, ignore scan request"));
         return;
     }
     releaseBleBoards();
@@ -82,14 +83,16 @@ void Eboard::discoverBLEZerezBoards()
 
 void Eboard::addDeviceBLE(const QBluetoothDeviceInfo &device)
 {
-    if (!device.isValid() || !(device.coreConfigurations() & QBluetoothDeviceInfo::LowEnergyCoreConfiguration))
+    if (!device.isValid()
+        || !(device.coreConfigurations() & QBluetoothDeviceInfo::LowEnergyCoreConfiguration))
         return;
     const QString name = device.name();
     if (isBoardName(name)) {
         auto *board = new BluetoothDevice(device);
         if (!m_bleFilter.isEmpty() && board->getAddress() != m_bleFilter) {
             log()->information(LogArea::Eboard,
-                QStringLiteral("BLE: Ignored eBoard %1 at %2, not the board last connected").arg(name, board->getAddress()));
+                QStringLiteral("BLE: Ignored eBoard %1 at %2, not the board last connected")
+                    .arg(name, board->getAddress()));
             delete board;
             return;
         }
@@ -101,14 +104,16 @@ void Eboard::addDeviceBLE(const QBluetoothDeviceInfo &device)
     }
     if (!name.isEmpty())
         log()->information(LogArea::Eboard,
-            QStringLiteral("BLE: Discovered BLE device %1 at %2").arg(name, BluetoothDevice(device).getAddress()));
+            QStringLiteral("BLE: Discovered BLE device %1 at %2")
+                .arg(name, BluetoothDevice(device).getAddress()));
 }
 
 void Eboard::deviceScanFinishedBLE()
 {
     if (m_bleStatus != BleScanning)
         return;
-    log()->information(LogArea::Eboard, QStringLiteral("BLE: Discovered %1 Bluetooth eBoards").arg(m_bleBoards.size()));
+    log()->information(
+        LogArea::Eboard, QStringLiteral("BLE: Discovered %1 Bluetooth eBoards").arg(m_bleBoards.size()));
     m_bleStatus = BleScanFinished;
     emit zerezBoardBLEUpdates();
 }
@@ -118,7 +123,8 @@ void Eboard::deviceScanErrorBLE(QBluetoothDeviceDiscoveryAgent::Error error)
     if (error == QBluetoothDeviceDiscoveryAgent::InputOutputError) {
         emit errorFromEBoardBLE(DeviceInputOutputError,
             QStringLiteral("Writing or reading from the device resulted in an error."));
-        log()->warning(LogArea::Eboard, QStringLiteral("BLE: writing or reading from the device resulted in an error."));
+        log()->warning(
+            LogArea::Eboard, QStringLiteral("BLE: writing or reading from the device resulted in an error."));
     } else if (error == QBluetoothDeviceDiscoveryAgent::PoweredOffError) {
         emit errorFromEBoardBLE(AdaptorPoweredOff,
             QStringLiteral("The Bluetooth adaptor is powered off, power it on before doing discovery."));
@@ -126,7 +132,8 @@ void Eboard::deviceScanErrorBLE(QBluetoothDeviceDiscoveryAgent::Error error)
             QStringLiteral("BLE: Bluetooth adaptor is powered off, power it on before doing discovery."));
     } else {
         emit errorFromEBoardBLE(UnknownBLEError, QStringLiteral("An unknown BLE error has occurred."));
-        log()->warning(LogArea::Eboard, QStringLiteral("BLE: An Unknown BLE error has occurred. %1").arg(int(error)));
+        log()->warning(
+            LogArea::Eboard, QStringLiteral("BLE: An Unknown BLE error has occurred. %1").arg(int(error)));
     }
     m_bleStatus = BleScanFailed;
     emit zerezBoardBLEUpdates();
@@ -197,14 +204,16 @@ void Eboard::serviceStateChangedBLE(QLowEnergyService::ServiceState state)
         emit errorFromEBoardBLE(ServiceIncomplete, QStringLiteral("Service RX incomplete"));
         return;
     }
-    log()->debug(LogArea::Eboard, QStringLiteral("BLE: eBoard properties: %1")
-                                      .arg(getCharacteristicProperties(
-                                          m_transport->characteristicProperties(WriteCharacteristicUuid))));
+    log()->debug(LogArea::Eboard,
+        QStringLiteral("BLE: eBoard properties: %1")
+            .arg(
+                getCharacteristicProperties(m_transport->characteristicProperties(WriteCharacteristicUuid))));
 
     const bool haveNotify = m_transport->hasCharacteristic(NotifyCharacteristicUuid);
     if (!haveNotify || !m_transport->hasNotificationDescriptor(NotifyCharacteristicUuid)) {
-        log()->warning(LogArea::Eboard, haveNotify ? QStringLiteral("BLE: M2000 TRANS_TX No notification")
-                                                   : QStringLiteral("BLE: M2000 TRANS_TX INVALID"));
+        log()->warning(LogArea::Eboard,
+            haveNotify ? QStringLiteral("BLE: M2000 TRANS_TX No notification")
+                       : QStringLiteral("BLE: M2000 TRANS_TX INVALID"));
         m_bleStatus = BleServiceIncomplete;
         disconnectBLEZerezBoard();
         emit errorFromEBoardBLE(ServiceIncomplete, QStringLiteral("Service TX incomplete"));
@@ -228,8 +237,8 @@ void Eboard::receiveM2000ZerezBoardValue(const QBluetoothUuid &characteristic, c
             break;
 }
 
-void Eboard::confirmedDescriptorWriteBLE(const QBluetoothUuid &characteristic, bool notificationDescriptor,
-    const QByteArray &value)
+void Eboard::confirmedDescriptorWriteBLE(
+    const QBluetoothUuid &characteristic, bool notificationDescriptor, const QByteArray &value)
 {
     if (!notificationDescriptor || characteristic != NotifyCharacteristicUuid) {
         log()->debug(LogArea::Eboard, QStringLiteral("BLE: unknown write descriptor"));
@@ -286,7 +295,8 @@ void Eboard::deviceErrorReceivedBLE(QLowEnergyController::Error error)
 
 void Eboard::serviceErrorBLE(QLowEnergyService::ServiceError error)
 {
-    log()->error(LogArea::Eboard, QStringLiteral("BLE: Service error %1 %2").arg(int(error)).arg(m_bleStatus));
+    log()->error(
+        LogArea::Eboard, QStringLiteral("BLE: Service error %1 %2").arg(int(error)).arg(m_bleStatus));
     deviceDisconnectedBLE();
 }
 

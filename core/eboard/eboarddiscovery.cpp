@@ -90,7 +90,8 @@ void EboardDiscovery::discover(Scope scope)
     }
     const QString remembered = Services::configuration()->textValue(Configuration::eboardBluetoothBoard);
     if (scope == RememberedBoard && remembered.isEmpty()) {
-        Services::log()->information(LogArea::Eboard, QStringLiteral("BLE: no board connected before, no scan"));
+        Services::log()->information(
+            LogArea::Eboard, QStringLiteral("BLE: no board connected before, no scan"));
         m_discovering = false;
         emit listUpdated();
         return;
@@ -220,8 +221,8 @@ void EboardDiscovery::updateList()
         m_boards.append({EboardEntry::Usb, QStringLiteral("%1 (USB)").arg(board.name), board.portName});
     if (m_boards.isEmpty()) {
         for (const BluetoothDevice *device : m_eboard->getBLEZerezBoards())
-            m_boards.append({EboardEntry::Bluetooth, QStringLiteral("%1 (%2)").arg(device->getName(), tr("Bluetooth")),
-                device->getAddress()});
+            m_boards.append({EboardEntry::Bluetooth,
+                QStringLiteral("%1 (%2)").arg(device->getName(), tr("Bluetooth")), device->getAddress()});
         if (m_discovering || m_eboard->inDiscovery())
             return;
         if (m_boards.isEmpty()) {

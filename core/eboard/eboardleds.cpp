@@ -158,7 +158,7 @@ void Eboard::m2000BoardDifferences()
         fillMessage(grid, OccupiedMessage);
         m2000OutputLeds(grid);
         m_ledMessageShowing = true;
-        QTimer::singleShot(GreetingMs, this, &Eboard::m2000LedEndMessage);
+        scheduleLedEnd(GreetingMs);
     }
     m_newAssociation = false;
     emit inSync();
@@ -214,8 +214,20 @@ void Eboard::sendLedMessage(LedMessage message, int milliseconds)
     m2000OutputLeds(grid);
     if (milliseconds) {
         m_ledMessageShowing = true;
-        QTimer::singleShot(milliseconds, this, &Eboard::m2000LedEndMessage);
+        scheduleLedEnd(milliseconds);
     }
+}
+
+void Eboard::scheduleLedEnd(int milliseconds)
+{
+    // One timer per message, owned by the driver, so that none outlives it.
+    auto *timer = new QTimer(this);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, this, [this, timer] {
+        timer->deleteLater();
+        m2000LedEndMessage();
+    });
+    timer->start(milliseconds);
 }
 
 void Eboard::m2000LedEndMessage()

@@ -209,7 +209,8 @@ bool Eboard::processSquareFrame()
     const bool changed = updateBoardImage();
     if (changed) {
         m_inSync = false;
-        log()->debug(LogArea::Eboard, QStringLiteral("Eboard: new position changes\n%1\n").arg(letterLines(m_letters)));
+        log()->debug(LogArea::Eboard,
+            QStringLiteral("Eboard: new position changes\n%1\n").arg(letterLines(m_letters)));
     }
     // The guidance compares the image just updated, so that it never reports a board in step
     // from the frame before.
@@ -234,8 +235,9 @@ bool Eboard::updateBoardImage()
             // An object the board cannot tell, or a letter of no piece: the square keeps what
             // it held, so the image stays a whole placement.
             log()->warning(LogArea::Eboard,
-                code < 0 && letter != '?' && letter != 'O' ? QStringLiteral("unknown piece on %1").arg(k)
-                                                           : QStringLiteral("unrecognised object on %1").arg(k));
+                code < 0 && letter != '?' && letter != 'O'
+                    ? QStringLiteral("unknown piece on %1").arg(k)
+                    : QStringLiteral("unrecognised object on %1").arg(k));
             continue;
         }
         m_letters[fenIndex] = letter;
@@ -351,7 +353,8 @@ void Eboard::finishWriteReply(bool checksumRight)
         log()->information(LogArea::Eboard, QStringLiteral("w0203 received OK"));
         m2000WriteGetVersion();
     } else {
-        log()->warning(LogArea::Eboard, QStringLiteral("*** write respone failed: %1").arg(QLatin1String(m_replyText)));
+        log()->warning(
+            LogArea::Eboard, QStringLiteral("*** write respone failed: %1").arg(QLatin1String(m_replyText)));
     }
     emit ready();
     m2000Reread();
@@ -382,10 +385,11 @@ void Eboard::finishIdentityReply(bool checksumRight, int received)
         else if (std::strcmp(rest, "55mm") == 0)
             m_boardType = Board55mm;
     } else {
-        log()->warning(LogArea::Eboard, QStringLiteral("Failed I00 response '%1' %2 %3")
-                                            .arg(QString::fromLatin1(m_replyText))
-                                            .arg(received)
-                                            .arg(m_rxXor));
+        log()->warning(LogArea::Eboard,
+            QStringLiteral("Failed I00 response '%1' %2 %3")
+                .arg(QString::fromLatin1(m_replyText))
+                .arg(received)
+                .arg(m_rxXor));
     }
     log()->information(LogArea::Eboard, QStringLiteral("M2000 Board type %1").arg(m_boardType));
     m2000Reread();
@@ -444,7 +448,8 @@ void Eboard::finishPositionReply(bool checksumRight, int received)
     if (checksumRight)
         log()->debug(LogArea::Eboard, QStringLiteral("GCOMR Parity OK"));
     else
-        log()->debug(LogArea::Eboard, QStringLiteral("Exp Parity=%1 Rec Parity=%2").arg(m_rxXor).arg(received));
+        log()->debug(
+            LogArea::Eboard, QStringLiteral("Exp Parity=%1 Rec Parity=%2").arg(m_rxXor).arg(received));
     const QByteArray expected = m_syncBoard.toFen().toLatin1();
     if (expected.left(m_positionText.size()) != m_positionText)
         m2000SetPosition();

@@ -27,7 +27,8 @@ void Eboard::discoverUSBZerezBoards()
 {
     if (m_usbStatus == UsbScanning) {
         log()->warning(LogArea::Eboard, QStringLiteral("USB Scan in progress, scan request ignored"));
-        emit errorFromEBoardUSB(ScanInProgressUSB, QStringLiteral("!!! Scan in progress, scan request ignored"));
+        emit errorFromEBoardUSB(
+            ScanInProgressUSB, QStringLiteral("!!! Scan in progress, scan request ignored"));
         return;
     }
     log()->debug(LogArea::Eboard, QStringLiteral("USB: discover USB eBoards"));
@@ -75,7 +76,9 @@ bool Eboard::openSerialUSBPort(const QString &portName)
     m_port->setPortName(portName);
     if (!m_port->open(QIODevice::ReadWrite)) {
         log()->warning(LogArea::Eboard,
-            QStringLiteral("USB: Cannot open serial port %1 due to error %2").arg(portName).arg(m_port->error()));
+            QStringLiteral("USB: Cannot open serial port %1 due to error %2")
+                .arg(portName)
+                .arg(m_port->error()));
         return false;
     }
     if (!m_port->setBaudRate(QSerialPort::Baud38400, QSerialPort::AllDirections)) {
@@ -103,7 +106,9 @@ bool Eboard::openSerialUSBPort(const QString &portName)
     if (!m_port->setDataTerminalReady(false)) {
         // Ports without modem lines (a pseudo-terminal) refuse it; the link works without.
         log()->warning(LogArea::Eboard,
-            QStringLiteral("USB: Cannot setDTR in port %1 due to error %2").arg(portName).arg(m_port->error()));
+            QStringLiteral("USB: Cannot setDTR in port %1 due to error %2")
+                .arg(portName)
+                .arg(m_port->error()));
         m_port->clearError();
     }
     return true;

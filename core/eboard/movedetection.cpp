@@ -5,11 +5,13 @@ namespace {
 constexpr unsigned char NoSquare = 255;
 
 // Squares by name, a1 = 0.
+// clang-format off
 enum : unsigned char {
     A1 = 0, C1 = 2, D1 = 3, E1 = 4, F1 = 5, G1 = 6, H1 = 7,
     D4 = 27, E4 = 28, D5 = 35, E5 = 36,
     A8 = 56, C8 = 58, D8 = 59, E8 = 60, F8 = 61, G8 = 62, H8 = 63
 };
+// clang-format on
 
 bool isLightCentreSquare(int square)
 {
@@ -81,7 +83,8 @@ bool MoveDetection::changesAre(std::initializer_list<unsigned char> squares) con
 
 bool MoveDetection::isTakeback(const Board &board)
 {
-    if (m_changes.size() < 2 || !m_lastMove.isLegal() || !changed(m_lastMove.from()) || !changed(m_lastMove.to()))
+    if (m_changes.size() < 2 || !m_lastMove.isLegal() || !changed(m_lastMove.from())
+        || !changed(m_lastMove.to()))
         return false;
     Board before = m_position;
     before.undoMove(m_lastMove);
@@ -123,8 +126,8 @@ bool MoveDetection::checkKingOnlyCastle(const Board &board)
         {white ? G1 : G8, white ? Board::WhiteKingSide : Board::BlackKingSide},
     };
     for (const auto &side : sides) {
-        if (!changesAre({home, side.target}) || board.pieceAt(side.target) != king || board.pieceAt(home) != Empty
-            || !(m_position.castling & side.right))
+        if (!changesAre({home, side.target}) || board.pieceAt(side.target) != king
+            || board.pieceAt(home) != Empty || !(m_position.castling & side.right))
             continue;
         m_move = m_position.createMove(home, side.target);
         return m_move.isLegal();

@@ -8,7 +8,8 @@ QtBluetoothTransport::QtBluetoothTransport(QObject *parent)
 {
     connect(m_agent, &QBluetoothDeviceDiscoveryAgent::deviceDiscovered, this,
         &BluetoothTransport::deviceDiscovered);
-    connect(m_agent, &QBluetoothDeviceDiscoveryAgent::errorOccurred, this, &BluetoothTransport::scanErrorOccurred);
+    connect(m_agent, &QBluetoothDeviceDiscoveryAgent::errorOccurred, this,
+        &BluetoothTransport::scanErrorOccurred);
     connect(m_agent, &QBluetoothDeviceDiscoveryAgent::finished, this, &BluetoothTransport::scanFinished);
     connect(m_agent, &QBluetoothDeviceDiscoveryAgent::canceled, this, &BluetoothTransport::scanFinished);
 }
@@ -41,9 +42,11 @@ void QtBluetoothTransport::connectToDevice(const QBluetoothDeviceInfo &device)
 
     m_controller = QLowEnergyController::createCentral(device, this);
     connect(m_controller, &QLowEnergyController::connected, this, &BluetoothTransport::connected);
-    connect(m_controller, &QLowEnergyController::errorOccurred, this, &BluetoothTransport::controllerErrorOccurred);
+    connect(m_controller, &QLowEnergyController::errorOccurred, this,
+        &BluetoothTransport::controllerErrorOccurred);
     connect(m_controller, &QLowEnergyController::disconnected, this, &BluetoothTransport::disconnected);
-    connect(m_controller, &QLowEnergyController::serviceDiscovered, this, &BluetoothTransport::serviceDiscovered);
+    connect(
+        m_controller, &QLowEnergyController::serviceDiscovered, this, &BluetoothTransport::serviceDiscovered);
     connect(m_controller, &QLowEnergyController::discoveryFinished, this,
         &BluetoothTransport::serviceDiscoveryFinished);
     m_controller->connectToDevice();
@@ -89,7 +92,8 @@ bool QtBluetoothTransport::createService(const QBluetoothUuid &service)
             emit characteristicWritten(c.uuid(), value);
         });
     connect(m_service, &QLowEnergyService::errorOccurred, this, &BluetoothTransport::serviceErrorOccurred);
-    connect(m_service, &QLowEnergyService::descriptorWritten, this, &QtBluetoothTransport::reportDescriptorWritten);
+    connect(m_service, &QLowEnergyService::descriptorWritten, this,
+        &QtBluetoothTransport::reportDescriptorWritten);
     return true;
 }
 
@@ -134,7 +138,8 @@ void QtBluetoothTransport::writeNotificationDescriptor(const QBluetoothUuid &uui
         m_service->writeDescriptor(descriptor, value);
 }
 
-void QtBluetoothTransport::reportDescriptorWritten(const QLowEnergyDescriptor &descriptor, const QByteArray &value)
+void QtBluetoothTransport::reportDescriptorWritten(
+    const QLowEnergyDescriptor &descriptor, const QByteArray &value)
 {
     if (!m_service)
         return;

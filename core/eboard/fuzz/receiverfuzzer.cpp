@@ -2,7 +2,9 @@
 // board change goes through move detection, as the manager does it, and every move it reports
 // must be legal where it is reported. The expected position follows the moves found, so that
 // the stream can walk into a game.
+#include "bluetoothtransport.h"
 #include "eboard.h"
+#include "eboardplatform.h"
 #include "movedetection.h"
 
 #include <QCoreApplication>
@@ -20,21 +22,42 @@ bool legalIn(const Board &position, const Move &move)
     return move.isPromotion() == again.isPromotion();
 }
 
+// No radio is involved: the bytes go straight to the receiver.
+class NoTransport : public BluetoothTransport
+{
+public:
+    using BluetoothTransport::BluetoothTransport;
+    void startScan(int) override { }
+    void stopScan() override { }
+    void connectToDevice(const QBluetoothDeviceInfo &) override { }
+    bool hasController() const override { return false; }
+    bool isUnconnected() const override { return true; }
+    void disconnectFromDevice() override { }
+    void discoverServices() override { }
+    QString controllerErrorString() const override { return {}; }
+    bool createService(const QBluetoothUuid &) override { return false; }
+    bool hasService() const override { return false; }
+    void discoverDetails() override { }
+    bool hasCharacteristic(const QBluetoothUuid &) const override { return false; }
+    QLowEnergyCharacteristic::PropertyTypes characteristicProperties(const QBluetoothUuid &) const override
+    {
+        return {};
+    }
+    bool hasNotificationDescriptor(const QBluetoothUuid &) const override { return false; }
+    void writeCharacteristic(const QBluetoothUuid &, const QByteArray &) override { }
+    void writeNotificationDescriptor(const QBluetoothUuid &, const QByteArray &) override { }
+    void releaseService() override { }
+    void releaseController() override { }
+};
+
 void require(bool condition)
 {
     if (!condition)
         std::abort();
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+void feedStream(const uint8_t *data, size_t size)
 {
-    static int argc = 1;
-    static char name[] = "eboard_receiver_fuzzer";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication application(argc, argv);
-
     static const char *const starts[] = {
         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
         "r3k2r/pppq1ppp/2npbn2/4p3/2B1P1b1/2NP1N2/PPPBQPPP/R3K2R w KQkq - 4 8",
@@ -43,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         "4k3/8/8/3n4/8/2N2B2/8/4K3 w - - 0 1",
     };
     if (size == 0)
-        return 0;
+        return;
     Board expected(QString::fromLatin1(starts[data[0] % 5]));
     Move lastMove;
     Eboard eboard;
@@ -96,5 +119,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!dropping && !eboard.m2000ReceiveByte(data[i]))
             dropping = true;
     }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static int argc = 1;
+    static char name[] = "eboard_receiver_fuzzer";
+    static char *argv[] = {name, nullptr};
+    static QCoreApplication application(argc, argv);
+    static const bool hooked = [] {
+        EboardPlatform::setBluetoothTransportFactory([](QObject *parent) { return new NoTransport(parent); });
+        return true;
+    }();
+    (void)hooked;
+
+    feedStream(data, size);
+    // Timers of a driver that is gone leave their objects for deletion; no event loop runs here.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;
 }

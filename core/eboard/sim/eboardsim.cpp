@@ -26,13 +26,21 @@ int main(int argc, char **argv)
     parser.setApplicationDescription(QStringLiteral("A simulated Millennium-family board on a serial line."));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("port"), QStringLiteral("The serial line, e.g. /dev/pts/3."));
-    parser.addPositionalArgument(QStringLiteral("moves"), QStringLiteral("With --play: moves such as e2e4."), QStringLiteral("[moves...]"));
-    const QCommandLineOption play(QStringLiteral("play"), QStringLiteral("Play the moves that follow the port."));
-    const QCommandLineOption identity(QStringLiteral("identity"), QStringLiteral("The board's identity text."), QStringLiteral("text"), QStringLiteral("55mm"));
-    const QCommandLineOption version(QStringLiteral("board-version"), QStringLiteral("The four characters of the version reply."), QStringLiteral("text"), QStringLiteral("0210"));
-    const QCommandLineOption turned(QStringLiteral("turned"), QStringLiteral("The board stands turned by 180 degrees."));
-    const QCommandLineOption delay(QStringLiteral("delay"), QStringLiteral("Milliseconds between moves."), QStringLiteral("ms"), QStringLiteral("1500"));
-    const QCommandLineOption verbose(QStringLiteral("verbose"), QStringLiteral("Print every message received."));
+    parser.addPositionalArgument(QStringLiteral("moves"), QStringLiteral("With --play: moves such as e2e4."),
+        QStringLiteral("[moves...]"));
+    const QCommandLineOption play(
+        QStringLiteral("play"), QStringLiteral("Play the moves that follow the port."));
+    const QCommandLineOption identity(QStringLiteral("identity"),
+        QStringLiteral("The board's identity text."), QStringLiteral("text"), QStringLiteral("55mm"));
+    const QCommandLineOption version(QStringLiteral("board-version"),
+        QStringLiteral("The four characters of the version reply."), QStringLiteral("text"),
+        QStringLiteral("0210"));
+    const QCommandLineOption turned(
+        QStringLiteral("turned"), QStringLiteral("The board stands turned by 180 degrees."));
+    const QCommandLineOption delay(QStringLiteral("delay"), QStringLiteral("Milliseconds between moves."),
+        QStringLiteral("ms"), QStringLiteral("1500"));
+    const QCommandLineOption verbose(
+        QStringLiteral("verbose"), QStringLiteral("Print every message received."));
     parser.addOptions({play, identity, version, turned, delay, verbose});
     parser.process(application);
 
@@ -49,7 +57,8 @@ int main(int argc, char **argv)
     board.setVersion(parser.value(version).toLatin1().leftJustified(4, '0', true));
     board.setTurned(parser.isSet(turned));
     if (!serial.open(path)) {
-        std::fprintf(stderr, "eboard-sim: cannot open %s: %s\n", qPrintable(path), qPrintable(serial.errorString()));
+        std::fprintf(
+            stderr, "eboard-sim: cannot open %s: %s\n", qPrintable(path), qPrintable(serial.errorString()));
         return 1;
     }
     say(QStringLiteral("sim: board on %1").arg(path));

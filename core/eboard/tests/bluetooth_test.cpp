@@ -41,8 +41,8 @@ protected:
 
     TestEnvironment environment;
     FakeBluetooth bluetooth;
-    QList<FakeTransport::Device> devices {{QStringLiteral("Headphones"), NeighbourAddress},
-        {QStringLiteral("MILLENNIUM CHESS"), BoardAddress}};
+    QList<FakeTransport::Device> devices {
+        {QStringLiteral("Headphones"), NeighbourAddress}, {QStringLiteral("MILLENNIUM CHESS"), BoardAddress}};
     bool withoutNotificationDescriptor = false;
 };
 
@@ -203,7 +203,8 @@ TEST_F(BluetoothTest, AtStartUpOnlyTheBoardConnectedLastIsConnected)
     EXPECT_TRUE(environment.logged(QStringLiteral("not the board last connected")));
 
     // The remembered board is found among others.
-    devices = {{QStringLiteral("MILLENNIUM CHESS"), NeighbourAddress}, {QStringLiteral("MILLENNIUM CHESS"), BoardAddress}};
+    devices = {{QStringLiteral("MILLENNIUM CHESS"), NeighbourAddress},
+        {QStringLiteral("MILLENNIUM CHESS"), BoardAddress}};
     manager.disconnectEboard();
     manager.discover(EboardDiscovery::RememberedBoard);
     ASSERT_TRUE(waitFor([&] { return manager.isPaired(); }));

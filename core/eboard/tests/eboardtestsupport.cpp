@@ -117,7 +117,8 @@ TestEnvironment::TestEnvironment()
     Services::add(static_cast<AbstractLog *>(m_log));
     EboardPlatform::reset();
     if (qEnvironmentVariableIsSet("EBOARD_TEST_LOG"))
-        QObject::connect(m_log, &AbstractLog::messageLogged, [](const QString &line) { fprintf(stderr, "%s\n", qPrintable(line)); });
+        QObject::connect(m_log, &AbstractLog::messageLogged,
+            [](const QString &line) { fprintf(stderr, "%s\n", qPrintable(line)); });
 }
 
 TestEnvironment::~TestEnvironment()
@@ -137,7 +138,8 @@ bool TestEnvironment::logged(const QString &part) const
 PtyPair::PtyPair()
 {
     m_socat.start(QStringLiteral("socat"),
-        {QStringLiteral("-d"), QStringLiteral("-d"), QStringLiteral("pty,raw,echo=0"), QStringLiteral("pty,raw,echo=0")});
+        {QStringLiteral("-d"), QStringLiteral("-d"), QStringLiteral("pty,raw,echo=0"),
+            QStringLiteral("pty,raw,echo=0")});
     QByteArray text;
     QElapsedTimer timer;
     timer.start();
@@ -190,7 +192,8 @@ ThreadedBoard::~ThreadedBoard()
 {
     QObject *home = m_serial ? m_serial->parent() : nullptr;
     if (home)
-        QMetaObject::invokeMethod(home, [home] { delete home; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            home, [home] { delete home; }, Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
 }
@@ -198,7 +201,8 @@ ThreadedBoard::~ThreadedBoard()
 void ThreadedBoard::run(const std::function<void(BoardSimulator &)> &call)
 {
     auto *serial = static_cast<SerialBoard *>(m_serial);
-    QMetaObject::invokeMethod(serial, [serial, &call] { call(serial->board()); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        serial, [serial, &call] { call(serial->board()); }, Qt::BlockingQueuedConnection);
 }
 
 QList<UsbBoardInfo> boardPorts(const QStringList &paths)
@@ -264,17 +268,21 @@ void FakeTransport::startScan(int)
     m_scanning = true;
     const int generation = ++m_scanGeneration;
     for (const Device &device : std::as_const(devices)) {
-        later([this, device, generation] {
-            if (m_scanning && generation == m_scanGeneration)
-                emit deviceDiscovered(deviceInfo(device));
-        }, false);
+        later(
+            [this, device, generation] {
+                if (m_scanning && generation == m_scanGeneration)
+                    emit deviceDiscovered(deviceInfo(device));
+            },
+            false);
     }
-    later([this, generation] {
-        if (m_scanning && generation == m_scanGeneration) {
-            m_scanning = false;
-            emit scanFinished();
-        }
-    }, false);
+    later(
+        [this, generation] {
+            if (m_scanning && generation == m_scanGeneration) {
+                m_scanning = false;
+                emit scanFinished();
+            }
+        },
+        false);
 }
 
 void FakeTransport::stopScan()
@@ -343,7 +351,8 @@ void FakeTransport::discoverDetails()
 bool FakeTransport::hasCharacteristic(const QBluetoothUuid &characteristic) const
 {
     return m_service
-        && (characteristic == Eboard::WriteCharacteristicUuid || characteristic == Eboard::NotifyCharacteristicUuid);
+        && (characteristic == Eboard::WriteCharacteristicUuid
+            || characteristic == Eboard::NotifyCharacteristicUuid);
 }
 
 QLowEnergyCharacteristic::PropertyTypes FakeTransport::characteristicProperties(const QBluetoothUuid &c) const

@@ -35,7 +35,10 @@ protected:
     void SetUp() override { ASSERT_TRUE(link.isReady()); }
 
     Eboard &driver() { return link.driver(); }
-    QByteArray lastGrid() const { return link.sent().isEmpty() ? QByteArray() : ledGrid(link.sent().constLast()); }
+    QByteArray lastGrid() const
+    {
+        return link.sent().isEmpty() ? QByteArray() : ledGrid(link.sent().constLast());
+    }
 
     TestEnvironment environment;
     SilentLink link;
@@ -56,8 +59,9 @@ TEST_F(LedsTest, AShownPromotionLightsItsSquaresAndNamesThePiece)
     EXPECT_TRUE(driver().showMove(position.parseMove(QStringLiteral("b7b8n"))));
     // b7 lights rows 6 and 7 at columns 6 and 7; the target b8 the columns 7 and 8, with the
     // target's pattern; the knight's marks sit on the outer rows.
-    EXPECT_EQ(lastGrid(), gridWith({{60, 0x33}, {61, 0xFF}, {62, 0xCC}, {69, 0x33}, {70, 0xFF}, {71, 0xCC}, {3, 0xAA},
-                              {4, 0xAA}, {5, 0xAA}, {75, 0xAA}, {76, 0xAA}, {77, 0xAA}}));
+    EXPECT_EQ(lastGrid(),
+        gridWith({{60, 0x33}, {61, 0xFF}, {62, 0xCC}, {69, 0x33}, {70, 0xFF}, {71, 0xCC}, {3, 0xAA},
+            {4, 0xAA}, {5, 0xAA}, {75, 0xAA}, {76, 0xAA}, {77, 0xAA}}));
     EXPECT_FALSE(driver().isInSync());
 }
 
@@ -95,8 +99,9 @@ TEST_F(LedsTest, ANewAssociationOverBluetoothGreetsWithTheOccupiedSquares)
     link.clearSent();
     link.feed(frameOf("8/8/8/8/8/8/8/K6k"));
     // a1 and h1: rows 7 and 8 at columns 0 and 1, and rows 0 and 1 at columns 0 and 1.
-    EXPECT_EQ(lastGrid(), gridWith({{63, 0x55}, {64, 0x55}, {72, 0x55}, {73, 0x55}, {0, 0x55}, {1, 0x55}, {9, 0x55},
-                              {10, 0x55}}));
+    EXPECT_EQ(lastGrid(),
+        gridWith(
+            {{63, 0x55}, {64, 0x55}, {72, 0x55}, {73, 0x55}, {0, 0x55}, {1, 0x55}, {9, 0x55}, {10, 0x55}}));
     ASSERT_TRUE(waitFor([&] { return link.sent().constLast() == "S53"; }, 3000));
     EXPECT_EQ(ledGrid(link.sent().at(link.sent().size() - 2)), AllOff);
 }

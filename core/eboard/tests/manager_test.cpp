@@ -84,7 +84,8 @@ protected:
 
     TestEnvironment environment;
     FakeBluetooth bluetooth;
-    QList<FakeTransport::Device> devices {{QStringLiteral("MILLENNIUM CHESS"), QStringLiteral("00:11:22:33:44:55")}};
+    QList<FakeTransport::Device> devices {
+        {QStringLiteral("MILLENNIUM CHESS"), QStringLiteral("00:11:22:33:44:55")}};
     EboardDiscovery manager;
 };
 
@@ -146,7 +147,8 @@ TEST_F(ManagerTest, OneReceiverAtATime)
     show("rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR");
     EXPECT_TRUE(second.events.isEmpty());
 
-    manager.setPosition(Board(QStringLiteral("rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2")), Move());
+    manager.setPosition(
+        Board(QStringLiteral("rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2")), Move());
     show("rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R");
     EXPECT_EQ(second.events, QStringList {"moveMade g1f3"});
     EXPECT_EQ(first.events, QStringList {"moveMade e2e4"});

@@ -25,7 +25,10 @@ QByteArray withChecksum(const QByteArray &text)
     return text + QByteArray::number(checksum, 16).toUpper().rightJustified(2, '0');
 }
 
+// clang-format off
+// The start position as an unrotated board sends it: h1, g1, .. a1, h2, .. a8.
 const QByteArray StartFrame = "RNBKQBNR" "PPPPPPPP" "........" "........" "........" "........" "pppppppp" "rnbkqbnr";
+// clang-format on
 
 const char *const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
@@ -63,6 +66,7 @@ TEST(FramingTest, SetPositionTellsPlacementSideCastlingEnPassantAndClocks)
         const char *fen;
         QByteArray text; // without the checksum; empty: nothing is sent
     } cases[] = {
+        // clang-format off
         {StartFen, "G" "rnbqkbnr" "pppppppp" "................................" "PPPPPPPP" "RNBQKBNR" "33" "00" "0000" "0001"},
         {"rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 3",
             "G" "rnbqkbnr" "ppp.pppp" "........" "........" "...pP..." "........" "PPPP.PPP" "RNBQKBNR" "3B" "24" "0000" "0003"},
@@ -70,6 +74,7 @@ TEST(FramingTest, SetPositionTellsPlacementSideCastlingEnPassantAndClocks)
             "G" "....k..." "........" "........" "...pP..." "........" "........" "........" "....K..." "00" "53" "0000" "002A"},
         // Zerez960 castling letters cannot be told to the board.
         {"bqnbrkrn/pppppppp/8/8/8/8/PPPPPPPP/BQNBRKRN w GEge - 0 1", ""},
+        // clang-format on
     };
     for (const auto &c : cases) {
         const QByteArray message = M2000::setPositionMessage(Board(QString::fromLatin1(c.fen)));
@@ -152,7 +157,8 @@ TEST_F(ReceiverTest, SquareFramesBuildTheBoardImageAndReportOnlyChanges)
     moved[27] = 'P';
     link.feed(reply('s', moved));
     ASSERT_EQ(changed.count(), 2);
-    EXPECT_EQ(placement(changed.at(1).at(0).value<Board>()), QStringLiteral("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR"));
+    EXPECT_EQ(placement(changed.at(1).at(0).value<Board>()),
+        QStringLiteral("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR"));
 }
 
 TEST_F(ReceiverTest, BrokenInputIsDroppedWithTheRestOfItsChunk)
@@ -201,24 +207,29 @@ TEST_F(ReceiverTest, AnUnrecognisedObjectKeepsTheSquaresPieceAndTheImageWhole)
     unclear[18] = 'N'; // f3
     link.feed(reply('s', unclear));
     ASSERT_EQ(changed.count(), 2);
-    EXPECT_EQ(placement(changed.at(1).at(0).value<Board>()), QStringLiteral("rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R"));
+    EXPECT_EQ(placement(changed.at(1).at(0).value<Board>()),
+        QStringLiteral("rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R"));
     EXPECT_TRUE(driver().getZerezBoardFEN().endsWith(QLatin1String(" w - - 0 1")));
     EXPECT_TRUE(environment.logged(QStringLiteral("unrecognised object on 11")));
 }
 
 TEST_F(ReceiverTest, APositionReplyIsAnsweredWithTheExpectedPositionOnlyWhereItDiffers)
 {
-    const Board expected = Board(QStringLiteral("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"));
+    const Board expected
+        = Board(QStringLiteral("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"));
     driver().setSyncBoard(expected, Move(), false);
+    // clang-format off
     const QByteArray squares = "rnbqkbnr" "pppppppp" "........" "........" "....P..." "........" "PPPP.PPP" "RNBQKBNR";
+    // clang-format on
 
     link.clearSent();
     // Side, castling and placement agree; the board's own en-passant digits and clocks are not read.
-    link.feed(reply('g', squares + "3B" "00" "0007" "0009"));
+    // Flags, en passant, half-move clock, move number.
+    link.feed(reply('g', squares + "3B" + "00" + "0007" + "0009"));
     EXPECT_TRUE(link.sent().isEmpty());
 
     // White to move is not what is expected: the expected position is sent.
-    link.feed(reply('g', squares + "33" "24" "0000" "0001"));
+    link.feed(reply('g', squares + "33" + "24" + "0000" + "0001"));
     ASSERT_EQ(link.sent().size(), 1);
     EXPECT_EQ(link.sent().at(0), plain(M2000::setPositionMessage(expected)));
 

@@ -23,7 +23,10 @@ protected:
         EboardPlatform::setPortLister([this] { return boardPorts(ports); });
     }
 
-    QByteArray commands() { return board.read<QByteArray>([](BoardSimulator &b) { return b.commands(); }); }
+    QByteArray commands()
+    {
+        return board.read<QByteArray>([](BoardSimulator &b) { return b.commands(); });
+    }
 
     TestEnvironment environment;
     PtyPair line;
@@ -140,7 +143,9 @@ TEST_F(UsbTest, AMoveOnTheBoardReachesTheReceiverAndAShownMoveLightsItsSquares)
     manager.setPosition(afterE4, moves.at(0));
     ASSERT_TRUE(waitFor([&] { return manager.eBoardInSync(); }));
     manager.showMove(afterE4.parseMove(QStringLiteral("e7e5")));
-    auto lit = [this](int square) { return board.read<bool>([square](BoardSimulator &b) { return b.squareLit(square); }); };
+    auto lit = [this](int square) {
+        return board.read<bool>([square](BoardSimulator &b) { return b.squareLit(square); });
+    };
     ASSERT_TRUE(waitFor([&] { return lit(52) && lit(36); }));
     EXPECT_FALSE(lit(51));
     EXPECT_FALSE(lit(12));

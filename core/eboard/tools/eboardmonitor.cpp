@@ -29,10 +29,12 @@ int main(int argc, char **argv)
     QCoreApplication::setOrganizationName(QStringLiteral("QuillonPro"));
     QCoreApplication::setApplicationName(QStringLiteral("eboard-monitor"));
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Connects to a board on a serial line and prints its signals."));
+    parser.setApplicationDescription(
+        QStringLiteral("Connects to a board on a serial line and prints its signals."));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("port"), QStringLiteral("The serial line, e.g. /dev/pts/4."));
-    const QCommandLineOption verbose(QStringLiteral("verbose"), QStringLiteral("Print the driver's log too."));
+    const QCommandLineOption verbose(
+        QStringLiteral("verbose"), QStringLiteral("Print the driver's log too."));
     parser.addOption(verbose);
     parser.process(application);
     if (parser.positionalArguments().size() != 1)
@@ -41,7 +43,8 @@ int main(int argc, char **argv)
 
     if (parser.isSet(verbose)) {
         auto *log = new Log;
-        QObject::connect(log, &AbstractLog::messageLogged, [](const QString &line) { say(QStringLiteral("log: ") + line.trimmed()); });
+        QObject::connect(log, &AbstractLog::messageLogged,
+            [](const QString &line) { say(QStringLiteral("log: ") + line.trimmed()); });
         Services::add(static_cast<AbstractLog *>(log));
     }
     // The line stands for a board behind an FTDI bridge, as the system would describe one.
@@ -60,7 +63,8 @@ int main(int argc, char **argv)
     Board game = Board::p_standardBoard;
 
     QObject::connect(manager, &EboardDiscovery::listUpdated, [manager] {
-        say(QStringLiteral("listUpdated %1").arg(manager->name().isEmpty() ? QStringLiteral("(no board)") : manager->name()));
+        say(QStringLiteral("listUpdated %1")
+                .arg(manager->name().isEmpty() ? QStringLiteral("(no board)") : manager->name()));
     });
     QObject::connect(manager, &EboardDiscovery::moveMade, &tab, [&](Move move) {
         say(QStringLiteral("moveMade %1").arg(move.toAlgebraic()));
@@ -72,9 +76,8 @@ int main(int argc, char **argv)
         say(QStringLiteral("positionChanged %1").arg(board.toFen()));
         manager->sync();
     });
-    QObject::connect(manager, &EboardDiscovery::resultSet, &tab, [](Result result) {
-        say(QStringLiteral("resultSet %1").arg(int(result)));
-    });
+    QObject::connect(manager, &EboardDiscovery::resultSet, &tab,
+        [](Result result) { say(QStringLiteral("resultSet %1").arg(int(result))); });
     QObject::connect(manager, &EboardDiscovery::inSync, [] { say(QStringLiteral("inSync")); });
     QObject::connect(manager, &EboardDiscovery::disconnected, [] { say(QStringLiteral("disconnected")); });
 
