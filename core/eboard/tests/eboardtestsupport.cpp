@@ -6,6 +6,7 @@
 #include "log.h"
 #include "serialboard.h"
 #include "services.h"
+#include "test_application.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -16,64 +17,18 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 namespace eboardtest {
 
 namespace {
 
-class ApplicationEnvironment : public testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        m_runtime = std::make_unique<QTemporaryDir>();
-        chmod(m_runtime->path().toLocal8Bit().constData(), 0700);
-        qputenv("XDG_RUNTIME_DIR", m_runtime->path().toLocal8Bit());
-        static int argc = 1;
-        static char name[] = "eboard_tests";
-        static char *argv[] = {name, nullptr};
-        m_application = std::make_unique<QCoreApplication>(argc, argv);
-        QCoreApplication::setOrganizationName(QStringLiteral("QuillonProTests"));
-        QCoreApplication::setApplicationName(QStringLiteral("QuillonPro"));
-    }
-
-    void TearDown() override
-    {
-        m_application.reset();
-        m_runtime.reset();
-    }
-
-private:
-    std::unique_ptr<QTemporaryDir> m_runtime;
-    std::unique_ptr<QCoreApplication> m_application;
-};
-
 [[maybe_unused]] testing::Environment *const environment
-    = testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
-
-unsigned char oddParityOf(unsigned char c)
-{
-    int ones = 0;
-    for (unsigned char b = c & 0x7F; b; b &= b - 1)
-        ++ones;
-    return ones % 2 ? (c & 0x7F) : ((c & 0x7F) | 0x80);
-}
+    = testing::AddGlobalTestEnvironment(new TestApplication<QCoreApplication>("eboard_tests"));
 
 } // namespace
 
 bool waitFor(const std::function<bool()> &condition, int timeoutMs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QThread::msleep(1);
-    }
-    return true;
+    return processEventsUntil(condition, timeoutMs);
 }
 
 void spin(int milliseconds)
@@ -96,14 +51,10 @@ QByteArray plain(const QByteArray &bytes)
 
 QByteArray reply(char letter, const QByteArray &text)
 {
-    const QByteArray message = QByteArray(1, letter) + text;
-    unsigned char checksum = 0;
-    for (char c : message)
-        checksum ^= (unsigned char)c;
-    const QByteArray full = message + QByteArray::number(checksum, 16).toUpper().rightJustified(2, '0');
+    BoardSimulator board;
     QByteArray bytes;
-    for (char c : full)
-        bytes += char(oddParityOf((unsigned char)c));
+    QObject::connect(&board, &BoardSimulator::sent, [&bytes](const QByteArray &sent) { bytes = sent; });
+    board.sendReply(letter, text);
     return bytes;
 }
 
