@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -231,4 +232,37 @@ TEST(HelperProcess, BestMoveAndEvaluation)
     const long eval = std::strtol(Body(reply)[0].c_str() + 5, nullptr, 10);
     EXPECT_GT(eval, 150);
     EXPECT_LT(eval, 7800);
+}
+
+TEST(HelperProcess, ChoosesItsLocalBook)
+{
+    // Without a book of the user's, the one shipped in the data root answers.
+    {
+        TestHome home(false);
+        HelperChild helper(home);
+        helper.Enable();
+        const std::vector<std::string> lines = Body(helper.Ask("bookmoves", 1, "position startpos"));
+        ASSERT_FALSE(lines.empty());
+        EXPECT_NE(lines[0].find(" games="), std::string::npos) << lines[0];
+    }
+    // A user's book is taken even when it is no book: the shipped one is not opened then.
+    TestHome home;
+    std::ofstream(home.booksFolder() + "/TQPPro-UserLocalBook.qlb") << "not a book";
+    HelperChild helper(home);
+    helper.Enable();
+    EXPECT_EQ(Body(helper.Ask("bookmoves", 1, "position startpos")), std::vector<std::string> {"No book found"});
+}
+
+TEST(HelperProcess, SyzygyPathOption)
+{
+    TestHome home;
+    HelperChild helper(home);
+    helper.Enable();
+    // A path of 255 characters is ignored; a shorter one is echoed and loaded in the background.
+    helper.Send("setoption name SyzygyPath value " + std::string(255, 'p'));
+    helper.Send("setoption name SyzygyPath value " + home.path);
+    std::vector<std::string> lines;
+    ASSERT_TRUE(helper.ReadUntil("info string SyzygyPath=<", lines));
+    EXPECT_EQ(lines.back(), "info string SyzygyPath=<" + home.path + ">");
+    EXPECT_EQ(CountStarting(lines, "info string SyzygyPath=<pp"), 0);
 }
