@@ -11,6 +11,7 @@
 #include "say.h"
 #include "state.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -26,6 +27,22 @@ const int16_t kScoreToRatingDifference[101] = {-800, -677, -589, -538, -501, -47
 namespace {
 
 constexpr int kMaxRecords = 256;
+
+// A reply line put together piece by piece; what does not fit is cut.
+struct TextLine
+{
+    char text[4096] = "";
+    size_t used = 0;
+    void Add(const char *format, ...) __attribute__((format(printf, 2, 3)))
+    {
+        va_list args;
+        va_start(args, format);
+        const int n = std::vsnprintf(text + used, sizeof text - used, format, args);
+        va_end(args);
+        if (n > 0)
+            used = used + size_t(n) < sizeof text ? used + size_t(n) : sizeof text - 1;
+    }
+};
 
 // The records of the position of a hit (they stay valid while no other lookup runs).
 int CopyPositionRecords(const BookHit &hit, LocalBookRecord *out)
@@ -126,25 +143,21 @@ void PrintBookTries()
         GoToPosition(k);
         const engine::SearchPosition &root = engine::RootPosition();
         const engine::MoveCode move = Game.moves[k];
-        char line[2048];
-        PlainMoveText(move, line);
-        size_t used = std::strlen(line);
-        auto add = [&line, &used](const char *format, const char *a, const char *b, long n) {
-            const int w = std::snprintf(line + used, sizeof line - used, format, a, b, n);
-            if (w > 0)
-                used = used + size_t(w) < sizeof line ? used + size_t(w) : sizeof line - 1;
-        };
+        TextLine line;
+        char text[8];
+        line.Add("%s", PlainMoveText(move, text));
         const BookHit played = LocalBookLookup(BookKeyA(root), BookKeyB(root), move);
         int playedClass = -1;
         uint32_t games = 0;
         if (played.found) {
             playedClass = RecordClass(*played.record);
             games = RestoreStatistics(*played.record).Games();
-            add("%s%s games=%ld", ClassText(playedClass), "", long(games));
+            line.Add("%s games=%u", ClassText(playedClass), games);
         } else if (!outMarked) {
-            add("%s%s", "N", "", 0);
+            line.Add("N");
             outMarked = true;
         }
+        // Tries: the book's stronger moves here, those of the first try's class.
         if (playedClass < 3 && games < 3000) {
             const BookHit position = LocalBookLookup(BookKeyA(root), BookKeyB(root), 0);
             const int count = position.found ? CopyPositionRecords(position, records) : 0;
@@ -158,11 +171,11 @@ void PrintBookTries()
                 if (RestoreStatistics(records[i]).Games() < 3)
                     continue;
                 char squares[8];
-                add(" try %s%s", SquaresText(records[i].move, squares), ClassText(c), 0);
+                line.Add(" try %s%s", SquaresText(records[i].move, squares), ClassText(c));
                 tryClass = c;
             }
         }
-        engine::SayLine("%s", line);
+        engine::SayLine("%s", line.text);
     }
     GoToPosition(Game.count);
 }

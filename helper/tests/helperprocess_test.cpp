@@ -94,6 +94,7 @@ TEST(HelperProcess, WordsByMode)
 TEST(HelperProcess, GoSearchesBeforeRequestsAreEnabled)
 {
     TestHome home;
+    home.WriteUserBook(""); // a book without moves: the start position is searched
     HelperChild helper(home);
     helper.Send("uci");
     helper.Send("go depth 4");
@@ -265,4 +266,20 @@ TEST(HelperProcess, SyzygyPathOption)
     ASSERT_TRUE(helper.ReadUntil("info string SyzygyPath=<", lines));
     EXPECT_EQ(lines.back(), "info string SyzygyPath=<" + home.path + ">");
     EXPECT_EQ(CountStarting(lines, "info string SyzygyPath=<pp"), 0);
+}
+
+TEST(HelperProcess, GoPlaysALocalBookMove)
+{
+    TestHome home;
+    home.WriteUserBook("startpos | b2b3 7 5 5 5 2023 2400 2400\nstartpos | g2g3 2\n");
+    HelperChild helper(home);
+    helper.Send("uci");
+    helper.Send("go depth 8");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(helper.ReadUntil("bestmove ", lines));
+    // The only book move with a weight is played without a search and reported as a book line.
+    EXPECT_TRUE(StartsWith(lines.back(), "bestmove b2b3")) << lines.back();
+    EXPECT_EQ(CountStarting(lines, "info multipv 1 depth 0 "), 1);
+    EXPECT_TRUE(Has(lines, lines[lines.size() - 3]) && lines[lines.size() - 3].find(" merit 8 book pv b2b3 ") != std::string::npos)
+        << lines[lines.size() - 3];
 }
