@@ -154,6 +154,23 @@ struct PollingScope
     ~PollingScope() { Helper.inputPolling = saved; }
 };
 
+// One line per position of a request still running: its move, the result, with or without comp.
+void PrintPositionLines(bool withComplexity)
+{
+    if (Helper.requestState != kRequestRunning)
+        return;
+    for (int k = 0; k <= Game.count; ++k) {
+        const PositionResult &r = Game.results[k];
+        char move[8], reply[8], score[32], comp[16] = "";
+        MoveTextOf(k, move);
+        GameScoreText(r.score, score, sizeof score);
+        if (withComplexity)
+            std::snprintf(comp, sizeof comp, " comp %d", r.comp);
+        engine::SayLine(
+            "%s depth %d time %u score %s%s resp %s", move, r.depth, r.time, score, comp, PlainMoveText(r.reply, reply));
+    }
+}
+
 void ClearSearchTables()
 {
     engine::tt::ClearHash(true, engine::RootPosition().key);
@@ -198,16 +215,8 @@ void PrintResponseLine(int elo, int time, int depth)
     PollingScope polling;
     const WalkLimits w = LimitsOf(elo, time, depth);
     SetWalkClock(depth);
-    if (!WalkBackward(w, true) || Helper.requestState != kRequestRunning)
-        return;
-    for (int k = 0; k <= Game.count; ++k) {
-        const PositionResult &r = Game.results[k];
-        char move[8], reply[8], score[32];
-        MoveTextOf(k, move);
-        GameScoreText(r.score, score, sizeof score);
-        engine::SayLine("%s depth %d time %u score %s resp %s", move, r.depth, r.time, score,
-            PlainMoveText(r.reply, reply));
-    }
+    if (WalkBackward(w, true))
+        PrintPositionLines(false);
 }
 
 void PrintComparisonLine(int elo, int time, int depth)
@@ -224,16 +233,7 @@ void PrintComparisonLine(int elo, int time, int depth)
         if (k < Game.count && !HandleWaitingInput())
             return;
     }
-    if (Helper.requestState != kRequestRunning)
-        return;
-    for (int k = 0; k <= Game.count; ++k) {
-        const PositionResult &r = Game.results[k];
-        char move[8], reply[8], score[32];
-        MoveTextOf(k, move);
-        GameScoreText(r.score, score, sizeof score);
-        engine::SayLine("%s depth %d time %u score %s comp %d resp %s", move, r.depth, r.time, score, r.comp,
-            PlainMoveText(r.reply, reply));
-    }
+    PrintPositionLines(true);
 }
 
 void PrintAnnotationLine(int elo, int time, int depth)

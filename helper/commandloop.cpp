@@ -140,6 +140,18 @@ void HandleSyzygyPath(const char *p)
     engine::LaunchSyzygyLoader(path);
 }
 
+// The words known in every state of helper mode; anything else is an unknown line.
+void HandleUciOrQuit(const char *p)
+{
+    const char *q = p;
+    if (engine::MatchKeyword(q, "uci"))
+        HandleUci();
+    else if (q = p; engine::MatchKeyword(q, "quit"))
+        HandleQuit();
+    else
+        UnknownLine(p);
+}
+
 void HandleEnabledLine(const char *p)
 {
     for (int kind = 0; kind < kRequestKindCount; ++kind) {
@@ -161,17 +173,7 @@ void HandleEnabledLine(const char *p)
         HandleSyzygyPath(q);
         return;
     }
-    q = p;
-    if (engine::MatchKeyword(q, "uci")) {
-        HandleUci();
-        return;
-    }
-    q = p;
-    if (engine::MatchKeyword(q, "quit")) {
-        HandleQuit();
-        return;
-    }
-    UnknownLine(p);
+    HandleUciOrQuit(p);
 }
 
 void HandleStartingLine(const char *p)
@@ -187,17 +189,7 @@ void HandleStartingLine(const char *p)
             HandleGo(q);
         return;
     }
-    q = p;
-    if (engine::MatchKeyword(q, "uci")) {
-        HandleUci();
-        return;
-    }
-    q = p;
-    if (engine::MatchKeyword(q, "quit")) {
-        HandleQuit();
-        return;
-    }
-    UnknownLine(p);
+    HandleUciOrQuit(p);
 }
 
 } // namespace

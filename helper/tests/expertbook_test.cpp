@@ -43,16 +43,37 @@ std::vector<uint8_t> Tree(const std::vector<std::string> &lines)
     return bytes;
 }
 
-// Probes the position after the moves (from the start) for a move.
-int Probe(const std::string &moves, const char *move)
+// Sets up the position after the moves (coordinates, from the start) on the root.
+void PlayFromStart(const std::string &moves)
 {
     engine::StartNewGame();
     std::istringstream words(moves);
     for (std::string w; words >> w;) {
         engine::MoveCode m = engine::ParseMoveText(w.c_str());
-        EXPECT_TRUE(engine::IsPseudoLegalMove(engine::RootPosition(), m));
+        EXPECT_TRUE(engine::IsPseudoLegalMove(engine::RootPosition(), m)) << w;
         engine::ApplyGameMove(engine::RootPosition().sideToMove, m);
     }
+}
+
+// The legal moves of the root position as coordinates.
+std::vector<std::string> LegalMoves()
+{
+    engine::ScoredMove list[engine::kMovesPerPly];
+    engine::ScoredMove *end = engine::GeneratePseudoLegalMoves(engine::RootPosition(), list);
+    std::vector<std::string> moves;
+    for (engine::ScoredMove *m = list; m < end; ++m)
+        if (engine::IsMoveLegal(engine::RootPosition(), m->move)) {
+            char text[8];
+            engine::MoveToText(m->move, text);
+            moves.push_back(text);
+        }
+    return moves;
+}
+
+// Probes the position after the moves (from the start) for a move.
+int Probe(const std::string &moves, const char *move)
+{
+    PlayFromStart(moves);
     const engine::SearchPosition &root = engine::RootPosition();
     const int result = ProbeExpertBook(root.sideToMove, uint32_t(root.key), uint32_t(root.key >> 32),
         move ? engine::ParseMoveText(move) : 0);
@@ -139,48 +160,17 @@ TEST_F(HelperTest, ExpertTreeOverflowsSkipPositionsAndMoves)
     };
     walk(0, "");
     ASSERT_EQ(found.size(), 9u);
+    // One legal move from each of the nine positions.
     std::vector<std::string> lines;
     for (const std::string &line : found) {
-        // One move from each of the nine positions: a legal one.
-        engine::StartNewGame();
-        std::istringstream words(line);
-        for (std::string w; words >> w;) {
-            engine::MoveCode m = engine::ParseMoveText(w.c_str());
-            engine::IsPseudoLegalMove(engine::RootPosition(), m);
-            engine::ApplyGameMove(engine::RootPosition().sideToMove, m);
-        }
-        engine::ScoredMove list[engine::kMovesPerPly];
-        engine::ScoredMove *end = engine::GeneratePseudoLegalMoves(engine::RootPosition(), list);
-        for (engine::ScoredMove *m = list; m < end; ++m)
-            if (engine::IsMoveLegal(engine::RootPosition(), m->move)) {
-                char text[8];
-                engine::MoveToText(m->move, text);
-                lines.push_back(line + text);
-                break;
-            }
+        PlayFromStart(line);
+        lines.push_back(line + LegalMoves().front());
     }
-    // And a position with more than 32 moves: 1.e4 e5 2.Nf3 Nc6 3.Bc4 Bc5 4.d3 d6 gives White 37.
-    std::string many = "e2e4 e7e5 g1f3 b8c6 f1c4 f8c5 d2d3 d7d6 ";
-    engine::StartNewGame();
-    {
-        std::istringstream words(many);
-        for (std::string w; words >> w;) {
-            engine::MoveCode m = engine::ParseMoveText(w.c_str());
-            engine::IsPseudoLegalMove(engine::RootPosition(), m);
-            engine::ApplyGameMove(engine::RootPosition().sideToMove, m);
-        }
-    }
-    engine::ScoredMove list[engine::kMovesPerPly];
-    engine::ScoredMove *end = engine::GeneratePseudoLegalMoves(engine::RootPosition(), list);
-    int legal = 0;
-    std::vector<std::string> allMoves;
-    for (engine::ScoredMove *m = list; m < end; ++m)
-        if (engine::IsMoveLegal(engine::RootPosition(), m->move)) {
-            char text[8];
-            engine::MoveToText(m->move, text);
-            allMoves.push_back(text);
-            ++legal;
-        }
+    // And a position with more than 32 moves: 1.e4 e5 2.Nf3 Nc6 3.Bc4 Bc5 4.d3 d6.
+    const std::string many = "e2e4 e7e5 g1f3 b8c6 f1c4 f8c5 d2d3 d7d6 ";
+    PlayFromStart(many);
+    const std::vector<std::string> allMoves = LegalMoves();
+    const int legal = int(allMoves.size());
     ASSERT_GT(legal, 32);
     for (const std::string &m : allMoves)
         lines.push_back(many + m);

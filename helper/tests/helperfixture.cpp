@@ -16,7 +16,6 @@
 #include "ucicommands.h"
 
 #include <filesystem>
-#include <sstream>
 
 using namespace helper;
 
@@ -71,22 +70,7 @@ void HelperTest::Position(const std::string &text)
 BookEntry HelperTest::Entry(const std::string &position, const char *move, int moveClass, uint32_t whiteWins,
     uint32_t draws, uint32_t blackWins, int year, int whiteElo, int blackElo)
 {
-    const bool startpos = position.rfind("startpos", 0) == 0;
-    const size_t moves = position.find(" moves ");
-    if (startpos) {
-        engine::StartNewGame();
-    } else {
-        std::string fen = position.substr(4, moves == std::string::npos ? std::string::npos : moves - 4);
-        EXPECT_TRUE(engine::ParseFen(fen.data())) << position;
-    }
-    if (moves != std::string::npos) {
-        std::istringstream words(position.substr(moves + 7));
-        for (std::string w; words >> w;) {
-            engine::MoveCode m = engine::ParseMoveText(w.c_str());
-            engine::SearchPosition &root = engine::RootPosition();
-            EXPECT_TRUE(m && engine::IsPseudoLegalMove(root, m) && engine::ApplyGameMove(root.sideToMove, m)) << w;
-        }
-    }
+    Position(position);
     BookEntry e {};
     RootBookKeys(e.keyA, e.keyB);
     const engine::MoveCode m = engine::ParseMoveText(move);

@@ -19,7 +19,7 @@ protected:
     // Sets up a request's game: "startpos [moves ...]" or "fen <FEN> [moves ...]".
     void Position(const std::string &text);
     // A book record of a move in a position (as Position takes it), with statistics.
-    static helper::BookEntry Entry(const std::string &position, const char *move, int moveClass,
+    helper::BookEntry Entry(const std::string &position, const char *move, int moveClass,
         uint32_t whiteWins = 0, uint32_t draws = 0, uint32_t blackWins = 0, int year = 2020, int whiteElo = 2400,
         int blackElo = 2400);
     // Writes the book into the test's folder and opens it.
