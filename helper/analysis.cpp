@@ -456,7 +456,10 @@ int AnalysePosition(int side, int mode, uint32_t searchOptions, uint32_t optionF
         g = *go;
     } else {
         g.mode = ModeTimed;
-        if (mode == kModeCalibration || mode == kModeMerits) {
+        if (mode == kModeMerits && limit <= 0) {
+            // No time at all: the first iteration alone, so that every line has a searched score.
+            g.depth = 1;
+        } else if (mode == kModeCalibration || mode == kModeMerits) {
             g.movetime = time;
         } else if (mode == kModeGameWalk && Analysis.walk.fixedDepth) {
             g.depth = Analysis.walk.depthLimit;

@@ -63,10 +63,10 @@ TEST(GameLines, CachedResultsAnswerLongEnoughRequests)
         helper.Send(HelperWord("reloadcache"));
         const std::vector<std::string> first = Body(helper.Ask("response", 1, "time 500 " + game));
         ASSERT_EQ(first.size(), 3u);
-        // A shorter time is answered from the cache; a longer one searches again.
+        // A shorter time is answered from the cache; a longer one (than any of them took) searches again.
         const std::vector<std::string> shorter = Body(helper.Ask("response", 2, "time 400 " + game));
         EXPECT_EQ(results(shorter), results(first));
-        longer = Body(helper.Ask("response", 3, "time 600 " + game));
+        longer = Body(helper.Ask("response", 3, "time 2000 " + game));
         EXPECT_NE(longer, shorter);
         helper.Send("quit");
         EXPECT_EQ(helper.process.wait(), 0);
