@@ -32,6 +32,8 @@ using engine::Root;
 using engine::RootMove;
 
 uint32_t g_searchOptions;
+// The generator of the book-move choice: r = r x kChoiceMultiplier + 1.
+constexpr uint32_t kChoiceMultiplier = 0x139420c5u;
 
 LineNote *MutableNote(engine::MoveCode move)
 {
@@ -272,7 +274,7 @@ engine::MoveCode ChooseBookMove(int)
         const uint64_t weight = ChoiceWeight(records[k]);
         if (!weight)
             continue;
-        Analysis.random = Analysis.random * 0x139420c5u + 1;
+        Analysis.random = Analysis.random * kChoiceMultiplier + 1;
         const uint64_t product = weight * ((Analysis.random & 63) + 1);
         if (product > bestProduct) {
             bestProduct = product;
