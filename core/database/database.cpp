@@ -121,15 +121,25 @@ IOStatus Database::create()
     return IOStatus::ok();
 }
 
-IOStatus Database::open()
+// The first steps of both openings: the backup put back, the name, the lock taken, the
+// file opened on the connection.
+IOStatus Database::openFile(DatabaseProtection::Reason reason, bool readOnly)
 {
     checkForBackup();
     m_name = QFileInfo(filename()).completeBaseName();
-    lock(DatabaseProtection::Indexing);
+    lock(reason);
     if (!QFile::exists(m_filename))
         return IOStatus::error(IOStatus::DoesNotExist, m_filename);
-    if (!m_connection->open(m_filename))
+    if (!(readOnly ? m_connection->openReadOnly(m_filename) : m_connection->open(m_filename)))
         return IOStatus::error(IOStatus::IncorrectFormat, m_filename);
+    return IOStatus::ok();
+}
+
+IOStatus Database::open()
+{
+    const IOStatus opened = openFile(DatabaseProtection::Indexing, false);
+    if (!opened)
+        return opened;
     if (!isFileWritable())
         lock(DatabaseProtection::FilePermission);
     ProgressOperation progress(this, tr("Opening %1").arg(filename()), 22);
@@ -144,16 +154,12 @@ IOStatus Database::open()
 
 IOStatus Database::openReadonly()
 {
-    checkForBackup();
-    m_name = QFileInfo(filename()).completeBaseName();
-    lock(DatabaseProtection::FilePermission);
-    if (!QFile::exists(m_filename))
-        return IOStatus::error(IOStatus::DoesNotExist, m_filename);
-    if (!m_connection->openReadOnly(m_filename))
-        return IOStatus::error(IOStatus::IncorrectFormat, m_filename);
+    const IOStatus opened = openFile(DatabaseProtection::FilePermission, true);
+    if (!opened)
+        return opened;
     prepareQueries();
-    const int version = storedVersion();
-    if (version != FormatVersion && (version & 0xFF00) != 0)
+    // An older file is read as it is.
+    if (isNewerVersion(storedVersion()))
         return IOStatus::error(IOStatus::NewerVersion, m_filename);
     return readContents(nullptr);
 }
@@ -205,6 +211,12 @@ void Database::workerFinished(WorkerType type)
         emit indexAvailable();
 }
 
+// A version with any of bits 8 to 15 set belongs to a newer, incompatible format.
+bool Database::isNewerVersion(int version)
+{
+    return version != FormatVersion && (version & 0xFF00) != 0;
+}
+
 int Database::storedVersion()
 {
     // Read without the logged statement: files from before the configuration table lack it.
@@ -218,7 +230,7 @@ bool Database::upgrade()
     const int version = storedVersion();
     if (version == FormatVersion)
         return true;
-    if ((version & 0xFF00) != 0)
+    if (isNewerVersion(version))
         return false;
     if (version <= 0)
         m_connection->exec(creationList.at(6));

@@ -141,7 +141,9 @@ public slots:
     void workerFinished(WorkerType type);
 
 private:
+    IOStatus openFile(DatabaseProtection::Reason reason, bool readOnly);
     int storedVersion();
+    static bool isNewerVersion(int version);
     IOStatus readContents(ProgressOperation *progress);
     void readIndex();
 

@@ -23,14 +23,11 @@ struct Stored
     QByteArray annotations;
 };
 
+// The game as a database read starts it: the header and start position, no moves.
 Game headerOf(const Game &game)
 {
-    Game header;
-    for (int tag = TagEvent; tag <= TagPlyCount; ++tag)
-        header.setTag(Tag(tag), game.tag(Tag(tag)));
-    header.setResult(game.result());
-    if (game.hasNonstandardPosition())
-        header.setStartingBoard(game.startingPosition());
+    Game header = game;
+    header.clearMoves();
     header.setModified(false);
     return header;
 }
