@@ -1,17 +1,87 @@
 #include "boardpainter.h"
 
+#include <QHash>
+#include <QImage>
+#include <QMutex>
 #include <QPainter>
 
+#include <atomic>
 #include <cmath>
 
 namespace {
 
 constexpr double Pi = 3.1415926;
 constexpr double HalfPi = 1.5707963;
+constexpr int OutlineAlpha = 164;
+constexpr int FillAlpha = 96;
+// Arrows drawn recently, as images; a board shows a handful, a drag makes a few more.
+constexpr qsizetype ArrowCacheSize = 256;
 
 QPoint centre(QRect rect)
 {
     return QPoint((rect.left() + rect.right()) / 2, (rect.top() + rect.bottom()) / 2);
+}
+
+void paintArrow(QPainter &painter, QRect from, QRect to, const QColor &color)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor outline = color;
+    outline.setAlpha(OutlineAlpha);
+    QColor fill = color;
+    fill.setAlpha(FillAlpha);
+    painter.setPen(outline);
+    painter.setBrush(fill);
+    painter.drawPolygon(BoardPainter::arrowPolygon(from, to), Qt::OddEvenFill);
+}
+
+// An arrow looks the same wherever it lies: its image depends on the square size, the
+// offset between the squares, the colour and the device pixel scale.
+struct ArrowKey
+{
+    QSize square;
+    QPoint offset;
+    QRgb color;
+    double scale;
+
+    bool operator==(const ArrowKey &other) const
+    {
+        return square == other.square && offset == other.offset && color == other.color && scale == other.scale;
+    }
+};
+
+size_t qHash(const ArrowKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.square.width(), key.square.height(), key.offset.x(), key.offset.y(), key.color,
+        key.scale);
+}
+
+struct ArrowImage
+{
+    QImage image;
+    // The image's top left corner relative to the start square's, in logical pixels.
+    QPoint origin;
+};
+
+QMutex g_arrowLock;
+QHash<ArrowKey, ArrowImage> g_arrows;
+std::atomic<int> g_arrowRenders {0};
+
+ArrowImage renderArrow(const ArrowKey &key)
+{
+    const QRect from(QPoint(0, 0), key.square);
+    const QRect to(key.offset, key.square);
+    // One logical pixel around the polygon holds its antialiased outline.
+    const QRect bounds = BoardPainter::arrowPolygon(from, to).boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
+    QImage image(int(std::ceil(bounds.width() * key.scale)), int(std::ceil(bounds.height() * key.scale)),
+        QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.scale(key.scale, key.scale);
+    painter.translate(-bounds.topLeft());
+    paintArrow(painter, from, to, QColor::fromRgba(key.color));
+    painter.end();
+    ++g_arrowRenders;
+    return {image, bounds.topLeft()};
 }
 
 } // namespace
@@ -27,7 +97,23 @@ void BoardPainter::drawHighlight(QPainter &painter, QRect rect, bool light, cons
     } else {
         fill.setAlpha(light ? 64 : 96);
     }
-    painter.fillRect(rect, fill);
+    fillRect(painter, rect, fill);
+}
+
+void BoardPainter::fillRect(QPainter &painter, QRect rect, const QColor &color)
+{
+    // The raster engine fills translated rectangles directly but sends scaled ones (a
+    // high-density painter) through its path filler, a hundred times slower.
+    const QTransform transform = painter.combinedTransform();
+    if (transform.type() != QTransform::TxScale) {
+        painter.fillRect(rect, color);
+        return;
+    }
+    const QRect device = transform.mapRect(QRectF(rect)).toRect();
+    painter.save();
+    painter.setWorldTransform(painter.deviceTransform().inverted());
+    painter.fillRect(device, color);
+    painter.restore();
 }
 
 QPolygonF BoardPainter::arrowPolygon(QRect from, QRect to)
@@ -63,14 +149,43 @@ QPolygonF BoardPainter::arrowPolygon(QRect from, QRect to)
 
 void BoardPainter::drawArrow(QPainter &painter, QRect from, QRect to, const QColor &color)
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor outline = color;
-    outline.setAlpha(164);
-    QColor fill = color;
-    fill.setAlpha(96);
-    painter.setPen(outline);
-    painter.setBrush(fill);
-    painter.drawPolygon(arrowPolygon(from, to), Qt::OddEvenFill);
-    painter.restore();
+    // Antialiased polygons are slow to rasterise: an arrow is drawn once into an image and
+    // copied from then on, unless the painter turns or shears.
+    const QTransform transform = painter.deviceTransform();
+    if (painter.combinedTransform().type() > QTransform::TxScale || transform.type() > QTransform::TxScale
+        || transform.m11() != transform.m22() || transform.m11() <= 0) {
+        painter.save();
+        paintArrow(painter, from, to, color);
+        painter.restore();
+        return;
+    }
+    const ArrowKey key {from.size(), to.topLeft() - from.topLeft(), color.rgba(), transform.m11()};
+    ArrowImage arrow;
+    {
+        QMutexLocker lock(&g_arrowLock);
+        const auto found = g_arrows.constFind(key);
+        if (found != g_arrows.constEnd()) {
+            arrow = *found;
+        } else {
+            arrow = renderArrow(key);
+            if (g_arrows.size() >= ArrowCacheSize)
+                g_arrows.clear();
+            g_arrows.insert(key, arrow);
+        }
+    }
+    const QPointF corner = from.topLeft() + arrow.origin;
+    painter.drawImage(QRectF(corner, QSizeF(arrow.image.size()) / key.scale), arrow.image);
+}
+
+double BoardPainter::devicePixelRatio(const QPainter &painter)
+{
+    const QTransform transform = painter.deviceTransform();
+    if (transform.type() <= QTransform::TxScale && transform.m11() > 0)
+        return transform.m11();
+    return painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+}
+
+int BoardPainter::arrowRenders()
+{
+    return g_arrowRenders;
 }

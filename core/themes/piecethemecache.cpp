@@ -2,6 +2,8 @@
 
 #include "piecetheme.h"
 
+#include "boardpainter.h"
+
 #include <QPainter>
 
 #include <cmath>
@@ -33,8 +35,7 @@ void PieceThemeCache::render()
 
 void PieceThemeCache::draw(QPainter &painter, QRect rect, Piece piece)
 {
-    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const int wanted = int(ratio * rect.width());
+    const int wanted = int(BoardPainter::devicePixelRatio(painter) * rect.width());
     if (wanted != m_size) {
         m_size = wanted;
         if (m_size > 0)

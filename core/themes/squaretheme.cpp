@@ -10,6 +10,16 @@
 
 const QString SquareTheme::FallbackTheme = QStringLiteral("Light wood");
 
+namespace {
+
+// Opaque textures stay opaque, so that painting copies their pixels instead of blending them.
+QImage paintable(const QImage &image)
+{
+    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+}
+
+} // namespace
+
 SquareTheme::SquareTheme()
 {
     setPlainColors(QColor(), QColor());
@@ -22,9 +32,9 @@ void SquareTheme::setPlainColors(QColor light, QColor dark)
         light = QColor::fromString(settings->textValue(Configuration::boardLightColor));
     if (!dark.isValid())
         dark = QColor::fromString(settings->textValue(Configuration::boardDarkColor));
-    QImage lightImage(PlainSize, PlainSize, QImage::Format_ARGB32_Premultiplied);
+    QImage lightImage(PlainSize, PlainSize, QImage::Format_RGB32);
     lightImage.fill(light);
-    QImage darkImage(PlainSize, PlainSize, QImage::Format_ARGB32_Premultiplied);
+    QImage darkImage(PlainSize, PlainSize, QImage::Format_RGB32);
     darkImage.fill(dark);
     QMutexLocker lock(&m_lock);
     m_textures[LightSquares] = lightImage;
@@ -46,7 +56,7 @@ bool SquareTheme::loadPixmap(const QString &name, int index)
     if (image.isNull())
         return false;
     QMutexLocker lock(&m_lock);
-    m_textures[index] = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    m_textures[index] = paintable(image);
     return true;
 }
 
@@ -62,8 +72,8 @@ bool SquareTheme::loadTextures(const QString &name)
     if (lightImage.isNull() || darkImage.isNull())
         return false;
     QMutexLocker lock(&m_lock);
-    m_textures[LightSquares] = lightImage.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    m_textures[DarkSquares] = darkImage.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    m_textures[LightSquares] = paintable(lightImage);
+    m_textures[DarkSquares] = paintable(darkImage);
     setName(name);
     return true;
 }

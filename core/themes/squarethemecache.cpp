@@ -2,6 +2,8 @@
 
 #include "squaretheme.h"
 
+#include "boardpainter.h"
+
 #include <QPainter>
 
 void SquareThemeCache::setTheme(SquareTheme *theme)
@@ -48,8 +50,7 @@ void SquareThemeCache::turnImages()
 
 void SquareThemeCache::draw(QPainter &painter, QRect rect, unsigned char square)
 {
-    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const int wanted = int(ratio * rect.width());
+    const int wanted = int(BoardPainter::devicePixelRatio(painter) * rect.width());
     if (wanted != m_size) {
         m_size = wanted;
         update();

@@ -41,7 +41,7 @@ public:
         QCoreApplication::setOrganizationName(QStringLiteral("QuillonProTests"));
         QCoreApplication::setApplicationName(QStringLiteral("QuillonProGui"));
         QFont font(QStringLiteral("DejaVu Sans"));
-        font.setPixelSize(13);
+        font.setPixelSize(14);
         QApplication::setFont(font);
         const QString settings = g_root->path() + QStringLiteral("/settings");
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings);
