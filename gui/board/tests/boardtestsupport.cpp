@@ -41,12 +41,15 @@ void prepare(BoardView &view, QSize size)
     QApplication::processEvents();
 }
 
-QImage paint(BoardView &view, double ratio)
+QImage paint(BoardView &view, double ratio, bool children)
 {
     QImage image(view.size() * ratio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
-    view.render(&image);
+    QWidget::RenderFlags flags = QWidget::DrawWindowBackground;
+    if (children)
+        flags |= QWidget::DrawChildren;
+    view.render(&image, QPoint(), QRegion(), flags);
     return image;
 }
 

@@ -21,7 +21,8 @@ PieceTheme *solidPieces();
 SquareTheme *plainSquares();
 // A board view of that size on the solid themes, shown.
 void prepare(BoardView &view, QSize size = QSize(400, 400));
-QImage paint(BoardView &view, double ratio = 1.0);
+// With the children, such as the sprite of a moving piece, unless told otherwise.
+QImage paint(BoardView &view, double ratio = 1.0, bool children = true);
 QPoint centre(const BoardView &view, Square square);
 QRgb pixelAt(const QImage &image, QPoint point, double ratio = 1.0);
 
