@@ -6,6 +6,7 @@
 
 #include <appenvironment.h>
 #include <configuration.h>
+#include <paths.h>
 
 #include <QSignalSpy>
 
@@ -228,4 +229,37 @@ TEST(IconFactory, SideIcons)
     EXPECT_EQ(QColor(white.pixel(8, 8)), QColor(Qt::white));
     EXPECT_EQ(QColor(black.pixel(8, 8)), QColor(Qt::black));
     EXPECT_EQ(IconFactory::validSize(-1), QFontMetrics(QApplication::font()).height() / 2);
+}
+
+TEST(ShippedThemes, AlphaAndLightWoodLoad)
+{
+    const QString saved = Paths::dataRoot();
+    Paths::setDataRoot(apptest::shippedDataRoot());
+    for (const PieceTheme::Effect effect : {PieceTheme::NoEffect, PieceTheme::Outline, PieceTheme::Shadow}) {
+        PieceTheme theme(QStringLiteral("Alpha"), effect);
+        ASSERT_EQ(theme.name(), QStringLiteral("Alpha")) << int(effect);
+        // A white king: a white body with black lines; a black king mostly black.
+        const QImage white = theme.piece(WhiteKing, QSize(64, 64));
+        const QImage black = theme.piece(BlackKing, QSize(64, 64));
+        int whitePixels = 0;
+        int blackPixels = 0;
+        for (int y = 0; y < 64; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                whitePixels += qAlpha(white.pixel(x, y)) == 255 && qGray(white.pixel(x, y)) > 200;
+                blackPixels += qAlpha(black.pixel(x, y)) == 255 && qGray(black.pixel(x, y)) < 50;
+            }
+        }
+        EXPECT_GT(whitePixels, 600) << int(effect);
+        EXPECT_GT(blackPixels, 600) << int(effect);
+        EXPECT_EQ(qAlpha(white.pixel(1, 1)), 0) << "transparent around the piece";
+    }
+    EXPECT_TRUE(PieceTheme::themes().contains(QStringLiteral("Alpha")));
+    SquareTheme board;
+    board.load(QStringLiteral("Light wood"));
+    EXPECT_EQ(board.name(), QStringLiteral("Light wood"));
+    EXPECT_EQ(SquareTheme::themes(), QStringList({QStringLiteral("Light wood")}));
+    const QImage light = board.square(1, QSize(80, 80));
+    const QImage dark = board.square(0, QSize(80, 80));
+    EXPECT_GT(qGray(light.pixel(40, 40)), qGray(dark.pixel(40, 40)) + 40);
+    Paths::setDataRoot(saved);
 }
