@@ -59,7 +59,7 @@ void BoardView::updateConfiguration()
     m_materialBalance.configure();
     m_pieceCache.update();
     m_squareCache.update();
-    layout();
+    computeGeometry();
 }
 
 void BoardView::configure()
@@ -131,7 +131,7 @@ void BoardView::setSquareSize(int size)
     setMinimumSize(side + (4 * qMax(20, side / 24)) / 3, side);
 }
 
-void BoardView::layout()
+void BoardView::computeGeometry()
 {
     const int w = width();
     const int h = height();
@@ -259,7 +259,7 @@ Piece BoardView::pieceAt(Square square) const
 void BoardView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    layout();
+    computeGeometry();
 }
 
 void BoardView::paintEvent(QPaintEvent *)

@@ -105,7 +105,7 @@ protected:
 private:
     static bool isSamePosition(const Board &a, const Board &b);
     void showPosition(const Board &board);
-    void layout();
+    void computeGeometry();
     QRect boardRect() const;
     void drawCoordinates(QPainter &painter);
     void drawMaterialBalance(QPainter &painter);

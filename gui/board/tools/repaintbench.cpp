@@ -2,20 +2,13 @@
 // squares, arrows, best move, material balance) at device pixel ratios 1 and 2, and how
 // often its images are rendered again over the repaints (none after the first paint).
 //   board-repaint-bench [REPAINTS]
-#include <gameboardview.h>
+#include "demoboard.h"
 
 #include <boardpainter.h>
-#include <configuration.h>
-#include <paths.h>
-#include <piecetheme.h>
-#include <services.h>
-#include <squaretheme.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
-#include <QSettings>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -28,28 +21,17 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     const int repaints = argc > 1 ? QByteArray(argv[1]).toInt() : 1000;
     QTemporaryDir settings;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
-    Paths::setDataRoot(Paths::dataRootFor(QCoreApplication::applicationDirPath()));
-    Services::configuration()->setValue(Configuration::boardShowLastMove, true);
-    PieceTheme::defaultTheme()->restoreConfiguration();
-    SquareTheme::defaultTheme()->restoreConfiguration();
-    if (!PieceTheme::defaultTheme()->isValid() || SquareTheme::defaultTheme()->isPlainColors()) {
+    if (!demoboard::useShippedThemes(settings)) {
         std::fprintf(stderr, "board-repaint-bench: the shipped themes are missing below %s\n",
             qPrintable(Paths::dataRoot()));
         return 1;
     }
-
     GameBoardView view;
-    view.setCurrentMode(InteractiveBoardView::DatabaseMode);
-    view.configure();
+    demoboard::showPosition(view);
+    view.setHighligths(view.highlightString() + QStringLiteral(" [%cal Yf3e5]"));
     // The widget size that gives 80-pixel squares with coordinates and the markers' room.
-    view.resize(718, 680);
+    view.resize(700, 664);
     view.show();
-    const Board position(QStringLiteral("r1bq1rk1/ppp1bppp/2np4/4p1B1/2B5/2N2N2/PPP2PPP/R2Q1RK1 b - - 3 9"));
-    view.setBoard(position);
-    view.setLastMove(Move::fromAlgebraic(QStringLiteral("c1g5")));
-    view.setHighligths(QStringLiteral("[%csl Gd5,Rf7,Yd4] [%cal Gc4f7,Rc3d5,Yf3e5]"));
-    view.setBestMove(position.parseMove(QStringLiteral("Be6")));
     std::printf("board %d pixels (squares of %d), %d repaints per ratio\n", 8 * view.squareSize(), view.squareSize(),
         repaints);
 
