@@ -29,6 +29,7 @@ InteractiveBoardView::InteractiveBoardView(QWidget *parent)
     installEventFilter(this);
     setMouseTracking(true);
     m_sprite->setScaledContents(true);
+    m_sprite->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_sprite->hide();
     m_animation->setEasingCurve(QEasingCurve::Linear);
     connect(m_animation, &QPropertyAnimation::finished, this, &InteractiveBoardView::finishAnimation);
