@@ -9,8 +9,8 @@ namespace engine {
 // Output goes here (stdout by default); every line is flushed when complete.
 extern FILE *UciOut;
 
-// Writes the move text of m (four characters, a capital promotion letter, one space) and its
-// terminator into text (room for 7 bytes); returns the number of characters written.
+// Writes the move text of m (four characters and a lower-case promotion letter; "0000" for no move)
+// and its terminator into text (room for 6 bytes); returns the number of characters written.
 int MoveText(uint16_t m, char *text);
 
 // Score text: "mate %d" or "cp %d" with the bound suffix.
