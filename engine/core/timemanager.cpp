@@ -158,7 +158,30 @@ void RecordMoveTime(int s, int p, int score, uint64_t nodes, uint16_t flags)
     StampClocks();
 }
 
-int32_t CheckTimeAndInput(int kind)
+namespace {
+
+// "go nodes": the search stops once all threads together have searched the nodes asked for (after
+// its first iteration, as with the time limit); near the limit the check comes more often.
+void LimitNodes()
+{
+    if (Time.nodeLimit == 0)
+        return;
+    SearchIo &io = engine::Io;
+    const uint64_t total = io.totalNodes();
+    if (total >= Time.nodeLimit) {
+        if (io.iterationsDone() >= int(Time.minIterations))
+            io.stopAll(13);
+        Time.checkInterval = 64;
+        return;
+    }
+    uint64_t interval = (Time.nodeLimit - total) / 2;
+    if (interval < 64)
+        interval = 64;
+    if (interval < uint64_t(Time.checkInterval))
+        Time.checkInterval = int32_t(interval);
+}
+
+int32_t CheckClocksAndInput(int kind)
 {
     SearchIo &io = engine::Io;
     int32_t elapsed = ElapsedMs();
@@ -227,6 +250,15 @@ int32_t CheckTimeAndInput(int kind)
     if ((d <= 1999 && elapsed + elapsed / 64 >= Time.hardLimit) || d <= 2 * Time.endMargin)
         io.stopAll(13);
     Time.checkInterval = 8192;
+    return elapsed;
+}
+
+} // namespace
+
+int32_t CheckTimeAndInput(int kind)
+{
+    const int32_t elapsed = CheckClocksAndInput(kind);
+    LimitNodes();
     return elapsed;
 }
 

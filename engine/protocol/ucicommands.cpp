@@ -513,8 +513,12 @@ void HandleGo(const char *p)
             g.depth = d < 1 ? 1 : int(d);
             Options.bookBits &= ~kBookUse;
             Options.threadsInUse = 1;
-        } else if (MatchKeyword(p, "nodes") || MatchKeyword(p, "mate")) {
-            ReadNumber(p);
+        } else if (MatchKeyword(p, "nodes")) {
+            const long n = ReadNumber(p);
+            g.nodes = n > 0 ? uint64_t(n) : 0;
+        } else if (MatchKeyword(p, "mate")) {
+            const long n = ReadNumber(p);
+            g.mate = n > 0 ? int(n) : 0;
         } else if (MatchKeyword(p, "movetime")) {
             g.movetime = int32_t(ReadNumber(p));
         } else if (MatchKeyword(p, "infinite")) {
