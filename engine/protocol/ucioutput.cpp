@@ -1,6 +1,7 @@
 // UCI output lines; see ucioutput.h.
 #include "ucioutput.h"
 
+#include "platform.h"
 #include "searchstate.h"
 #include "timemanager.h"
 
@@ -139,10 +140,14 @@ void PrintBestMove(const uint16_t *line)
     const uint32_t time = searchTime >= 999999999u ? 1000000000u : searchTime + 1;
     const int32_t sinceStamp = timeman::ElapsedMs();
     const uint32_t wall = sinceStamp >= 999999999 ? 1000000000u : uint32_t(sinceStamp + 1);
-    uint32_t cpuload = wall == 0 ? 1000 : uint32_t(uint64_t(timeman::CpuElapsedMs()) * 1000 / wall);
+    // Permille of the processors this process may run on (UCI), whatever the number of threads.
+    static const uint64_t processors = uint64_t(LogicalProcessorCount());
+    uint64_t cpuload = wall == 0 ? 1000 : uint64_t(timeman::CpuElapsedMs()) * 1000 / (wall * processors);
+    if (cpuload > 1000)
+        cpuload = 1000;
     char text[256];
     std::snprintf(text, sizeof text, "info time %u nps %u nodes %llu cpuload %u\n", time,
-        timeman::Time.displayedNps, (unsigned long long)timeman::Time.displayedNodes, cpuload);
+        timeman::Time.displayedNps, (unsigned long long)timeman::Time.displayedNodes, unsigned(cpuload));
     Emit(text);
     char first[8], second[8];
     MoveText(line ? line[0] : 0, first);
