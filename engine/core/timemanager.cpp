@@ -33,6 +33,9 @@ bool ReadCpu(int64_t &sec, int64_t &usec)
     return true;
 }
 
+// The longest sleep of the strength limit's wait between two looks at the input and the clock.
+constexpr int64_t kWeakWaitSliceMs = 5;
+
 void SleepMs(int ms)
 {
     if (ms <= 0)
@@ -231,19 +234,28 @@ int32_t CheckClocksAndInput(int kind)
         const uint64_t n = io.mainNodes();
         int64_t target = int64_t((n > 3 * r ? (n - 3 * r) * 1000 : 0) / r);
         if (target - elapsed - Time.offset - 1 > 0 && io.iterationsDone() >= 1) {
-            int gap = int((target - elapsed - Time.offset - 1) / 8);
-            if (gap < 1)
-                gap = 1;
+            // The wait is cut into short sleeps: input and the time limit are looked at as often
+            // as the full search looks at them, however long the wait.
             while (io.stopReason() == 0 && elapsed < target - Time.offset - 1) {
-                if (Time.reportLevel != 0 && io.inputAvailable && io.inputAvailable())
+                if (Time.reportLevel != 0 && io.inputAvailable && io.inputAvailable()) {
                     io.readInput();
-                SleepMs(gap);
+                    if (io.stopReason() != 0)
+                        break;
+                }
+                int64_t nap = target - Time.offset - 1 - elapsed;
+                if (nap > kWeakWaitSliceMs)
+                    nap = kWeakWaitSliceMs;
+                if (nap > int64_t(Time.hardLimit) - elapsed)
+                    nap = int64_t(Time.hardLimit) - elapsed;
+                SleepMs(int(nap));
                 elapsed = ElapsedMs();
                 if (elapsed >= Time.hardLimit)
                     io.stopAll(13);
             }
         }
-        Time.checkInterval = r > 7 ? int32_t(r / 8) : 1;
+        // Between two checks the search runs at full speed: at most the nodes of the full search.
+        const uint64_t interval = r / 8 < 8192 ? r / 8 : 8192;
+        Time.checkInterval = interval > 0 ? int32_t(interval) : 1;
         return elapsed;
     }
     const int32_t d = Time.hardLimit - elapsed;

@@ -287,9 +287,9 @@ void ApplyOption(const char *name, const char *value, bool hasValue)
         SetBit(o.bookBits, kBookShowCurrLine, value, nullptr, nullptr);
     } else if (is("UCI_Elo")) {
         const char *v = value;
-        const long elo = ReadNumber(v);
-        SetUciElo(int(elo));
-        SayLine("info string UCI_Elo=%d", int(elo));
+        long elo = ReadNumber(v);
+        elo = elo < -100000 ? -100000 : elo > 100000 ? 100000 : elo;
+        SayLine("info string UCI_Elo=%d", SetUciElo(int(elo)));
     } else if (is("UCI_LimitStrength")) {
         const int v = CheckValue(value);
         if (v == 1) {
