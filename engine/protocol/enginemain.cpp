@@ -33,6 +33,7 @@ int (*EngineCommandHandler)(const char *line) = HandleCommand;
 namespace {
 
 constexpr uint64_t kStartHashKb = 262144;
+constexpr uint32_t kCalibrationHashMb = 16;
 constexpr uint32_t kHashMaxMb = 32768;
 constexpr size_t kLearnBufferBytes = 65536;
 
@@ -139,6 +140,7 @@ int InitializeEngine(const EngineBuild &build, const char *programPath)
         SayLine("info string cannot enter the folder %s", Folders.executableFolder);
 
     SetProcessorCounts(LogicalProcessorCount(), PhysicalCoreCount(), build.multiThreaded);
+    tt::ClearWorkers = LogicalProcessorCount();
 
     char home[512];
     FindDataFolders(HomeFolder(home, sizeof home) ? home : nullptr);
@@ -148,7 +150,9 @@ int InitializeEngine(const EngineBuild &build, const char *programPath)
     uint64_t startKb = kStartHashKb;
     if (startKb > uint64_t(Options.hashMaxMB) * 1024)
         startKb = uint64_t(Options.hashMaxMB) * 1024;
-    if (!InitSearchCore(uint32_t(startKb / 1024)))
+    // The calibration search runs in small tables: the start-up size is allocated after it, so that
+    // its pages come only as the first real search touches them and nothing needs clearing.
+    if (!InitSearchCore(kCalibrationHashMb))
         return -1;
     g_initialised = true;
 
@@ -169,13 +173,14 @@ int InitializeEngine(const EngineBuild &build, const char *programPath)
     Options.optionBits = kOptionBitsStart;
     Options.searchBits = kOptionBitsStart;
     SetOptionDefaults();
-    Options.hashKB = tt::Hash.allocated ? uint64_t(tt::Hash.sizeMb) * 1024 : 0;
 
     Calibrate();
 
     Options.uciElo = 2100;
     Options.uciEloMin = 600;
-    tt::ClearHash(false, RootPosition().key);
+    // The tables of the start-up size, with back-off (the learning file is loaded with them).
+    tt::ResizeHash(startKb, RootPosition().key);
+    Options.hashKB = tt::Hash.allocated ? uint64_t(tt::Hash.sizeMb) * 1024 : 0;
     SetOptionDefaults();
     StartNewGame();
 
