@@ -100,23 +100,6 @@ void Calibrate()
     Options.uciEloMax = uint32_t(RatingOfSpeed(speed));
 }
 
-void WriteAutosaveHeader(const EngineBuild &build)
-{
-    char path[768];
-    std::snprintf(path, sizeof path, "%s%s", Folders.dataFolder, build.autosaveFile);
-    struct stat st;
-    if (stat(path, &st) == 0)
-        return;
-    FILE *f = std::fopen(path, "w");
-    if (!f)
-        return;
-    std::fprintf(f,
-        "{%s Auto Save PGN File\ndata path=<%s>\nbook path=<%s>\nDB path=<%s>\neng path=<%s> name=<%s>}\n\n",
-        build.engineName, Folders.dataFolder, Folders.bookFolder, Folders.databaseFolder,
-        Folders.executableFolder, Folders.executableName);
-    std::fclose(f);
-}
-
 } // namespace
 
 void FindDataFolders(const char *home)
@@ -188,7 +171,6 @@ int InitializeEngine(const EngineBuild &build, const char *programPath)
 
     if (Folders.dataFolder[0] && chdir(Folders.dataFolder) != 0)
         SayLine("info string cannot enter the folder %s", Folders.dataFolder);
-    WriteAutosaveHeader(build);
     Options.bookBits |= kBookStartupDone;
     return 0;
 }
