@@ -307,10 +307,8 @@ void ApplyOption(const char *name, const char *value, bool hasValue)
             SayLine("info string CPU Usage=%d%%", int(n));
         }
     } else if (is("UCI_Chess960")) {
-        // Zerez960 castling follows from the position given; the option only confirms.
-        const int v = CheckValue(value);
-        if (v >= 0)
-            SayLine("info string Zerez960 %s", v ? "ON" : "OFF");
+        // From the next position on, castling is written and read as king takes rook.
+        SetFlag(o.chess960, value, "info string Zerez960 ON", "info string Zerez960 OFF");
     } else if (Uci.withThreadOptions && (is("Threads") || is("Core Threads"))) {
         if (ReadRange(value, 1, o.threadsMax, n)) {
             int t = int(n);
@@ -439,7 +437,7 @@ void HandlePosition(const char *text)
             len = sizeof fen - 1;
         std::memcpy(fen, p, len);
         fen[len] = '\0';
-        ParseFen(fen);
+        ParseFen(fen, Options.chess960 != 0);
         NotePositionSetUp(true);
         timeman::Time.recordedPlies = int32_t(g_game.plyCount);
         timeman::Time.currentPly = int32_t(g_game.plyCount);
@@ -582,7 +580,7 @@ bool MatchKeyword(const char *&cursor, const char *word)
 
 void StartNewGame()
 {
-    SetupPosition(2, 0);
+    SetupPosition(2, Options.chess960 ? kSetupZerez960 : 0);
     timeman::Time.startMoveOffset = 0;
     timeman::Time.engineSide = 1;
     timeman::Time.opponentSide = 0;
