@@ -242,10 +242,6 @@ int ParseFen(char *text, bool chess960)
     if (count > 8) {
         side = strcmp(tokens[8], "w") == 0 ? kWhite : kBlack;
     }
-    if (chess960) {
-        // Zerez960 castling (king takes rook) even when the text names no rook file.
-        flags |= kSetupZerez960;
-    }
     if (count > 9 && strcmp(tokens[9], "-") != 0) {
         for (const char *c = tokens[9]; *c; ++c) {
             if (strchr("KQkq", *c)) {
@@ -267,6 +263,10 @@ int ParseFen(char *text, bool chess960)
             bool kingSide = king < 0 || file >= FileOf(king);
             flags |= CastlingRightFlags(owner, kingSide, file);
         }
+    }
+    if (chess960 && flags < kSetupZerez960) {
+        // Zerez960 castling (king takes rook) also when no right names a rook file.
+        flags |= kSetupZerez960;
     }
     bool countersValid = true;
     if (count > 10 && strcmp(tokens[10], "-") != 0) {

@@ -21,7 +21,8 @@ constexpr int kSetupBlackQueenRookShift = 20;
 constexpr int kSetupWhiteKingRookShift = 24;
 constexpr int kSetupWhiteQueenRookShift = 28;
 constexpr uint32_t kSetupRookFileValid = 8;
-// Any flags from here up set up a Zerez960 position; this value alone names no rook file.
+// Any flags from here up set up a Zerez960 position. This value names no rook file only while no
+// rook file is given (it shares its bit with the Black king-side file): add it to flags below it.
 constexpr uint32_t kSetupZerez960 = 0x10000;
 
 // Builds the root position from the kinds and colours already written into its board.

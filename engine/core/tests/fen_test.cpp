@@ -97,6 +97,9 @@ TEST_F(FenTest, Chess960ReadsKqLettersAsTheOutermostRooks)
         {"r5kr/pppppppp/8/8/8/8/PPPPPPP1/RK2R1R1 w KQkq - 0 1", 15, {G1, A1, H8, A8}},
         {"1r4k1/pppppppp/8/8/8/8/PPPPPPPP/1K5R w KQkq - 0 1", 1 | 8, {H1, -1, -1, B8}},
         {"4k3/8/8/8/8/8/8/R3K2R w - - 0 1", 0, {-1, -1, -1, -1}},
+        // Rooks next to the kings on every file but the corners.
+        {"nnbqrkrb/pppppppp/8/8/8/8/PPPPPPPP/NNBQRKRB w KQkq - 0 1", 15, {G1, E1, G8, E8}},
+        {"nnbqrkrb/pppppppp/8/8/8/8/PPPPPPPP/NNBQRKRB w GEge - 0 1", 15, {G1, E1, G8, E8}},
     };
     for (const Case &c : cases) {
         std::string text = c.fen;
