@@ -248,7 +248,8 @@ int ParseFen(char *text, bool chess960)
                 const int owner = isupper(static_cast<unsigned char>(*c)) ? kWhite : kBlack;
                 const bool kingSide = toupper(static_cast<unsigned char>(*c)) == 'K';
                 // In Zerez960 the letter means the outermost rook of that side (X-FEN).
-                const int file = chess960 ? OutermostRookFile(board, colour, owner, kingSquare[owner], kingSide) : -1;
+                const int file
+                    = chess960 ? OutermostRookFile(board, colour, owner, kingSquare[owner], kingSide) : -1;
                 flags |= CastlingRightFlags(owner, kingSide, file);
                 continue;
             }

@@ -53,8 +53,8 @@ void AdviseHugePages(void *block, size_t bytes)
 #endif
 }
 
-void VisitInParallel(
-    void *block, size_t bytes, int workers, void (*visit)(void *begin, void *end, void *context), void *context)
+void VisitInParallel(void *block, size_t bytes, int workers,
+    void (*visit)(void *begin, void *end, void *context), void *context)
 {
     char *const begin = static_cast<char *>(block);
     if (workers > kMaxWorkers)
@@ -72,7 +72,7 @@ void VisitInParallel(
         const size_t end = offset + share < bytes && count + 1 < workers ? offset + share : bytes;
         parts[count] = Part {begin + offset, begin + end, visit, context};
     }
-    // Part 0 is the calling thread's; a part whose thread cannot be started is done here as well.
+    // The first part is the calling thread's; a part whose thread cannot be started is done here too.
     for (int i = 1; i < count; ++i)
         started[i] = pthread_create(&threads[i], nullptr, RunPart, &parts[i]) == 0;
     RunPart(&parts[0]);

@@ -105,7 +105,8 @@ void ConfigureAutosaveFile(const EngineBuild &build, const EngineFileSet &files)
             fallback = true;
         }
     }
-    ConfigureAutosave(folder, folder[0] ? build.autosaveFile : nullptr, build.engineName, files.autosaveStyle);
+    ConfigureAutosave(
+        folder, folder[0] ? build.autosaveFile : nullptr, build.engineName, files.autosaveStyle);
     char header[2600];
     std::snprintf(header, sizeof header,
         "{%s Auto Save PGN File\ndata path=<%s>\nbook path=<%s>\nDB path=<%s>\neng path=<%s> name=<%s>}\n\n",

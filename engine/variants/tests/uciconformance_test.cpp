@@ -104,7 +104,7 @@ using Row = void (*)(Dialogue &d, const EngineCase &c);
 
 struct NamedRow
 {
-    const char *mend;
+    const char *behaviour;
     Row run;
 };
 
@@ -132,17 +132,20 @@ const NamedRow kRows[] = {
         }},
     {"Chess960 castling is king takes rook from startpos, KQkq and any rook file",
         [](Dialogue &d, const EngineCase &) {
-            EXPECT_TRUE(Contains(d.settle({"setoption name UCI_Chess960 value true"}), "info string Zerez960 ON"));
+            EXPECT_TRUE(
+                Contains(d.settle({"setoption name UCI_Chess960 value true"}), "info string Zerez960 ON"));
             const std::string opening = "e2e4 e7e5 g1f3 g8f6 f1c4 f8c5";
             Lines out = d.search({"position startpos moves " + opening}, "go depth 3 searchmoves e1h1");
             EXPECT_EQ(BestMoveOf(out), "e1h1");
-            out = d.search({"position fen r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4"},
+            out = d.search(
+                {"position fen r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4"},
                 "go depth 3 searchmoves e1h1");
             EXPECT_EQ(BestMoveOf(out), "e1h1");
             out = d.search({"position fen 1k6/pp6/8/8/8/8/8/RK5R w KQ - 0 1"}, "go depth 3 searchmoves b1a1");
             EXPECT_EQ(BestMoveOf(out), "b1a1");
             // Castling in the moves list keeps the position in step: the rook stands on f1.
-            out = d.search({"position startpos moves " + opening + " e1h1 e8h8"}, "go depth 2 searchmoves f1e1");
+            out = d.search(
+                {"position startpos moves " + opening + " e1h1 e8h8"}, "go depth 2 searchmoves f1e1");
             EXPECT_EQ(BestMoveOf(out), "f1e1");
             EXPECT_FALSE(HasLineStarting(out, "info string illegal move"));
             // Standard mode stays as it was.
@@ -152,7 +155,8 @@ const NamedRow kRows[] = {
         }},
     {"the strength limit answers stop at once and keeps movetime; UCI_Elo is clamped",
         [](Dialogue &d, const EngineCase &) {
-            Lines out = d.settle({"setoption name UCI_LimitStrength value true", "setoption name UCI_Elo value -5"});
+            Lines out = d.settle(
+                {"setoption name UCI_LimitStrength value true", "setoption name UCI_Elo value -5"});
             EXPECT_TRUE(Contains(out, "info string UCI_Elo=600")) << "the lowest rating offered";
             d.settle({"setoption name UCI_Elo value 1200", "setoption name MultiPV value 3",
                 std::string("position fen ") + kKiwipete});
@@ -241,7 +245,7 @@ TEST_P(UciConformance, EveryRow)
     Dialogue d(GetParam());
     ASSERT_TRUE(d.session.ok);
     for (const NamedRow &row : kRows) {
-        SCOPED_TRACE(row.mend);
+        SCOPED_TRACE(row.behaviour);
         row.run(d, GetParam());
     }
     d.send("ucinewgame");
@@ -250,7 +254,8 @@ TEST_P(UciConformance, EveryRow)
     EXPECT_EQ(d.session.engine.wait(), 0);
 
     // Single blanks and no blank at the end of any line, the bestmove lines in their UCI form.
-    const std::regex bestmove("bestmove [a-h][1-8][a-h][1-8][qrbn]?( ponder [a-h][1-8][a-h][1-8][qrbn]?)?|bestmove 0000");
+    const std::regex bestmove(
+        "bestmove [a-h][1-8][a-h][1-8][qrbn]?( ponder [a-h][1-8][a-h][1-8][qrbn]?)?|bestmove 0000");
     for (const std::string &line : d.all) {
         EXPECT_EQ(line.find("  "), std::string::npos) << line;
         EXPECT_TRUE(line.empty() || line.back() != ' ') << line;
@@ -264,7 +269,8 @@ TEST_P(UciConformance, EveryRow)
 
 INSTANTIATE_TEST_SUITE_P(Engines, UciConformance,
     ::testing::Values(EngineCase {"Deep154", "DeepTorvex15.4-engine", true},
-        EngineCase {"Single154", "Torvex15.4-engine", false}, EngineCase {"Deep150", "DeepTorvex15.0-engine", true}),
+        EngineCase {"Single154", "Torvex15.4-engine", false},
+        EngineCase {"Deep150", "DeepTorvex15.0-engine", true}),
     [](const ::testing::TestParamInfo<EngineCase> &info) { return std::string(info.param.label); });
 
 } // namespace
