@@ -165,15 +165,6 @@ namespace {
 // The autosave file is written only with AutoSave PGN on and a game to save: into the data folder,
 // or without one into the user's data folder of the system, never the working folder or the
 // program's folder.
-bool AnyAutosaveFileBelow(const std::string &folder)
-{
-    std::error_code ignored;
-    for (const auto &entry : std::filesystem::recursive_directory_iterator(folder, ignored))
-        if (entry.path().filename().string().find("-auto.pgn") != std::string::npos)
-            return true;
-    return false;
-}
-
 void PlayAGameAndQuit(const std::string &program, bool autosave)
 {
     UciProcess engine(program);

@@ -2,6 +2,7 @@
 // node and mate limits, Chess960 castling as king takes rook, the strength limit's answer to "stop",
 // cpuload, the null move, "<empty>", unknown words, illegal moves, no file written unasked, lines
 // ended by a carriage return alone, single blanks, and the search time across a ponderhit.
+#include "enginehome.h"
 #include "ucisession.h"
 
 #include <gtest/gtest.h>
@@ -51,15 +52,6 @@ bool HasLineStarting(const Lines &lines, const std::string &head)
 {
     for (const std::string &line : lines)
         if (line.rfind(head, 0) == 0)
-            return true;
-    return false;
-}
-
-bool AnyAutosaveFileBelow(const std::string &folder)
-{
-    std::error_code ignored;
-    for (const auto &entry : std::filesystem::recursive_directory_iterator(folder, ignored))
-        if (entry.path().filename().string().find("-auto.pgn") != std::string::npos)
             return true;
     return false;
 }
