@@ -9,6 +9,11 @@ OUT="$DATA/pgn-write-out.pgn"
 ours=$("$BUILD/bin/pgn-write-bench" "$CORPUS" "$OUT" 2>/dev/null)
 echo "$ours" | sed 's/^/ours: /'
 our_rate=$(echo "$ours" | sed -n 's/^games per second (reading and writing): //p')
+written=$(echo "$ours" | sed -n 's/^games written: //p')
+if [ "$written" != "$GAMES" ]; then
+  echo "ours: wrote $written of the $GAMES games read" >&2
+  exit 1
+fi
 
 PGN_EXTRACT=$(command -v pgn-extract || echo /usr/games/pgn-extract)
 if [ ! -x "$PGN_EXTRACT" ]; then

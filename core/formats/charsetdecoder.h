@@ -1,30 +1,45 @@
-// Turns the raw bytes of tag values and comments into text, in the character set
-// that the text buffer decided for its source: UTF-8 until the bytes prove otherwise,
-// then Windows-1251 Cyrillic or Latin-1.
+// Turns the raw bytes of tag values and comments into text. Each text that is valid UTF-8
+// is read as UTF-8, so files joined from several sources keep their UTF-8 parts; a text
+// that is not is read in the one-byte code page decided for the whole source the first
+// time one is met: Windows-1251 Cyrillic or Western (Latin-1, with the Windows-1252
+// characters in place of the unused control codes 0x80 to 0x9F).
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
-#include <QVarLengthArray>
 
 class CharsetDecoder
 {
 public:
+    enum CodePage { Undecided, Western, Cyrillic };
+
     CharsetDecoder() = default;
 
-    // Leaves UTF-8 for good; picks Windows-1251 when bytes[from..] hold more Cyrillic
-    // than Latin-1 letter codes, Latin-1 otherwise (a tie goes to Latin-1).
-    void detect(const QByteArray &bytes, int from);
-    int specialCharacterCount(const QByteArray &bytes, int from, const QByteArray &set) const;
-    QString decode(QByteArrayView bytes) const;
+    // Decides the one-byte code page by the shape of the words in `bytes`: Cyrillic words
+    // are runs of high bytes, Western names are ASCII words with single accented letters.
+    // UTF-8 characters in the bytes are no evidence either way; a tie goes to Western.
+    void detect(QByteArrayView bytes);
+    // The text of `bytes`; a first text that is not UTF-8 decides the code page from
+    // `context` (the window of the source it came from), or from the bytes themselves.
+    QString decode(QByteArrayView bytes, QByteArrayView context = QByteArrayView()) const;
     // ASCII reads the same in every character set this decoder knows.
     static bool isAscii(QByteArrayView bytes);
-    bool isUnicode() const { return m_unicode; }
-    bool isCyrillic() const { return !m_table.isEmpty(); }
-    // Back to UTF-8: every new source is judged on its own bytes.
-    void reset();
+    // Well-formed UTF-8: no stray continuation byte, no overlong form, no surrogate.
+    static bool isUtf8(QByteArrayView bytes);
+    // The length of the well-formed UTF-8 sequence of two to four bytes at `at`, else 0.
+    static int utf8SequenceLength(QByteArrayView bytes, qsizetype at);
+    // True until a text that is not UTF-8 has been met.
+    bool isUnicode() const { return m_codePage == Undecided; }
+    bool isCyrillic() const { return m_codePage == Cyrillic; }
+    CodePage codePage() const { return m_codePage; }
+    // Back to undecided: every new source is judged on its own bytes.
+    void reset() { m_codePage = Undecided; }
 
 private:
-    QVarLengthArray<QChar, 256> m_table;
-    bool m_unicode = true;
+    static CodePage judge(QByteArrayView bytes);
+    QString decodeOneByte(QByteArrayView bytes) const;
+
+    // Decided on first need by the const decode, as a property of the source it reads.
+    mutable CodePage m_codePage = Undecided;
 };

@@ -12,6 +12,7 @@ IOStatus EpdImport::prepare()
 {
     if (m_file.isOpen())
         m_file.close();
+    m_gameWaiting = false;
     m_file.setFileName(filename());
     if (!m_file.open(QIODevice::ReadOnly))
         return IOStatus::error(IOStatus::CannotOpen, filename());
@@ -21,11 +22,15 @@ IOStatus EpdImport::prepare()
 
 bool EpdImport::hasNext()
 {
+    if (m_gameWaiting)
+        return true;
     if (!m_file.isOpen())
         return false;
     while (!m_stream.atEnd()) {
-        if (parseLine(readLine()))
+        if (parseLine(readLine())) {
+            m_gameWaiting = true;
             return true;
+        }
     }
     return false;
 }
@@ -42,6 +47,9 @@ QString EpdImport::readLine()
 
 Game EpdImport::next()
 {
+    if (!hasNext())
+        return Game();
+    m_gameWaiting = false;
     return m_game;
 }
 

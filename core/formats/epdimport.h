@@ -19,6 +19,7 @@ public:
 
     explicit EpdImport(QObject *parent = nullptr);
 
+    // As every importer: asking twice reads nothing more; next() hands out the game found.
     bool hasNext() override;
     Game next() override;
     int progress() const override;
@@ -37,4 +38,5 @@ private:
     QFile m_file;
     QTextStream m_stream;
     Game m_game;
+    bool m_gameWaiting = false;
 };

@@ -75,6 +75,11 @@ bool Format::isVerbatim(const QString &) const
     return false;
 }
 
+bool Format::interruptsMoves(const QString &comment) const
+{
+    return !PgnComment::text(comment).isEmpty();
+}
+
 // ---- Single games
 
 QString Format::saveGame(const Game &game)
@@ -179,8 +184,7 @@ void Format::writeMove(Game *game, NextPreviousMove mode)
             number = QString::number(game->moveNumber()) + QLatin1Char('.');
         } else {
             const unsigned short current = game->current();
-            const bool interrupted = current == 0 || precommented
-                || !PgnComment::text(game->comment(current)).isEmpty()
+            const bool interrupted = current == 0 || precommented || interruptsMoves(game->comment(current))
                 || (!game->atLineStart() && game->variationCount(game->previousMove()) != 0);
             if (interrupted)
                 number = QString::number(game->moveNumber()) + QStringLiteral("...");

@@ -66,6 +66,9 @@ protected:
     // A formatted comment that must reach the output unwrapped, because a line break
     // inside it would change its meaning (a PGN rest-of-line comment).
     virtual bool isVerbatim(const QString &formatted) const;
+    // Whether this comment after White's move makes Black's reply carry its move number:
+    // by default a comment that shows some text.
+    virtual bool interruptsMoves(const QString &comment) const;
 
     void setErrorString(const QString &text) { m_errorString = text; }
 

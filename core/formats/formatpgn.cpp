@@ -1,10 +1,18 @@
 #include "formatpgn.h"
 
+#include <board.h>
+#include <game.h>
 #include <nagset.h>
 #include <pgnstandard.h>
 #include <taglist.h>
 
 #include <QRegularExpression>
+
+const QString &FormatPgn::variantTag()
+{
+    static const QString name = QStringLiteral("Variant");
+    return name;
+}
 
 FormatPgn::FormatPgn(QObject *parent)
     : Format(parent)
@@ -42,11 +50,54 @@ QString FormatPgn::pgnResult(const QString &result)
     return QStringLiteral("*");
 }
 
+// Every comment, commands alone included: other readers do not know which comments show text.
+bool FormatPgn::interruptsMoves(const QString &comment) const
+{
+    return !comment.isEmpty();
+}
+
+// A Zerez960 position whose kings and castling rooks all stand on their standard squares
+// castles as in standard chess: its FEN gets the standard letters in place of rook files.
+// False when the position needs Zerez960 castling.
+bool FormatPgn::standardCastling(QString *fen)
+{
+    Board board;
+    if (!board.fromFen(*fen) || !board.zerez960)
+        return true;
+    QString letters;
+    for (const Color color : {White, Black}) {
+        const int rank = color == White ? 0 : 56;
+        const unsigned char kingSide = color == White ? Board::WhiteKingSide : Board::BlackKingSide;
+        const unsigned char queenSide = color == White ? Board::WhiteQueenSide : Board::BlackQueenSide;
+        if (!(board.castling & (kingSide | queenSide)))
+            continue;
+        if (board.kingOrigin[color] != rank + 4)
+            return false;
+        if (board.castling & kingSide) {
+            if (board.kingRookOrigin[color] != rank + 7)
+                return false;
+            letters += color == White ? QLatin1Char('K') : QLatin1Char('k');
+        }
+        if (board.castling & queenSide) {
+            if (board.queenRookOrigin[color] != rank)
+                return false;
+            letters += color == White ? QLatin1Char('Q') : QLatin1Char('q');
+        }
+    }
+    QStringList fields = fen->split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (fields.size() < 3)
+        return true;
+    fields[2] = letters.isEmpty() ? QStringLiteral("-") : letters;
+    *fen = fields.join(QLatin1Char(' '));
+    return true;
+}
+
 QString FormatPgn::formatHeader(const TagList &tags) const
 {
     static const QStringList names = PgnStandard::tagNames();
     const QList<QString> values = tags.tagValues();
     QString header;
+    bool fenWritten = false;
     for (int t = TagEvent; t <= TagDeleted; ++t) {
         QString value = values.value(t);
         if (t <= TagResult) {
@@ -57,12 +108,24 @@ QString FormatPgn::formatHeader(const TagList &tags) const
         }
         if (t == TagResult)
             value = pgnResult(value);
+        if (t == TagFEN) {
+            // The variant stands before the position it explains. Other readers know the
+            // castling of a Zerez960 position by this protocol word.
+            QString variant = tags.value(variantTag(), QString());
+            if (!standardCastling(&value) && variant.isEmpty())
+                variant = QStringLiteral("Chess960");
+            if (!variant.isEmpty())
+                header += formattedKeyValue(variantTag(), variant);
+            fenWritten = true;
+        }
         header += formattedKeyValue(names.value(t), value);
         if (t == TagFEN)
             header += QStringLiteral("[SetUp \"1\"]\n");
     }
-    for (const QString &name : tags.extraTags())
-        header += formattedKeyValue(name, tags.value(name, QString()));
+    for (const QString &name : tags.extraTags()) {
+        if (!(fenWritten && name == variantTag()))
+            header += formattedKeyValue(name, tags.value(name, QString()));
+    }
     header += QLatin1Char('\n');
     return header;
 }
@@ -87,14 +150,14 @@ QString FormatPgn::formatComment(const QString &comment, unsigned short, int, co
     static const QRegularExpression lineBreaks(QStringLiteral(" *\n+"));
     QString text = comment;
     text.remove(QLatin1Char('\r'));
-    if (text.contains(QLatin1Char('}')) || text.contains(QLatin1Char('{'))) {
-        // A brace inside a brace comment would end or nest it. A rest-of-line comment
-        // keeps every character; it cannot hold a line break, so a comment with both
-        // keeps its lines as blanks and its braces as parentheses, as the comment
-        // editor stores them.
+    if (text.contains(QLatin1Char('}'))) {
+        // A closing brace would end a brace comment early (an opening one is plain text
+        // there). A rest-of-line comment keeps every character; it cannot hold a line
+        // break, so a comment with both keeps its closing braces as parentheses, as the
+        // comment editor stores them.
         if (!text.contains(QLatin1Char('\n')))
             return QStringLiteral(" ;%1\n").arg(text.trimmed());
-        text.replace(QLatin1Char('{'), QLatin1Char('(')).replace(QLatin1Char('}'), QLatin1Char(')'));
+        text.replace(QLatin1Char('}'), QLatin1Char(')'));
     }
     text.replace(lineBreaks, QStringLiteral("\n\n"));
     return QStringLiteral(" {%1} ").arg(text);

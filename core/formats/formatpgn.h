@@ -13,6 +13,7 @@ public:
     static QString formatTagValue(const QString &value);
     // The result as a PGN termination marker: one of the four, anything else "*".
     static QString pgnResult(const QString &result);
+    static const QString &variantTag();
 
 protected:
     QString formatHeader(const TagList &tags) const override;
@@ -23,4 +24,8 @@ protected:
         const QString &comment, unsigned short node, int depth, const QString &fen) override;
     QString formatResult(const QString &result) const override;
     bool isVerbatim(const QString &formatted) const override;
+    bool interruptsMoves(const QString &comment) const override;
+
+private:
+    static bool standardCastling(QString *fen);
 };

@@ -3,12 +3,12 @@
 #include "formatslog.h"
 #include "gamesink.h"
 
-#include <configuration.h>
-#include <services.h>
 #include <board.h>
+#include <configuration.h>
 #include <ecoclassification.h>
 #include <partialdate.h>
 #include <pgnstandard.h>
+#include <services.h>
 #include <taglist.h>
 
 #include <QFileInfo>
@@ -87,6 +87,21 @@ bool isStoredEloText(const QString &value)
     return elo <= 4095;
 }
 
+// A value left open takes the rest of its line, where the "]" that closes the pair (and
+// blanks around it) stands: those are no part of the value.
+void dropClosingBracket(SymbolBytes &value)
+{
+    qsizetype end = value.size();
+    while (end > 0 && PgnTokenizer::isSpace(value.at(end - 1)))
+        --end;
+    if (end > 0 && value.at(end - 1) == ']') {
+        --end;
+        while (end > 0 && PgnTokenizer::isSpace(value.at(end - 1)))
+            --end;
+        value.chop(value.size() - end);
+    }
+}
+
 // A NAG's number from the digits the tokenizer gives for it (it takes no other byte),
 // without the locale machinery of toInt(); a number past int is 0, as toInt() makes it.
 int nagNumber(QByteArrayView digits)
@@ -141,6 +156,7 @@ void PgnImport::logError(const QString &message)
 IOStatus PgnImport::prepare()
 {
     m_gameNumber = 0;
+    m_gameWaiting = false;
     m_textEndsGame = false;
     if (!m_tokenizer.setFile(filename()))
         return IOStatus::error(IOStatus::CannotOpen, filename());
@@ -150,23 +166,29 @@ IOStatus PgnImport::prepare()
 void PgnImport::setData(const QByteArray &bytes)
 {
     m_gameNumber = 0;
+    m_gameWaiting = false;
     m_textEndsGame = false;
     m_tokenizer.setData(bytes);
 }
 
 void PgnImport::loadText(const QString &text)
 {
+    m_gameWaiting = false;
     m_textEndsGame = true;
     m_tokenizer.setText(text);
 }
 
 bool PgnImport::hasNext()
 {
+    if (m_gameWaiting)
+        return true;
     while (!m_tokenizer.atEnd()) {
         ++m_gameNumber;
         m_game.clear();
-        if (parseGame(&m_game))
+        if (parseGame(&m_game)) {
+            m_gameWaiting = true;
             return true;
+        }
         skipGame();
     }
     return false;
@@ -174,6 +196,9 @@ bool PgnImport::hasNext()
 
 Game PgnImport::next()
 {
+    if (!hasNext())
+        return Game();
+    m_gameWaiting = false;
     return m_game;
 }
 
@@ -186,6 +211,7 @@ bool PgnImport::parseText(GameSink *sink, const QString &text)
 {
     m_tokenizer.setText(text);
     m_textEndsGame = false;
+    m_gameWaiting = false;
     m_gameNumber = 0;
     while (!m_tokenizer.atEnd()) {
         ++m_gameNumber;
@@ -229,9 +255,20 @@ void PgnImport::consume()
 
 void PgnImport::skipTag()
 {
-    while (!m_tokenizer.atEnd() && m_tokenizer.symbol() != S::TagEnd)
+    skipTag(m_tokenizer.lineNumber());
+}
+
+// A broken tag pair ends at its "]" or at the end of its line, whichever comes first: what
+// the next line holds (a tag, moves, the next game) is read as such.
+void PgnImport::skipTag(qint64 line)
+{
+    while (!m_tokenizer.atEnd() && m_tokenizer.symbol() != S::TagEnd && m_tokenizer.symbol() != S::TagStart
+        && m_tokenizer.lineNumber() == line)
         m_tokenizer.readSymbol();
-    m_tokenizer.readSymbol();
+    // A value left open took the rest of the line, where it began.
+    if ((m_tokenizer.symbol() == S::TagEnd && m_tokenizer.lineNumber() == line)
+        || (m_tokenizer.symbol() == S::TagValue && m_tokenizer.isValueOpen()))
+        m_tokenizer.readSymbol();
 }
 
 void PgnImport::skipGame()
@@ -273,7 +310,9 @@ Result PgnImport::parseResult() const
 bool PgnImport::parseGame(Game *game)
 {
     TagList tags;
-    if (!parseHeader(&tags))
+    // A game may have no tag pairs: move text where a game begins is a game of its own.
+    const bool tagless = beginsMoveText(m_tokenizer.symbol());
+    if (!tagless && !parseHeader(&tags))
         return false;
     game->setTags(tags);
     game->setResult(PgnStandard::stringToResult(tags.value(TagResult)));
@@ -299,6 +338,9 @@ bool PgnImport::parseGame(Game *game)
             if (!eco.isEmpty())
                 game->setTag(TagECO, eco);
         }
+    } else if (tagless && game->plyCount() == 0) {
+        // Words that are no moves (a text between games): no game, and no header either.
+        return false;
     } else {
         skipGame();
     }
@@ -313,29 +355,44 @@ bool PgnImport::parseHeader(TagList *tags)
         return false;
     }
     int pairs = 0;
-    while (trySymbol(S::TagStart)) {
+    while (m_tokenizer.symbol() == S::TagStart) {
+        // The "[" is the symbol last read, so the line reached is its line.
+        const qint64 line = m_tokenizer.lineNumber();
+        consume();
+        if (m_tokenizer.symbol() == S::TagName && m_tokenizer.isContentCut())
+            setError(QStringLiteral("tag name cut at %1 bytes").arg(PgnTokenizer::maxWordLength));
         if (!trySymbol(S::TagName)) {
             setError(QStringLiteral("expected tag"));
-            skipTag();
+            skipTag(line);
             continue;
         }
         // Kept aside, as the next symbol takes the place of the name.
         m_tagName.swap(m_lastContent);
-        if (!trySymbol(S::TagValue)) {
+        if (m_tokenizer.symbol() != S::TagValue) {
             setError(QStringLiteral("expected tag value"));
-            skipTag();
+            skipTag(line);
             continue;
         }
+        const bool open = m_tokenizer.isValueOpen();
+        if (m_tokenizer.isContentCut())
+            setError(QStringLiteral("tag value cut at %1 bytes").arg(PgnTokenizer::maxTagValueLength));
+        consume();
+        if (open)
+            dropClosingBracket(m_lastContent);
         const Tag tag = fixedTag(m_tagName.view());
         if (tag == TagUnnamed)
             storeTag(tags, QString::fromUtf8(m_tagName.view()), textContent());
         else
             storeTag(tags, tag, textContent());
-        if (!trySymbol(S::TagEnd)) {
-            setError(QStringLiteral("missing closing tag bracket"));
-            skipTag();
-        }
         ++pairs;
+        if (open) {
+            // The value took the rest of its line, the closing bracket with it.
+            setError(QStringLiteral("unterminated tag value"));
+            skipTag(line);
+        } else if (!trySymbol(S::TagEnd)) {
+            setError(QStringLiteral("missing closing tag bracket"));
+            skipTag(line);
+        }
     }
     if (pairs == 0) {
         setError(QStringLiteral("no header"));
@@ -390,9 +447,27 @@ void PgnImport::storeTag(TagList *tags, const QString &name, const QString &valu
     }
 }
 
-void PgnImport::appendComments(Game *game)
+bool PgnImport::beginsMoveText(PgnTokenizer::Symbol symbol)
 {
-    while (trySymbol(S::CommentText)) {
+    return symbol == S::Number || symbol == S::MoveText || symbol == S::CommentText || symbol == S::NagValue;
+}
+
+QString PgnImport::nodeLimitMessage() const
+{
+    // The start of the game takes one node.
+    return QStringLiteral("game cut at the limit of %1 moves before '%2'")
+        .arg(Game::MaxNodes - 1)
+        .arg(QString::fromLatin1(m_lastContent.view()));
+}
+
+void PgnImport::reportCutComment()
+{
+    setError(QStringLiteral("comment cut at %1 bytes").arg(PgnTokenizer::maxCommentLength));
+}
+
+void PgnImport::appendCommentsFound(Game *game)
+{
+    while (consumeComment()) {
         // ASCII reads the same in every character set, so its bytes are the text's UTF-8.
         if (CharsetDecoder::isAscii(m_lastContent.view()))
             game->appendUtf8Comment(m_lastContent.view());
@@ -407,15 +482,32 @@ bool PgnImport::parseMoves(Game *game, quint16 branchNode)
     bool variationPending = inVariation;
     QString pending;
 
-    if (m_tokenizer.symbol() == S::CommentText) {
+    if (m_tokenizer.symbol() == S::CommentText || m_tokenizer.symbol() == S::NagValue) {
         QStringList leading;
-        while (trySymbol(S::CommentText))
-            leading << textContent();
+        for (;;) {
+            if (consumeComment()) {
+                leading << textContent();
+            } else if (trySymbol(S::NagValue)) {
+                // A NAG belongs to the move before it: moves appended to a game give it to
+                // the game's last move; at the start of a game or of a variation there is no
+                // such move of this line.
+                const Nag nag = static_cast<Nag>(nagNumber(m_lastContent.view()));
+                if (!inVariation && !game->atStart())
+                    game->addNag(nag);
+                else
+                    setError(QStringLiteral("NAG $%1 before the first move dropped").arg(int(nag)));
+            } else {
+                break;
+            }
+        }
         const QString text = leading.join(QLatin1Char(' '));
-        if (!inVariation && game->atStart())
+        if (text.isEmpty()) {
+            // NAGs alone
+        } else if (!inVariation && game->atStart()) {
             game->setPrecomment(text);
-        else
+        } else {
             pending = text;
+        }
     }
 
     for (;;) {
@@ -434,15 +526,16 @@ bool PgnImport::parseMoves(Game *game, quint16 branchNode)
                 node = move.moveIsZero() ? noNode
                                          : game->addVariation(move, Game::MoveOrigin::CurrentPosition);
                 if (node == noNode) {
-                    setError(QStringLiteral("cannot add variation"));
+                    setError(game->isFull() ? nodeLimitMessage() : QStringLiteral("cannot add variation"));
                     return false;
                 }
                 variationPending = false;
             } else {
                 node = move.moveIsZero() ? noNode : game->addMove(move, Game::MoveOrigin::CurrentPosition);
                 if (node == noNode) {
-                    setError(
-                        QStringLiteral("illegal move '%1'").arg(QString::fromLatin1(m_lastContent.view())));
+                    setError(game->isFull() ? nodeLimitMessage()
+                                            : QStringLiteral("illegal move '%1'")
+                                                  .arg(QString::fromLatin1(m_lastContent.view())));
                     return false;
                 }
                 if (!inVariation) {
@@ -466,8 +559,10 @@ bool PgnImport::parseMoves(Game *game, quint16 branchNode)
             if (trySymbol(S::VariationEnd))
                 continue;
             if (m_depth >= maxVariationDepth) {
-                setError(QStringLiteral("cannot parse variation"));
-                return false;
+                setError(QStringLiteral("variation deeper than %1 levels dropped").arg(maxVariationDepth));
+                if (!skipVariation())
+                    return false;
+                continue;
             }
             const Game::Place answeredPlace = game->place();
             const quint16 answered = answeredPlace.node;

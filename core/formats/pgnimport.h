@@ -29,7 +29,10 @@ public:
 
     explicit PgnImport(QObject *parent = nullptr);
 
+    // Reads the next game unless one read before waits for next(); asking twice reads
+    // nothing more.
     bool hasNext() override;
+    // The game hasNext() found (reading one when none waits); an empty game at the end.
     Game next() override;
     int progress() const override;
     IOStatus prepare() override;
@@ -74,11 +77,31 @@ public:
 
 private:
     void logError(const QString &message);
+    void skipTag(qint64 line);
     void storeTag(TagList *tags, const QString &name, const QString &value);
     // The same for a tag of a fixed slot.
     void storeTag(TagList *tags, Tag tag, const QString &value);
     void consume();
-    void appendComments(Game *game);
+    // Consumes a comment symbol, reporting a comment cut at its length limit.
+    bool consumeComment()
+    {
+        if (m_tokenizer.symbol() != PgnTokenizer::CommentText)
+            return false;
+        if (m_tokenizer.isContentCut())
+            reportCutComment();
+        consume();
+        return true;
+    }
+    void reportCutComment();
+    // Most places of move text hold no comment: that test stays inline.
+    void appendComments(Game *game)
+    {
+        if (m_tokenizer.symbol() == PgnTokenizer::CommentText)
+            appendCommentsFound(game);
+    }
+    void appendCommentsFound(Game *game);
+    static bool beginsMoveText(PgnTokenizer::Symbol symbol);
+    QString nodeLimitMessage() const;
     void loadText(const QString &text);
 
     Game m_game;
@@ -86,6 +109,8 @@ private:
     SymbolBytes m_lastContent;
     SymbolBytes m_tagName;
     int m_gameNumber = 0;
+    // A game read by hasNext() that next() has not handed out yet.
+    bool m_gameWaiting = false;
     bool m_overwriteEco = true;
     bool m_verbose = true;
     // Text given by a caller ends its main line at the end of the text, result or not.

@@ -23,9 +23,10 @@ constexpr std::array<unsigned char, 256> makeClasses()
     table['_'] |= 8;
     for (char c : {'#', '+', '-', '='})
         table[static_cast<unsigned char>(c)] |= 16;
-    // Bytes of a comment that need no rule of their own: printable ASCII but the braces.
+    // Bytes of a comment that need no rule of their own: printable ASCII but the closing
+    // brace. Brace comments do not nest, so an opening brace inside one is plain text.
     for (int c = '!'; c < 0x7F; ++c)
-        table[c] |= c != '{' && c != '}' ? plainCommentClass : 0;
+        table[c] |= c != '}' ? plainCommentClass : 0;
     // Bytes of a tag value likewise: printable ASCII and the space, but quote and backslash.
     for (int c = ' '; c < 0x7F; ++c)
         table[c] |= c != '"' && c != '\\' ? plainTagValueClass : 0;
@@ -59,10 +60,26 @@ void trimInPlace(SymbolBytes &bytes)
         bytes.removeFront(start);
 }
 
-// UTF-8 forms of the glyphs and of the en dash that real files use.
-const char minusPlusGlyph[] = "\xE2\x88\x93"; // U+2213, NAG 17
-const char plusMinusGlyph[] = "\xC2\xB1"; // U+00B1, NAG 16
-const char onlyMoveGlyph[] = "\xE2\x96\xA1"; // U+25A1, NAG 7
+// UTF-8 forms of the NAG table's glyphs that real files write in move text. The weak-point
+// sign (U+00D7) is left out: it is also written as a capture sign inside moves.
+struct NagGlyph
+{
+    const char *bytes;
+    int nag;
+};
+const NagGlyph nagGlyphs[] = {
+    {"\xE2\x88\x93", 17}, // U+2213
+    {"\xC2\xB1", 16}, // U+00B1
+    {"\xE2\x96\xA1", 7}, // U+25A1
+    {"\xE2\x88\x9E", 13}, // U+221E
+    {"\xE2\xA8\x80", 22}, // U+2A00
+    {"\xE2\x86\x92", 36}, // U+2192
+    {"\xE2\x86\x91", 40}, // U+2191
+    {"\xE2\x87\x84", 132}, // U+21C4
+    {"\xE2\xA8\x81", 136}, // U+2A01
+    {"\xE2\x96\xB3", 140}, // U+25B3
+    {"\xE2\x8C\x93", 142}, // U+2313
+};
 #define EN_DASH "\xE2\x80\x93"
 
 } // namespace
@@ -128,8 +145,10 @@ void PgnTokenizer::setNag(int nag)
     m_symbol = NagValue;
     char digits[4];
     int length = 0;
+    if (nag >= 100)
+        digits[length++] = static_cast<char>('0' + nag / 100);
     if (nag >= 10)
-        digits[length++] = static_cast<char>('0' + nag / 10);
+        digits[length++] = static_cast<char>('0' + nag / 10 % 10);
     digits[length++] = static_cast<char>('0' + nag % 10);
     digits[length] = 0;
     setContent(digits);
@@ -211,11 +230,23 @@ void PgnTokenizer::readSymbol()
             setContent("*");
             return;
         case '-':
-            if (m_buffer.peekChar() != '-')
-                continue;
-            m_symbol = MoveText;
-            completeMove(c);
-            return;
+            if (m_buffer.peekChar() == '-') {
+                m_symbol = MoveText;
+                completeMove(c);
+                return;
+            }
+            if (const int nag = readTextNag(c)) {
+                setNag(nag);
+                return;
+            }
+            continue;
+        case '+':
+        case '~':
+            if (const int nag = readTextNag(c)) {
+                setNag(nag);
+                return;
+            }
+            continue;
         case '.':
             m_symbol = Dots;
             clearContent();
@@ -329,17 +360,42 @@ void PgnTokenizer::completeNumber(char first)
 void PgnTokenizer::completeIdentifier(char first)
 {
     m_buffer.readWord(
-        first, [](char c) { return isAlphanumeric(c); }, m_content, maxWordLength);
+        first, [](char c) { return isAlphanumeric(c); }, m_content, maxWordLength + 1);
+    cutContent(maxWordLength);
+}
+
+// Contents are collected up to one byte past their limit, so that a cut can be told from a
+// content of exactly the limit.
+void PgnTokenizer::cutContent(qsizetype limit)
+{
+    m_contentCut = m_content.size() > limit;
+    if (m_contentCut)
+        m_content.chop(m_content.size() - limit);
 }
 
 void PgnTokenizer::completeMove(char first)
 {
     m_buffer.readWord(
         first, [](char c) { return isMovePart(c); }, m_content, maxWordLength);
-    const qsizetype size = m_content.size();
-    if (size > 2 && m_content.at(size - 2) == 'e' && m_content.at(size - 1) == 'p')
+    qsizetype size = m_content.size();
+    const char *bytes = m_content.constData();
+    char last = bytes[size - 1];
+    // The rare forms are told by the first and last bytes, so that a move pays little for them.
+    if (size <= 3) {
+        if ((first == 'N' ? size == 1 : first == 'R' ? size == 2 : first == 'i') && readWordNag(first))
+            return;
+    } else if ((last == '-' || last == '=' || last == '+') && size < maxWordLength
+        && isNagSuffix(bytes[size - 2], last)) {
+        // A position assessment written onto the move ("Qxf7+-"): it is read as the next symbol.
+        m_buffer.unreadChar();
+        m_buffer.unreadChar();
         m_content.chop(2);
-    if (first == 'O' && !(m_content.size() >= 3 && m_content.at(1) == '-' && m_content.at(2) == 'O')) {
+        size -= 2;
+        last = bytes[size - 1];
+    }
+    if (size > 2 && last == 'p' && bytes[size - 2] == 'e')
+        m_content.chop(2);
+    if (first == 'O' && !(m_content.size() >= 3 && bytes[1] == '-' && bytes[2] == 'O')) {
         if (m_content.view() == QByteArrayView("O--O"))
             setContent("O-O");
         else if (m_content.view() == QByteArrayView("O--O--O"))
@@ -347,10 +403,34 @@ void PgnTokenizer::completeMove(char first)
     }
 }
 
+// The NAG table's symbols that are words: "N" a novelty, "RR" an editor's remark, and "inf"
+// the ASCII form of the unclear sign.
+bool PgnTokenizer::readWordNag(char first)
+{
+    const QByteArrayView word = m_content.view();
+    int nag = 0;
+    if (first == 'N' && word.size() == 1)
+        nag = 146;
+    else if (first == 'R' && word == QByteArrayView("RR"))
+        nag = 145;
+    else if (first == 'i' && word == QByteArrayView("inf"))
+        nag = 13;
+    if (nag)
+        setNag(nag);
+    return nag != 0;
+}
+
+bool PgnTokenizer::isNagSuffix(char before, char last)
+{
+    return (before == '+' && (last == '-' || last == '='))
+        || ((before == '-' || before == '=') && last == '+');
+}
+
 void PgnTokenizer::readTagValue()
 {
+    constexpr int room = maxTagValueLength + 1;
     clearContent();
-    m_buffer.readRun([](char c) { return isPlainTagValueByte(c); }, m_content, maxTagValueLength);
+    m_buffer.readRun([](char c) { return isPlainTagValueByte(c); }, m_content, room);
     char c = m_buffer.readChar();
     while (c != '"' && c != '\n' && c != '\r' && c != 0) {
         if (c == '\\') {
@@ -358,18 +438,20 @@ void PgnTokenizer::readTagValue()
             if (c == 0)
                 break;
         }
-        append(c, maxTagValueLength);
-        m_buffer.readRun([](char c) { return isPlainTagValueByte(c); }, m_content, maxTagValueLength);
+        append(c, room);
+        m_buffer.readRun([](char c) { return isPlainTagValueByte(c); }, m_content, room);
         c = m_buffer.readChar();
     }
+    m_valueOpen = c != '"';
     if (c != 0 && m_buffer.peekChar() == '"')
-        append(m_buffer.readChar(), maxTagValueLength);
+        append(m_buffer.readChar(), room);
+    cutContent(maxTagValueLength);
 }
 
 void PgnTokenizer::readComment()
 {
+    constexpr int room = maxCommentLength + 1;
     clearContent();
-    qint64 depth = 1;
     char previous = ' ';
     bool lineBlank = false;
     for (;;) {
@@ -388,18 +470,15 @@ void PgnTokenizer::readComment()
                     }
                     return false;
                 },
-                m_content, maxCommentLength);
+                m_content, room);
             previous = last;
             lineBlank = false;
         }
         const char c = m_buffer.readChar();
         if (c == 0)
             break;
-        if (c == '{') {
-            ++depth;
-        } else if (c == '}') {
-            if (--depth == 0)
-                break;
+        if (c == '}') {
+            break;
         } else if (c == '\r') {
             // dropped
         } else if (c == '\n') {
@@ -407,19 +486,20 @@ void PgnTokenizer::readComment()
                 // An empty line and then "[": the comment was never closed and the next game begins.
                 if (m_buffer.peekChar() == '[')
                     break;
-                append('\n', maxCommentLength);
+                append('\n', room);
             } else if (previous != ' ') {
-                append(' ', maxCommentLength);
+                append(' ', room);
             }
             lineBlank = true;
         } else {
             if (!(c == ' ' && previous == ' '))
-                append(c, maxCommentLength);
+                append(c, room);
             if (!isSpace(c))
                 lineBlank = false;
         }
         previous = c;
     }
+    cutContent(maxCommentLength);
     trimInPlace(m_content);
 }
 
@@ -427,7 +507,8 @@ void PgnTokenizer::readRestOfLine()
 {
     clearContent();
     for (char c = m_buffer.peekChar(); c != '\n' && c != '\r' && c != 0; c = m_buffer.peekChar())
-        append(m_buffer.readChar(), maxCommentLength);
+        append(m_buffer.readChar(), maxCommentLength + 1);
+    cutContent(maxCommentLength);
     trimInPlace(m_content);
 }
 
@@ -437,6 +518,8 @@ void PgnTokenizer::skipEscapeLine()
         m_buffer.readChar();
 }
 
+// The NAG table's symbols and keyboard forms written in ASCII; 0 for a byte that begins
+// none of them (a lone "+", "-" or "~" carries nothing, as "+" after a move in real files).
 int PgnTokenizer::readTextNag(char first)
 {
     switch (first) {
@@ -445,7 +528,19 @@ int PgnTokenizer::readTextNag(char first)
     case '?':
         return m_buffer.tryChar('!') ? 6 : m_buffer.tryChar('?') ? 4 : 2;
     case '=':
-        return m_buffer.tryChar('+') ? 15 : 10;
+        return m_buffer.tryChar('+') || m_buffer.tryString("/+") ? 15 : 10;
+    case '+':
+        if (m_buffer.tryChar('=') || m_buffer.tryString("/="))
+            return 14;
+        if (m_buffer.tryString("/-"))
+            return 16;
+        return m_buffer.tryChar('-') ? 18 : 0;
+    case '-':
+        if (m_buffer.tryString("/+"))
+            return 17;
+        return m_buffer.tryChar('+') ? 19 : 0;
+    case '~':
+        return m_buffer.tryChar('=') ? 44 : 13;
     default:
         return 0;
     }
@@ -453,12 +548,17 @@ int PgnTokenizer::readTextNag(char first)
 
 int PgnTokenizer::readUtf8Nag()
 {
-    if (m_buffer.tryUtf8(minusPlusGlyph))
-        return 17;
-    if (m_buffer.tryUtf8(plusMinusGlyph))
+    for (const NagGlyph &glyph : nagGlyphs) {
+        if (m_buffer.tryUtf8(glyph.bytes)) {
+            // "∞=" is a symbol of its own, with compensation.
+            if (glyph.nag == 13 && m_buffer.tryChar('='))
+                return 44;
+            return glyph.nag;
+        }
+    }
+    // "±" is the same single byte in Latin-1 and in Windows-1251.
+    if (static_cast<unsigned char>(m_buffer.byteBeforeNext()) == 0xB1)
         return 16;
-    if (m_buffer.tryUtf8(onlyMoveGlyph))
-        return 7;
     return 0;
 }
 

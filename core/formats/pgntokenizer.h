@@ -54,7 +54,14 @@ public:
     void swapContent(SymbolBytes &other) { m_content.swap(other); }
     bool atEnd() const { return m_symbol == EndOfText; }
 
+    // The content of the current symbol was longer than its limit and is cut (tag names,
+    // tag values and comments set this).
+    bool isContentCut() const { return m_contentCut; }
+    // The current tag value ran to its line end without a closing quote.
+    bool isValueOpen() const { return m_valueOpen; }
+
     int lines() const { return m_buffer.lines(); }
+    qint64 lineNumber() const { return m_buffer.lineNumber(); }
     int progress() const { return m_buffer.progress(); }
     QString decode(QByteArrayView bytes) const { return m_buffer.decode(bytes); }
     const TextBuffer &buffer() const { return m_buffer; }
@@ -89,6 +96,8 @@ private:
     int readTextNag(char first);
     int readUtf8Nag();
     void readQuirkySymbol();
+    bool readWordNag(char first);
+    static bool isNagSuffix(char before, char last);
     bool readZero();
     bool readOne();
     void append(char c, int limit);
@@ -96,7 +105,11 @@ private:
     void setNag(int nag);
     void setContent(const char *text);
 
+    void cutContent(qsizetype limit);
+
     Symbol m_symbol = Unrecognized;
+    bool m_contentCut = false;
+    bool m_valueOpen = false;
     SymbolBytes m_content;
     TextBuffer m_buffer;
 };

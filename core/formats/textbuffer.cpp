@@ -38,6 +38,7 @@ void TextBuffer::clear()
     m_line = 1;
     m_sourceSize = 0;
     m_windowStart = 0;
+    m_textStart = 0;
     m_decoder.reset();
 }
 
@@ -50,6 +51,14 @@ void TextBuffer::load(const QByteArray &bytes)
     replaceZeroBytes(m_buffer.data(), m_buffer.data() + m_end);
     m_data = m_buffer.constData();
     m_sourceSize = bytes.size();
+    skipByteOrderMark();
+}
+
+// A UTF-8 byte order mark says only how the text is encoded; it is no symbol of the source.
+void TextBuffer::skipByteOrderMark()
+{
+    if (m_end >= 3 && std::memcmp(m_data, "\xEF\xBB\xBF", 3) == 0)
+        m_position = m_textStart = 3;
 }
 
 void TextBuffer::setText(const QString &text)
@@ -71,6 +80,7 @@ bool TextBuffer::setFile(const QString &path)
     m_sourceSize = m_file.size();
     m_buffer.clear();
     appendFromFile(firstRead);
+    skipByteOrderMark();
     return true;
 }
 
@@ -146,9 +156,9 @@ bool TextBuffer::tryUtf8(const char *s)
 
 char TextBuffer::byteBeforeLast() const
 {
-    if (m_position >= 2)
-        return m_data[m_position - 2];
-    return m_windowStart == 0 ? '\n' : ' ';
+    if (m_windowStart == 0 && m_position - 2 < m_textStart)
+        return '\n';
+    return m_position >= 2 ? m_data[m_position - 2] : ' ';
 }
 
 int TextBuffer::progress() const
@@ -157,16 +167,4 @@ int TextBuffer::progress() const
         return 100;
     const qint64 read = m_windowStart + m_position;
     return static_cast<int>(qMin<qint64>(100, read * 100 / m_sourceSize));
-}
-
-void TextBuffer::checkCharset()
-{
-    if (!m_decoder.isUnicode())
-        return;
-    // Valid UTF-8 follows a lead byte with continuation bytes only; anything else
-    // (the end of the source aside) means a one-byte character set.
-    const unsigned char next = static_cast<unsigned char>(m_data[m_position]);
-    if (m_position >= m_end || (next >= 0x80 && next < 0xC0))
-        return;
-    m_decoder.detect(QByteArray::fromRawData(m_data, m_end), m_position);
 }

@@ -44,6 +44,8 @@ public:
     bool atEnd() const { return m_position >= m_end && !fileHasMore(); }
     // The byte read before the last one read; a line feed before the first byte of the source.
     char byteBeforeLast() const;
+    // The last byte read (0 before the first).
+    char byteBeforeNext() const { return m_position > 0 ? m_data[m_position - 1] : 0; }
 
     // Reads the bytes for which `accept` holds, in runs over the window, appending them to
     // `out` while it is shorter than `limit` (the rest is read and dropped). Only for bytes
@@ -60,16 +62,21 @@ public:
     void skipSpace(IsSpace isSpace);
 
     int lines() const { return static_cast<int>(qMin<qint64>(m_line, INT_MAX)); }
+    qint64 lineNumber() const { return m_line; }
     int progress() const;
-    QString decode(QByteArrayView bytes) const { return m_decoder.decode(bytes); }
+    // A first text that is not UTF-8 decides the source's code page from the window.
+    QString decode(QByteArrayView bytes) const
+    {
+        return m_decoder.decode(bytes, QByteArrayView(m_data, m_end));
+    }
     const CharsetDecoder &decoder() const { return m_decoder; }
 
 private:
     bool fileHasMore() const { return m_file.isOpen() && !m_file.atEnd(); }
     void load(const QByteArray &bytes);
+    void skipByteOrderMark();
     void appendFromFile(qint64 maximum);
     void refill();
-    void checkCharset();
 
     QByteArray m_buffer; // the window, always followed by one zero byte past m_end
     const char *m_data = nullptr;
@@ -78,6 +85,7 @@ private:
     qint64 m_line = 1;
     qint64 m_sourceSize = 0;
     qint64 m_windowStart = 0; // source position of buffer index 0
+    qsizetype m_textStart = 0; // past a byte order mark
     QFile m_file;
     CharsetDecoder m_decoder;
 };
@@ -167,9 +175,7 @@ inline char TextBuffer::readChar()
     const unsigned char c = static_cast<unsigned char>(m_data[m_position++]);
     if (m_position == m_end && m_file.isOpen())
         refill();
-    if (c >= 0xC0)
-        checkCharset();
-    else if (c == '\n')
+    if (c == '\n')
         ++m_line;
     return static_cast<char>(c);
 }

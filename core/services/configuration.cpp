@@ -188,6 +188,8 @@ void Configuration::addKeys()
     add(enginesTablebaseCache, "Engines/tablebaseCache", 32);
     add(enginesTablebasePath, "Engines/tablebasePath", QString());
     add(geometryToolbarEnabled, "Geometry/toolbarEnabled", true);
+    // The Bluetooth board connected last: the only one a discovery at start-up connects to.
+    add(eboardBluetoothBoard, "Eboard/bluetoothBoard", QString());
 }
 
 QVariant Configuration::readValue(const QString &name, const QVariant &defaultValue) const

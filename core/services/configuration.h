@@ -164,6 +164,7 @@ public:
         enginesTablebaseCache = 145,
         enginesTablebasePath = 146,
         geometryToolbarEnabled = 147,
+        eboardBluetoothBoard = 148,
     };
 
     // The states of "Advanced/skipConfiguration".

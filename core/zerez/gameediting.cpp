@@ -244,8 +244,11 @@ void Game::clear()
 
 void Game::setStartTags(const Board &board)
 {
+    // The standard position later in a game (a move number or a clock of its own) keeps
+    // its FEN, so that the moves keep their numbers.
     const Board &standard = Board::p_standardBoard;
-    if (board.getKey() == standard.getKey() && board.toMove == standard.toMove) {
+    if (board.getKey() == standard.getKey() && board.toMove == standard.toMove && board.moveNumber <= 1
+        && board.halfMoveClock == 0) {
         m_nonstandardPosition = false;
         m_tags.remove(TagFEN);
     } else {

@@ -72,8 +72,10 @@ void PartialDate::fromString(const QString &text)
     const int month = text.section(QLatin1Char('.'), 1, 1).toInt();
     const int day = text.section(QLatin1Char('.'), 2, 2).toInt();
     m_year = year < 0 ? 0 : static_cast<qint16>(year);
-    m_month = static_cast<qint8>(clampMonth(month));
-    m_day = static_cast<qint8>(clampDay(m_year, m_month, day));
+    // A text's month or day that no calendar has is unknown, not moved to a real but wrong
+    // date: "2013.30.4" is a date of 2013, not of the 4th of December.
+    m_month = static_cast<qint8>(month >= 1 && month <= 12 ? month : 0);
+    m_day = static_cast<qint8>(day >= 1 && clampDay(m_year, m_month, day) == day ? day : 0);
 }
 
 QString PartialDate::numberToString(int n, QChar fill)
@@ -156,9 +158,27 @@ bool PartialDate::hasCorrectFormat(const QString &text)
 
 QString PartialDate::formatString(const QString &text)
 {
-    if (hasCorrectFormat(text))
+    if (hasCorrectFormat(text) && hasPossibleFields(text))
         return text;
     return PartialDate(text).toString();
+}
+
+// A text of the right shape may still name a month or a day that does not exist.
+bool PartialDate::hasPossibleFields(const QString &text)
+{
+    const auto field = [&text](int at) {
+        const QChar high = text.at(at);
+        const QChar low = text.at(at + 1);
+        return high.isDigit() && low.isDigit() ? high.digitValue() * 10 + low.digitValue() : -1;
+    };
+    const int month = field(5);
+    const int day = field(8);
+    if (month > 12)
+        return false;
+    if (month < 1 || day < 1)
+        return true;
+    const int year = text.left(4).toInt();
+    return clampDay(year, month, day) == day;
 }
 
 QDate PartialDate::date() const

@@ -48,6 +48,7 @@ public:
 
 private:
     int compare(const PartialDate &other) const;
+    static bool hasPossibleFields(const QString &text);
     static int clampMonth(int month);
     static int clampDay(int year, int month, int day);
 

@@ -23,6 +23,7 @@ namespace engine {
 
 RootState Root;
 MoveCode (*BookMoveHook)(int side) = nullptr;
+void (*RootIterationHook)(int iteration) = nullptr;
 
 namespace {
 
@@ -882,6 +883,8 @@ void Iterate(SearchPosition &root)
         ++Root.stableIterations;
         if (d <= 4 || Root.weakDelta)
             SortRootMoves(1);
+        if (RootIterationHook)
+            RootIterationHook(d);
         // How clearly the best move leads in the first iterations decides whether time may be saved.
         if (d <= 5 && Root.count > 1) {
             Root.secondScore = Root.moves[1].score;
@@ -1082,6 +1085,8 @@ int StartThinking(const GoLimits &limits)
             Root.moves[0] = chosen;
             StopAllThreads(StopBookMove);
         } else {
+            if (RootIterationHook)
+                RootIterationHook(0);
             Iterate(root);
         }
     }

@@ -90,6 +90,10 @@ extern RootState Root;
 // Asked before the search for a move of the opening book (0: none); null when no book is linked in.
 extern MoveCode (*BookMoveHook)(int side);
 
+// Called with 0 once the root move list stands (before the first iteration) and with d after each
+// completed iteration d; the helper process keeps its per-line notes there. Null in the engine.
+extern void (*RootIterationHook)(int iteration);
+
 // Searches the root position (the main thread's position) and prints the final lines. Returns the
 // stop reason. In infinite and ponder mode it reads input until "stop" before answering.
 int StartThinking(const GoLimits &limits);

@@ -1,16 +1,14 @@
 // Position learning files; see learnfile.h.
 #include "learnfile.h"
 
+#include "filelock.h"
 #include "memory.h"
 #include "state.h"
 #include "tt.h"
 #include "ucioutput.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace engine {
@@ -22,52 +20,18 @@ namespace {
 constexpr char kLockName[] = "Learn.lock";
 constexpr int kReadGroup = 20;
 
-void Print(const char *format, const char *name, int error)
-{
-    if (!UciOut)
-        return;
-    std::fprintf(UciOut, format, name, error);
-    std::fputc('\n', UciOut);
-    std::fflush(UciOut);
-}
-
-void SleepMs(int ms)
-{
-    usleep(useconds_t(ms) * 1000);
-}
-
-// Takes the per-user lock; false after ten failed retries (the operation is then skipped). The
-// lock file is opened anew each time: a descriptor inherited through fork would share its lock
-// with the parent and exclude nothing.
+// Takes the per-user lock; false when it could not be had (the operation is then skipped).
 bool TakeLock()
 {
     char path[600];
     std::snprintf(path, sizeof path, "%s%s", Learning.folder, kLockName);
-    for (int attempt = 0; attempt <= 10; ++attempt) {
-        if (attempt)
-            SleepMs(10);
-        Learning.lockFd = open(path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (Learning.lockFd < 0) {
-            Print("info string failed to create %s errno=%d", path, errno);
-            continue;
-        }
-        int result;
-        do
-            result = flock(Learning.lockFd, LOCK_EX);
-        while (result != 0 && errno == EINTR);
-        if (result == 0)
-            return true;
-        Print("info string unable to get %s errno=%d", path, errno);
-        close(Learning.lockFd);
-        Learning.lockFd = -1;
-    }
-    return false;
+    Learning.lockFd = TakeFileLock(path);
+    return Learning.lockFd >= 0;
 }
 
 void ReleaseLock()
 {
-    if (Learning.lockFd >= 0)
-        close(Learning.lockFd);
+    ReleaseFileLock(Learning.lockFd);
     Learning.lockFd = -1;
 }
 
@@ -273,21 +237,10 @@ int SaveLearning(bool remove)
     }
     int written = 0;
     if (Learning.count > 0) {
-        char temporary[640];
-        std::snprintf(temporary, sizeof temporary, "%s.%d.tmp", path, int(getpid()));
-        FILE *out = std::fopen(temporary, "wb");
-        bool ok = out != nullptr;
-        if (ok) {
-            ok = std::fwrite(&kLearnMagic, 4, 1, out) == 1
-                && std::fwrite(Learning.buffer, sizeof(LearnRecord), size_t(Learning.count), out)
-                    == size_t(Learning.count);
-            ok = std::fflush(out) == 0 && fsync(fileno(out)) == 0 && ok;
-            ok = std::fclose(out) == 0 && ok;
-        }
-        if (ok && std::rename(temporary, path) == 0)
+        const void *parts[2] = {&kLearnMagic, Learning.buffer};
+        const size_t sizes[2] = {4, sizeof(LearnRecord) * size_t(Learning.count)};
+        if (ReplaceFile(path, parts, sizes, 2))
             written = Learning.count;
-        else
-            std::remove(temporary);
     }
     ReleaseLock();
     tt::Hash.learningChanged = false;

@@ -11,6 +11,7 @@ namespace engine {
 
 FILE *UciOut = stdout;
 uint32_t LastSearchTime = 0;
+bool UpperCasePromotions = false;
 
 namespace {
 
@@ -61,7 +62,8 @@ int MoveText(uint16_t m, char *text)
         if (m & 0x2000) {
             // UCI clients read the promotion piece in lower case (e7e8q); a capital is refused.
             static const int LetterOfKind[8] = {0, 0, 11, 8, 0, 0, 10, 9};
-            text[n++] = PieceLetters[LetterOfKind[(m >> 12) & 7]];
+            const int letter = LetterOfKind[(m >> 12) & 7];
+            text[n++] = PieceLetters[UpperCasePromotions ? letter - 6 : letter];
         }
     }
     text[n] = '\0';

@@ -1,3 +1,4 @@
+#include "formatpgn.h"
 #include "memorygamesink.h"
 #include "pgnimport.h"
 #include "printers.h"
@@ -130,6 +131,107 @@ TEST(PgnImport, RecoversFromErrorsAndReadsEveryGame)
             QStringLiteral("expected tag value"), QStringLiteral("missing closing tag bracket")}));
 }
 
+namespace {
+
+// A game as the tags a case names and its move text in one line.
+QString summary(const Game &game)
+{
+    QStringList tags;
+    for (const Tag tag : {TagEvent, TagWhite, TagBlack, TagResult})
+        tags << game.tag(tag);
+    FormatPgn writer;
+    writer.setMaxLineLength(0);
+    return tags.join(QLatin1Char('/')) + QStringLiteral(" | ") + writer.saveMoves(game).simplified();
+}
+
+QStringList summaries(const QList<Game> &games)
+{
+    QStringList out;
+    for (const Game &game : games)
+        out << summary(game);
+    return out;
+}
+
+} // namespace
+
+// Real collections as a new user opens them: no game dropped or merged, no moves lost,
+// and what is dropped is reported. Each game read is also written and read back alike.
+TEST(PgnImport, ReadsRealFilesFaithfully)
+{
+    const struct
+    {
+        const char *what;
+        QByteArray input;
+        QStringList games;
+        QStringList errors;
+    } cases[] = {
+        {"brace comments do not nest", "[Event \"b\"]\n1. e4 {a { b} e5 2. Nf3 Nc6 *",
+            {"b///* | 1.e4 {a { b} 1...e5 2.Nf3 Nc6 *"}, {}},
+        {"a game without tags", "[Event \"a\"]\n1. d4 d5 1-0\n\ne4 e5 Nf3 Nc6 Bb5 *\n",
+            {"a///1-0 | 1.d4 d5 1-0", "///* | 1.e4 e5 2.Nf3 Nc6 3.Bb5 *"}, {}},
+        {"a file of games without tags", "{Start} 1. e4 e5 1/2-1/2\n1. d4 0-1\n",
+            {"///\u00bd-\u00bd | {Start} 1.e4 e5 1/2-1/2", "///0-1 | 1.d4 0-1"}, {}},
+        {"a NAG before the game's first move", "[Event \"n\"]\n$10 1. e4 e5 2. Nf3 *",
+            {"n///* | 1.e4 e5 2.Nf3 *"}, {"NAG $10 before the first move dropped"}},
+        {"a NAG before a variation's first move", "[Event \"n\"]\n1. e4 e5 ($10 1... c5) 2. Nf3 *",
+            {"n///* | 1.e4 e5 ( 1...c5 ) 2.Nf3 *"}, {"NAG $10 before the first move dropped"}},
+        {"the NAG table's symbols",
+            "[Event \"s\"]\n1. e4 N e5 RR 2. Nf3 inf Nc6 +/= 3. Bb5 += a6 =/+ 4. Ba4 =+ Nf6 +/- "
+            "5. O-O -/+ Be7 +- 6. Re1 -+ \xE2\x88\x9E *",
+            {"s///* | 1.e4 $146 e5 $145 2.Nf3 $13 Nc6 $14 3.Bb5 $14 a6 $15 4.Ba4 $15 Nf6 $16 5.O-O $17 Be7 "
+             "$18 "
+             "6.Re1 $13 *"},
+            {}},
+        {"a tag without its closing bracket",
+            "[Event \"a\"\n[White \"w\"]\n\n1. e4 1-0\n\n[Event \"b\"]\n1. d4 *\n",
+            {"a/w//1-0 | 1.e4 1-0", "b///* | 1.d4 *"}, {"missing closing tag bracket"}},
+        {"a broken last tag of a header",
+            "[Event \"a\"]\n[Result \"1-0\"\n\n1. e4 1-0\n\n[Event \"b\"]\n[White \"x\"]\n1. d4 *\n",
+            {"a///1-0 | 1.e4 1-0", "b/x//* | 1.d4 *"}, {"missing closing tag bracket"}},
+        {"an unterminated tag value", "[Event \"a\"]\n[White \"Kasparov, G]\n[Black \"b\"]\n1. e4 *\n",
+            {"a/Kasparov, G/b/* | 1.e4 *"}, {"unterminated tag value"}},
+        {"inner quotes of a tag value", "[Event \"The \"Best\" Open\"]\n[White \"w\"]\n1. e4 *\n",
+            {"The /w//* | 1.e4 *"}, {"missing closing tag bracket"}},
+        {"a byte order mark", "\xEF\xBB\xBF[Event \"bom\"]\n1. e4 *\n", {"bom///* | 1.e4 *"}, {}},
+    };
+    for (const auto &c : cases) {
+        const ReadResult read = readBytes(c.input);
+        EXPECT_EQ(summaries(read.games), c.games) << c.what;
+        EXPECT_EQ(read.errors, c.errors) << c.what;
+        for (const Game &game : read.games) {
+            FormatPgn writer;
+            const ReadResult again = readBytes(writer.saveGame(game).toUtf8());
+            ASSERT_EQ(again.games.size(), 1) << c.what;
+            EXPECT_TRUE(again.errors.isEmpty()) << c.what;
+            EXPECT_EQ(summary(again.games.first()), summary(game)) << c.what;
+        }
+    }
+}
+
+// What is cut at a limit counts as an error that says what was cut.
+TEST(PgnImport, CutsAreReported)
+{
+    ReadResult read = readBytes("[Event \"" + QByteArray(PgnTokenizer::maxTagValueLength + 1, 'v') + "\"]\n{"
+        + QByteArray(PgnTokenizer::maxCommentLength + 1, 'c') + "} 1. e4 *\n");
+    ASSERT_EQ(read.games.size(), 1);
+    EXPECT_EQ(read.games.first().tag(TagEvent).size(), PgnTokenizer::maxTagValueLength);
+    EXPECT_EQ(read.errors,
+        QStringList({QStringLiteral("tag value cut at 65536 bytes"),
+            QStringLiteral("comment cut at 1048576 bytes")}));
+
+    QByteArray shuffle = "[Event \"long\"]\n";
+    for (int move = 1; move <= Game::MaxNodes / 4 + 1; ++move)
+        shuffle
+            += QByteArray::number(2 * move - 1) + ". Nf3 Nf6 " + QByteArray::number(2 * move) + ". Ng1 Ng8 ";
+    read = readBytes(shuffle + "*\n[Event \"next\"]\n1. e4 *\n");
+    ASSERT_EQ(read.games.size(), 2);
+    EXPECT_EQ(read.games.first().nodeCount(), Game::MaxNodes);
+    ASSERT_EQ(read.errors.size(), 1);
+    EXPECT_TRUE(read.errors.first().startsWith(QStringLiteral("game cut at the limit of 64534 moves before")))
+        << read.errors.first().toStdString();
+    EXPECT_EQ(read.games.last().tag(TagEvent), QStringLiteral("next"));
+}
+
 TEST(PgnImport, FileWithoutFinalNewlineKeepsItsLastMove)
 {
     ReadResult read = readFile(fixture("nofinalnewline.pgn"));
@@ -181,14 +283,15 @@ TEST(PgnImport, NagNumbers)
 
 TEST(PgnImport, TagRules)
 {
-    const ReadResult read
-        = readBytes("[Date \"1999.5.1\"]\n[WhiteElo \"2900\"]\n[BlackElo \"5000\"]\n"
-                    "[Site \"https://lichess.org/abcd1234\"]\n[PlyCount \"7\"]\n[Result \"1-0\"]\n"
-                    "1. e4 *\n\n"
-                    "[WhiteElo \"abc\"]\n[BlackElo \"0\"]\n[Result \"1-0\"]\n1. e4 1-0\n");
+    const ReadResult read = readBytes(
+        "[Date \"1999.5.1\"]\n[WhiteElo \"2900\"]\n[BlackElo \"5000\"]\n"
+        "[Site \"https://lichess.org/abcd1234\"]\n[PlyCount \"7\"]\n[Result \"1-0\"]\n"
+        "1. e4 *\n\n"
+        "[WhiteElo \"abc\"]\n[BlackElo \"0\"]\n[Date \"2013.30.4\"]\n[Result \"1-0\"]\n1. e4 1-0\n");
     ASSERT_EQ(read.games.size(), 2);
     const Game &first = read.games[0];
     EXPECT_EQ(first.tag(TagDate), QStringLiteral("1999.05.01"));
+    EXPECT_EQ(read.games[1].tag(TagDate), QStringLiteral("2013.??.??")) << "no 30th month";
     EXPECT_EQ(first.tag(TagWhiteElo), QStringLiteral("2900"));
     EXPECT_EQ(first.tag(TagBlackElo), QStringLiteral("4095"));
     EXPECT_EQ(first.tag(TagSite), QStringLiteral("Lichess"));
@@ -286,8 +389,9 @@ TEST(PgnImport, NestingOfVariationsIsCapped)
     deep += QByteArray(1000, ')') + " *\n[Event \"next\"]\n1. c4 *\n";
     const ReadResult read = readBytes(deep);
     ASSERT_EQ(read.games.size(), 2);
-    EXPECT_TRUE(read.errors.contains(QStringLiteral("cannot parse variation")));
+    EXPECT_EQ(read.errors, QStringList(QStringLiteral("variation deeper than 100 levels dropped")));
     EXPECT_EQ(read.games[0].plyCount(), 1);
+    EXPECT_EQ(read.games[0].nodeCount(), 2 + PgnImport::maxVariationDepth) << "the levels up to the limit";
     EXPECT_EQ(read.games[1].tag(TagEvent), QStringLiteral("next"));
 }
 

@@ -59,9 +59,23 @@ TEST(PgnTokenizer, ReadsStandardAndLenientForms)
         {"-- e4 - e5", "move:-- move:e4 move:e5"},
         {"( e4 ) [ ]", "( move:e4 ) [ ]"},
         {"[White \"a \\\"b\\\" \\\\ c\"]", "[ tagname:White tagvalue:a \"b\" \\ c ]"},
-        {"{ a\n b } {a\n\nb} {x {nested} y}", "comment:a  b comment:a \nb comment:x nested y"},
+        {"{ a\n b } {a\n\nb} {x {not nested} y}", "comment:a  b comment:a \nb comment:x {not nested move:y"},
         {"{open\n\n[Event \"n\"]", "comment:open [ tagname:Event tagvalue:n ]"},
         {"\xC3\xA9 e4", "? move:e4"},
+    };
+    for (const TokenCase &c : cases)
+        EXPECT_EQ(tokens(c.input), QString::fromUtf8(c.expected)) << c.input.constData();
+}
+
+// The NAG table's symbols in move text, standing alone or written onto a move.
+TEST(PgnTokenizer, NagSymbolsOfTheTable)
+{
+    const TokenCase cases[] = {
+        {"N RR inf ~ \xE2\x88\x9E", "nag:146 nag:145 nag:13 nag:13 nag:13"},
+        {"+/= += =/+ =+ = +/- -/+ +- -+", "nag:14 nag:14 nag:15 nag:15 nag:10 nag:16 nag:17 nag:18 nag:19"},
+        {"~= \xE2\x88\x9E= \xE2\x86\x92 \xE2\xA8\x81 \xB1", "nag:44 nag:44 nag:36 nag:136 nag:16"},
+        {"Qxf7+- Nf3+= e4 Nc6 Ne5", "move:Qxf7 nag:18 move:Nf3 nag:14 move:e4 move:Nc6 move:Ne5"},
+        {"Nb1 Rf1-+ e8=Q+ Ra1+ + - Rxa8", "move:Nb1 move:Rf1 nag:19 move:e8=Q+ move:Ra1+ move:Rxa8"},
     };
     for (const TokenCase &c : cases)
         EXPECT_EQ(tokens(c.input), QString::fromUtf8(c.expected)) << c.input.constData();
@@ -72,7 +86,7 @@ TEST(PgnTokenizer, SkippedBytesNeverRepeatTheSymbol)
 {
     const TokenCase cases[] = {
         {"e4, e5", "move:e4 move:e5"},
-        {"e4 + e5 / d4 & - Nf3 | ~ :", "move:e4 move:e5 move:d4 move:Nf3"},
+        {"e4 + e5 / d4 & - Nf3 | :", "move:e4 move:e5 move:d4 move:Nf3"},
         {"e4 \x01\x7f e5", "move:e4 move:e5"},
     };
     for (const TokenCase &c : cases)

@@ -5,6 +5,7 @@
 #include "writer_support.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -144,6 +145,50 @@ TEST(PgnWriter, ResultsOutsideTheFourAreWrittenAsUnknown)
     }
 }
 
+// What other readers need of a written game: standard castling letters where the rooks
+// stand in the corners, the move number of a set-up start, a number after every comment,
+// and the variant word of a Zerez960 game.
+TEST(PgnWriter, WritesWhatOtherReadersNeed)
+{
+    const struct
+    {
+        const char *input;
+        QStringList written;
+    } cases[] = {
+        {"[FEN \"r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w HAha - 0 1\"]\n1. O-O O-O *",
+            {QStringLiteral("[FEN \"r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - 0 1\"]\n[SetUp"),
+                QStringLiteral("\n\n1.O-O O-O *")}},
+        {"[FEN \"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 5\"]\n5. e4 e5 *",
+            {QStringLiteral("w KQkq - 0 5\"]"), QStringLiteral("\n\n5.e4 e5 *")}},
+        {"[Event \"c\"]\n1. e4 {[%csl Ga4]} e5 2. Nf3 {} Nc6 *",
+            {QStringLiteral("1.e4 {[%csl Ga4]} 1...e5 2.Nf3 Nc6 *")}},
+        {"[FEN \"1r4kr/pppppppp/8/8/8/8/PPPPPPPP/1R4KR w HBhb - 0 1\"]\n1. O-O O-O *",
+            {QStringLiteral(
+                 "[Variant \"Chess960\"]\n[FEN \"1r4kr/pppppppp/8/8/8/8/PPPPPPPP/1R4KR w HBhb - 0 1\"]"),
+                QStringLiteral("1.O-O O-O *")}},
+    };
+    for (const auto &c : cases) {
+        QStringList errors;
+        const QList<Game> games = readAll(c.input, &errors);
+        ASSERT_EQ(games.size(), 1) << c.input;
+        EXPECT_TRUE(errors.isEmpty()) << c.input << errors.join(QLatin1Char(' ')).toStdString();
+        const QString pgn = pgnOf(games.first());
+        for (const QString &expected : c.written)
+            EXPECT_TRUE(pgn.contains(expected)) << c.input << "\n" << pgn.toStdString();
+        // The written form is a normal form: read back, it is written the same.
+        const QList<Game> again = readAll(pgn.toUtf8(), &errors);
+        ASSERT_EQ(again.size(), 1) << c.input;
+        EXPECT_TRUE(errors.isEmpty()) << c.input;
+        EXPECT_EQ(again.first().plyCount(), games.first().plyCount()) << c.input;
+        EXPECT_EQ(pgnOf(again.first()), pgn) << c.input;
+    }
+    // A game that names its variant keeps its own tag.
+    const QList<Game> named = readAll(
+        "[Variant \"Fischerandom\"]\n[FEN \"1r4kr/pppppppp/8/8/8/8/PPPPPPPP/1R4KR w HBhb - 0 1\"]\n*");
+    ASSERT_EQ(named.size(), 1);
+    EXPECT_FALSE(pgnOf(named.first()).contains(QStringLiteral("Chess960")));
+}
+
 TEST(PgnWriter, CommentsKeepLinesAndBraces)
 {
     Game game = gameFromMoves({QStringLiteral("e4"), QStringLiteral("e5")});
@@ -267,17 +312,26 @@ TEST(PgnWriter, RoundTripOfAGeneratedAnnotatedCorpus)
         EXPECT_EQ(pgnOf(read.at(i)), pgnOf(games.at(i))) << "game " << i;
 }
 
+// Every PGN fixture, the fuzzer's hard cases included: whatever a game read holds is
+// written so that it reads back alike, without an error.
 TEST(PgnWriter, RoundTripOfTheFixtures)
 {
-    const QDir fixtures(QStringLiteral(FORMATS_FIXTURES));
-    for (const QString &name : fixtures.entryList({QStringLiteral("*.pgn")}, QDir::Files)) {
-        QFile file(fixtures.filePath(name));
+    QDirIterator files(QStringLiteral(FORMATS_FIXTURES), {QStringLiteral("*.pgn")}, QDir::Files,
+        QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString name = files.next();
+        QFile file(name);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QList<Game> games = readAll(file.readAll());
         for (qsizetype i = 0; i < games.size(); ++i) {
             const QString written = pgnOf(games.at(i));
-            const QList<Game> again = readAll(written.toUtf8());
+            QStringList errors;
+            const QList<Game> again = readAll(written.toUtf8(), &errors);
             ASSERT_EQ(again.size(), 1) << name.toStdString() << " game " << i;
+            // A FEN tag that names no position is kept as it was read, and read so again.
+            errors.removeIf([](const QString &e) { return e.startsWith(QLatin1String("incorrect FEN")); });
+            EXPECT_TRUE(errors.isEmpty())
+                << name.toStdString() << " game " << i << ": " << errors.join(QLatin1Char(' ')).toStdString();
             EXPECT_EQ(again.first().tags(), games.at(i).tags()) << name.toStdString() << " game " << i;
             EXPECT_EQ(pgnOf(again.first()), written) << name.toStdString() << " game " << i;
         }

@@ -96,32 +96,31 @@ struct CharsetCase
 {
     const char *name;
     QByteArray bytes;
-    bool unicode;
-    bool cyrillic;
+    CharsetDecoder::CodePage codePage;
     QString text;
 };
 
-TEST(TextBuffer, DetectsTheCharacterSetOfASource)
+// The first text that is not UTF-8 decides the one-byte code page of the source.
+TEST(TextBuffer, DecidesTheCodePageOnTheFirstTextThatIsNotUtf8)
 {
     const CharsetCase cases[] = {
-        {"ascii", "Muller", true, false, QStringLiteral("Muller")},
-        {"utf8", "M\xC3\xBCller", true, false, QStringLiteral("Müller")},
-        {"latin1", "M\xFCller", false, false, QStringLiteral("Müller")},
-        {"latin1 accent then letter", "Ren\xE9 D", false, false, QStringLiteral("René D")},
-        {"windows-1251", "\xA8\xE6\xE8\xEA \xB8\xE6 \xD7\xE5\xF0\xED\xFB\xE9", false, true,
+        {"ascii", "Muller", CharsetDecoder::Undecided, QStringLiteral("Muller")},
+        {"utf8", "M\xC3\xBCller", CharsetDecoder::Undecided, QStringLiteral("Müller")},
+        {"latin1", "M\xFCller", CharsetDecoder::Western, QStringLiteral("Müller")},
+        {"latin1 accent then letter", "Ren\xE9 D", CharsetDecoder::Western, QStringLiteral("René D")},
+        {"windows-1251", "\xA8\xE6\xE8\xEA \xB8\xE6 \xD7\xE5\xF0\xED\xFB\xE9", CharsetDecoder::Cyrillic,
             QStringLiteral("Ёжик ёж Черный")},
-        {"utf8 at end", "a\xC3", true, false, QString()},
+        {"utf8 cut at the end", "a\xC3", CharsetDecoder::Western, QStringLiteral("a\u00C3")},
+        {"overlong utf8", "ab\xC0\xAF", CharsetDecoder::Western, QStringLiteral("ab\u00C0\u00AF")},
+        {"lone continuation byte", "Br\x81ssel", CharsetDecoder::Western, QStringLiteral("Br\u0081ssel")},
     };
     for (const CharsetCase &c : cases) {
         TextBuffer buffer;
         buffer.setData(c.bytes);
         const QByteArray read = readAll(buffer);
         EXPECT_EQ(read, c.bytes) << c.name;
-        EXPECT_EQ(buffer.decoder().isUnicode(), c.unicode) << c.name;
-        EXPECT_EQ(buffer.decoder().isCyrillic(), c.cyrillic) << c.name;
-        if (!c.text.isNull()) {
-            EXPECT_EQ(buffer.decode(read), c.text) << c.name;
-        }
+        EXPECT_EQ(buffer.decode(read), c.text) << c.name;
+        EXPECT_EQ(buffer.decoder().codePage(), c.codePage) << c.name;
     }
 }
 
@@ -129,12 +128,21 @@ TEST(TextBuffer, DecoderIsResetForEveryNewSource)
 {
     TextBuffer buffer;
     buffer.setData("Ren\xE9 D");
-    readAll(buffer);
+    buffer.decode("Ren\xE9");
     ASSERT_FALSE(buffer.decoder().isUnicode());
     buffer.setText(QStringLiteral("René"));
     readAll(buffer);
     EXPECT_TRUE(buffer.decoder().isUnicode());
     EXPECT_EQ(buffer.decode(QStringLiteral("René").toUtf8()), QStringLiteral("René"));
+}
+
+TEST(TextBuffer, ByteOrderMarkIsSkipped)
+{
+    TextBuffer buffer;
+    buffer.setData("\xEF\xBB\xBF%x\ne4");
+    EXPECT_EQ(readAll(buffer), "%x\ne4");
+    buffer.setData("\xEF\xBB");
+    EXPECT_EQ(readAll(buffer), "\xEF\xBB");
 }
 
 TEST(TextBuffer, FileWithoutFinalNewlineKeepsItsLastByte)

@@ -39,10 +39,12 @@ int main(int argc, char **argv)
     qint64 writingNs = 0;
     long long games = 0;
     total.start();
-    while (importer.hasNext()) {
+    for (;;) {
         MemoryGameSource batch;
         while (batch.size() < 2000 && importer.hasNext())
             batch.append(importer.next());
+        if (batch.size() == 0)
+            break;
         writing.start();
         writer.writeStream(&stream, batch, nullptr);
         stream.flush();

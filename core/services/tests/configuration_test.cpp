@@ -28,7 +28,7 @@ protected:
 TEST_F(ConfigurationTest, FirstStartGivesEveryDefault)
 {
     Configuration *c = configuration();
-    EXPECT_EQ(c->size(), 148);
+    EXPECT_EQ(c->size(), 149);
     for (int key = 0; key < c->size(); ++key)
         EXPECT_EQ(c->value(key), c->defaultValue(key)) << "key " << key;
     EXPECT_EQ(c->intValue(Configuration::advancedSkipConfiguration), 0);

@@ -6,68 +6,27 @@
 #include "services.h"
 #include "sessions.h"
 
+#include "applicationenvironment.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QSettings>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 namespace servicestest {
 
 namespace {
 
-class ApplicationEnvironment : public testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        // Qt's standard locations read XDG_RUNTIME_DIR; give it a private folder so that
-        // it does not complain.
-        m_runtime = std::make_unique<QTemporaryDir>();
-        chmod(m_runtime->path().toLocal8Bit().constData(), 0700);
-        qputenv("XDG_RUNTIME_DIR", m_runtime->path().toLocal8Bit());
-        static int argc = 1;
-        static char name[] = "services_tests";
-        static char *argv[] = {name, nullptr};
-        m_application = std::make_unique<QCoreApplication>(argc, argv);
+[[maybe_unused]] testing::Environment *const environment = testing::AddGlobalTestEnvironment(
+    new ApplicationEnvironment<QCoreApplication>("services_tests", [] {
         QCoreApplication::setOrganizationName(QStringLiteral("QuillonProTests"));
         QCoreApplication::setApplicationName(QStringLiteral("QuillonPro"));
-    }
-
-    void TearDown() override
-    {
-        m_application.reset();
-        m_runtime.reset();
-    }
-
-private:
-    std::unique_ptr<QTemporaryDir> m_runtime;
-    std::unique_ptr<QCoreApplication> m_application;
-};
-
-[[maybe_unused]] testing::Environment *const environment
-    = testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+    }));
 
 } // namespace
-
-bool processEventsUntil(const std::function<bool()> &condition, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QThread::msleep(2);
-    }
-    return true;
-}
 
 void waitForFreshSecond()
 {

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "applicationenvironment.h"
+
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -17,8 +19,8 @@ inline void PrintTo(const QString &text, std::ostream *out)
 
 namespace servicestest {
 
-// Processes events until the condition holds or the time runs out; returns the condition.
-bool processEventsUntil(const std::function<bool()> &condition, int timeoutMs = 10000);
+// Processes events until the condition holds or the time runs out (tests/support).
+using ::processEventsUntil;
 
 // Sleeps until just after the start of a new second, so that a short burst of log
 // lines falls within one second.

@@ -48,8 +48,13 @@ TEST(PartialDate, ParsesText)
         const char *expected;
     } cases[] = {
         {"1999", "1999.??.??"},
-        {"1999.13.40", "1999.12.31"},
-        {"1999.02.30", "1999.02.28"},
+        // A month or day that no calendar has is unknown, never clamped into another date.
+        {"1999.13.40", "1999.??.??"},
+        {"2013.30.4", "2013.??.??"},
+        {"1999.02.30", "1999.02.??"},
+        {"1999.02.29", "1999.02.??"},
+        {"1999.04.31", "1999.04.??"},
+        {"1999.12.31", "1999.12.31"},
         {"1996.02.29", "1996.02.29"},
         {"1999.??.15", "1999.??.??"},
         {"????.??.??", "????.??.??"},
@@ -108,6 +113,12 @@ TEST(PartialDate, FormatCheck)
     EXPECT_EQ(PartialDate::formatString(QStringLiteral("1999.5.1")), QStringLiteral("1999.05.01"));
     EXPECT_EQ(PartialDate::formatString(QStringLiteral("1999.05.01")), QStringLiteral("1999.05.01"));
     EXPECT_EQ(PartialDate::formatString(QString()), QStringLiteral("????.??.??"));
+    // Of the right shape, but no such month or day.
+    EXPECT_EQ(PartialDate::formatString(QStringLiteral("2013.30.04")), QStringLiteral("2013.??.??"));
+    EXPECT_EQ(PartialDate::formatString(QStringLiteral("2013.02.30")), QStringLiteral("2013.02.??"));
+    EXPECT_EQ(PartialDate::formatString(QStringLiteral("2012.02.29")), QStringLiteral("2012.02.29"));
+    EXPECT_EQ(PartialDate::formatString(QStringLiteral("2013.13.??")), QStringLiteral("2013.??.??"));
+    EXPECT_EQ(PartialDate::formatString(QStringLiteral("19??.??.??")), QStringLiteral("19??.??.??"));
 }
 
 TEST(PartialDate, RangesAndBounds)

@@ -40,7 +40,7 @@ std::string MakeWorkFolder()
     return mkdtemp(pattern.data()) ? pattern : std::string();
 }
 
-UciProcess::UciProcess(const std::string &program)
+UciProcess::UciProcess(const std::string &program, const std::vector<std::string> &arguments)
 {
     work_ = MakeWorkFolder();
     int toChild[2], fromChild[2];
@@ -68,7 +68,11 @@ UciProcess::UciProcess(const std::string &program)
         // folder instead of entering the build's program folder, and leaves its files there.
         const size_t slash = program.rfind('/');
         const std::string name = slash == std::string::npos ? program : program.substr(slash + 1);
-        execl(program.c_str(), name.c_str(), static_cast<char *>(nullptr));
+        std::vector<char *> argv {const_cast<char *>(name.c_str())};
+        for (const std::string &a : arguments)
+            argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
     close(toChild[0]);

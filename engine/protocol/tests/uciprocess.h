@@ -8,7 +8,7 @@
 class UciProcess
 {
 public:
-    explicit UciProcess(const std::string &program);
+    explicit UciProcess(const std::string &program, const std::vector<std::string> &arguments = {});
     ~UciProcess();
     bool started() const { return pid_ > 0; }
     int pid() const { return pid_; }

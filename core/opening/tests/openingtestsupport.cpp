@@ -1,0 +1,62 @@
+#include "openingtestsupport.h"
+
+#include "applicationenvironment.h"
+#include "log.h"
+#include "services.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+namespace openingtest {
+
+namespace {
+
+[[maybe_unused]] testing::Environment *const environment
+    = testing::AddGlobalTestEnvironment(new ApplicationEnvironment<QCoreApplication>("opening_tests", [] {
+          Board::initialize();
+          Services::add(new Log);
+      }));
+
+} // namespace
+
+QStringList takeLogLines()
+{
+    const QStringList lines = Services::log()->messages();
+    Services::log()->clear();
+    return lines;
+}
+
+Move move(const Board &board, const char *coordinates)
+{
+    const Move coordinate = Move::fromAlgebraic(QString::fromLatin1(coordinates));
+    return board.createMove(coordinate.from(), coordinate.to());
+}
+
+TemporaryBook::TemporaryBook(const QList<BookPosition> &positions, quint32 games)
+{
+    CtgWriter writer;
+    writer.setGameCount(games);
+    for (const BookPosition &position : positions) {
+        const Board board(position.fen);
+        QList<Move> moves;
+        for (const QString &text : position.moves) {
+            moves.append(move(board, text.toLatin1().constData()));
+            EXPECT_TRUE(moves.last().isLegal()) << text.toStdString();
+        }
+        writer.addPosition(board, moves, position.statistics, position.annotations);
+    }
+    m_path = m_dir.path() + QStringLiteral("/book.ctg");
+    EXPECT_TRUE(writer.write(m_path));
+}
+
+CtgWriter::Statistics statistics(quint32 wins, quint32 losses, quint32 draws)
+{
+    CtgWriter::Statistics result;
+    result.wins = wins;
+    result.losses = losses;
+    result.draws = draws;
+    return result;
+}
+
+} // namespace openingtest

@@ -1,0 +1,53 @@
+// The opening table of the project (resources/eco/openings.tsv: named positions as EPD) as a move
+// tree from the start position: each named position is reached from another one (or the start) by
+// one move or by two, the shortest way; positions reached again by another move of the table are
+// transpositions. The expert-tree generator and the local-book writer build on it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "types.h"
+
+namespace helper {
+
+struct OpeningNode
+{
+    uint64_t key; // the engine's position key
+    int side; // side to move
+    int parent; // -1 for the start position
+    engine::MoveCode move; // from the parent (kind bits complete)
+    bool named; // a position of the table (else a position between two of them)
+    std::string epd; // of a named position
+    std::vector<int> children;
+    // Moves of the table that lead from here to a position placed elsewhere in the tree.
+    std::vector<std::pair<engine::MoveCode, int>> transpositions;
+    int namedBelow; // named positions in the subtree, this one included
+};
+
+struct OpeningTree
+{
+    std::vector<OpeningNode> nodes; // node 0: the start position
+    int unreached; // named positions no chain of one- and two-move steps reaches
+    int namedCount;
+};
+
+// False with a message when the file cannot be read. The engine core must be initialised.
+bool BuildOpeningTree(const std::string &tsvPath, OpeningTree &tree, std::string &error);
+
+// The position of a node: set up on the engine's root position.
+void SetUpNode(const OpeningTree &tree, int node);
+
+// Children of a node ordered by the named positions below them, most first (ties by move).
+std::vector<int> RankedChildren(const OpeningTree &tree, int node);
+// Class of a move by its rank among the node's moves: 6, 5, 4, then 3.
+int ClassOfRank(int rank);
+
+// A key that tells the side to move apart.
+inline uint64_t FullKey(uint64_t key, int side)
+{
+    return side ? ~key : key;
+}
+
+} // namespace helper
