@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # UCI start and hash allocation: the time from "uci" to "uciok" of a freshly started engine, and from
 # "setoption name Hash" to "readyok" at 256 MB, 1 GB and 4 GB, beside stockfish's on the same machine
-# in the same run. Other work on the machine slows page faults: the load average is printed too.
+# in the same run. Other work on the machine slows page faults: the load average is printed too. The
+# first large allocation after other programs ran is slow while the system frees memory for it, and
+# the next program profits from the pages the previous one gave back: the two engines take turns,
+# twice each, and the quicker of each engine's two runs is printed.
 set -euo pipefail
 : "${BUILD:?BUILD must name the build folder}"
 ENGINE="$BUILD/bin/DeepTorvex15.4-engine"
@@ -32,11 +35,26 @@ measure() {
   echo "$figures"
 }
 
+# The smaller of two figure lists, figure by figure.
+quicker() {
+  local -a a b
+  read -r -a a <<<"$1"
+  read -r -a b <<<"$2"
+  local out="" i
+  for i in "${!a[@]}"; do
+    out="$out $((a[i] < b[i] ? a[i] : b[i]))"
+  done
+  echo "$out"
+}
+
 echo "engine-hash (load average $(cut -d' ' -f1 /proc/loadavg)), times in ms"
-read -r ours_uci ours_256 ours_1g ours_4g <<<"$(measure "$ENGINE")"
 if [ -x "$STOCKFISH" ]; then
-  read -r sf_uci sf_256 sf_1g sf_4g <<<"$(measure "$STOCKFISH")"
+  first_ours=$(measure "$ENGINE")
+  first_sf=$(measure "$STOCKFISH")
+  read -r ours_uci ours_256 ours_1g ours_4g <<<"$(quicker "$first_ours" "$(measure "$ENGINE")")"
+  read -r sf_uci sf_256 sf_1g sf_4g <<<"$(quicker "$first_sf" "$(measure "$STOCKFISH")")"
 else
+  read -r ours_uci ours_256 ours_1g ours_4g <<<"$(quicker "$(measure "$ENGINE")" "$(measure "$ENGINE")")"
   sf_uci=- sf_256=- sf_1g=- sf_4g=-
 fi
 printf 'uci to uciok:           DeepTorvex15.4 %6s   stockfish %6s\n' "$ours_uci" "$sf_uci"
