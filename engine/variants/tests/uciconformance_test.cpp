@@ -215,7 +215,7 @@ const NamedRow kRows[] = {
             const Lines out = d.until("bestmove", 10s);
             const std::string move = BestMoveOf(out);
             ASSERT_EQ(move.size(), 4u);
-            EXPECT_EQ(move[1], '7') << move;
+            EXPECT_TRUE(move[1] == '7' || move[1] == '8') << "Black is to move after 1. e4: " << move;
         }},
     {"time counts from the search's start across a ponderhit",
         [](Dialogue &d, const EngineCase &) {
