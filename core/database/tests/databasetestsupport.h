@@ -29,6 +29,11 @@ protected:
 Game gameFromPgn(const QString &pgn);
 // The games of a PGN text.
 QList<Game> gamesFromPgn(const QString &pgn);
+// That many distinct small games (moves, a comment, a NAG), numbered by their Round tag,
+// with a few dozen players.
+QList<Game> numberedGames(int count);
+// The games appended one by one; false when any append fails.
+bool appendAll(Database &database, const QList<Game> &games);
 // Stores the game as the next row of a database that was just created or opened, and
 // appends its signature to the index.
 bool writeGame(Database &database, const Game &game);
@@ -36,6 +41,8 @@ bool writeGame(Database &database, const Game &game);
 QString pgnOf(const Game &game);
 // A game holding the header of another (fixed tags, result, set-up start) and no moves.
 Game headerOf(const Game &game);
+// Processes events until the database's index worker has ended; false on a time-out.
+bool waitForIndexing(Database &database);
 // The log lines written since the last call.
 QStringList takeLogLines();
 
