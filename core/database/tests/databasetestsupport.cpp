@@ -3,6 +3,7 @@
 #include <database.h>
 #include <nativeencoder.h>
 
+#include <abstractimport.h>
 #include <formatpgn.h>
 #include <log.h>
 #include <pgnimport.h>
@@ -102,6 +103,32 @@ bool appendAll(Database &database, const QList<Game> &games)
             return false;
     }
     return true;
+}
+
+namespace {
+
+class ListImport : public AbstractImport
+{
+public:
+    explicit ListImport(const QList<Game> &games)
+        : m_games(games)
+    { }
+    bool hasNext() override { return m_next < m_games.size(); }
+    Game next() override { return m_games.at(m_next++); }
+    int progress() const override { return m_games.isEmpty() ? 100 : int(m_next * 100 / m_games.size()); }
+    IOStatus prepare() override { return IOStatus::ok(); }
+
+private:
+    QList<Game> m_games;
+    qsizetype m_next = 0;
+};
+
+} // namespace
+
+bool importAll(Database &database, const QList<Game> &games)
+{
+    ListImport importer(games);
+    return bool(database.import(&importer));
 }
 
 QString pgnOf(const Game &game)

@@ -34,6 +34,9 @@ QList<Game> gamesFromPgn(const QString &pgn);
 QList<Game> numberedGames(int count);
 // The games appended one by one; false when any append fails.
 bool appendAll(Database &database, const QList<Game> &games);
+// The games imported in one bulk write (a commit per game would take seconds for
+// thousands of them).
+bool importAll(Database &database, const QList<Game> &games);
 // Stores the game as the next row of a database that was just created or opened, and
 // appends its signature to the index.
 bool writeGame(Database &database, const Game &game);
