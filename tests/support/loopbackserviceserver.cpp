@@ -61,10 +61,8 @@ HttpResponse LoopbackServiceServer::reply(const QString &text)
 
 HttpResponse LoopbackServiceServer::handle(const HttpRequest &request)
 {
-    if (m_failures > 0) {
-        --m_failures;
+    if (m_failing)
         return HttpResponse::close();
-    }
     const QString target = QString::fromLatin1(request.target);
     const QString sessionLine = m_words[Commands::SessionLine] + QLatin1Char(' ');
     QRegularExpressionMatch match;

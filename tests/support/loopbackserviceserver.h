@@ -47,8 +47,8 @@ public:
     void endSession();
     void askResync() { m_resyncNext = true; }
     void sendNewSession() { m_newSessionNext = true; }
-    // The next n requests of any kind end with a closed connection and no answer.
-    void failRequests(int n) { m_failures = n; }
+    // While on, every request ends with a closed connection and no answer.
+    void setFailing(bool failing) { m_failing = failing; }
     // Query requests are held without an answer until released (`http().releaseStalled()`).
     void setStallQueries(bool stall) { m_stallQueries = stall; }
 
@@ -79,7 +79,7 @@ private:
     bool m_resyncNext = false;
     bool m_newSessionNext = false;
     bool m_stallQueries = false;
-    int m_failures = 0;
+    bool m_failing = false;
     QString m_sessionId;
     quint64 m_issued = 0;
     QList<Query> m_queries;
