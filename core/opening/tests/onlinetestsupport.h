@@ -4,6 +4,7 @@
 
 #include "applicationenvironment.h"
 #include "configuration.h"
+#include "log.h"
 #include "loopbackserviceserver.h"
 #include "networkmanager.h"
 #include "onlineserver.h"
