@@ -17,7 +17,7 @@ PACKAGES=(
   qt6-tools-dev qt6-l10n-tools
   libgtest-dev libgmock-dev libsqlite3-dev zlib1g-dev libfathom-dev nettle-dev libdocopt-dev
   fonts-dejavu-core fonts-font-awesome zip unzip poppler-utils xdg-utils
-  xvfb xauth imagemagick socat stockfish polyglot pgn-extract toga2 glaurung
+  xvfb xauth xdotool imagemagick socat stockfish polyglot pgn-extract toga2 glaurung
   clang libclang-rt-14-dev clang-format python3
 )
 

@@ -101,6 +101,8 @@ public:
         return castling == other.castling && epSquare == other.epSquare;
     }
     Color sideToMove() const { return Color(toMove); }
+    // For set-up positions; the position key does not depend on the side to move.
+    void setSideToMove(Color side) { toMove = (unsigned char)(side == Black ? Black : White); }
     quint64 getKey() const { return key; }
     // The key as stored files hold it: bit 0 replaced by the side to move.
     quint64 storedKey() const { return (key & ~quint64(1)) | toMove; }
