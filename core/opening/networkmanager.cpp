@@ -132,15 +132,15 @@ QNetworkReply::NetworkError NetworkManager::error(QNetworkReply *reply)
     return refused.isValid() ? QNetworkReply::NetworkError(refused.toInt()) : reply->error();
 }
 
-QNetworkReply::NetworkError NetworkManager::checkRedirection(
-    const QUrl &from, const QUrl &to, const Request &request) const
+QNetworkReply::NetworkError NetworkManager::redirectionRefusal(
+    const QUrl &from, const QUrl &to, const QSet<QUrl> &visited)
 {
     const QString scheme = to.scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
         return QNetworkReply::InsecureRedirectError;
     if (from.scheme().toLower() == QLatin1String("https") && scheme == QLatin1String("http"))
         return QNetworkReply::InsecureRedirectError;
-    if (to == from || request.visited.contains(to) || request.visited.size() >= MaximumRedirections)
+    if (to == from || visited.contains(to) || visited.size() >= MaximumRedirections)
         return QNetworkReply::TooManyRedirectsError;
     return QNetworkReply::NoError;
 }
@@ -158,7 +158,7 @@ void NetworkManager::finished(QNetworkReply *reply)
     if (!isNetworkError(reply) && target.isValid() && !target.isEmpty()) {
         const QUrl from = reply->url();
         const QUrl to = from.resolved(target);
-        const QNetworkReply::NetworkError refusal = checkRedirection(from, to, request);
+        const QNetworkReply::NetworkError refusal = redirectionRefusal(from, to, request.visited);
         if (refusal == QNetworkReply::NoError) {
             request.visited.insert(from);
             send(to, QString(), request);

@@ -48,6 +48,9 @@ public:
     // The error a client was told of: the reply's own, or the refusal of a redirection
     // (InsecureRedirectError for a forbidden target, TooManyRedirectsError for a loop).
     static QNetworkReply::NetworkError error(QNetworkReply *reply);
+    // Why a redirection from `from` to `to` after the hops `visited` is not followed: only to
+    // http(s), never from https down to http, at most MaximumRedirections hops, no loop.
+    static QNetworkReply::NetworkError redirectionRefusal(const QUrl &from, const QUrl &to, const QSet<QUrl> &visited);
 
 public slots:
     void finished(QNetworkReply *reply);
@@ -61,7 +64,6 @@ private:
     };
 
     QNetworkReply *send(const QUrl &url, const QString &lastModified, const Request &request);
-    QNetworkReply::NetworkError checkRedirection(const QUrl &from, const QUrl &to, const Request &request) const;
 
     int m_timeout = 60000;
     QHash<QNetworkReply *, Request> m_requests;

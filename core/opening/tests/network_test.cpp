@@ -120,6 +120,21 @@ TEST_F(NetworkTest, RefusedRedirectionsEndAsErrors)
     EXPECT_EQ(network->runningRequests(), 0);
 }
 
+TEST(NetworkRedirection, OnlyToHttpAndNeverDownFromHttps)
+{
+    const QList<std::tuple<const char *, const char *, QNetworkReply::NetworkError>> cases {
+        {"https://a.example/x", "https://b.example/y", QNetworkReply::NoError},
+        {"http://a.example/x", "https://a.example/x", QNetworkReply::NoError},
+        {"http://a.example/x", "http://b.example/y", QNetworkReply::NoError},
+        {"https://a.example/x", "http://a.example/x", QNetworkReply::InsecureRedirectError},
+        {"http://a.example/x", "file:///etc/passwd", QNetworkReply::InsecureRedirectError},
+        {"https://a.example/x", "ftp://a.example/x", QNetworkReply::InsecureRedirectError},
+        {"https://a.example/x", "https://a.example/x", QNetworkReply::TooManyRedirectsError},
+    };
+    for (const auto &[from, to, refusal] : cases)
+        EXPECT_EQ(NetworkManager::redirectionRefusal(QUrl(from), QUrl(to), {}), refusal) << from << " -> " << to;
+}
+
 TEST_F(NetworkTest, CancelledRequestsCallNobodyAndOthersRunOn)
 {
     server.route("/stall", HttpResponse::stall());
