@@ -32,33 +32,6 @@ namespace {
 
 using namespace databasetest;
 
-// Games handed out from a list, with a chosen progress at the end, recorded errors and
-// file size class.
-class ListImport : public AbstractImport
-{
-public:
-    explicit ListImport(const QList<Game> &games, int finalProgress = 100)
-        : m_games(games)
-        , m_finalProgress(finalProgress)
-    { }
-
-    bool hasNext() override { return m_next < m_games.size(); }
-    Game next() override { return m_games.at(m_next++); }
-    int progress() const override
-    {
-        return m_games.isEmpty() ? m_finalProgress : int(m_next * m_finalProgress / m_games.size());
-    }
-    bool isLargeFile() const override { return m_large; }
-    IOStatus prepare() override { return IOStatus::ok(); }
-
-    bool m_large = false;
-
-private:
-    QList<Game> m_games;
-    qsizetype m_next = 0;
-    int m_finalProgress;
-};
-
 sqlite3 *handleOf(Database &db)
 {
     const QVariant handle = db.connection().database()->database().driver()->handle();

@@ -105,25 +105,15 @@ bool appendAll(Database &database, const QList<Game> &games)
     return true;
 }
 
-namespace {
+ListImport::ListImport(const QList<Game> &games, int finalProgress)
+    : m_games(games)
+    , m_finalProgress(finalProgress)
+{ }
 
-class ListImport : public AbstractImport
+int ListImport::progress() const
 {
-public:
-    explicit ListImport(const QList<Game> &games)
-        : m_games(games)
-    { }
-    bool hasNext() override { return m_next < m_games.size(); }
-    Game next() override { return m_games.at(m_next++); }
-    int progress() const override { return m_games.isEmpty() ? 100 : int(m_next * 100 / m_games.size()); }
-    IOStatus prepare() override { return IOStatus::ok(); }
-
-private:
-    QList<Game> m_games;
-    qsizetype m_next = 0;
-};
-
-} // namespace
+    return m_games.isEmpty() ? m_finalProgress : int(m_next * m_finalProgress / m_games.size());
+}
 
 bool importAll(Database &database, const QList<Game> &games)
 {

@@ -6,6 +6,8 @@
 
 #include <servicestestsupport.h>
 
+#include <abstractimport.h>
+
 #include <game.h>
 
 #include <QString>
@@ -32,6 +34,27 @@ QList<Game> gamesFromPgn(const QString &pgn);
 // That many distinct small games (moves, a comment, a NAG), numbered by their Round tag,
 // with a few dozen players.
 QList<Game> numberedGames(int count);
+// Games handed out from a list, with a chosen progress at the end and a chosen file
+// size class.
+class ListImport : public AbstractImport
+{
+public:
+    explicit ListImport(const QList<Game> &games, int finalProgress = 100);
+
+    bool hasNext() override { return m_next < m_games.size(); }
+    Game next() override { return m_games.at(m_next++); }
+    int progress() const override;
+    bool isLargeFile() const override { return m_large; }
+    IOStatus prepare() override { return IOStatus::ok(); }
+
+    bool m_large = false;
+
+private:
+    QList<Game> m_games;
+    qsizetype m_next = 0;
+    int m_finalProgress;
+};
+
 // The games appended one by one; false when any append fails.
 bool appendAll(Database &database, const QList<Game> &games);
 // The games imported in one bulk write (a commit per game would take seconds for

@@ -1,7 +1,7 @@
 // The index worker at each opening: a valid index read as it is (only the sampled games
 // are checked), a sampled mismatch rebuilding it, an index lacking games extended, a
-// changed stored game rebuilding it, a cancelled rebuild extended at the next opening, and
-// an empty database without an index.
+// changed stored game rebuilding it, a cancelled indexing completed at the next opening,
+// and an empty database without an index.
 #include "databasetestsupport.h"
 
 #include <database.h>
@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QSignalSpy>
 
-#include <atomic>
 #include <memory>
 
 namespace {
@@ -124,38 +123,41 @@ TEST_F(IndexWorkerTest, AChangedStoredGameRebuildsTheIndex)
     EXPECT_EQ(db->signature(12), games.at(11).signature());
 }
 
-TEST_F(IndexWorkerTest, ACancelledRebuildIsExtendedAtTheNextOpening)
+// The indexing is cancelled as it starts (on the worker's thread, before its first
+// game), so that what it leaves does not depend on timing.
+TEST_F(IndexWorkerTest, ACancelledIndexingIsCompletedAtTheNextOpening)
 {
-    const QList<Game> games = createGames(3000);
-    ASSERT_TRUE(QFile::remove(m_indexFile));
-    std::atomic<int> indexing {-1};
-    const auto started = QObject::connect(ProgressOperation::manager(), &ProgressManager::started,
-        [&indexing](int id, const QString &description, bool) {
-            if (description.startsWith(QStringLiteral("Indexing")))
-                indexing = id;
-        });
-    const auto progress
-        = QObject::connect(ProgressOperation::manager(), &ProgressManager::progress, [&indexing](int id, int percentage) {
-              if (id == indexing && percentage >= 20)
-                  ProgressOperation::manager()->cancel(id);
-          });
-    int partial = 0;
+    struct Case
     {
-        auto db = opened();
-        partial = db->indexFile()->size();
-        EXPECT_FALSE(db->isIndexAvailable());
-        EXPECT_FALSE(db->isLockedBy(DatabaseProtection::Indexing));
-    }
-    QObject::disconnect(started);
-    QObject::disconnect(progress);
-    EXPECT_GT(partial, 0);
-    EXPECT_LT(partial, 3000);
-    EXPECT_EQ(QFileInfo(m_indexFile).size(), 1032 + qint64(partial) * 104);
+        const char *what;
+        int present; // signatures in the index file before the opening; -1 without a file
+    };
+    for (const Case c : {Case {"rebuild", -1}, Case {"extension", 100}}) {
+        const QList<Game> games = createGames(300);
+        if (c.present < 0)
+            ASSERT_TRUE(QFile::remove(m_indexFile));
+        else
+            ASSERT_TRUE(QFile(m_indexFile).resize(1032 + qint64(c.present) * 104));
+        const int kept = qMax(0, c.present);
+        const auto cancelIndexing = QObject::connect(ProgressOperation::manager(), &ProgressManager::started,
+            [](int id, const QString &description, bool) {
+                if (description.startsWith(QStringLiteral("Indexing")))
+                    ProgressOperation::manager()->cancel(id);
+            });
+        {
+            auto db = opened();
+            EXPECT_FALSE(db->isIndexAvailable()) << c.what;
+            EXPECT_FALSE(db->isLockedBy(DatabaseProtection::Indexing)) << c.what;
+            EXPECT_EQ(db->indexFile()->size(), kept) << c.what;
+        }
+        QObject::disconnect(cancelIndexing);
+        EXPECT_EQ(QFileInfo(m_indexFile).size(), 1032 + qint64(kept) * 104) << c.what;
 
-    auto db = opened();
-    EXPECT_TRUE(db->isIndexAvailable());
-    EXPECT_EQ(db->signature(partial + 1), games.at(partial).signature());
-    EXPECT_EQ(db->signature(3000), games.at(2999).signature());
+        auto db = opened();
+        EXPECT_TRUE(db->isIndexAvailable()) << c.what;
+        for (const int number : {1, kept + 1, 300})
+            EXPECT_EQ(db->signature(number), games.at(number - 1).signature()) << c.what << " " << number;
+    }
 }
 
 TEST_F(IndexWorkerTest, AnEmptyDatabaseGetsItsIndexOnceItHoldsGames)
