@@ -29,6 +29,7 @@ void Coach::setPosition(const Board &board)
 void Coach::meritsReceived(const QList<QString> &lines)
 {
     m_merits = HelperResponse::merits(lines, m_position);
+    m_meritsSide = m_position.sideToMove();
     if (!m_pendingMove.moveIsZero())
         checkMove(m_pendingMove);
 }
@@ -57,8 +58,10 @@ void Coach::checkMove(Move move)
 
 QString Coach::evaluation() const
 {
+    // The scores are the mover's in the position the merits were asked for, which the stored
+    // position no longer is once the opponent is to move.
     int score = m_merits.score();
-    if (m_position.sideToMove() != m_playerColor)
+    if (m_meritsSide != m_playerColor)
         score = -score;
     const AbstractConfiguration *settings = Services::configuration();
     const int win = settings->intValue(Configuration::evaluationWin);

@@ -52,4 +52,5 @@ private:
     Move m_refutation;
     HelperRequest *m_request;
     MeritList m_merits;
+    Color m_meritsSide = White;
 };
