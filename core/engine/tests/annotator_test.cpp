@@ -272,4 +272,140 @@ TEST_F(AnnotatorTest, StoresTheLinesItAcceptsInTheCache)
     EXPECT_GE(cached, 1);
 }
 
+
+// Failures and the edges of a run, with a scripted helper that answers at once.
+class AnnotatorEdgeTest : public AnnotatorTest
+{
+protected:
+    void SetUp() override
+    {
+        AnnotatorTest::SetUp();
+        reply(folder, "bktries", "");
+        reply(folder, "anolines", "");
+        useScriptedHelper(folder);
+    }
+    QList<QString> helperLines() const
+    {
+        return enginetest::readLines(folder.filePath(QStringLiteral("received.log")));
+    }
+
+    QTemporaryDir folder;
+};
+
+TEST_F(AnnotatorEdgeTest, CancellingStoresTheGameSoFar)
+{
+    MemoryGameStore store(QStringLiteral("Test games"), {gameOf(QString::fromLatin1(plantedBlunder))});
+    Annotator annotator;
+    AnnotationRun run(annotator);
+    // Cancelled past the blunder: the walk runs from the end, the blunder is judged at 43%.
+    QObject::connect(ProgressOperation::manager(), &ProgressManager::progress, &annotator, [&](int id, int percentage) {
+        if (percentage >= 55)
+            ProgressOperation::manager()->cancel(id);
+    });
+    annotator.analyze(configurationFor(enginetest::stockfishPath(), QStringLiteral("SF"), 8), &store, {1});
+    ASSERT_TRUE(run.waitForEnd());
+    EXPECT_EQ(run.message, "Annotation was cancelled.");
+    EXPECT_EQ(run.annotated, (QList<int> {1}));
+    const Game game = store.game(1);
+    const NagSet nags = game.nags(nodeOfPly(game, blunderPly));
+    EXPECT_TRUE(nags.contains(PoorMove) || nags.contains(VeryPoorMove));
+    // No summary: the game was not finished.
+    EXPECT_FALSE(game.comment(game.lastMove()).contains(QStringLiteral("loses")));
+    EXPECT_FALSE(annotator.isBusy());
+}
+
+TEST_F(AnnotatorEdgeTest, ACrashingEngineEndsTheRunAsACancellation)
+{
+    // Fool's mate: the last move is judged on a line that stands for the mate, the move before it
+    // first gets the book's verdict, then the engine crashes on its first search.
+    reply(folder, "bktries", "f2f3 games=3\ne7e5 games=3\ng2g4 games=3\nd8h4? games=2 try e5e4\n");
+    enginetest::setFakeMode(QStringLiteral("crash-on-go"));
+    MemoryGameStore store(QStringLiteral("Test games"), {gameOf(QStringLiteral("f2f3 e7e5 g2g4 d8h4"))});
+    Annotator annotator;
+    AnnotationRun run(annotator);
+    annotator.analyze(configurationFor(enginetest::fakeEnginePath(), QStringLiteral("Fake"), 8), &store, {1});
+    ASSERT_TRUE(run.waitForEnd());
+    EXPECT_EQ(run.message, "Annotation was cancelled.");
+    EXPECT_EQ(run.annotated, (QList<int> {1}));
+    EXPECT_TRUE(logged(QStringLiteral("The engine Fake ended during the annotation of Test games")));
+    const Game game = store.game(1);
+    EXPECT_EQ(game.nags(nodeOfPly(game, 4)), NagSet(PoorMove));
+    EXPECT_EQ(game.variations(nodeOfPly(game, 3)).size(), 1);
+
+    // An engine that cannot be started ends the run at once.
+    AnnotationRun missing(annotator);
+    annotator.analyze(configurationFor(QStringLiteral("/nonexistent/engine"), QStringLiteral("None"), 8), &store, {1});
+    ASSERT_TRUE(missing.waitForEnd(5000));
+    EXPECT_EQ(missing.message, "Annotation was cancelled.");
+    EXPECT_TRUE(missing.annotated.isEmpty());
+}
+
+TEST_F(AnnotatorEdgeTest, GoesOnWithoutAnswersFromASilentHelper)
+{
+    reply(folder, "bktries", "@silent\n");
+    reply(folder, "anolines", "@silent\n");
+    Annotator::setHelperWaits(200, 200, 5);
+    MemoryGameStore store(QStringLiteral("Test games"), {gameOf(QStringLiteral("e2e4 e7e5 g1f3 f7f6 f3e5 f6e5"))});
+    Annotator annotator;
+    AnnotationRun run(annotator);
+    annotator.analyze(configurationFor(enginetest::stockfishPath(), QStringLiteral("SF"), 6), &store, {1});
+    ASSERT_TRUE(run.waitForEnd());
+    EXPECT_EQ(run.message, "1 games analyzed.");
+    EXPECT_TRUE(logged(QStringLiteral("did not answer the book request for game 1 in time")));
+    EXPECT_TRUE(logged(QStringLiteral("did not name the surprising moves of game 1 in time")));
+    EXPECT_TRUE(store.game(1).comment(store.game(1).lastMove()).startsWith(QStringLiteral("White loses")));
+}
+
+TEST_F(AnnotatorEdgeTest, NeverWritesOverAGameThatTookTheNumber)
+{
+    MemoryGameStore store(QStringLiteral("Test games"),
+        {gameOf(QStringLiteral("d2d4")), gameOf(QStringLiteral("e2e4 e7e5 g1f3")), gameOf(QStringLiteral("c2c4 e7e5"))});
+    Annotator annotator;
+    AnnotationRun run(annotator);
+    // Game 1 is removed while game 2 is annotated: number 2 now names the third game.
+    QObject::connect(ProgressOperation::manager(), &ProgressManager::started, &annotator,
+        [&](int, const QString &, bool) {
+            if (store.size() == 3)
+                store.removeFirst();
+        });
+    annotator.analyze(configurationFor(enginetest::stockfishPath(), QStringLiteral("SF"), 6), &store, {2});
+    ASSERT_TRUE(run.waitForEnd());
+    EXPECT_TRUE(run.annotated.isEmpty());
+    EXPECT_TRUE(logged(QStringLiteral("Game 2 of Test games changed during its annotation")));
+    EXPECT_TRUE(store.game(2).comment(store.game(2).lastMove()).isEmpty());
+    EXPECT_FALSE(store.game(2).isModified());
+}
+
+TEST_F(AnnotatorEdgeTest, RangesOnePlyGamesAndNoEngineTime)
+{
+    MemoryGameStore store(QStringLiteral("Test games"),
+        {gameOf(QString::fromLatin1(plantedBlunder)), gameOf(QStringLiteral("e2e4")), Game(), gameOf(QStringLiteral("d2d4 d7d5"))});
+    Annotator annotator;
+    // From move 15 on: the blunder on move 14 is neither searched nor judged.
+    AnnotatorConfiguration configuration = configurationFor(enginetest::stockfishPath(), QStringLiteral("SF"), 6);
+    configuration.setMovesRange(15, 10000);
+    AnnotationRun run(annotator);
+    // Game 3 has no moves and number 9 does not exist: both are skipped.
+    annotator.analyze(configuration, &store, {1, 2, 3, 9});
+    ASSERT_TRUE(run.waitForEnd());
+    EXPECT_EQ(run.message, "4 games analyzed.");
+    EXPECT_EQ(run.annotated, (QList<int> {1, 2}));
+    const Game game = store.game(1);
+    EXPECT_TRUE(game.nags(nodeOfPly(game, blunderPly)).isEmpty());
+    EXPECT_TRUE(game.variations(nodeOfPly(game, blunderPly - 1)).isEmpty());
+    // One ply: no surprising moves asked for.
+    EXPECT_EQ(helperLines().filter(QStringLiteral("anolines")).size(), 1);
+
+    // No depth and no time: only the summary.
+    AnnotatorConfiguration idle = configurationFor(enginetest::stockfishPath(), QStringLiteral("SF"), 0);
+    AnnotationRun second(annotator);
+    annotator.analyze(idle, &store, {4});
+    ASSERT_TRUE(second.waitForEnd());
+    const Game summarised = store.game(4);
+    EXPECT_EQ(summarised.comment(summarised.lastMove()),
+        "White loses 0 pawn per move (no errors), Black loses 0 pawn per move (no errors).");
+    EXPECT_TRUE(summarised.variations(summarised.start()).isEmpty());
+    EXPECT_EQ(helperLines().filter(QStringLiteral("anolines")).size(), 1);
+}
+
 } // namespace
