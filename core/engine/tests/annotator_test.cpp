@@ -408,4 +408,30 @@ TEST_F(AnnotatorEdgeTest, RangesOnePlyGamesAndNoEngineTime)
     EXPECT_EQ(helperLines().filter(QStringLiteral("anolines")).size(), 1);
 }
 
+
+TEST(EngineProbe, AnnotatesTheGamesOfAPgnFile)
+{
+    QTemporaryDir scratch;
+    QProcess probe;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *variable : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+        environment.insert(QString::fromLatin1(variable), scratch.path());
+    probe.setProcessEnvironment(environment);
+    probe.start(QString::fromStdString(testpaths::binDir()) + QStringLiteral("/engine-probe"),
+        {QStringLiteral("--annotate"), QStringLiteral(ENGINE_FIXTURES "/plantedblunder.pgn"), QStringLiteral("--depth"),
+            QStringLiteral("10"), enginetest::stockfishPath()});
+    ASSERT_TRUE(probe.waitForFinished(120000));
+    EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
+    // Lines are wrapped: one blank stands for any white space.
+    const QString pgn = QString::fromUtf8(probe.readAllStandardOutput()).simplified();
+    // The planted blunder, and the mate: each with the engine's verdict and its line.
+    EXPECT_TRUE(pgn.contains(QRegularExpression(QStringLiteral("14\\.Nxe5 \\$[24] \\{Stockfish[^}]*: -[0-9.]+/10\\} \\( 14\\."))))
+        << pgn.toStdString();
+    EXPECT_TRUE(pgn.contains(QRegularExpression(QStringLiteral("2\\.g4 \\$[24] \\{Stockfish[^}]*: #-1/10\\}"))));
+    // Each game ends with the summary.
+    const QRegularExpression summary(QStringLiteral("\\{White loses [0-9.]+ pawn per move \\([^)]*\\), Black loses "
+                                                    "[0-9.]+ pawn per move \\([^)]*\\)\\.\\} 0-1"));
+    EXPECT_EQ(pgn.count(summary), 2) << pgn.toStdString();
+}
+
 } // namespace
