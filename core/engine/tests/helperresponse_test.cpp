@@ -1,8 +1,11 @@
 // The parsers of the helper's replies, and the helper client against the real torvex-qn2.
+#include "analysiscache.h"
+#include "engineservices.h"
 #include "enginetestsupport.h"
 #include "helperrequest.h"
 #include "torvexhelper.h"
 
+#include "paths.h"
 #include "services.h"
 #include "test_paths.h"
 
@@ -182,6 +185,23 @@ TEST_F(RealHelperTest, BookLinesForBlackReachTheMoveRowsFromWhitesSide)
     // Black's average rating, and Black's performance: White's 62.5% is worth 95 points.
     EXPECT_EQ(c5.averageRating(), 2450);
     EXPECT_EQ(c5.ratingPerformance(), 2500 - 95);
+}
+
+
+TEST(EngineServices, AreMadeOnFirstUse)
+{
+    installEngineServices();
+    TorvexHelper *positions = Services::helper();
+    TorvexHelper *texts = Services::annotator();
+    ASSERT_TRUE(positions && texts);
+    EXPECT_FALSE(positions->isTextClient());
+    EXPECT_TRUE(texts->isTextClient());
+    EXPECT_EQ(Services::helper(), positions);
+    ASSERT_NE(Services::analysisCache(), nullptr);
+    EXPECT_EQ(Services::analysisCache()->filename(), Paths::cacheDirectory() + QStringLiteral("/engine.cache"));
+    Services::add(static_cast<TorvexHelper *>(nullptr));
+    Services::addAnnotator(static_cast<TorvexHelper *>(nullptr));
+    Services::add(static_cast<AnalysisCache *>(nullptr));
 }
 
 } // namespace
