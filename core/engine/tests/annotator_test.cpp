@@ -70,21 +70,26 @@ unsigned short nodeOfPly(const Game &game, int ply)
     return node;
 }
 
-// One run of an annotator: what it reports, and the cancellation of its progress.
+// One run of an annotator: what it reports.
 struct AnnotationRun
 {
     explicit AnnotationRun(Annotator &annotator)
     {
-        QObject::connect(&annotator, &Annotator::gameAnnotated, [this](int number) { annotated.append(number); });
-        QObject::connect(&annotator, &Annotator::finished, [this](const QString &text) { message = text; });
-        QObject::connect(ProgressOperation::manager(), &ProgressManager::started,
-            [this](int id, const QString &, bool) { progress = id; });
+        connections = {
+            QObject::connect(&annotator, &Annotator::gameAnnotated, [this](int number) { annotated.append(number); }),
+            QObject::connect(&annotator, &Annotator::finished, [this](const QString &text) { message = text; }),
+        };
+    }
+    ~AnnotationRun()
+    {
+        for (const QMetaObject::Connection &connection : connections)
+            QObject::disconnect(connection);
     }
     bool waitForEnd(int ms = 120000) { return waitUntil([&] { return !message.isEmpty(); }, ms); }
 
     QList<int> annotated;
     QString message;
-    int progress = -1;
+    QList<QMetaObject::Connection> connections;
 };
 
 class AnnotatorTest : public testing::Test
