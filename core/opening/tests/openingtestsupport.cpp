@@ -4,7 +4,7 @@
 #include "log.h"
 #include "services.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ namespace openingtest {
 namespace {
 
 [[maybe_unused]] testing::Environment *const environment
-    = testing::AddGlobalTestEnvironment(new ApplicationEnvironment<QCoreApplication>("opening_tests", [] {
+    = testing::AddGlobalTestEnvironment(new ApplicationEnvironment<QGuiApplication>("opening_tests", [] {
           Board::initialize();
           Services::add(new Log);
       }));

@@ -21,7 +21,7 @@ namespace servicestest {
 namespace {
 
 [[maybe_unused]] testing::Environment *const environment = testing::AddGlobalTestEnvironment(
-    new ApplicationEnvironment<QCoreApplication>("services_tests", [] {
+    new ApplicationEnvironment<QCoreApplication>("tests", [] {
         QCoreApplication::setOrganizationName(QStringLiteral("QuillonProTests"));
         QCoreApplication::setApplicationName(QStringLiteral("QuillonPro"));
     }));

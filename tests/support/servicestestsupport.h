@@ -1,5 +1,6 @@
-// Shared set-up of the services tests: one application object for the whole program,
-// and fresh temporary roots for settings, configuration, cache and documents.
+// Shared set-up of the tests on the application services: one application object for
+// the whole program, and fresh temporary roots for settings, configuration, cache and
+// documents.
 #pragma once
 
 #include <QString>
