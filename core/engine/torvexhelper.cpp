@@ -10,11 +10,6 @@
 
 namespace {
 
-// The reply-begin prefix with its blank; the id follows it.
-constexpr int replyBeginLength = 9;
-// The error prefix; the id, a colon and the message follow it.
-constexpr int errorPrefixLength = 18;
-
 int decimal(const QString &text)
 {
     bool ok = false;
@@ -32,13 +27,14 @@ TorvexHelper::TorvexHelper(QObject *parent, Cache cache, const QString &program)
     : ExternalProcess(parent)
     , m_textClient(cache != PositionRequests)
 {
+    m_commands.helperCommands();
     start(program);
 }
 
 TorvexHelper::~TorvexHelper()
 {
     if (isRunning())
-        ExternalProcess::send(m_commands[HelperCommands::Quit]);
+        ExternalProcess::send(m_commands[Quit]);
 }
 
 void TorvexHelper::start(const QString &program)
@@ -54,7 +50,7 @@ QString TorvexHelper::commandFor(HelperRequest::Type type) const
 {
     if (type < HelperRequest::BookMoves || type > HelperRequest::SurpriseMoves)
         return {};
-    return m_commands[int(HelperCommands::FirstRequest) + int(type) - int(HelperRequest::BookMoves)];
+    return m_commands[int(FirstRequest) + int(type) - int(HelperRequest::BookMoves)];
 }
 
 int TorvexHelper::sendRequest(HelperRequest *request, const Board &board)
@@ -84,25 +80,25 @@ int TorvexHelper::queueRequest(HelperRequest *request, const QString &argument)
 
 int TorvexHelper::abort(int id)
 {
-    ExternalProcess::send(m_commands[HelperCommands::Abort].arg(id));
+    ExternalProcess::send(m_commands[Abort].arg(id));
     return int(m_registry.remove(id));
 }
 
 void TorvexHelper::initialize()
 {
-    ExternalProcess::send(m_commands[HelperCommands::StartUp]);
+    ExternalProcess::send(m_commands[StartUp]);
 }
 
 void TorvexHelper::postReadyInitialize()
 {
-    ExternalProcess::send(m_commands[HelperCommands::SetUp]);
+    ExternalProcess::send(m_commands[SetUp]);
     if (m_textClient)
-        ExternalProcess::send(m_commands[HelperCommands::TextSetUp]);
+        ExternalProcess::send(m_commands[TextSetUp]);
 }
 
 void TorvexHelper::processReadyMessage(const QString &line)
 {
-    if (line.startsWith(m_commands[HelperCommands::Ready])) {
+    if (line.startsWith(m_commands[Ready])) {
         m_ready = true;
         postReadyInitialize();
         const QList<QString> queued = std::exchange(m_pendingQueue, {});
@@ -119,21 +115,21 @@ void TorvexHelper::processMessage(const QString &line)
         processReadyMessage(line);
         return;
     }
-    if (line.startsWith(m_commands[HelperCommands::ReplyBegin])) {
+    if (line.startsWith(m_commands[ReplyBegin])) {
         m_replyLines.clear();
         m_currentId = decimal(line.mid(replyBeginLength));
-    } else if (line.startsWith(m_commands[HelperCommands::ReplyEnd])) {
+    } else if (line.startsWith(m_commands[ReplyEnd])) {
         const int id = std::exchange(m_currentId, 0);
         const QList<QString> lines = std::exchange(m_replyLines, {});
         parseRequest(id, lines);
-    } else if (line.startsWith(m_commands[HelperCommands::ReplyCancelled])) {
+    } else if (line.startsWith(m_commands[ReplyCancelled])) {
         m_currentId = 0;
         m_replyLines.clear();
-    } else if (line.startsWith(m_commands[HelperCommands::ErrorPrefix])) {
+    } else if (line.startsWith(m_commands[ErrorPrefix])) {
         const QString rest = line.mid(errorPrefixLength);
         const int id = decimal(rest.section(QLatin1Char(':'), 0, 0));
         Services::log()->error(
-            LogArea::Helper, m_commands[HelperCommands::ErrorMessage].arg(QString::number(id), line));
+            LogArea::Helper, m_commands[ErrorMessage].arg(QString::number(id), line));
         m_registry.remove(id);
     } else if (m_currentId != 0) {
         m_replyLines.append(line);

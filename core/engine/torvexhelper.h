@@ -3,19 +3,15 @@
 // each finished reply to the request that still waits for it. Two independent clients exist: the
 // position client (Services::helper) and the text client for whole games (Services::annotator).
 //
-// Every command word and reply prefix comes from the command table (HelperCommands):
-//   0 reply-begin prefix (9 characters with its blank; the id follows), 1 reply-end prefix,
-//   2 reply-cancelled prefix, 3 ready prefix (ends the answer to the start-up command),
-//   4 error prefix (18 characters; id, colon and message follow), 5 error log message (%1 id,
-//   %2 the line), 6 abort (%1 id), 7 start-up, 8 set-up of every client, 9 set-up of the text
-//   client, 10 to 16 the requests of types 1 to 7 (%1 id, %2 argument), 17 quit.
+// Every command word and reply prefix comes from the helper command table (Commands), written at
+// build time from the word list the client shares with the helper; see Entry for the roles.
 //
 // The client never times a reply out and never restarts a helper that ended: its requesters decide
 // how long they wait.
 #pragma once
 
 #include "externalprocess.h"
-#include "helpercommands.h"
+#include "commands.h"
 #include "helperrequest.h"
 
 #include <QAtomicInt>
@@ -32,6 +28,25 @@ class TorvexHelper : public ExternalProcess
 
 public:
     enum Cache { PositionRequests = 0, TextRequests = 1 };
+
+    // The entries of the command table.
+    enum Entry {
+        ReplyBegin = 0, // 9 characters with its blank; the id follows
+        ReplyEnd = 1,
+        ReplyCancelled = 2,
+        Ready = 3, // ends the answer to the start-up command
+        ErrorPrefix = 4, // 18 characters; the id, a colon and the message follow
+        ErrorMessage = 5, // %1 the id, %2 the line
+        Abort = 6, // %1 the id
+        StartUp = 7,
+        SetUp = 8, // sent by every client once ready
+        TextSetUp = 9, // sent by the text client too
+        FirstRequest = 10, // 10 to 16: the requests of types 1 to 7, %1 the id, %2 the argument
+        Quit = 17,
+        EntryCount = 18,
+    };
+    static constexpr int replyBeginLength = 9;
+    static constexpr int errorPrefixLength = 18;
 
     // Starts the helper program of the tool folder.
     explicit TorvexHelper(QObject *parent = nullptr, Cache cache = PositionRequests);
@@ -70,5 +85,5 @@ private:
     QList<QString> m_pendingQueue;
     bool m_textClient = false;
     bool m_ready = false;
-    HelperCommands m_commands;
+    Commands m_commands;
 };

@@ -4,6 +4,7 @@
 #include "helperrequest.h"
 #include "torvexhelper.h"
 
+#include "commands.h"
 #include "log.h"
 #include "services.h"
 
@@ -256,6 +257,24 @@ TEST_F(HelperClientTest, ACrashedHelperAnswersNothingMore)
     enginetest::processEvents(200);
     EXPECT_TRUE(answers.replies.isEmpty());
     EXPECT_TRUE(result.isActive());
+}
+
+
+TEST(HelperCommandTable, HoldsWhatTheClientReadsByPosition)
+{
+    Commands table;
+    table.helperCommands();
+    ASSERT_EQ(table.size(), TorvexHelper::EntryCount);
+    EXPECT_EQ(table[TorvexHelper::ReplyBegin].size(), TorvexHelper::replyBeginLength);
+    EXPECT_EQ(table[TorvexHelper::ErrorPrefix].size(), TorvexHelper::errorPrefixLength);
+    for (int entry = 0; entry < table.size(); ++entry) {
+        const bool request = entry >= TorvexHelper::FirstRequest && entry < TorvexHelper::Quit;
+        const bool first = request || entry == TorvexHelper::ErrorMessage || entry == TorvexHelper::Abort;
+        const bool second = request || entry == TorvexHelper::ErrorMessage;
+        EXPECT_EQ(table[entry].contains(QLatin1String("%1")), first) << entry;
+        EXPECT_EQ(table[entry].contains(QLatin1String("%2")), second) << entry;
+        EXPECT_FALSE(table[entry].isEmpty()) << entry;
+    }
 }
 
 } // namespace
