@@ -1,5 +1,7 @@
 #include "bookannotator.h"
 
+#include "numbertext.h"
+
 #include "log.h"
 #include "services.h"
 
@@ -10,13 +12,6 @@ namespace {
 
 // How many games per unit of effort a verdict needs, by NAG 0 to 5: sound verdicts need fewer.
 constexpr int reliabilityDivisors[6] = {4000, 8000, 1000, 8000, 1000, 1000};
-
-int decimal(const QString &text)
-{
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    return ok ? value : 0;
-}
 
 } // namespace
 
@@ -46,7 +41,7 @@ int BookAnnotator::parse(const Game &game, const QList<QString> &lines, int effo
         const QList<QString> pieces = line.split(QLatin1Char(' '));
         Info info;
         info.nag = NagSet::fromString(pieces.constFirst().mid(4));
-        info.games = decimal(pieces.value(1).mid(6));
+        info.games = decimalOrZero(pieces.value(1).mid(6));
         info.suggestions = pieces.mid(2).join(QLatin1Char(' ')).remove(QStringLiteral("try "));
         m_infos.insert(node, info);
         if (unbroken) {

@@ -1,5 +1,6 @@
 #include "helperrequest.h"
 
+#include "numbertext.h"
 #include "torvexhelper.h"
 
 #include "configuration.h"
@@ -20,13 +21,6 @@ QString wordAfter(const QString &line, QLatin1String marker, int skip = 0)
 
 // Beyond this a mate count means nothing and would leave the evaluation scale.
 constexpr int maxMateMoves = 16000;
-
-int decimal(const QString &text)
-{
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    return ok ? value : 0;
-}
 
 } // namespace
 
@@ -101,7 +95,7 @@ MeritList HelperResponse::merits(const QList<QString> &lines, const Board &board
     for (const QString &line : lines) {
         if (!line.contains(QLatin1String(" merit ")))
             continue;
-        const int merit = qBound(0, decimal(wordAfter(line, QLatin1String(" merit "))), int(TopMerit));
+        const int merit = qBound(0, decimalOrZero(wordAfter(line, QLatin1String(" merit "))), int(TopMerit));
         if (!line.contains(QLatin1String(" pv ")))
             continue;
         const Move move = board.parseMove(wordAfter(line, QLatin1String(" pv ")));
@@ -115,10 +109,10 @@ MeritList HelperResponse::merits(const QList<QString> &lines, const Board &board
         }
         int score = 0;
         if (line.contains(QLatin1String(" score cp ")))
-            score = decimal(wordAfter(line, QLatin1String(" score cp ")));
+            score = decimalOrZero(wordAfter(line, QLatin1String(" score cp ")));
         else if (line.contains(QLatin1String(" score mate ")))
             score = PgnComment::mateToEvaluation(
-                qBound(-maxMateMoves, decimal(wordAfter(line, QLatin1String(" score mate "))), maxMateMoves));
+                qBound(-maxMateMoves, decimalOrZero(wordAfter(line, QLatin1String(" score mate "))), maxMateMoves));
         list.addEvaluation({move, refutation, Merit(merit), score});
     }
     return list;
@@ -137,7 +131,7 @@ Result HelperResponse::result(const QList<QString> &lines)
 {
     const QString first = lines.value(0);
     const int blank = int(first.indexOf(QLatin1Char(' ')));
-    const int value = blank < 0 ? 0 : decimal(first.mid(blank + 1));
+    const int value = blank < 0 ? 0 : decimalOrZero(first.mid(blank + 1));
     const int win = Services::configuration()->intValue(Configuration::evaluationWin);
     if (value >= win)
         return WhiteWins;

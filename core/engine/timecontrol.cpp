@@ -1,15 +1,6 @@
 #include "timecontrol.h"
 
-namespace {
-
-int numberOf(const QString &text)
-{
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    return ok ? value : 0;
-}
-
-} // namespace
+#include "numbertext.h"
 
 TimeControl::TimeControl(const QString &text)
 {
@@ -25,17 +16,17 @@ TimeControl::TimeControl(const QString &text)
     if (text.contains(QLatin1Char('+'))) {
         m_mode = GameTimeWithIncrement;
         times = text.section(QLatin1Char('+'), 0, 0);
-        m_increment = numberOf(text.section(QLatin1Char('+'), 1, 1));
+        m_increment = decimalOrZero(text.section(QLatin1Char('+'), 1, 1));
     } else if (text.contains(QLatin1Char('@'))) {
         m_mode = TimePerPeriod;
         times = text.section(QLatin1Char('@'), 0, 0);
-        m_moves = numberOf(text.section(QLatin1Char('@'), 1, 1));
+        m_moves = decimalOrZero(text.section(QLatin1Char('@'), 1, 1));
     }
     if (times.contains(QLatin1Char(':'))) {
-        m_time[White] = numberOf(times.section(QLatin1Char(':'), 0, 0));
-        m_time[Black] = numberOf(times.section(QLatin1Char(':'), 1, 1));
+        m_time[White] = decimalOrZero(times.section(QLatin1Char(':'), 0, 0));
+        m_time[Black] = decimalOrZero(times.section(QLatin1Char(':'), 1, 1));
     } else {
-        m_time[White] = m_time[Black] = numberOf(times);
+        m_time[White] = m_time[Black] = decimalOrZero(times);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "torvexhelper.h"
 
+#include "numbertext.h"
+
 #include "log.h"
 #include "paths.h"
 #include "services.h"
@@ -7,17 +9,6 @@
 #include "board.h"
 
 #include <QRandomGenerator>
-
-namespace {
-
-int decimal(const QString &text)
-{
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    return ok ? value : 0;
-}
-
-} // namespace
 
 TorvexHelper::TorvexHelper(QObject *parent, Cache cache)
     : TorvexHelper(parent, cache, Paths::toolPath(Paths::Helper))
@@ -117,7 +108,7 @@ void TorvexHelper::processMessage(const QString &line)
     }
     if (line.startsWith(m_commands[ReplyBegin])) {
         m_replyLines.clear();
-        m_currentId = decimal(line.mid(replyBeginLength));
+        m_currentId = decimalOrZero(line.mid(replyBeginLength));
     } else if (line.startsWith(m_commands[ReplyEnd])) {
         const int id = std::exchange(m_currentId, 0);
         const QList<QString> lines = std::exchange(m_replyLines, {});
@@ -127,7 +118,7 @@ void TorvexHelper::processMessage(const QString &line)
         m_replyLines.clear();
     } else if (line.startsWith(m_commands[ErrorPrefix])) {
         const QString rest = line.mid(errorPrefixLength);
-        const int id = decimal(rest.section(QLatin1Char(':'), 0, 0));
+        const int id = decimalOrZero(rest.section(QLatin1Char(':'), 0, 0));
         Services::log()->error(
             LogArea::Helper, m_commands[ErrorMessage].arg(QString::number(id), line));
         m_registry.remove(id);

@@ -5,6 +5,8 @@
 #include "helperrequest.h"
 #include "timecontrol.h"
 
+#include "fuzzpositions.h"
+
 #include "board.h"
 #include "game.h"
 
@@ -15,13 +17,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const bool initialized = [] {
-        Board::initialize();
-        return true;
-    }();
-    (void)initialized;
-    static const Board start(QStringLiteral("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));
-    static const Board blackToMove(QStringLiteral("r3k2r/1P6/8/3pP3/8/8/6p1/R3K2R b KQkq d6 0 40"));
+    const Board &start = fuzzStartPosition();
+    const Board &blackToMove = fuzzBlackToMove();
     static const Game played = [] {
         Game game;
         for (const char *move : {"e4", "c5", "Nf3", "d6", "d4", "cxd4", "Nxd4", "Nf6", "Nc3", "a6"})
