@@ -79,14 +79,8 @@ void HelperRequest::setResponse(const QList<QString> &lines)
 
 MoveDataList HelperResponse::bookMoves(const QList<QString> &lines, const Board &board)
 {
-    MoveDataList rows;
-    rows.reserve(lines.size());
-    for (const QString &line : lines) {
-        MoveData row;
-        if (row.parse(line, board))
-            rows.append(row);
-    }
-    return rows;
+    // The helper's book lines read as the online books' lines do.
+    return MoveDataList::fromReplyLines(lines, board);
 }
 
 MeritList HelperResponse::merits(const QList<QString> &lines, const Board &board)

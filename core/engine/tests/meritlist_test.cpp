@@ -48,6 +48,7 @@ TEST(MeritList, LooksMovesUpBySquareInTheHelpersOrder)
     // A move not in the list starts from the top without wrapping.
     EXPECT_EQ(list.bestMove(square("g1"), start.parseMove(QStringLiteral("c4"))).toAlgebraic(), "g1f3");
     EXPECT_TRUE(list.bestMove(square("c2"), start.parseMove(QStringLiteral("c4"))).moveIsZero());
+    EXPECT_TRUE(empty.bestMove(square("e2")).moveIsZero());
     // A click on g1 while g1-f3 is shown selects g1-h3, then g1-f3 again.
     EXPECT_EQ(list.nextMove(square("g1"), square("f3")).toAlgebraic(), "g1h3");
     EXPECT_EQ(list.nextMove(square("g1"), square("h3")).toAlgebraic(), "g1f3");
@@ -57,9 +58,10 @@ TEST(MeritList, LooksMovesUpBySquareInTheHelpersOrder)
 TEST(MeritList, MeritsPerTargetSquareKillerMovesAndColours)
 {
     const Board promotion(QStringLiteral("1r5k/P7/8/8/8/8/8/K7 w - - 0 50"));
-    const MeritList list = listOf(promotion, {{"a8=Q", 8}, {"axb8=N", 3}, {"axb8=Q", 2}, {"a8=N", 1}});
+    // A move without a merit marks nothing and leaves its square to a later move.
+    const MeritList list = listOf(promotion, {{"a8=Q", 8}, {"axb8=N", -1}, {"axb8=Q", 2}, {"a8=N", 1}});
     EXPECT_EQ(list.meritsFor(square("a7")),
-        (QList<QPair<unsigned char, int>> {{square("a8"), 8}, {square("b8"), 3}}));
+        (QList<QPair<unsigned char, int>> {{square("a8"), 8}, {square("b8"), 2}}));
     EXPECT_TRUE(list.meritsFor(square("a1")).isEmpty());
     // The first entry of class 5 or more has class 8: no stand-out move, even with a class 5 after it.
     EXPECT_FALSE(list.hasKillerMove());
