@@ -10,6 +10,8 @@ namespace {
 
 constexpr int LengthSize = 4;
 constexpr qsizetype Chunk = 1 << 20;
+// zlib's deflate never packs more than about 1032 bytes into one.
+constexpr qsizetype MaxRatio = 1032;
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -24,13 +26,14 @@ QByteArray Compressor::decompressData(const QByteArray &compressed)
     if (compressed.size() < LengthSize)
         return QByteArray();
     const quint32 announced = qFromBigEndian<quint32>(compressed.constData());
-    // Inflated piece by piece: a damaged length never reserves more than the stream gives.
+    // Inflated piece by piece: a damaged length reserves no more than the stream can give.
     z_stream stream {};
     if (inflateInit(&stream) != Z_OK)
         return QByteArray();
     stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(compressed.constData() + LengthSize));
     stream.avail_in = uInt(compressed.size() - LengthSize);
     QByteArray output;
+    output.reserve(qMin<qsizetype>(qsizetype(announced), compressed.size() * MaxRatio));
     int status = Z_OK;
     while (status == Z_OK) {
         const qsizetype done = output.size();

@@ -5,7 +5,12 @@
 #include "paths.h"
 #include "services.h"
 
+#include <QSysInfo>
 #include <QtEndian>
+
+#include <cstring>
+
+static_assert(sizeof(OpeningIndexFile::Node) == OpeningIndexFile::NodeSize, "a node as the file holds it");
 
 namespace {
 
@@ -70,19 +75,26 @@ OpeningIndexFile OpeningIndexFile::fromData(const QByteArray &data, QString *err
                         file.m_hash[size_t(e)].slot[s] = read<quint64>(bytes + HeaderSize + HashEntrySize * e + 8 * s);
                 }
                 file.m_nodes.resize(size_t(nodes));
-                for (quint64 n = 0; n < nodes; ++n) {
-                    const char *at = bytes + nodesAt + NodeSize * n;
-                    Node &node = file.m_nodes[size_t(n)];
-                    node.key = read<quint64>(at);
-                    node.rangeFirst = read<quint32>(at + 8);
-                    node.rangeLast = read<quint32>(at + 12);
-                    node.opening = read<quint32>(at + 16);
-                    node.firstChild = read<quint32>(at + 24);
-                    node.nextSibling = read<quint32>(at + 28);
-                    node.nextInGroup = read<quint32>(at + 32);
-                    node.nextGroup = read<quint32>(at + 36);
-                    node.move = read<quint16>(at + 40) & StoredMoveMask;
+                const char *first = bytes + nodesAt;
+                if (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+                    std::memcpy(static_cast<void *>(file.m_nodes.data()), first, size_t(NodeSize * nodes));
+                } else {
+                    for (quint64 n = 0; n < nodes; ++n) {
+                        const char *at = first + NodeSize * n;
+                        Node &node = file.m_nodes[size_t(n)];
+                        node.key = read<quint64>(at);
+                        node.rangeFirst = read<quint32>(at + 8);
+                        node.rangeLast = read<quint32>(at + 12);
+                        node.opening = read<quint32>(at + 16);
+                        node.firstChild = read<quint32>(at + 24);
+                        node.nextSibling = read<quint32>(at + 28);
+                        node.nextInGroup = read<quint32>(at + 32);
+                        node.nextGroup = read<quint32>(at + 36);
+                        node.move = read<quint16>(at + 40);
+                    }
                 }
+                for (Node &node : file.m_nodes)
+                    node.move &= StoredMoveMask;
                 file.checkLinks(&reason);
             }
         }
@@ -118,8 +130,22 @@ bool OpeningIndexFile::checkLinks(QString *error) const
             return false;
         }
     }
+    // Groups may end in a common tail (positions of one shape share their last nodes), but no
+    // group runs in a circle, and each group belongs to one position.
     std::vector<bool> groupFirst(count);
-    std::vector<bool> inGroup(count);
+    std::vector<quint8> inGroup(count); // 0 not seen, 1 on the chain being followed, 2 ends
+    std::vector<quint32> chain;
+    auto groupEnds = [&](quint32 node) {
+        chain.clear();
+        for (; node && inGroup[node] == 0; node = m_nodes[node].nextInGroup) {
+            inGroup[node] = 1;
+            chain.push_back(node);
+        }
+        const bool ends = node == 0 || inGroup[node] == 2;
+        for (quint32 visited : chain)
+            inGroup[visited] = 2;
+        return ends;
+    };
     for (const HashEntry &entry : m_hash) {
         for (quint64 slot : entry.slot) {
             const quint64 first = slot & m_indexMask;
@@ -129,8 +155,7 @@ bool OpeningIndexFile::checkLinks(QString *error) const
             }
             bool chained = true;
             for (quint32 group = quint32(first); group && chained; group = m_nodes[group].nextGroup) {
-                chained = !groupFirst[group]
-                    && markChain(group, inGroup, [this](quint32 d) { return m_nodes[d].nextInGroup; });
+                chained = !groupFirst[group] && groupEnds(group);
                 groupFirst[group] = true;
             }
             if (!chained) {

@@ -18,17 +18,20 @@
 class OpeningIndexFile
 {
 public:
+    // Laid out as the file holds a node, so that a little-endian host copies them whole.
     struct Node
     {
         quint64 key = 0; // position key with the side to move in bit 0
         quint32 rangeFirst = 0; // the opening numbers below the node (0 = none)
         quint32 rangeLast = 0;
         quint32 opening = 0; // the opening number a game following the node reaches
+        quint32 unused = 0;
         quint32 firstChild = 0;
         quint32 nextSibling = 0;
         quint32 nextInGroup = 0; // same position, same move
         quint32 nextGroup = 0; // the same position's next group
         quint16 move = 0; // stored form without the capture bit; 0: the game ends here
+        quint16 padding[3] = {};
     };
     struct HashEntry
     {

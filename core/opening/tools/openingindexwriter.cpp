@@ -125,70 +125,96 @@ void OpeningIndexWriter::numberVertex(int vertex)
     m_vertices[size_t(vertex)].subtreeEnd = int(m_preorder.size());
 }
 
+OpeningIndexWriter::Shape OpeningIndexWriter::shapeOf(const Board &board)
+{
+    Shape shape {board.castling, board.pieces(White, Pawn), board.pieces(Black, Pawn)};
+    for (const Color side : {White, Black}) {
+        for (const PieceType type : {Queen, Rook, Bishop, Knight})
+            shape.push_back(quint64(__builtin_popcountll(board.pieces(side, type))));
+    }
+    return shape;
+}
+
 void OpeningIndexWriter::addTranspositionNodes()
 {
-    std::map<quint64, std::vector<int>> vertexOfPosition;
-    for (size_t v = 0; v < m_vertices.size(); ++v)
-        vertexOfPosition[m_vertices[v].board.storedKey()].push_back(int(v));
-
-    enum State : quint8 { Forbidden, Needed, Free };
-    std::vector<State> state(m_vertices.size());
-    std::vector<std::pair<quint64, std::pair<quint32, quint32>>> ranges;
-    for (const auto &[key, vertices] : vertexOfPosition) {
-        const Board &target = m_vertices[size_t(vertices.front())].board;
-        std::fill(state.begin(), state.end(), Forbidden);
-        // Games that passed the position inside the tree are told by their move there.
-        for (int v : vertices) {
-            const Vertex &at = m_vertices[size_t(v)];
-            for (int p = at.preorder; p < at.subtreeEnd; ++p)
-                state[size_t(m_preorder[size_t(p)])] = Free;
-        }
+    // "Can still reach" looks only at what the target's shape holds (castling rights, pawns,
+    // piece counts), so the positions of one shape share one chain of extra nodes.
+    std::map<Shape, int> shapes; // shape -> a vertex with it
+    for (size_t v = 0; v < m_vertices.size(); ++v) {
+        const Shape shape = shapeOf(m_vertices[v].board);
+        shapes.emplace(shape, int(v));
+        m_shapeOfPosition[m_vertices[v].board.storedKey()] = shape;
+    }
+    std::vector<bool> reaches(m_vertices.size());
+    for (const auto &[shape, representative] : shapes) {
+        const Board &target = m_vertices[size_t(representative)].board;
+        std::fill(reaches.begin(), reaches.end(), false);
         // The test is monotone along a line: below a position that cannot reach the target
         // nothing can.
         std::vector<int> stack {0};
         while (!stack.empty()) {
             const int v = stack.back();
             stack.pop_back();
-            if (state[size_t(v)] == Free || !OpeningReach::canStillReach(m_vertices[size_t(v)].board, target))
+            if (!OpeningReach::canStillReach(m_vertices[size_t(v)].board, target))
                 continue;
-            state[size_t(v)] = Needed;
+            reaches[size_t(v)] = true;
             for (const auto &child : m_vertices[size_t(v)].children)
                 stack.push_back(child.second);
         }
+        // One node per run of "cannot tell" numbers (tree order) that all can reach the shape;
+        // the numbers between them within a run are no place where a game leaves the tree.
+        std::vector<quint32> &chain = m_shapeChains[shape];
+        const quint64 key = target.storedKey();
         quint32 first = 0;
         quint32 last = 0;
+        auto close = [&] {
+            if (!first)
+                return;
+            const quint32 node = quint32(m_nodes.size());
+            Node extra;
+            extra.key = key;
+            extra.move = CannotTell;
+            extra.opening = node;
+            extra.rangeFirst = first;
+            extra.rangeLast = last;
+            m_nodes.push_back(extra);
+            chain.push_back(node);
+            first = 0;
+        };
         for (int v : m_preorder) {
-            const State s = state[size_t(v)];
-            if (s == Needed) {
-                if (!first)
-                    first = m_vertices[size_t(v)].cannotTell;
-                last = m_vertices[size_t(v)].cannotTell;
-            } else if (s == Forbidden && first) {
-                ranges.push_back({key, {first, last}});
-                first = 0;
+            if (!reaches[size_t(v)]) {
+                close();
+                continue;
             }
+            if (!first)
+                first = m_vertices[size_t(v)].cannotTell;
+            last = m_vertices[size_t(v)].cannotTell;
         }
-        if (first)
-            ranges.push_back({key, {first, last}});
+        close();
+        m_statistics.transpositionNodes += int(chain.size());
     }
-    for (const auto &[key, range] : ranges) {
-        const quint32 node = addNode(key, CannotTell);
-        m_nodes[node].rangeFirst = range.first;
-        m_nodes[node].rangeLast = range.second;
-    }
-    m_statistics.transpositionNodes = int(ranges.size());
 }
 
 void OpeningIndexWriter::linkGroups()
 {
+    for (const auto &[shape, chain] : m_shapeChains) {
+        (void)shape;
+        for (size_t i = 0; i + 1 < chain.size(); ++i)
+            m_nodes[chain[i]].nextInGroup = chain[i + 1];
+    }
     for (auto &[key, groups] : m_groups) {
-        (void)key;
         quint32 nextGroup = 0;
         for (auto group = groups.rbegin(); group != groups.rend(); ++group) {
             const std::vector<quint32> &nodes = group->second;
             for (size_t i = 0; i < nodes.size(); ++i) {
                 m_nodes[nodes[i]].nextInGroup = i + 1 < nodes.size() ? nodes[i + 1] : 0;
                 m_nodes[nodes[i]].nextGroup = nextGroup;
+            }
+            // The "cannot tell" group goes on into its shape's chain.
+            if (group->first == groupOrder(CannotTell)) {
+                const std::vector<quint32> &chain = m_shapeChains[m_shapeOfPosition[key]];
+                if (!chain.empty())
+                    m_nodes[nodes.back()].nextInGroup = chain.front();
             }
             nextGroup = nodes.front();
         }
@@ -258,6 +284,8 @@ QByteArray OpeningIndexWriter::build()
     m_nodes.clear();
     m_groups.clear();
     m_preorder.clear();
+    m_shapeChains.clear();
+    m_shapeOfPosition.clear();
     m_nodes.push_back(Node {}); // the root, in no group
     numberVertex(0);
     m_nodes[0].firstChild = m_vertices[0].listed.front();

@@ -5,10 +5,11 @@
 //
 // A game that leaves the tree may reach a position of the tree later by another move order. So
 // that the bitmap of a position holds every opening number from which a game can still reach it,
-// the "cannot tell" group of each position gets extra nodes, outside any child list, whose ranges
-// cover the numbers of the places where such games leave the tree (OpeningReach decides "can
-// still reach"). The group comes last among the position's groups, so a game that passed the
-// position inside the tree is told apart by its move first.
+// the "cannot tell" group of each position goes on into extra nodes, outside any child list, whose
+// ranges cover the numbers of the places where such games leave the tree (OpeningReach decides
+// "can still reach"; positions of one shape share these nodes, as the chains' common tail). The
+// group comes last among the position's groups, so a game that passed the position inside the
+// tree is told apart by its move first.
 //
 // The output depends only on the lines: the same lines give the same bytes.
 #pragma once
@@ -72,6 +73,10 @@ private:
         quint16 move = 0;
     };
 
+    // What "can still reach" looks at in a target: castling rights, pawns, piece counts.
+    using Shape = std::vector<quint64>;
+    static Shape shapeOf(const Board &board);
+
     quint32 addNode(quint64 key, quint16 move);
     std::vector<std::pair<quint16, int>> numberingOrder(int vertex) const;
     void numberVertex(int vertex);
@@ -85,5 +90,8 @@ private:
     std::vector<int> m_preorder; // vertices in the order of their numbers
     // Nodes of each position by move ("cannot tell" last), in number order.
     std::map<quint64, std::map<quint32, std::vector<quint32>>> m_groups;
+    // The extra "cannot tell" nodes of each shape, which the groups of its positions end in.
+    std::map<Shape, std::vector<quint32>> m_shapeChains;
+    std::map<quint64, Shape> m_shapeOfPosition;
     Statistics m_statistics;
 };
