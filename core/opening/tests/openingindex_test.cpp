@@ -300,6 +300,7 @@ TEST(OpeningIndexFile, DamagedContentsGiveTheEmptyIndex)
         {"children in a circle", [&](QByteArray &b) { nodeField(b, file.tree(0).firstChild, 28, startFirst); }},
         {"two lists sharing a node", [&](QByteArray &b) { nodeField(b, 1, 24, startFirst); }},
         {"groups in a circle", [&](QByteArray &b) { nodeField(b, 1, 36, 1); }},
+        {"a group in a circle", [&](QByteArray &b) { nodeField(b, 1, 32, 1); }},
         {"a hash slot naming no node", [&](QByteArray &b) {
              const quint64 mask = (quint64(1) << b[0]) - 1;
              ASSERT_LE(count, mask);
