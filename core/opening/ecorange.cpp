@@ -61,18 +61,15 @@ QString EcoRange::path()
 
 void EcoRange::readEco(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return;
-    QTextStream in(&file);
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
-        if (!line.isEmpty())
-            m_entries.append(EcoData(line));
-    }
+    read(path, false);
 }
 
 void EcoRange::readEcoMoves(const QString &path)
+{
+    read(path, true);
+}
+
+void EcoRange::read(const QString &path, bool withMoves)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
@@ -83,7 +80,8 @@ void EcoRange::readEcoMoves(const QString &path)
         if (line.isEmpty())
             continue;
         EcoData entry(line);
-        entry.setMoves(in.readLine());
+        if (withMoves)
+            entry.setMoves(in.readLine());
         m_entries.append(entry);
     }
 }

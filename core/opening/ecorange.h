@@ -42,6 +42,7 @@ public:
     QStringList descriptions() const;
 
 private:
+    void read(const QString &path, bool withMoves);
     const EcoData &entry(int i) const;
 
     QList<EcoData> m_entries;

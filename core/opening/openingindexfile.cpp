@@ -65,14 +65,18 @@ OpeningIndexFile OpeningIndexFile::fromData(const QByteArray &data, QString *err
         } else {
             const quint64 nodes = read<quint32>(bytes + nodesAt - 4);
             if (nodesAt + NodeSize * nodes != size) {
-                reason = QStringLiteral("%1 bytes where %2 nodes need %3").arg(size).arg(nodes).arg(nodesAt + NodeSize * nodes);
+                reason = QStringLiteral("%1 bytes where %2 nodes need %3")
+                             .arg(size)
+                             .arg(nodes)
+                             .arg(nodesAt + NodeSize * nodes);
             } else {
                 file.m_indexMask = (quint64(1) << indexBits) - 1;
                 file.m_hashMask = hashSize - 1;
                 file.m_hash.resize(size_t(hashSize));
                 for (quint64 e = 0; e < hashSize; ++e) {
                     for (int s = 0; s < 4; ++s)
-                        file.m_hash[size_t(e)].slot[s] = read<quint64>(bytes + HeaderSize + HashEntrySize * e + 8 * s);
+                        file.m_hash[size_t(e)].slot[s]
+                            = read<quint64>(bytes + HeaderSize + HashEntrySize * e + 8 * s);
                 }
                 file.m_nodes.resize(size_t(nodes));
                 const char *first = bytes + nodesAt;
@@ -117,15 +121,20 @@ bool OpeningIndexFile::checkLinks(QString *error) const
             *error = QStringLiteral("node %1 links outside the %2 nodes").arg(n).arg(count);
             return false;
         }
-        if (node.rangeFirst && node.rangeLast && (node.rangeFirst > node.rangeLast || node.rangeLast >= count)) {
-            *error = QStringLiteral("node %1 has the range %2 to %3").arg(n).arg(node.rangeFirst).arg(node.rangeLast);
+        if (node.rangeFirst && node.rangeLast
+            && (node.rangeFirst > node.rangeLast || node.rangeLast >= count)) {
+            *error = QStringLiteral("node %1 has the range %2 to %3")
+                         .arg(n)
+                         .arg(node.rangeFirst)
+                         .arg(node.rangeLast);
             return false;
         }
     }
     // Every chain a look-up follows ends: child lists from every node, groups from every slot.
     std::vector<bool> inChildList(count);
     for (quint32 n = 0; n < count; ++n) {
-        if (!markChain(m_nodes[n].firstChild, inChildList, [this](quint32 c) { return m_nodes[c].nextSibling; })) {
+        if (!markChain(
+                m_nodes[n].firstChild, inChildList, [this](quint32 c) { return m_nodes[c].nextSibling; })) {
             *error = QStringLiteral("the children of node %1 run in a circle or into another list").arg(n);
             return false;
         }
@@ -159,7 +168,8 @@ bool OpeningIndexFile::checkLinks(QString *error) const
                 groupFirst[group] = true;
             }
             if (!chained) {
-                *error = QStringLiteral("the groups of node %1 run in a circle or into another position").arg(first);
+                *error = QStringLiteral("the groups of node %1 run in a circle or into another position")
+                             .arg(first);
                 return false;
             }
         }
@@ -176,8 +186,9 @@ OpeningIndexFile OpeningIndexFile::load(const QString &path)
         file = fromData(data, &reason);
     if (file.isEmpty()) {
         Services::log()->error(LogArea::Resources,
-            QStringLiteral("Opening index missing. '%1': %2. The file comes with the program in the data folder "
-                           "(\"eco/openings.idx\"); reinstall the program, or build the target opening-index.")
+            QStringLiteral(
+                "Opening index missing. '%1': %2. The file comes with the program in the data folder "
+                "(\"eco/openings.idx\"); reinstall the program, or build the target opening-index.")
                 .arg(path, reason));
     }
     return file;

@@ -1,9 +1,9 @@
 #include "openingnames.h"
 
-#include <QFile>
+#include "ecorange.h"
+
 #include <QMutex>
 #include <QRegularExpression>
-#include <QTextStream>
 
 namespace {
 
@@ -11,17 +11,12 @@ QMutex s_fillLock;
 
 void readNames(const QString &path, QMap<QString, OpeningNames::Opening> &openings)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return;
-    QTextStream in(&file);
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
-        const int blank = int(line.indexOf(QLatin1Char(' ')));
-        if (blank < 0)
-            continue;
-        const QString name = line.mid(blank + 1);
-        openings.insert(OpeningNames::normalizeName(name), OpeningNames::Opening {name, line.left(blank)});
+    EcoRange list;
+    list.readEco(path);
+    for (int i = 0; i < list.size(); ++i) {
+        if (!list.name(i).isEmpty())
+            openings.insert(OpeningNames::normalizeName(list.name(i)),
+                OpeningNames::Opening {list.name(i), list.range(i)});
     }
 }
 

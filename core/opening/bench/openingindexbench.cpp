@@ -38,7 +38,8 @@ int main(int argc, char **argv)
     QElapsedTimer timer;
     timer.start();
     if (!OpeningIndexFile::install()) {
-        std::fprintf(stderr, "opening-index-bench: no opening index at %s\n", qPrintable(Paths::openingIndex()));
+        std::fprintf(
+            stderr, "opening-index-bench: no opening index at %s\n", qPrintable(Paths::openingIndex()));
         return 1;
     }
     const OpeningIndexFile &index = OpeningIndex::data();
@@ -89,9 +90,11 @@ int main(int argc, char **argv)
         valid += index.positionSignature(position.storedKey()).isValid();
     const qint64 signed_ = std::max<qint64>(1, timer.nsecsElapsed());
     std::printf("position signatures: %lld positions (%d in the index) in %.1f ms, %.1f us per position\n",
-        static_cast<long long>(positions.size()), valid, signed_ / 1e6, signed_ / 1e3 / std::max<qsizetype>(1, positions.size()));
+        static_cast<long long>(positions.size()), valid, signed_ / 1e6,
+        signed_ / 1e3 / std::max<qsizetype>(1, positions.size()));
     timer.restart();
-    const OpeningIndex::OpeningIndexSignature start = index.positionSignature(Board::p_standardBoard.storedKey());
+    const OpeningIndex::OpeningIndexSignature start
+        = index.positionSignature(Board::p_standardBoard.storedKey());
     std::printf("start position: %lld groups in %.1f us\n", static_cast<long long>(start.groups.size()),
         timer.nsecsElapsed() / 1e3);
     return 0;

@@ -57,7 +57,8 @@ void walk(const OpeningIndexFile &index)
         const quint32 number = OpeningIndex::signature(game);
         OpeningIndex::signature(SimpleGame(stored));
         for (const Board &position : positions) {
-            const OpeningIndex::OpeningIndexSignature signature = index.positionSignature(position.storedKey());
+            const OpeningIndex::OpeningIndexSignature signature
+                = index.positionSignature(position.storedKey());
             OpeningIndex::containsPosition(signature, number);
             OpeningIndex::movePlayed(signature, number);
         }
@@ -75,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const OpeningIndexFile index = data[0] == openingindexfuzz::CompressedFile
         ? loadFromFolder(data + 1, size - 1)
-        : OpeningIndexFile::fromData(QByteArray(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1)));
+        : OpeningIndexFile::fromData(
+            QByteArray(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1)));
     walk(index);
     return 0;
 }

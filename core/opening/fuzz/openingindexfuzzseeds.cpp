@@ -43,7 +43,8 @@ int main(int argc, char **argv)
         writer.addLine(movesOf(line));
     const QByteArray contents = writer.build();
     const QString folder = QString::fromLocal8Bit(argv[1]);
-    const bool written = writeSeed(folder + QStringLiteral("/compressed"), openingindexfuzz::CompressedFile, qCompress(contents))
+    const bool written = writeSeed(folder + QStringLiteral("/compressed"), openingindexfuzz::CompressedFile,
+                             qCompress(contents))
         && writeSeed(folder + QStringLiteral("/contents"), openingindexfuzz::Contents, contents);
     return written ? 0 : 1;
 }

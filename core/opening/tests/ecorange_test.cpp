@@ -20,7 +20,8 @@ TEST(EcoData, ReadsCodesRangesAndNames)
     };
     const Case cases[] = {
         {"C42-C43 Petroff Defence", "C42", "C43", "C42-C43", "Petroff Defence", "Petroff Defence (C42-C43)"},
-        {"B01 Scandinavian Defence", "B01", "B01", "B01", "Scandinavian Defence", "Scandinavian Defence (B01)"},
+        {"B01 Scandinavian Defence", "B01", "B01", "B01", "Scandinavian Defence",
+            "Scandinavian Defence (B01)"},
         {"A02-A03 Bird's Opening", "A02", "A03", "A02-A03", "Bird's Opening", "Bird's Opening (A02-A03)"},
         {"E60-E99", "E60", "E99", "E60-E99", "", " (E60-E99)"}, // no name
         {"", "", "", "", "", ""},
@@ -83,7 +84,8 @@ TEST(EcoRange, ShippedListsAreSortedWithoutOverlaps)
     {
         const EcoRange &list;
         int size;
-    } lists[] = {{EcoRange::whiteOpenings(), 43}, {EcoRange::blackOpenings(), 64}, {EcoRange::playableOpenings(), 128}};
+    } lists[] = {{EcoRange::whiteOpenings(), 43}, {EcoRange::blackOpenings(), 64},
+        {EcoRange::playableOpenings(), 128}};
     for (const auto &[list, size] : lists) {
         EXPECT_EQ(list.size(), size);
         for (int i = 0; i < list.size(); ++i) {
@@ -94,18 +96,21 @@ TEST(EcoRange, ShippedListsAreSortedWithoutOverlaps)
                 continue;
             const bool repeated = list.range(i) == list.range(i - 1);
             if (&list == &EcoRange::playableOpenings() && repeated) {
-                EXPECT_TRUE(list.range(i) == QLatin1String("B21") || list.range(i) == QLatin1String("A82-A83"))
+                EXPECT_TRUE(
+                    list.range(i) == QLatin1String("B21") || list.range(i) == QLatin1String("A82-A83"))
                     << list.range(i).toStdString();
                 continue;
             }
-            EXPECT_TRUE(list.at(i - 1) < list.at(i)) << list.range(i - 1).toStdString() << " / " << list.range(i).toStdString();
+            EXPECT_TRUE(list.at(i - 1) < list.at(i))
+                << list.range(i - 1).toStdString() << " / " << list.range(i).toStdString();
         }
     }
     // The repertoire lists cover every code: each finds itself.
     for (const EcoRange *list : {&EcoRange::whiteOpenings(), &EcoRange::blackOpenings()}) {
         for (char volume = 'A'; volume <= 'E'; ++volume) {
             for (int n = 0; n < 100; ++n) {
-                const QString code = QStringLiteral("%1%2").arg(QLatin1Char(volume)).arg(n, 2, 10, QLatin1Char('0'));
+                const QString code
+                    = QStringLiteral("%1%2").arg(QLatin1Char(volume)).arg(n, 2, 10, QLatin1Char('0'));
                 EXPECT_GE(list->indexOf(code), 0) << code.toStdString();
             }
         }
@@ -130,10 +135,12 @@ TEST(EcoRange, PlayableLinesStayInTheirRanges)
             if (token == QLatin1String("*"))
                 break;
             token.remove(moveNumber);
-            ASSERT_NE(game.addMove(token), Game::NoNode) << playable.range(i).toStdString() << ": " << token.toStdString();
+            ASSERT_NE(game.addMove(token), Game::NoNode)
+                << playable.range(i).toStdString() << ": " << token.toStdString();
         }
         const EcoData &entry = playable.at(i);
-        EXPECT_TRUE(entry.contains(game.eco())) << entry.range().toStdString() << " classified " << game.eco().toStdString();
+        EXPECT_TRUE(entry.contains(game.eco()))
+            << entry.range().toStdString() << " classified " << game.eco().toStdString();
     }
 }
 
@@ -159,8 +166,10 @@ TEST(OpeningNames, NormalisesAndFindsNames)
     EXPECT_EQ(openings.eco(QStringLiteral("reti opening")), QStringLiteral("A04-A09"));
     EXPECT_TRUE(openings.eco(QStringLiteral("Petroff")).isEmpty());
 
-    EXPECT_TRUE(openings.matchingValues(QStringLiteral("att")).contains(QStringLiteral("Nimzowitsch-Larsen Attack")));
-    EXPECT_FALSE(openings.matchingValues(QStringLiteral("lars")).contains(QStringLiteral("Nimzowitsch-Larsen Attack")));
+    EXPECT_TRUE(
+        openings.matchingValues(QStringLiteral("att")).contains(QStringLiteral("Nimzowitsch-Larsen Attack")));
+    EXPECT_FALSE(openings.matchingValues(QStringLiteral("lars"))
+                     .contains(QStringLiteral("Nimzowitsch-Larsen Attack")));
     EXPECT_EQ(openings.matchingValues(QStringLiteral("Réti")), QStringList {QStringLiteral("Réti Opening")});
 
     // The empty text lists every name once, in the order of the normal forms.

@@ -195,8 +195,10 @@ TEST_F(OpeningIndexFixture, AnUnlistedMoveIsAnsweredByTheLastChild)
     const Board position = positionAfter(QStringLiteral("e4 e5"));
     const quint32 parent = [&] {
         // The node whose children hold the position after 1.e4 e5: the one of 1...e5.
-        quint32 n = m_file.indexOfPosition(Board::p_standardBoard.storedKey(), movesOf(QStringLiteral("e4"))[0].getSmallMove(), 0);
-        return m_file.indexOfPosition(positionAfter(QStringLiteral("e4")).storedKey(), movesOf(QStringLiteral("e4 e5"))[1].getSmallMove(), n);
+        quint32 n = m_file.indexOfPosition(
+            Board::p_standardBoard.storedKey(), movesOf(QStringLiteral("e4"))[0].getSmallMove(), 0);
+        return m_file.indexOfPosition(positionAfter(QStringLiteral("e4")).storedKey(),
+            movesOf(QStringLiteral("e4 e5"))[1].getSmallMove(), n);
     }();
     const Move qh5 = position.parseMove(QStringLiteral("Qh5"));
     const quint32 unlisted = m_file.indexOfPosition(position.storedKey(), qh5.getSmallMove(), parent);
@@ -234,15 +236,11 @@ TEST_F(OpeningIndexFixture, PositionsTellTheMovesOfTheirGames)
         const char *move; // the move the index tells there; "" the game ends there; "?" it cannot tell
     };
     const Case cases[] = {
-        {"e4 e5 Nf3 Nc6 Bb5 a6", "", "e4"},
-        {"d4 d5 c4 e6 Nc3 Nf6", "", "d4"},
-        {"e4 e5 Nf3", "e4 e5", "Nf3"},
-        {"e4 e5 Nf3", "e4 e5 Nf3", ""},
-        {"d4 d5 c4 e6 Nc3 Nf6", "d4 d5 c4 e6", "Nc3"},
+        {"e4 e5 Nf3 Nc6 Bb5 a6", "", "e4"}, {"d4 d5 c4 e6 Nc3 Nf6", "", "d4"}, {"e4 e5 Nf3", "e4 e5", "Nf3"},
+        {"e4 e5 Nf3", "e4 e5 Nf3", ""}, {"d4 d5 c4 e6 Nc3 Nf6", "d4 d5 c4 e6", "Nc3"},
         {"c4 e6 d4 d5 Nc3", "d4 d5 c4 e6", "?"}, // by transposition, left at once
         // Left the index at 1...e6 and can still reach the Queen's Gambit position.
-        {"d4 e6 c4 d5", "d4 d5 c4 e6", "?"},
-        {"e4 e6 d4 d5", "e4", "?"}, // 1...e6 is not listed
+        {"d4 e6 c4 d5", "d4 d5 c4 e6", "?"}, {"e4 e6 d4 d5", "e4", "?"}, // 1...e6 is not listed
         {"e4 e6 d4 d5", "e4 e5", "?"}, // ...but might come there later
         {"e4 e6 d4 d5", "d4 d5 c4 e6", nullptr}, // the e-pawn cannot go back
         {"e4 e5 Nf3 Nc6 Bb5", "d4 d5 c4 e6", nullptr}, // cannot get there
@@ -296,22 +294,28 @@ TEST(OpeningIndexFile, DamagedContentsGiveTheEmptyIndex)
         {"a child outside", [&](QByteArray &b) { nodeField(b, 1, 24, count); }},
         {"an opening number outside", [&](QByteArray &b) { nodeField(b, 2, 16, count + 7); }},
         {"a range beyond the nodes", [&](QByteArray &b) { nodeField(b, 2, 12, count); }},
-        {"a range backwards", [&](QByteArray &b) { nodeField(b, 2, 8, 9); nodeField(b, 2, 12, 8); }},
-        {"children in a circle", [&](QByteArray &b) { nodeField(b, file.tree(0).firstChild, 28, startFirst); }},
+        {"a range backwards",
+            [&](QByteArray &b) {
+                nodeField(b, 2, 8, 9);
+                nodeField(b, 2, 12, 8);
+            }},
+        {"children in a circle",
+            [&](QByteArray &b) { nodeField(b, file.tree(0).firstChild, 28, startFirst); }},
         {"two lists sharing a node", [&](QByteArray &b) { nodeField(b, 1, 24, startFirst); }},
         {"groups in a circle", [&](QByteArray &b) { nodeField(b, 1, 36, 1); }},
         {"a group in a circle", [&](QByteArray &b) { nodeField(b, 1, 32, 1); }},
-        {"a hash slot naming no node", [&](QByteArray &b) {
-             const quint64 mask = (quint64(1) << b[0]) - 1;
-             ASSERT_LE(count, mask);
-             for (int at = OpeningIndexFile::HeaderSize; at < nodesAt - 4; at += 8) {
-                 const quint64 slot = qFromLittleEndian<quint64>(b.constData() + at);
-                 if (slot) {
-                     qToLittleEndian((slot & ~mask) | count, b.data() + at);
-                     return;
-                 }
-             }
-         }},
+        {"a hash slot naming no node",
+            [&](QByteArray &b) {
+                const quint64 mask = (quint64(1) << b[0]) - 1;
+                ASSERT_LE(count, mask);
+                for (int at = OpeningIndexFile::HeaderSize; at < nodesAt - 4; at += 8) {
+                    const quint64 slot = qFromLittleEndian<quint64>(b.constData() + at);
+                    if (slot) {
+                        qToLittleEndian((slot & ~mask) | count, b.data() + at);
+                        return;
+                    }
+                }
+            }},
     };
     for (const Case &c : cases) {
         QByteArray damaged = good;
@@ -379,12 +383,15 @@ TEST(Compressor, FilesRoundTrip)
     file.close();
     ASSERT_TRUE(Compressor::compress(plain, folder.filePath(QStringLiteral("packed"))));
     EXPECT_EQ(Compressor::decompress(folder.filePath(QStringLiteral("packed"))), text);
-    ASSERT_TRUE(Compressor::decompress(folder.filePath(QStringLiteral("packed")), folder.filePath(QStringLiteral("back"))));
+    ASSERT_TRUE(Compressor::decompress(
+        folder.filePath(QStringLiteral("packed")), folder.filePath(QStringLiteral("back"))));
     QFile back(folder.filePath(QStringLiteral("back")));
     ASSERT_TRUE(back.open(QIODevice::ReadOnly));
     EXPECT_EQ(back.readAll(), text);
-    EXPECT_FALSE(Compressor::decompress(folder.filePath(QStringLiteral("none")), folder.filePath(QStringLiteral("x"))));
-    EXPECT_FALSE(Compressor::compress(folder.filePath(QStringLiteral("none")), folder.filePath(QStringLiteral("x"))));
+    EXPECT_FALSE(Compressor::decompress(
+        folder.filePath(QStringLiteral("none")), folder.filePath(QStringLiteral("x"))));
+    EXPECT_FALSE(
+        Compressor::compress(folder.filePath(QStringLiteral("none")), folder.filePath(QStringLiteral("x"))));
 }
 
 // The shipped index of this build, over games that follow its lines, leave them and come back
@@ -415,7 +422,8 @@ TEST(ShippedOpeningIndex, PositionsHoldEveryGameThatReachesThem)
                     known.append(move);
             }
             const bool stay = !known.isEmpty() && random() % 10 < 8;
-            const Move move = stay ? known[int(random() % known.size())] : legal.moves[random() % legal.count];
+            const Move move
+                = stay ? known[int(random() % known.size())] : legal.moves[random() % legal.count];
             moves.append(move);
             positions.append(board.after(move));
         }
@@ -441,7 +449,8 @@ TEST(ShippedOpeningIndex, PositionsHoldEveryGameThatReachesThem)
             }
             ++decided;
             const Move played = ply < moves.size() ? moves[ply] : Move();
-            EXPECT_EQ(told.getSmallMove() & 0x7FFF, played.getSmallMove() & 0x7FFF) << "game " << g << " ply " << ply;
+            EXPECT_EQ(told.getSmallMove() & 0x7FFF, played.getSmallMove() & 0x7FFF)
+                << "game " << g << " ply " << ply;
         }
     }
     // Both kinds occur, or the games test too little.

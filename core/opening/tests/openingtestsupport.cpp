@@ -21,8 +21,8 @@ namespace {
           Services::add(new Log);
           // The shipped data of this build (the opening index), with private user folders.
           static QTemporaryDir home;
-          Paths::overrideDefaultRoots(home.path() + QStringLiteral("/documents"), home.path() + QStringLiteral("/cache"),
-              home.path() + QStringLiteral("/config"));
+          Paths::overrideDefaultRoots(home.path() + QStringLiteral("/documents"),
+              home.path() + QStringLiteral("/cache"), home.path() + QStringLiteral("/config"));
           Paths::setDataRoot(Paths::dataRootFor(QString::fromStdString(testpaths::binDir())));
       }));
 

@@ -4,8 +4,8 @@
 //
 // The index is keyed on this system's position key and its numbers are stored in every game's
 // search signature: like the key table, it is a data format. The output depends only on the list.
-#include "openinglines.h"
 #include "openingindexwriter.h"
+#include "openinglines.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -43,7 +43,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     if (argc != 4)
-        return fail(QStringLiteral("usage: opening-index-gen <openings.tsv> <openings.idx> <openingindexsize.h>"));
+        return fail(
+            QStringLiteral("usage: opening-index-gen <openings.tsv> <openings.idx> <openingindexsize.h>"));
     Board::initialize();
 
     OpeningLines lines;
@@ -71,9 +72,10 @@ int main(int argc, char **argv)
 
     if (!writeFile(QString::fromLocal8Bit(argv[2]), file))
         return fail(QStringLiteral("cannot write %1").arg(QString::fromLocal8Bit(argv[2])));
-    const QByteArray header = QByteArrayLiteral("// Written by opening-index-gen: the size of the shipped opening index.\n"
-                                                "#pragma once\n\n"
-                                                "constexpr long long OpeningIndexFileSize = ")
+    const QByteArray header
+        = QByteArrayLiteral("// Written by opening-index-gen: the size of the shipped opening index.\n"
+                            "#pragma once\n\n"
+                            "constexpr long long OpeningIndexFileSize = ")
         + QByteArray::number(file.size()) + ";\n";
     if (!writeHeaderIfChanged(QString::fromLocal8Bit(argv[3]), header))
         return fail(QStringLiteral("cannot write %1").arg(QString::fromLocal8Bit(argv[3])));

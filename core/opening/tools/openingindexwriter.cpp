@@ -234,7 +234,8 @@ int OpeningIndexWriter::chooseHashBits(int indexBits) const
         for (const auto &entry : m_groups) {
             std::vector<quint64> &bucket = buckets[entry.first & mask];
             const quint64 slotKey = entry.first & high;
-            fits = bucket.size() < HashSlots && std::find(bucket.begin(), bucket.end(), slotKey) == bucket.end();
+            fits = bucket.size() < HashSlots
+                && std::find(bucket.begin(), bucket.end(), slotKey) == bucket.end();
             if (!fits)
                 break;
             bucket.push_back(slotKey);

@@ -37,7 +37,8 @@ int knightDistance(int from, int to)
                 while (targets) {
                     const int next = popLsb(targets);
                     if (distances[size_t(start)][size_t(next)] == Far) {
-                        distances[size_t(start)][size_t(next)] = distances[size_t(start)][size_t(queue[i])] + 1;
+                        distances[size_t(start)][size_t(next)]
+                            = distances[size_t(start)][size_t(queue[i])] + 1;
                         queue.append(next);
                     }
                 }
@@ -323,7 +324,8 @@ void OpeningLines::link(int maxStep)
             for (const auto &[least, toSource, q] : std::as_const(sources)) {
                 if (toSource + least >= best)
                     continue;
-                const QList<Move> moves = shortestStep(boardOf(q), target, std::min(maxStep, best - 1 - toSource));
+                const QList<Move> moves
+                    = shortestStep(boardOf(q), target, std::min(maxStep, best - 1 - toSource));
                 if (!moves.isEmpty()) {
                     best = toSource + int(moves.size());
                     steps.append(Step {q, p, moves});

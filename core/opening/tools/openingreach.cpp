@@ -48,7 +48,8 @@ bool pawnsCanAdvance(const Board &from, const Board &target, Color side, int cap
     quint8 origins[8] = {};
     for (int i = 0; i < wantedCount; ++i) {
         for (int j = 0; j < presentCount; ++j) {
-            const int ranks = side == White ? (wanted[i] >> 3) - (present[j] >> 3) : (present[j] >> 3) - (wanted[i] >> 3);
+            const int ranks
+                = side == White ? (wanted[i] >> 3) - (present[j] >> 3) : (present[j] >> 3) - (wanted[i] >> 3);
             const int files = std::abs((wanted[i] & 7) - (present[j] & 7));
             if (ranks >= 0 && files <= ranks && files <= captures)
                 origins[i] |= quint8(1u << j);
