@@ -15,9 +15,9 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev libqt6sql6-sqlite qt6-serialport-dev qt6-connectivity-dev qt6-svg-dev
   qt6-tools-dev qt6-l10n-tools
-  libgtest-dev libgmock-dev libsqlite3-dev zlib1g-dev libfathom-dev nettle-dev libdocopt-dev
+  libgtest-dev libgmock-dev libsqlite3-dev zlib1g-dev libdeflate-dev libfathom-dev nettle-dev libdocopt-dev
   fonts-dejavu-core fonts-font-awesome zip unzip poppler-utils xdg-utils
-  xvfb xauth imagemagick socat stockfish polyglot pgn-extract toga2 glaurung
+  xvfb xauth xdotool imagemagick socat stockfish polyglot pgn-extract toga2 glaurung scid
   clang libclang-rt-14-dev clang-format python3
 )
 

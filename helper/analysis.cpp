@@ -305,12 +305,14 @@ void PrintBestMoveWithMerits(const uint16_t *line)
 void AppendLine(char *text, size_t size, const uint16_t *moves)
 {
     size_t used = std::strlen(text);
+    // The helper's lines end every move with a blank.
     for (const uint16_t *m = moves; *m && used + 8 < size; ++m) {
         char t[8];
-        engine::MoveText(*m, t);
-        const size_t n = std::strlen(t);
-        std::memcpy(text + used, t, n + 1);
-        used += n;
+        const size_t n = size_t(engine::MoveText(*m, t));
+        t[n] = ' ';
+        t[n + 1] = '\0';
+        std::memcpy(text + used, t, n + 2);
+        used += n + 1;
     }
 }
 

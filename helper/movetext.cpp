@@ -34,6 +34,11 @@ int WriteSquare(int square, char *out)
 
 char *PlainMoveText(engine::MoveCode move, char *out)
 {
+    // No move at all: the helper's own mark (UCI's null move is "0000").
+    if (move != engine::kNullMove && (move & engine::kMoveSquaresMask) == 0) {
+        std::strcpy(out, "----");
+        return out;
+    }
     char text[8];
     const bool wasUpper = engine::UpperCasePromotions;
     engine::UpperCasePromotions = true;

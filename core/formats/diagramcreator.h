@@ -6,7 +6,9 @@
 #include <board.h>
 #include <boardhighlights.h>
 
-#include "boardtheme.h"
+#include <boardpainter.h>
+#include <piecethemecache.h>
+#include <squarethemecache.h>
 
 #include <QImage>
 #include <QObject>

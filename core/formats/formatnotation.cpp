@@ -1,6 +1,6 @@
 #include "formatnotation.h"
 
-#include "palette.h"
+#include <palette.h>
 
 #include <pgncomment.h>
 #include <text.h>
@@ -18,10 +18,10 @@ FormatNotation::FormatNotation(QObject *parent)
 
 void FormatNotation::setColors()
 {
-    setColor(MainlineColor, Palette::colorName(Palette::MainlineColor));
-    setColor(VariationColor, Palette::colorName(Palette::VariationColor));
-    setColor(NagColor, Palette::colorName(Palette::NagColor));
-    setColor(CommentColor, Palette::colorName(Palette::CommentColor));
+    setColor(MainlineColor, Palette::colorName(Palette::MainLine));
+    setColor(VariationColor, Palette::colorName(Palette::Variation));
+    setColor(NagColor, Palette::colorName(Palette::NagSymbol));
+    setColor(CommentColor, Palette::colorName(Palette::Comment));
 }
 
 void FormatNotation::configure()

@@ -222,6 +222,17 @@ bool MoveData::comparePlayability(const MoveData &a, const MoveData &b)
     return a.playability() < b.playability();
 }
 
+MoveDataList MoveDataList::fromReplyLines(const QStringList &lines, const Board &board)
+{
+    MoveDataList rows;
+    for (const QString &line : lines) {
+        MoveData row;
+        if (row.parse(line, board))
+            rows.append(row);
+    }
+    return rows;
+}
+
 int MoveDataList::totalGames() const
 {
     int total = 0;

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMetaType>
 #include <QString>
+#include <QStringList>
 
 #include "board.h"
 #include "results.h"
@@ -81,6 +82,9 @@ public:
     MoveDataList(const QList<MoveData> &rows)
         : QList<MoveData>(rows)
     { }
+
+    // The rows of the reply lines that parse for the board, in line order.
+    static MoveDataList fromReplyLines(const QStringList &lines, const Board &board);
 
     int totalGames() const;
     double totalPlayability() const;

@@ -14,7 +14,7 @@ AbstractLog::AbstractLog(QObject *parent)
 QString AbstractLog::areaName(LogArea area)
 {
     static const char *const names[] = {"Book", "ZerezBase", "Database", "Eboard", "Helper", "Index", "PGN",
-        "Progress", "Resources", "Server", "Shortcut", "Tree"};
+        "Progress", "Resources", "Server", "Shortcut", "Tree", "Engine"};
     return QLatin1String(names[int(area)]);
 }
 

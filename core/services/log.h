@@ -19,7 +19,8 @@ enum class LogArea {
     Resources,
     Server,
     Shortcut,
-    Tree
+    Tree,
+    Engine
 };
 
 class AbstractLog : public QObject

@@ -101,6 +101,8 @@ public:
         return castling == other.castling && epSquare == other.epSquare;
     }
     Color sideToMove() const { return Color(toMove); }
+    // For set-up positions; the position key does not depend on the side to move.
+    void setSideToMove(Color side) { toMove = (unsigned char)(side == Black ? Black : White); }
     quint64 getKey() const { return key; }
     // The key as stored files hold it: bit 0 replaced by the side to move.
     quint64 storedKey() const { return (key & ~quint64(1)) | toMove; }
@@ -120,6 +122,11 @@ public:
     MoveList moveList() const;
     int legalMoveCount() const;
     Move createMove(int from, int to) const;
+    // The move a stored one (from a game record) stands for here: complete with kind,
+    // capture flag and undo information, the promotion piece taken from the stored move;
+    // the zero move when the position does not allow it. Records come from outside, so
+    // every replay of stored moves asks this before it plays one.
+    Move checkedMove(Move stored) const;
     bool isMoveValid(const Move &move) const;
     bool isIllegalMove(const Move &move) const;
     void removeIllegalFromSqs(quint64 &squareSet, Move move) const;
@@ -162,7 +169,8 @@ public:
     // --- search-index signatures and pawn structures (boardsignature.cpp)
     GameSignature buildSignatures() const;
     void initPawnPieceSignatures(GameSignature &signature) const;
-    // Called on the position just after `move` was played.
+    // Called on the position just after `move` was played, for every move of a line in
+    // turn from the signature of its start: what a move cannot change is not folded again.
     void updateSignatures(GameSignature &signature, Move move, bool sample) const;
     quint64 sampleMaterial() const;
     void updatePawnStructure(PawnStructure &structure) const;

@@ -559,6 +559,14 @@ bool Board::leavesKingAttacked(int from, int to, bool enPassant) const
     return false;
 }
 
+Move Board::checkedMove(Move stored) const
+{
+    Move move = createMove(stored.from(), stored.to());
+    if (move.isPromotion() && stored.isPromotion())
+        move.setPromotionPiece(stored.promotedPiece());
+    return move;
+}
+
 bool Board::isMoveValid(const Move &move) const
 {
     return createMove(move.from(), move.to()).isLegal();

@@ -272,11 +272,16 @@ void Board::updateSignatures(GameSignature &sig, Move move, bool sample) const
     }
     sig.setCombo(mover, sig.combo(mover) | (quint32(1) << placementClass(*this, mover)));
 
-    PieceOriginGaps gaps = sig.pieceOriginGaps();
-    const PieceOriginGaps now = originGaps(*this);
-    gaps.half[0] |= now.half[0];
-    gaps.half[1] |= now.half[1];
-    sig.setPieceOriginGaps(gaps);
+    // The gaps read only ranks 1, 2, 7 and 8, and the position before this one is folded
+    // in already: a move that touches none of those squares leaves their state as it was.
+    constexpr quint64 originRanks = 0xFFFF00000000FFFFull;
+    if ((g_bbSqMask[move.from()] | g_bbSqMask[to]) & originRanks) {
+        PieceOriginGaps gaps = sig.pieceOriginGaps();
+        const PieceOriginGaps now = originGaps(*this);
+        gaps.half[0] |= now.half[0];
+        gaps.half[1] |= now.half[1];
+        sig.setPieceOriginGaps(gaps);
+    }
 
     if (sample)
         sig.setMaterialSig(sig.materialSig() | sampleMaterial());

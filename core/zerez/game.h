@@ -255,6 +255,9 @@ public:
 
 private:
     friend class MergeGame;
+    // The stored records of a game are its tree written out and read back node by node.
+    friend class NativeEncoder;
+    friend class NativeDecoder;
 
     bool continuesLine(unsigned short node) const;
     const EcoCodeSet *deepestEcoCodes() const;

@@ -1,4 +1,5 @@
 #include "gamesignature.h"
+#include "openingindex.h"
 
 #include <QCoreApplication>
 
@@ -380,8 +381,7 @@ quint64 GameSignature::gameHash() const
 
 bool GameSignature::isTrivialGame() const
 {
-    // Without a shipped opening tree only the root and "no opening" are known to be trivial.
-    return opening() <= 1;
+    return OpeningIndex::childLookup() && opening() <= 1;
 }
 
 int GameSignature::bitCount(quint64 value)

@@ -34,8 +34,9 @@ class GameSignature
 {
 public:
     enum Attribute : quint64 {
+        Nags = 0x0400000000000000ull, // a NAG on any node
         ExtraTags = 0x0800000000000000ull,
-        Variations = 0x1000000000000000ull, // variations, or NAGs on two or more moves
+        Variations = 0x1000000000000000ull,
         Comments = 0x2000000000000000ull,
     };
     static constexpr quint64 BlackPromoted = 0x4000000000000000ull;
@@ -139,6 +140,8 @@ public:
     bool canBeSimilarGame(const GameSignature &other) const;
     static bool canBeSimilarGame(quint64 a, quint64 b);
     quint64 gameHash() const;
+    // A game that stays at the root of the opening tree, or leaves it at once. Without an
+    // opening index every opening number is 0, so then no game is trivial.
     bool isTrivialGame() const;
     static int bitCount(quint64 value);
 

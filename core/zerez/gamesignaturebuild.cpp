@@ -36,15 +36,15 @@ GameSignature Game::signature() const
     bool variations = false;
     for (auto it = m_variations.cbegin(); it != m_variations.cend() && !variations; ++it)
         variations = !it->isEmpty();
-    int nagNodes = 0;
-    for (const auto &entry : m_nags) {
-        if (!entry.value.isEmpty())
-            ++nagNodes;
-    }
+    bool nags = false;
+    for (auto it = m_nags.begin(); it != m_nags.end() && !nags; ++it)
+        nags = !it->value.isEmpty();
     // Stored texts are never empty.
     const bool comments = !m_comments.isEmpty() || !m_precomments.isEmpty();
-    if (variations || nagNodes >= 2)
+    if (variations)
         sig.setAttribute(GameSignature::Variations, true);
+    if (nags)
+        sig.setAttribute(GameSignature::Nags, true);
     if (comments)
         sig.setAttribute(GameSignature::Comments, true);
     if (m_tags.hasExtraTags())

@@ -70,13 +70,14 @@ quint16 SimpleGame::find(const Board &position, Move *move) const
     };
     quint16 ply = 0;
     for (iterator it = begin(); it != end(); ++it, ++ply) {
-        const Move m = *it;
+        const Move m = board.checkedMove(*it);
         if (same(board)) {
             if (move)
                 *move = m;
             return ply;
         }
-        if (!position.isPositionReachableFrom(whiteHome, blackHome, board))
+        // A move the position does not allow ends the game.
+        if (m.moveIsZero() || !position.isPositionReachableFrom(whiteHome, blackHome, board))
             return NotFound;
         board.doMove(m);
     }
@@ -115,11 +116,11 @@ GameSignature SimpleGame::signature(Result result, int whiteElo, int blackElo, i
     // Material is sampled only where it has settled: after two quiet moves in a row.
     int quietRun = 1;
     for (iterator it = begin(); it != end(); ++it) {
-        const Move stored = *it;
-        // The stored form lacks undo data and, for some writers, the capture flag: ask the position.
-        Move m = stored;
-        if (board.pieceAt(m.to()) != Empty && !m.isCastle())
-            m.setCapture();
+        // The stored form lacks undo data and, for some writers, the capture flag: the
+        // position completes it, and a move it does not allow ends the game.
+        const Move m = board.checkedMove(*it);
+        if (m.moveIsZero())
+            break;
         board.doMove(m);
         const bool tactical = m.isTactical();
         board.updateSignatures(sig, m, !tactical && quietRun > 0);

@@ -1,6 +1,7 @@
 // A game reduced to its main line: an optional start position and the stored
 // 16-bit moves, without a game tree. Searches, the duplicate finder and the
-// search index replay it move by move.
+// search index replay it move by move, each move checked against the position
+// first (Board::checkedMove): a damaged record only ends the game early.
 #pragma once
 
 #include "board.h"

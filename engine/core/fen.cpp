@@ -120,6 +120,36 @@ int KindOfLetter(char c)
     return found && c ? int(found - "PNBRQK") + 1 : 0;
 }
 
+// The set-up flags of one castling right, with the rook's file (0-7) or none (-1: the standard one).
+uint32_t CastlingRightFlags(int owner, bool kingSide, int file)
+{
+    uint32_t flags = owner == kWhite ? (kingSide ? kSetupWhiteKingSide : kSetupWhiteQueenSide)
+                                     : (kingSide ? kSetupBlackKingSide : kSetupBlackQueenSide);
+    if (file >= 0) {
+        const int shift = owner == kWhite ? (kingSide ? kSetupWhiteKingRookShift : kSetupWhiteQueenRookShift)
+                                          : (kingSide ? kSetupBlackKingRookShift : kSetupBlackQueenRookShift);
+        flags |= (kSetupRookFileValid | uint32_t(file)) << shift;
+    }
+    return flags;
+}
+
+// The file of the side's rook on its back rank farthest from the king towards one wing; -1 when none.
+int OutermostRookFile(const uint8_t *board, const uint8_t *colour, int side, int king, bool kingSide)
+{
+    const int rank = side == kWhite ? 0 : 7;
+    if (king < 0 || RankOf(king) != rank) {
+        return -1;
+    }
+    const int step = kingSide ? -1 : 1;
+    for (int file = kingSide ? 7 : 0; file != FileOf(king); file += step) {
+        const int square = MakeSquare(file, rank);
+        if (board[square] == kRook && colour[square] == side) {
+            return file;
+        }
+    }
+    return -1;
+}
+
 struct SavedGame
 {
     uint8_t board[64];
@@ -160,7 +190,7 @@ void RestoreGame(const SavedGame &saved)
     uint32_t flags = CastlingFlagsOf(saved.castling, saved.rookSquare, zerez960);
     if (zerez960) {
         // Keeps the Zerez960 mode even without rights.
-        flags |= 0x10000 * !flags;
+        flags |= kSetupZerez960;
     }
     if (saved.enPassant) {
         flags |= kSetupEnPassantGiven | saved.enPassant;
@@ -170,7 +200,7 @@ void RestoreGame(const SavedGame &saved)
 
 } // namespace
 
-int ParseFen(char *text)
+int ParseFen(char *text, bool chess960)
 {
     CutComments(text);
     char tokens[kMaxFenTokens][kMaxTokenLength + 1];
@@ -214,18 +244,13 @@ int ParseFen(char *text)
     }
     if (count > 9 && strcmp(tokens[9], "-") != 0) {
         for (const char *c = tokens[9]; *c; ++c) {
-            switch (*c) {
-            case 'K':
-                flags |= kSetupWhiteKingSide;
-                continue;
-            case 'Q':
-                flags |= kSetupWhiteQueenSide;
-                continue;
-            case 'k':
-                flags |= kSetupBlackKingSide;
-                continue;
-            case 'q':
-                flags |= kSetupBlackQueenSide;
+            if (strchr("KQkq", *c)) {
+                const int owner = isupper(static_cast<unsigned char>(*c)) ? kWhite : kBlack;
+                const bool kingSide = toupper(static_cast<unsigned char>(*c)) == 'K';
+                // In Zerez960 the letter means the outermost rook of that side (X-FEN).
+                const int file
+                    = chess960 ? OutermostRookFile(board, colour, owner, kingSquare[owner], kingSide) : -1;
+                flags |= CastlingRightFlags(owner, kingSide, file);
                 continue;
             }
             bool white = *c >= 'A' && *c <= 'H';
@@ -234,19 +259,15 @@ int ParseFen(char *text)
                 continue;
             }
             int owner = white ? kWhite : kBlack;
-            uint32_t file = uint32_t(white ? *c - 'A' : *c - 'a');
+            int file = white ? *c - 'A' : *c - 'a';
             int king = kingSquare[owner];
-            bool kingSide = king < 0 || int(file) >= FileOf(king);
-            if (owner == kWhite) {
-                flags |= kingSide
-                    ? kSetupWhiteKingSide | ((kSetupRookFileValid | file) << kSetupWhiteKingRookShift)
-                    : kSetupWhiteQueenSide | ((kSetupRookFileValid | file) << kSetupWhiteQueenRookShift);
-            } else {
-                flags |= kingSide
-                    ? kSetupBlackKingSide | ((kSetupRookFileValid | file) << kSetupBlackKingRookShift)
-                    : kSetupBlackQueenSide | ((kSetupRookFileValid | file) << kSetupBlackQueenRookShift);
-            }
+            bool kingSide = king < 0 || file >= FileOf(king);
+            flags |= CastlingRightFlags(owner, kingSide, file);
         }
+    }
+    if (chess960 && flags < kSetupZerez960) {
+        // Zerez960 castling (king takes rook) also when no right names a rook file.
+        flags |= kSetupZerez960;
     }
     bool countersValid = true;
     if (count > 10 && strcmp(tokens[10], "-") != 0) {

@@ -10,8 +10,9 @@ namespace engine {
 
 // Sets up the root position from a FEN or EPD text, or keeps the previous position when the
 // text is unusable. The text is changed in place (comments are cut out). Returns 1 when the
-// new position was set up, 0 when the text was refused.
-int ParseFen(char *text);
+// new position was set up, 0 when the text was refused. With chess960 (the UCI option) the
+// position is a Zerez960 one whatever its castling letters: "KQkq" then name the outermost rooks.
+int ParseFen(char *text, bool chess960 = false);
 // A move for the root position (the game's side to move): 0 when the text cannot be read,
 // is ambiguous or impossible on the board, kNullMove for "--". Only promotion kinds are set;
 // IsPseudoLegalMove completes the rest.

@@ -898,6 +898,11 @@ void Iterate(SearchPosition &root)
             StopAllThreads(StopAllDecided);
             break;
         }
+        // "go mate N": a mate in N moves (2N - 1 plies) or fewer is proven.
+        if (Root.mateMoves > 0 && Root.bestScore >= kMate - 2 * Root.mateMoves) {
+            StopAllThreads(StopAllDecided);
+            break;
+        }
         CheckEarlyStop();
     }
 }
@@ -1015,6 +1020,8 @@ int StartThinking(const GoLimits &limits)
     Root.clearLead = false;
     Root.secondScore = 0;
     Root.weakMoveChosen = false;
+    Root.mateMoves = limits.mate > 0 ? limits.mate : 0;
+    timeman::Time.nodeLimit = limits.nodes;
     const SearchSettings &settings = MainThread->settings;
     Root.weakDelta = settings.strengthLimit && settings.elo <= 1199 && limits.mode == ModeTimed
         ? WeakPlayDelta(settings.elo)

@@ -22,6 +22,8 @@ struct GoLimits
     const uint16_t *searchMoves;
     int searchMoveCount;
     bool detectFortress; // "Detect Fortress": infinite analysis watches scores that stop growing
+    uint64_t nodes; // "go nodes": the search ends after this many nodes of all threads; 0 = none
+    int mate; // "go mate": the search ends once a mate in this many moves or fewer is proven; 0 = none
 };
 
 constexpr int kDefaultDepthLimit = 120;
@@ -73,6 +75,7 @@ struct RootState
     bool clearLead; // the best move led the second by a wide margin in the first iterations
     int secondScore; // second move's score in the first iterations
     int weakDelta; // window below the best in which weak play needs exact scores; 0 without
+    int mateMoves; // "go mate": a proven mate in this many moves or fewer ends the search; 0 without
     bool weakMoveChosen;
     // Carried from one timed search to the next.
     bool expectedPosition; // the game went on as the previous search expected

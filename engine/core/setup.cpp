@@ -119,7 +119,14 @@ int BuildPosition(SearchPosition &pos, int side, uint32_t flags)
     if (side > 1) {
         WriteStartPosition(pos);
         side = kWhite;
+        const bool zerez960Start = flags >= kSetupZerez960;
         flags = kSetupWhiteKingSide | kSetupWhiteQueenSide | kSetupBlackKingSide | kSetupBlackQueenSide;
+        if (zerez960Start) {
+            flags |= ((kSetupRookFileValid | 7) << kSetupWhiteKingRookShift)
+                | ((kSetupRookFileValid | 0) << kSetupWhiteQueenRookShift)
+                | ((kSetupRookFileValid | 7) << kSetupBlackKingRookShift)
+                | ((kSetupRookFileValid | 0) << kSetupBlackQueenRookShift);
+        }
     }
     pos.sideToMove = uint8_t(side);
     pos.castling = 0;
@@ -148,7 +155,7 @@ int BuildPosition(SearchPosition &pos, int side, uint32_t flags)
     g_castling.rookSquare[1] = A1;
     g_castling.rookSquare[2] = H8;
     g_castling.rookSquare[3] = A8;
-    const bool zerez960 = flags >= 0x10000;
+    const bool zerez960 = flags >= kSetupZerez960;
     if (zerez960) {
         static const int shifts[4] = {kSetupWhiteKingRookShift, kSetupWhiteQueenRookShift,
             kSetupBlackKingRookShift, kSetupBlackQueenRookShift};

@@ -21,10 +21,14 @@ constexpr int kSetupBlackQueenRookShift = 20;
 constexpr int kSetupWhiteKingRookShift = 24;
 constexpr int kSetupWhiteQueenRookShift = 28;
 constexpr uint32_t kSetupRookFileValid = 8;
+// Any flags from here up set up a Zerez960 position. This value names no rook file only while no
+// rook file is given (it shares its bit with the Black king-side file): add it to flags below it.
+constexpr uint32_t kSetupZerez960 = 0x10000;
 
 // Builds the root position from the kinds and colours already written into its board.
 // side 0 or 1 is the side to move; a larger value sets up the start position with White to
-// move. Returns 1 when accepted, 0 when the side to move could capture the enemy king.
+// move (a Zerez960 one with the a- and h-rooks when flags has kSetupZerez960). Returns 1 when
+// accepted, 0 when the side to move could capture the enemy king.
 int SetupPosition(int side, uint32_t flags);
 
 // Builds a position block's record from its board (the work of SetupPosition without the

@@ -153,7 +153,9 @@ void HelperThreadLoop(SplitPoint *waitFor, int index)
                 WaitWhilePaused(index);
             if (index == 0) {
                 // The main thread alone reads the input and watches the clock, also while it waits.
-                if ((++spins & 15) == 0 && timeman::ElapsedMs() - lastCheck > 50)
+                // A node limit is watched closely: the helpers search on while the main thread waits.
+                const int32_t every = timeman::Time.nodeLimit ? 1 : 50;
+                if ((++spins & 15) == 0 && timeman::ElapsedMs() - lastCheck > every)
                     lastCheck = timeman::CheckTimeAndInput(0);
             } else if (!waitFor
                 && (!Threads.searchRunning.load(std::memory_order_relaxed)

@@ -33,6 +33,9 @@ bool ReadCpu(int64_t &sec, int64_t &usec)
     return true;
 }
 
+// The longest sleep of the strength limit's wait between two looks at the input and the clock.
+constexpr int64_t kWeakWaitSliceMs = 5;
+
 void SleepMs(int ms)
 {
     if (ms <= 0)
@@ -158,7 +161,30 @@ void RecordMoveTime(int s, int p, int score, uint64_t nodes, uint16_t flags)
     StampClocks();
 }
 
-int32_t CheckTimeAndInput(int kind)
+namespace {
+
+// "go nodes": the search stops once all threads together have searched the nodes asked for (after
+// its first iteration, as with the time limit); near the limit the check comes more often.
+void LimitNodes()
+{
+    if (Time.nodeLimit == 0)
+        return;
+    SearchIo &io = engine::Io;
+    const uint64_t total = io.totalNodes();
+    if (total >= Time.nodeLimit) {
+        if (io.iterationsDone() >= int(Time.minIterations))
+            io.stopAll(13);
+        Time.checkInterval = 64;
+        return;
+    }
+    uint64_t interval = (Time.nodeLimit - total) / 2;
+    if (interval < 64)
+        interval = 64;
+    if (interval < uint64_t(Time.checkInterval))
+        Time.checkInterval = int32_t(interval);
+}
+
+int32_t CheckClocksAndInput(int kind)
 {
     SearchIo &io = engine::Io;
     int32_t elapsed = ElapsedMs();
@@ -208,25 +234,43 @@ int32_t CheckTimeAndInput(int kind)
         const uint64_t n = io.mainNodes();
         int64_t target = int64_t((n > 3 * r ? (n - 3 * r) * 1000 : 0) / r);
         if (target - elapsed - Time.offset - 1 > 0 && io.iterationsDone() >= 1) {
-            int gap = int((target - elapsed - Time.offset - 1) / 8);
-            if (gap < 1)
-                gap = 1;
+            // The wait is cut into short sleeps: input and the time limit are looked at as often
+            // as the full search looks at them, however long the wait.
             while (io.stopReason() == 0 && elapsed < target - Time.offset - 1) {
-                if (Time.reportLevel != 0 && io.inputAvailable && io.inputAvailable())
+                if (Time.reportLevel != 0 && io.inputAvailable && io.inputAvailable()) {
                     io.readInput();
-                SleepMs(gap);
+                    if (io.stopReason() != 0)
+                        break;
+                }
+                int64_t nap = target - Time.offset - 1 - elapsed;
+                if (nap > kWeakWaitSliceMs)
+                    nap = kWeakWaitSliceMs;
+                if (nap > int64_t(Time.hardLimit) - elapsed)
+                    nap = int64_t(Time.hardLimit) - elapsed;
+                SleepMs(int(nap));
                 elapsed = ElapsedMs();
                 if (elapsed >= Time.hardLimit)
                     io.stopAll(13);
             }
         }
-        Time.checkInterval = r > 7 ? int32_t(r / 8) : 1;
+        // Between two checks the search runs at full speed: at most the nodes of the full search.
+        const uint64_t interval = r / 8 < 8192 ? r / 8 : 8192;
+        Time.checkInterval = interval > 0 ? int32_t(interval) : 1;
         return elapsed;
     }
     const int32_t d = Time.hardLimit - elapsed;
     if ((d <= 1999 && elapsed + elapsed / 64 >= Time.hardLimit) || d <= 2 * Time.endMargin)
         io.stopAll(13);
     Time.checkInterval = 8192;
+    return elapsed;
+}
+
+} // namespace
+
+int32_t CheckTimeAndInput(int kind)
+{
+    const int32_t elapsed = CheckClocksAndInput(kind);
+    LimitNodes();
     return elapsed;
 }
 

@@ -67,6 +67,7 @@ struct TimeState
     uint32_t cpuIdlePercent;
     uint32_t strengthRate;
     bool showCurrLine;
+    uint64_t nodeLimit; // "go nodes" of the running search; 0 = none
 };
 
 extern TimeState Time;

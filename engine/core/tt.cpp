@@ -2,6 +2,7 @@
 #include "tt.h"
 
 #include "memoryhooks.h"
+#include "pages.h"
 
 #include <cstring>
 
@@ -10,6 +11,7 @@ namespace engine::tt {
 HashState Hash;
 
 void (*ClearSearchHistoriesHook)() = nullptr;
+int ClearWorkers = 1;
 void (*LoadLearningHook)() = nullptr;
 void (*SaveLearningHook)() = nullptr;
 
@@ -223,29 +225,43 @@ void StoreLearnEntry(
         | (uint64_t(extra22 & 0x3fffff) << EvalShift);
     WriteEntry(*slot, data, lock, move);
     Hash.learningChanged = true;
+    Hash.learnedPresent = true;
 }
+
+namespace {
+
+void ClearUnlearned(void *begin, void *end, void *)
+{
+    for (HashEntry *e = static_cast<HashEntry *>(begin); e < static_cast<HashEntry *>(end); ++e)
+        if (!(e->data & Learned))
+            *e = HashEntry {0, 0};
+}
+
+} // namespace
 
 void ClearHash(bool full, uint64_t rootKey)
 {
     if (!Hash.allocated)
         return;
+    // Written by several threads: the first clear of new tables is where the system supplies their
+    // pages, one page fault at a time, and a search must not pay for that later.
+    const uint64_t bytes = Hash.entriesPerTable * sizeof(HashEntry);
     for (int side = 0; side < 2; ++side) {
         HashEntry *t = Hash.tables[side];
-        if (full) {
-            std::memset(t, 0, Hash.entriesPerTable * sizeof(HashEntry));
-            continue;
-        }
-        for (uint64_t i = 0; i < Hash.entriesPerTable; ++i)
-            if (!(t[i].data & Learned))
-                t[i] = HashEntry {0, 0};
+        if (full || !Hash.learnedPresent)
+            ZeroInParallel(t, bytes, ClearWorkers);
+        else
+            VisitInParallel(t, bytes, ClearWorkers, ClearUnlearned, nullptr);
     }
+    if (full)
+        Hash.learnedPresent = false;
     Hash.ageCounter = FreshAge;
     Hash.lastSearchKey = rootKey;
     if (ClearSearchHistoriesHook)
         ClearSearchHistoriesHook();
     for (auto *aux : Hash.auxTables)
         if (aux)
-            std::memset(aux, 0, Hash.auxEntries * sizeof(uint64_t));
+            ZeroInParallel(aux, Hash.auxEntries * sizeof(uint64_t), ClearWorkers);
 }
 
 uint64_t AllocateHash(uint64_t sizeKb, uint64_t rootKey)
@@ -282,6 +298,10 @@ uint64_t AllocateHash(uint64_t sizeKb, uint64_t rootKey)
         }
         return 0;
     }
+    for (HashEntry *t : Hash.tables)
+        AdviseHugePages(t, bytes);
+    for (uint64_t *t : Hash.auxTables)
+        AdviseHugePages(t, aux * sizeof(uint64_t));
     Hash.allocatedValue = sizeKb + aux / 64;
     Hash.sizeMb = uint32_t(sizeKb / 1024);
     Hash.allocated = true;

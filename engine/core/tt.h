@@ -57,10 +57,14 @@ struct HashState
     bool enabled; // the switch the search sets for each search
     bool positionLearning; // learned entries are protected while on
     bool learningChanged; // learned entries stored since the last save
+    bool learnedPresent; // learned entries may be in the tables (since the last full clear)
     uint64_t lastSearchKey;
 };
 
 extern HashState Hash;
+
+// Threads that clear the tables together (the engine sets its processor count).
+extern int ClearWorkers;
 
 // Hooks run by ClearHash for the parts other modules own (killers, thread histories). May be null.
 extern void (*ClearSearchHistoriesHook)();

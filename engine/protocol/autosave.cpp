@@ -6,13 +6,15 @@
 #include "state.h"
 #include "timemanager.h"
 
+#include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace engine {
 
-AutosaveState Autosave = {0, false, {}, {}, {}, 0, 0, 0};
+AutosaveState Autosave = {0, false, {}, {}, false, {}, {}, 0, 0, 0};
 
 namespace {
 
@@ -134,6 +136,45 @@ void ConfigureAutosave(const char *folder, const char *fileName, const char *eng
     Autosave.versionStyle = versionStyle;
 }
 
+void SetAutosaveHeader(const char *header, bool createFolder)
+{
+    std::snprintf(Autosave.header, sizeof Autosave.header, "%s", header ? header : "");
+    Autosave.createFolder = createFolder;
+}
+
+namespace {
+
+// Makes every missing folder of the file's path; false when one cannot be made.
+bool MakeFolderOf(const char *file)
+{
+    char path[sizeof Autosave.path];
+    std::snprintf(path, sizeof path, "%s", file);
+    for (char *p = path + 1; *p; ++p) {
+        if (*p != '/')
+            continue;
+        *p = 0;
+        if (mkdir(path, 0755) != 0 && errno != EEXIST)
+            return false;
+        *p = '/';
+    }
+    return true;
+}
+
+// Opens the file for appending; a new (or empty) file first gets the header.
+FILE *OpenAutosaveFile()
+{
+    if (Autosave.createFolder && !MakeFolderOf(Autosave.path))
+        return nullptr;
+    struct stat st;
+    const bool fresh = stat(Autosave.path, &st) != 0 || st.st_size == 0;
+    FILE *f = std::fopen(Autosave.path, "a");
+    if (f && fresh)
+        std::fputs(Autosave.header, f);
+    return f;
+}
+
+} // namespace
+
 void NoteGameStart(bool setUpTag)
 {
     Autosave.setUpTag = setUpTag;
@@ -225,7 +266,7 @@ bool FinishGame(const BookSettings &book, const AutosaveSettings &settings)
     bool written = false;
     if ((book.bookBits & kBookBitAutoSave) && timeman::Time.recordedPlies >= 3 && Autosave.path[0]
         && !again) {
-        if (FILE *f = std::fopen(Autosave.path, "a")) {
+        if (FILE *f = OpenAutosaveFile()) {
             WriteGame(f, outcome, book, settings);
             written = std::fclose(f) == 0;
             Autosave.lastWritten = identity;

@@ -38,6 +38,8 @@ struct AutosaveState
     bool setUpTag;
     char startFen[128];
     char path[600]; // data folder + file name; empty: nowhere to write
+    bool createFolder; // the folder of path is made when missing (the fallback data folder)
+    char header[2600]; // the comment that opens a new file
     char engineName[64];
     int versionStyle; // kAutosave... flags
     uint64_t lastWritten; // the game last written (record top and final position), to write it once
@@ -46,6 +48,9 @@ struct AutosaveState
 extern AutosaveState Autosave;
 
 void ConfigureAutosave(const char *folder, const char *fileName, const char *engineName, int versionStyle);
+// The comment that opens the file when the first game is written to it; createFolder: the folder is
+// made when missing.
+void SetAutosaveHeader(const char *header, bool createFolder);
 // Keeps the set-up position for the FEN tag; call after every position set-up. setUpTag: the
 // game did not start from the standard position (or is a Zerez960 game).
 void NoteGameStart(bool setUpTag);

@@ -7,6 +7,7 @@
 #include "engineoptions.h"
 #include "learnfile.h"
 #include "nalimov.h"
+#include "platform.h"
 #include "rootsearch.h"
 #include "say.h"
 #include "searchstate.h"
@@ -88,6 +89,32 @@ void RunGameEnd()
     FinishGame(CurrentBookSettings(), CurrentAutosaveSettings());
 }
 
+// The autosave file goes to the data folder, or without one to the user's data folder of the
+// system (XDG data home), never to the working folder: that is the program's folder, which may be a
+// system folder or a build tree. Nothing is written before a game is saved.
+void ConfigureAutosaveFile(const EngineBuild &build, const EngineFileSet &files)
+{
+    char folder[600] = "";
+    bool fallback = false;
+    if (Folders.dataFolder[0]) {
+        std::snprintf(folder, sizeof folder, "%s", Folders.dataFolder);
+    } else {
+        char home[512];
+        if (HomeFolder(home, sizeof home) && home[0] == '/') {
+            std::snprintf(folder, sizeof folder, "%s/.local/share/TORVEX Zerez/", home);
+            fallback = true;
+        }
+    }
+    ConfigureAutosave(
+        folder, folder[0] ? build.autosaveFile : nullptr, build.engineName, files.autosaveStyle);
+    char header[2600];
+    std::snprintf(header, sizeof header,
+        "{%s Auto Save PGN File\ndata path=<%s>\nbook path=<%s>\nDB path=<%s>\neng path=<%s> name=<%s>}\n\n",
+        build.engineName, Folders.dataFolder, Folders.bookFolder, Folders.databaseFolder,
+        Folders.executableFolder, Folders.executableName);
+    SetAutosaveHeader(header, fallback);
+}
+
 } // namespace
 
 void SelectEngineFiles(const EngineFileSet &files)
@@ -99,7 +126,7 @@ void InstallEngineFiles(const EngineBuild &build)
 {
     const EngineFileSet &files = *g_files;
     ConfigureLearning(Folders.dataFolder, files.playLearnFile, files.analysisLearnFile);
-    ConfigureAutosave(Folders.dataFolder, build.autosaveFile, build.engineName, files.autosaveStyle);
+    ConfigureAutosaveFile(build, files);
     // Position Learning is on at start-up; the option switches it later.
     tt::Hash.positionLearning = files.playLearnFile != nullptr;
     Book.bookRandom = uint32_t(std::time(nullptr));

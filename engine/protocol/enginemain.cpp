@@ -33,6 +33,7 @@ int (*EngineCommandHandler)(const char *line) = HandleCommand;
 namespace {
 
 constexpr uint64_t kStartHashKb = 262144;
+constexpr uint32_t kCalibrationHashMb = 16;
 constexpr uint32_t kHashMaxMb = 32768;
 constexpr size_t kLearnBufferBytes = 65536;
 
@@ -99,23 +100,6 @@ void Calibrate()
     Options.uciEloMax = uint32_t(RatingOfSpeed(speed));
 }
 
-void WriteAutosaveHeader(const EngineBuild &build)
-{
-    char path[768];
-    std::snprintf(path, sizeof path, "%s%s", Folders.dataFolder, build.autosaveFile);
-    struct stat st;
-    if (stat(path, &st) == 0)
-        return;
-    FILE *f = std::fopen(path, "w");
-    if (!f)
-        return;
-    std::fprintf(f,
-        "{%s Auto Save PGN File\ndata path=<%s>\nbook path=<%s>\nDB path=<%s>\neng path=<%s> name=<%s>}\n\n",
-        build.engineName, Folders.dataFolder, Folders.bookFolder, Folders.databaseFolder,
-        Folders.executableFolder, Folders.executableName);
-    std::fclose(f);
-}
-
 } // namespace
 
 void FindDataFolders(const char *home)
@@ -139,6 +123,7 @@ int InitializeEngine(const EngineBuild &build, const char *programPath)
         SayLine("info string cannot enter the folder %s", Folders.executableFolder);
 
     SetProcessorCounts(LogicalProcessorCount(), PhysicalCoreCount(), build.multiThreaded);
+    tt::ClearWorkers = LogicalProcessorCount();
 
     char home[512];
     FindDataFolders(HomeFolder(home, sizeof home) ? home : nullptr);
@@ -148,7 +133,9 @@ int InitializeEngine(const EngineBuild &build, const char *programPath)
     uint64_t startKb = kStartHashKb;
     if (startKb > uint64_t(Options.hashMaxMB) * 1024)
         startKb = uint64_t(Options.hashMaxMB) * 1024;
-    if (!InitSearchCore(uint32_t(startKb / 1024)))
+    // The calibration search runs in small tables: the start-up size is allocated after it, so that
+    // its pages come only as the first real search touches them and nothing needs clearing.
+    if (!InitSearchCore(kCalibrationHashMb))
         return -1;
     g_initialised = true;
 
@@ -169,13 +156,14 @@ int InitializeEngine(const EngineBuild &build, const char *programPath)
     Options.optionBits = kOptionBitsStart;
     Options.searchBits = kOptionBitsStart;
     SetOptionDefaults();
-    Options.hashKB = tt::Hash.allocated ? uint64_t(tt::Hash.sizeMb) * 1024 : 0;
 
     Calibrate();
 
     Options.uciElo = 2100;
     Options.uciEloMin = 600;
-    tt::ClearHash(false, RootPosition().key);
+    // The tables of the start-up size, with back-off (the learning file is loaded with them).
+    tt::ResizeHash(startKb, RootPosition().key);
+    Options.hashKB = tt::Hash.allocated ? uint64_t(tt::Hash.sizeMb) * 1024 : 0;
     SetOptionDefaults();
     StartNewGame();
 
@@ -183,7 +171,6 @@ int InitializeEngine(const EngineBuild &build, const char *programPath)
 
     if (Folders.dataFolder[0] && chdir(Folders.dataFolder) != 0)
         SayLine("info string cannot enter the folder %s", Folders.dataFolder);
-    WriteAutosaveHeader(build);
     Options.bookBits |= kBookStartupDone;
     return 0;
 }

@@ -19,6 +19,12 @@ const char *OnOff(bool on)
     return on ? "true" : "false";
 }
 
+// An empty text as GUIs write it, so that the line ends with a word and not a blank.
+const char *OrEmpty(const char *text)
+{
+    return text[0] ? text : "<empty>";
+}
+
 } // namespace
 
 void SetProcessorCounts(int logical, int physical, bool multiThreaded)
@@ -88,8 +94,8 @@ void PrintOptionLines(bool withThreadOptions)
     SayLine("option name Book Mode type combo default %s var %s var %s var %s var %s\n",
         kBookModeNames[o.bookMode & 3], kBookModeNames[0], kBookModeNames[1], kBookModeNames[2],
         kBookModeNames[3]);
-    SayLine(
-        "option name Book Positions type combo default %s var %s", o.bookPositionsText, o.bookPositionsText);
+    SayLine("option name Book Positions type combo default %s var %s", OrEmpty(o.bookPositionsText),
+        OrEmpty(o.bookPositionsText));
     SayLine("option name Book Status type combo default %s var %s", o.bookStatusText, o.bookStatusText);
     SayLine(
         "option name Limit Book Knowledge type check default %s", OnOff(o.bookBits & kBookLimitKnowledge));
@@ -97,11 +103,11 @@ void PrintOptionLines(bool withThreadOptions)
     SayLine("option name Detect Fortress type check default %s", OnOff(o.optionBits & kOptDetectFortress));
     SayLine("option name Nalimov Tablebases type check default %s", OnOff(o.optionBits & kOptNalimov));
     SayLine("option name NalimovCache type spin min 1 max %d default %u", 2048, o.nalimovCacheMB);
-    SayLine("option name NalimovPath type string default %s", o.nalimovPath);
+    SayLine("option name NalimovPath type string default %s", OrEmpty(o.nalimovPath));
     SayLine("option name Nalimov Probe Depth type spin min 1 max 15 default %d", o.nalimovProbeDepth);
     SayLine("option name Nalimov Probe Limit type spin min 3 max 6 default 6");
     SayLine("option name Syzygy Tablebases type check default %s", OnOff(o.syzygyEnabled));
-    SayLine("option name SyzygyPath type string default %s", o.syzygyPath);
+    SayLine("option name SyzygyPath type string default %s", OrEmpty(o.syzygyPath));
     SayLine("option name Syzygy Probe Depth type spin min 1 max 15 default %d", o.syzygyProbeDepth);
     SayLine("option name Syzygy Probe Limit type spin min 3 max 6 default 6");
     SayLine("option name Syzygy 50 Move Rule type check default %s", OnOff(o.syzygy50MoveRule));

@@ -58,6 +58,7 @@ struct EngineOptions
     uint32_t playingStyle; // 0 Active, 1 Aggressive, 2 Solid
     uint32_t bookMode; // 0 Wild, 1 Surprise, 2 Dynamic, 3 Tournament
     uint8_t multiPV;
+    uint8_t chess960; // UCI_Chess960: every position is a Zerez960 one (castling as king takes rook)
     uint32_t nalimovCacheMB;
     char nalimovPath[kPathTextSize];
     char syzygyPath[kPathTextSize];

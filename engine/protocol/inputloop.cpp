@@ -39,6 +39,23 @@ void Pause()
         Input.pauseHelpers(false);
 }
 
+// The line to be given again: a copy, since testing for waiting input reads into the reader's buffer.
+void KeepForReread(const char *line)
+{
+    static char *kept = nullptr;
+    static size_t room = 0;
+    const size_t n = std::strlen(line) + 1;
+    if (n > room) {
+        char *grown = static_cast<char *>(std::realloc(kept, n));
+        if (!grown)
+            return;
+        kept = grown;
+        room = n;
+    }
+    std::memcpy(kept, line, n);
+    Input.line = kept;
+}
+
 } // namespace
 
 void InitInput(int fd, int (*handleCommand)(const char *))
@@ -86,6 +103,7 @@ void ReadInput()
             Pause();
         } else if (Input.handleCommand && Input.handleCommand(line) == 2) {
             HandleStopCommand();
+            KeepForReread(line);
             Input.rereadPending = true;
         }
         if (Search.stopReason != 0 || !InputAvailable())

@@ -16,6 +16,7 @@ void InitLineReader(LineReader &r, int fd)
     r.buffer = static_cast<char *>(std::malloc(r.capacity));
     r.start = r.end = 0;
     r.endOfInput = false;
+    r.lineFeedAfterReturn = false;
 }
 
 void FreeLineReader(LineReader &r)
@@ -27,9 +28,29 @@ void FreeLineReader(LineReader &r)
 
 namespace {
 
-bool HasNewline(const LineReader &r)
+// The first line end in the buffer, or null.
+char *LineEnd(const LineReader &r)
 {
-    return std::memchr(r.buffer + r.start, '\n', r.end - r.start) != nullptr;
+    for (char *p = r.buffer + r.start; p < r.buffer + r.end; ++p)
+        if (*p == '\n' || *p == '\r')
+            return p;
+    return nullptr;
+}
+
+// Drops the "\n" of a "\r\n" whose "\r" ended the previous line.
+void SkipLineFeedOfReturn(LineReader &r)
+{
+    if (!r.lineFeedAfterReturn || r.start == r.end)
+        return;
+    r.lineFeedAfterReturn = false;
+    if (r.buffer[r.start] == '\n')
+        ++r.start;
+}
+
+bool HasNewline(LineReader &r)
+{
+    SkipLineFeedOfReturn(r);
+    return LineEnd(r) != nullptr;
 }
 
 bool DescriptorReady(int fd)
@@ -73,7 +94,13 @@ bool LineAvailable(LineReader &r)
 {
     if (HasNewline(r) || r.endOfInput)
         return true;
-    return DescriptorReady(r.fd);
+    // What is waiting is read now: a part of a line, or the "\n" of a "\r\n" that came late, is no
+    // line, and reading for it would hold up the search until the next line arrives.
+    while (DescriptorReady(r.fd)) {
+        if (!Fill(r) || HasNewline(r))
+            return true;
+    }
+    return false;
 }
 
 const char *ReadLine(LineReader &r, size_t *length)
@@ -93,8 +120,6 @@ const char *ReadLine(LineReader &r, size_t *length)
                 size_t len = r.end - r.start;
                 line[len] = '\0';
                 r.start = r.end;
-                if (len > 0 && line[len - 1] == '\r')
-                    line[--len] = '\0';
                 if (length)
                     *length = len;
                 return line;
@@ -103,12 +128,17 @@ const char *ReadLine(LineReader &r, size_t *length)
         }
     }
     char *line = r.buffer + r.start;
-    char *nl = static_cast<char *>(std::memchr(line, '\n', r.end - r.start));
+    char *nl = LineEnd(r);
     size_t len = size_t(nl - line);
     r.start += len + 1;
+    // A "\r" ends the line at once (a client may send nothing after it until it hears an answer).
+    if (*nl == '\r') {
+        if (r.start < r.end && r.buffer[r.start] == '\n')
+            ++r.start;
+        else if (r.start == r.end)
+            r.lineFeedAfterReturn = true;
+    }
     *nl = '\0';
-    if (len > 0 && line[len - 1] == '\r')
-        line[--len] = '\0';
     if (length)
         *length = len;
     return line;

@@ -57,13 +57,17 @@ void DisableStrengthLimit()
     Options.strengthRate = 0;
 }
 
-void SetUciElo(int v)
+int SetUciElo(int v)
 {
-    if (v < int(Options.uciEloMin) || v > int(Options.uciEloMax))
-        return;
+    // A rating outside the advertised range is taken as the nearest end of it.
+    if (v > int(Options.uciEloMax))
+        v = int(Options.uciEloMax);
+    if (v < int(Options.uciEloMin))
+        v = int(Options.uciEloMin);
     Options.uciElo = uint32_t(v);
     if (Options.searchBits & kOptLimitStrength)
         Options.strengthRate = RateOfRating(v);
+    return v;
 }
 
 } // namespace engine

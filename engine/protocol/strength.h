@@ -14,7 +14,7 @@ uint32_t RateOfRating(int rating);
 void EnableStrengthLimit();
 // UCI_LimitStrength false.
 void DisableStrengthLimit();
-// UCI_Elo: stored only inside the advertised range.
-void SetUciElo(int value);
+// UCI_Elo: clamped to the advertised range and stored; returns the rating taken.
+int SetUciElo(int value);
 
 } // namespace engine

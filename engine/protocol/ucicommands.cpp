@@ -154,12 +154,15 @@ void SetFlag(uint8_t &flag, const char *value, const char *onText, const char *o
         flag = uint8_t(bit);
 }
 
-// Copies a path value without its trailing blanks; false when too long.
+// Copies a path value without its trailing blanks; false when too long. "<empty>" is the empty text,
+// as GUIs write it.
 bool CopyPath(const char *value, char *out)
 {
     size_t n = std::strlen(value);
     while (n > 0 && IsBlank(value[n - 1]))
         --n;
+    if (n == 7 && std::strncmp(value, "<empty>", 7) == 0)
+        n = 0;
     if (n >= kPathTextSize - 1)
         return false;
     std::memcpy(out, value, n);
@@ -284,9 +287,9 @@ void ApplyOption(const char *name, const char *value, bool hasValue)
         SetBit(o.bookBits, kBookShowCurrLine, value, nullptr, nullptr);
     } else if (is("UCI_Elo")) {
         const char *v = value;
-        const long elo = ReadNumber(v);
-        SetUciElo(int(elo));
-        SayLine("info string UCI_Elo=%d", int(elo));
+        long elo = ReadNumber(v);
+        elo = elo < -100000 ? -100000 : elo > 100000 ? 100000 : elo;
+        SayLine("info string UCI_Elo=%d", SetUciElo(int(elo)));
     } else if (is("UCI_LimitStrength")) {
         const int v = CheckValue(value);
         if (v == 1) {
@@ -304,10 +307,8 @@ void ApplyOption(const char *name, const char *value, bool hasValue)
             SayLine("info string CPU Usage=%d%%", int(n));
         }
     } else if (is("UCI_Chess960")) {
-        // Zerez960 castling follows from the position given; the option only confirms.
-        const int v = CheckValue(value);
-        if (v >= 0)
-            SayLine("info string Zerez960 %s", v ? "ON" : "OFF");
+        // From the next position on, castling is written and read as king takes rook.
+        SetFlag(o.chess960, value, "info string Zerez960 ON", "info string Zerez960 OFF");
     } else if (Uci.withThreadOptions && (is("Threads") || is("Core Threads"))) {
         if (ReadRange(value, 1, o.threadsMax, n)) {
             int t = int(n);
@@ -390,12 +391,19 @@ void ApplyMoves(const char *p)
         }
         word[n] = '\0';
         MoveCode m = ParseMoveText(word);
-        NoteReplayedMove(m, held);
         SearchPosition &root = RootPosition();
-        if (m == 0 || m == kNullMove || !IsPseudoLegalMove(root, m))
-            continue;
-        if (ApplyGameMove(root.sideToMove, m))
-            NoteMovePlayed();
+        // The GUI's game went a way this position cannot: playing on from here would search a
+        // position the GUI never had, so the moves stop and the position reached is kept.
+        bool played = m != 0 && m != kNullMove && IsPseudoLegalMove(root, m);
+        if (played) {
+            NoteReplayedMove(m, held);
+            played = ApplyGameMove(root.sideToMove, m) != 0;
+        }
+        if (!played) {
+            SayLine("info string illegal move <%s>: the position stops before it", word);
+            break;
+        }
+        NoteMovePlayed();
         timeman::Time.recordedPlies = int32_t(g_game.plyCount);
         timeman::Time.currentPly = int32_t(g_game.plyCount);
     }
@@ -429,7 +437,7 @@ void HandlePosition(const char *text)
             len = sizeof fen - 1;
         std::memcpy(fen, p, len);
         fen[len] = '\0';
-        ParseFen(fen);
+        ParseFen(fen, Options.chess960 != 0);
         NotePositionSetUp(true);
         timeman::Time.recordedPlies = int32_t(g_game.plyCount);
         timeman::Time.currentPly = int32_t(g_game.plyCount);
@@ -503,8 +511,12 @@ void HandleGo(const char *p)
             g.depth = d < 1 ? 1 : int(d);
             Options.bookBits &= ~kBookUse;
             Options.threadsInUse = 1;
-        } else if (MatchKeyword(p, "nodes") || MatchKeyword(p, "mate")) {
-            ReadNumber(p);
+        } else if (MatchKeyword(p, "nodes")) {
+            const long n = ReadNumber(p);
+            g.nodes = n > 0 ? uint64_t(n) : 0;
+        } else if (MatchKeyword(p, "mate")) {
+            const long n = ReadNumber(p);
+            g.mate = n > 0 ? int(n) : 0;
         } else if (MatchKeyword(p, "movetime")) {
             g.movetime = int32_t(ReadNumber(p));
         } else if (MatchKeyword(p, "infinite")) {
@@ -568,7 +580,7 @@ bool MatchKeyword(const char *&cursor, const char *word)
 
 void StartNewGame()
 {
-    SetupPosition(2, 0);
+    SetupPosition(2, Options.chess960 ? kSetupZerez960 : 0);
     timeman::Time.startMoveOffset = 0;
     timeman::Time.engineSide = 1;
     timeman::Time.opponentSide = 0;
@@ -579,12 +591,11 @@ void StartNewGame()
     timeman::NewGameClock();
 }
 
-int HandleCommand(const char *line)
+namespace {
+
+// The command at p: its result, or -1 when the word at p is no command.
+int Dispatch(const char *p)
 {
-    const char *p = line;
-    while (*p == ' ' || *p == '\t')
-        ++p;
-    const char *text = p;
     if (!Uci.uciReceived) {
         if (MatchKeyword(p, "uci")) {
             HandleUci();
@@ -594,8 +605,7 @@ int HandleCommand(const char *line)
             Uci.quitRequested = true;
             return 1;
         }
-        UnknownCommand(text);
-        return 0;
+        return -1;
     }
     if (MatchKeyword(p, "position"))
         return WhenIdle(HandlePosition, p);
@@ -621,6 +631,14 @@ int HandleCommand(const char *line)
         RunGameEndUpdate();
         Uci.newGameSeen = true;
         tt::ClearHash(false, RootPosition().key);
+        return 1;
+    }
+    if (MatchKeyword(p, "debug")) {
+        // Taken so that GUIs that send it hear no complaint; the engine has no debug output.
+        if (MatchKeyword(p, "on"))
+            Uci.debug = true;
+        else if (MatchKeyword(p, "off"))
+            Uci.debug = false;
         return 1;
     }
     const bool timed = MatchKeyword(p, "bencht");
@@ -649,6 +667,44 @@ int HandleCommand(const char *line)
         Input.exitAtEnd = false;
         return 1;
     }
+    return -1;
+}
+
+} // namespace
+
+const char *CommandStart(const char *line)
+{
+    static const char *const kBeforeUci[] = {"uci", "quit"};
+    static const char *const kCommands[] = {"position", "go", "ponderhit", "isready", "setoption",
+        "ucinewgame", "debug", "bencht", "benchd", "quit"};
+    const char *p = line;
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    for (const char *word = p; *word;) {
+        if (Uci.uciReceived) {
+            for (const char *command : kCommands)
+                if (const char *q = word; MatchKeyword(q, command))
+                    return word;
+        } else {
+            for (const char *command : kBeforeUci)
+                if (const char *q = word; MatchKeyword(q, command))
+                    return word;
+        }
+        while (*word && !IsBlank(*word))
+            ++word;
+        SkipBlanks(word);
+    }
+    return p;
+}
+
+int HandleCommand(const char *line)
+{
+    const char *text = line;
+    while (*text == ' ' || *text == '\t')
+        ++text;
+    const int result = Dispatch(CommandStart(line));
+    if (result >= 0)
+        return result;
     UnknownCommand(text);
     return 0;
 }

@@ -16,6 +16,7 @@ struct UciState
     bool quitRequested;
     bool newGameSeen;
     bool gameEndDone; // the game-end update of the first "quit" ran
+    bool debug; // "debug on"
     bool withThreadOptions; // the build announces Threads and CPU Usage
     const char *engineName;
     const char *engineAuthor;
@@ -26,9 +27,13 @@ struct UciState
 
 extern UciState Uci;
 
-// 0: nothing done (unknown command, empty text); 1: handled; 2: a search runs and must be stopped
-// before the line is given again.
+// 0: nothing done (no command on the line, empty text); 1: handled; 2: a search runs and must be
+// stopped before the line is given again. Unknown words before the command are skipped.
 int HandleCommand(const char *line);
+
+// Where the command of a line begins: UCI skips unknown words before it ("joho debug on"). The line's
+// first non-blank character when the line holds no command.
+const char *CommandStart(const char *line);
 
 // True when the text at cursor begins with word (any case) followed by the end or white space; the
 // cursor then moves past the word and the blanks after it.

@@ -1,6 +1,7 @@
 // UCI output lines; see ucioutput.h.
 #include "ucioutput.h"
 
+#include "platform.h"
 #include "searchstate.h"
 #include "timemanager.h"
 
@@ -50,7 +51,8 @@ int MoveText(uint16_t m, char *text)
     const int from = (m >> 6) & 63, to = m & 63;
     int n = 0;
     if (from == 0 && to == 0) {
-        std::memcpy(text, m == 4096 ? "0000" : "----", 4);
+        // No move (none found, or the null move): UCI's null move.
+        std::memcpy(text, "0000", 4);
         n = 4;
     } else {
         text[n++] = char('a' + (from & 7));
@@ -64,23 +66,33 @@ int MoveText(uint16_t m, char *text)
             text[n++] = PieceLetters[UpperCasePromotions ? letter - 6 : letter];
         }
     }
-    text[n++] = ' ';
     text[n] = '\0';
     return n;
 }
 
 namespace {
 
-// Ends an output line with the moves of a line and sends it.
+// Ends an output line with the moves of a line, one blank before each, and sends it.
 void EmitWithMoves(LineBuffer &b, const uint16_t *line)
 {
     for (const uint16_t *m = line; m && *m; ++m) {
         char t[8];
         MoveText(*m, t);
+        b.Add(" ");
         b.Add(t);
     }
     b.Add("\n");
     Emit(b.text);
+}
+
+// Milliseconds since the search began: the clocks are stamped again at a ponderhit, and the time
+// pondered before it (the offset) still counts.
+uint32_t SearchTime()
+{
+    const int32_t elapsed = timeman::ElapsedMs();
+    if (elapsed >= 999999999)
+        return 999999999u;
+    return uint32_t(elapsed + timeman::Time.offset);
 }
 
 } // namespace
@@ -91,7 +103,7 @@ int ScoreText(int score, int boundCode, char *text, int size)
         return std::snprintf(text, size_t(size), "mate %d", (8193 - score) >> 1);
     if (score < -7799)
         return std::snprintf(text, size_t(size), "mate %d", -((score + 8193) >> 1));
-    const char *suffix = boundCode == 2 ? " upperbound " : boundCode == 6 ? " lowerbound " : "";
+    const char *suffix = boundCode == 2 ? " upperbound" : boundCode == 6 ? " lowerbound" : "";
     return std::snprintf(text, size_t(size), "cp %d%s", score * 100 / 128, suffix);
 }
 
@@ -99,7 +111,7 @@ void PrintInfoLine(const uint16_t *line, int multipv, int boundCode, int score, 
 {
     if (Search.silent)
         return;
-    const uint32_t time = uint32_t(timeman::ElapsedMs());
+    const uint32_t time = SearchTime();
     LineBuffer b {};
     char part[256];
     char prefix[32] = "";
@@ -118,18 +130,26 @@ void PrintInfoLine(const uint16_t *line, int multipv, int boundCode, int score, 
         std::snprintf(part, sizeof part, " tbhits %u", TbHits());
         b.Add(part);
     }
-    b.Add(" pv ");
+    // A line without moves (no legal move) has no "pv" at all.
+    if (line && line[0])
+        b.Add(" pv");
     EmitWithMoves(b, line);
 }
 
 void PrintBestMove(const uint16_t *line)
 {
-    int32_t elapsed = timeman::ElapsedMs();
-    uint32_t time = elapsed >= 999999999 ? 1000000000u : uint32_t(elapsed + 1);
-    uint32_t cpuload = time == 0 ? 1000 : uint32_t(uint64_t(timeman::CpuElapsedMs()) * 1000 / time);
+    const uint32_t searchTime = SearchTime();
+    const uint32_t time = searchTime >= 999999999u ? 1000000000u : searchTime + 1;
+    const int32_t sinceStamp = timeman::ElapsedMs();
+    const uint32_t wall = sinceStamp >= 999999999 ? 1000000000u : uint32_t(sinceStamp + 1);
+    // Permille of the processors this process may run on (UCI), whatever the number of threads.
+    static const uint64_t processors = uint64_t(LogicalProcessorCount());
+    uint64_t cpuload = wall == 0 ? 1000 : uint64_t(timeman::CpuElapsedMs()) * 1000 / (wall * processors);
+    if (cpuload > 1000)
+        cpuload = 1000;
     char text[256];
     std::snprintf(text, sizeof text, "info time %u nps %u nodes %llu cpuload %u\n", time,
-        timeman::Time.displayedNps, (unsigned long long)timeman::Time.displayedNodes, cpuload);
+        timeman::Time.displayedNps, (unsigned long long)timeman::Time.displayedNodes, unsigned(cpuload));
     Emit(text);
     char first[8], second[8];
     MoveText(line ? line[0] : 0, first);
@@ -155,7 +175,7 @@ void PrintCurrLine(uint64_t nodes, uint32_t nps, const uint16_t *line)
 {
     LineBuffer b {};
     char part[128];
-    std::snprintf(part, sizeof part, "info nodes %lld nps %u currline ", (long long)nodes, nps);
+    std::snprintf(part, sizeof part, "info nodes %lld nps %u currline", (long long)nodes, nps);
     b.Add(part);
     EmitWithMoves(b, line);
 }

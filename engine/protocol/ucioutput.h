@@ -9,8 +9,8 @@ namespace engine {
 // Output goes here (stdout by default); every line is flushed when complete.
 extern FILE *UciOut;
 
-// Writes the move text of m (four characters, a promotion letter, one space) and its terminator
-// into text (room for 7 bytes); returns the number of characters written.
+// Writes the move text of m (four characters and a promotion letter; "0000" for no move) and its
+// terminator into text (room for 6 bytes); returns the number of characters written.
 int MoveText(uint16_t m, char *text);
 // The promotion letter in capitals (e7e8Q): the helper process writes its moves so; UCI engines
 // write them in lower case.

@@ -261,9 +261,7 @@ void SelectVersion(int index)
 int VersionCommand(const char *line)
 {
     const int g = g_version->generation;
-    const char *p = line;
-    while (*p == ' ' || *p == '\t')
-        ++p;
+    const char *p = CommandStart(line);
     if (g <= Version151 && (Options.bookBits & kBookAutoSave))
         SayLine("Auto save is ON!");
     const char *q = p;

@@ -55,4 +55,28 @@ std::string WordOf(const std::vector<WordEntry> &entries, const std::string &nam
     return "";
 }
 
+bool ExpandKeywords(const std::vector<WordEntry> &entries, const std::string &text, std::string &expanded,
+    std::string &error)
+{
+    expanded.clear();
+    size_t p = 0;
+    for (size_t open; (open = text.find('{', p)) != std::string::npos;) {
+        const size_t close = text.find('}', open);
+        if (close == std::string::npos) {
+            error = "\"" + text + "\": \"{\" without \"}\"";
+            return false;
+        }
+        const std::string kind = text.substr(open + 1, close - open - 1);
+        const std::string word = WordOf(entries, "keyword." + kind);
+        if (word.empty()) {
+            error = "\"" + text + "\": no keyword." + kind;
+            return false;
+        }
+        expanded += text.substr(p, open - p) + word;
+        p = close + 1;
+    }
+    expanded += text.substr(p);
+    return true;
+}
+
 } // namespace helper

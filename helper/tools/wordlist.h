@@ -20,4 +20,9 @@ bool ReadWordList(const std::string &path, std::vector<WordEntry> &entries, std:
 // The text of the entry with that name, or "" when there is none.
 std::string WordOf(const std::vector<WordEntry> &entries, const std::string &name);
 
+// The text with every "{kind}" replaced by the word of "keyword.<kind>"; false with a message when
+// a brace is not closed or names no keyword.
+bool ExpandKeywords(const std::vector<WordEntry> &entries, const std::string &text, std::string &expanded,
+    std::string &error);
+
 } // namespace helper

@@ -1,7 +1,6 @@
 #include "formathtml.h"
 #include "formatnotation.h"
 #include "moveformatter.h"
-#include "palette.h"
 #include "pgnimport.h"
 #include "printers.h"
 #include "writer_support.h"
@@ -9,8 +8,11 @@
 #include <pgncomment.h>
 
 #include <configuration.h>
+#include <palette.h>
 
 #include <QFile>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QRawFont>
 #include <gtest/gtest.h>
 
@@ -276,9 +278,14 @@ TEST(NotationView, MovesAndCommentsAreLinks)
 
 TEST(NotationView, DarkAppearanceUsesTheDarkColours)
 {
-    Palette::setDarkAppearance(true);
+    const QPalette system = QGuiApplication::palette();
+    QPalette darkSystem = system;
+    darkSystem.setColor(QPalette::Text, Qt::white);
+    QGuiApplication::setPalette(darkSystem);
+    Palette::initializeColors();
     FormatNotation dark;
-    Palette::setDarkAppearance(false);
+    QGuiApplication::setPalette(system);
+    Palette::initializeColors();
     FormatNotation light;
     EXPECT_EQ(dark.color(FormatHtml::MainlineColor), QStringLiteral("#ffffff"));
     EXPECT_EQ(light.color(FormatHtml::MainlineColor), QStringLiteral("#000000"));

@@ -1,10 +1,14 @@
 #include "writer_support.h"
 
 #include <configuration.h>
+#include <paths.h>
+#include <piecetheme.h>
 #include <services.h>
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -39,6 +43,7 @@ public:
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings);
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings);
         Services::add(new Configuration);
+        installPieceSheet(m_root->path() + QStringLiteral("/data"));
     }
 
     void TearDown() override
@@ -48,6 +53,22 @@ public:
     }
 
 private:
+    // Diagrams draw the application's piece set: a plain sheet of dark discs will do.
+    static void installPieceSheet(const QString &dataRoot)
+    {
+        QDir().mkpath(dataRoot + QStringLiteral("/themes"));
+        QImage sheet(600, 200, QImage::Format_ARGB32_Premultiplied);
+        sheet.fill(Qt::transparent);
+        QPainter painter(&sheet);
+        painter.setBrush(Qt::black);
+        for (int cell = 0; cell < 12; ++cell)
+            painter.drawEllipse((cell % 6) * 100 + 20, (cell / 6) * 100 + 20, 60, 60);
+        painter.end();
+        sheet.save(dataRoot + QStringLiteral("/themes/Alpha.png"));
+        Paths::setDataRoot(dataRoot);
+        PieceTheme::defaultTheme()->restoreConfiguration();
+    }
+
     std::unique_ptr<QTemporaryDir> m_root;
     std::unique_ptr<QGuiApplication> m_application;
 };

@@ -1,5 +1,6 @@
 // The search-index record: raw form, metadata words and the containment tests.
 #include "gamesignature.h"
+#include "openingindex.h"
 
 #include <gtest/gtest.h>
 
@@ -165,10 +166,17 @@ TEST(GameSignature, DuplicateFilters)
     b.setWhitePieces(0);
     EXPECT_TRUE(a.canBeSimilarGame(b)); // an empty set passes
     EXPECT_EQ(GameSignature::bitCount(0xF0F0), 8);
+    // Without an opening index every opening number is 0: no game is then trivial, or the
+    // duplicate search would skip them all.
     GameSignature trivial;
+    EXPECT_FALSE(trivial.isTrivialGame());
+    OpeningIndex::setChildLookup([](quint32, quint64, quint16) -> quint32 { return 0; });
+    EXPECT_TRUE(trivial.isTrivialGame());
+    trivial.setOpening(1);
     EXPECT_TRUE(trivial.isTrivialGame());
     trivial.setOpening(2);
     EXPECT_FALSE(trivial.isTrivialGame());
+    OpeningIndex::setChildLookup(nullptr);
 }
 
 } // namespace

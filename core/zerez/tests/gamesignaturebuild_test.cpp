@@ -81,12 +81,21 @@ TEST_F(GameSignatureBuild, AnnotationAttributes)
     EXPECT_FALSE(plain.signature().containsAttribute(GameSignature::Comments));
     EXPECT_FALSE(plain.signature().containsAttribute(GameSignature::ExtraTags));
 
+    EXPECT_FALSE(plain.signature().containsAttribute(GameSignature::Nags));
+
+    // NAGs have their own bit: one NAG is found by the NAG search, and NAGs alone never
+    // make a game look as if it had variations.
     Game oneNag = plain;
     oneNag.addNag(3, Nag(1));
-    EXPECT_FALSE(oneNag.signature().containsAttribute(GameSignature::Variations));
+    EXPECT_TRUE(oneNag.signature().containsAttribute(GameSignature::Nags));
     Game twoNags = oneNag;
     twoNags.addNag(5, Nag(2));
-    EXPECT_TRUE(twoNags.signature().containsAttribute(GameSignature::Variations));
+    EXPECT_TRUE(twoNags.signature().containsAttribute(GameSignature::Nags));
+    EXPECT_FALSE(twoNags.signature().containsAttribute(GameSignature::Variations));
+    EXPECT_TRUE(twoNags.signature().attributesToString().isNull());
+    // Attribute bits never part same games.
+    EXPECT_TRUE(plain.signature().canBeSameGame(twoNags.signature()));
+    EXPECT_EQ(plain.signature().gameHash(), twoNags.signature().gameHash());
 
     Game commented = plain;
     commented.setComment(4, QStringLiteral("a comment"));

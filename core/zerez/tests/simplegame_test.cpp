@@ -155,6 +155,33 @@ TEST_F(SimpleGameTest, Signature)
     EXPECT_FALSE(sig.containsAttribute(GameSignature::Comments));
 }
 
+// A stored move the position does not allow ends the game there: the replay never plays
+// a piece of the wrong side, an empty square or an unreachable destination.
+TEST_F(SimpleGameTest, AMoveThePositionRefusesEndsTheReplay)
+{
+    const QByteArray sound = stored(QStringLiteral("e4 e5"));
+    const Board afterTwo = after(QStringLiteral("e4 e5"));
+    const auto withPly = [&sound](quint16 ply) {
+        QByteArray bytes = sound;
+        bytes.append(char(ply >> 8)).append(char(ply & 0xFF));
+        bytes.append(stored(QStringLiteral("Nc3"))); // never reached
+        return bytes;
+    };
+    const quint16 refused[] = {
+        quint16(Move(52, 44).getSmallMove()), // e7-e6: a Black pawn with White to move
+        quint16(Move(20, 28).getSmallMove()), // e3-e4: an empty square
+        quint16(Move(3, 19).getSmallMove()), // Qd1-d3 through the d2 pawn
+        quint16(Move(28, 36).getSmallMove()), // e4-e5 onto a pawn
+    };
+    for (const quint16 ply : refused) {
+        const SimpleGame game(withPly(ply));
+        const GameSignature sig = game.signature(Result(0), 0, 0, 0);
+        EXPECT_EQ(sig, SimpleGame(sound).signature(Result(0), 0, 0, 0)) << ply;
+        EXPECT_TRUE(game.contains(afterTwo)) << ply;
+        EXPECT_FALSE(game.contains(after(QStringLiteral("e4 e5 Nc3")))) << ply;
+    }
+}
+
 quint32 countingLookup(quint32 parent, quint64 key, quint16 move)
 {
     Q_UNUSED(key);

@@ -83,6 +83,63 @@ TEST_F(FenTest, FileLettersGiveZerez960Rights)
     EXPECT_FALSE(Zerez960Mode());
 }
 
+// With the UCI option UCI_Chess960 every position is a Zerez960 one: "KQkq" (X-FEN) name the
+// outermost rook of each wing, and castling is played as king takes rook.
+TEST_F(FenTest, Chess960ReadsKqLettersAsTheOutermostRooks)
+{
+    struct Case
+    {
+        const char *fen;
+        int castling;
+        int rooks[4]; // White king side, White queen side, Black king side, Black queen side
+    } cases[] = {
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 15, {H1, A1, H8, A8}},
+        {"r5kr/pppppppp/8/8/8/8/PPPPPPP1/RK2R1R1 w KQkq - 0 1", 15, {G1, A1, H8, A8}},
+        {"1r4k1/pppppppp/8/8/8/8/PPPPPPPP/1K5R w KQkq - 0 1", 1 | 8, {H1, -1, -1, B8}},
+        {"4k3/8/8/8/8/8/8/R3K2R w - - 0 1", 0, {-1, -1, -1, -1}},
+        // Rooks next to the kings on every file but the corners.
+        {"nnbqrkrb/pppppppp/8/8/8/8/PPPPPPPP/NNBQRKRB w KQkq - 0 1", 15, {G1, E1, G8, E8}},
+        {"nnbqrkrb/pppppppp/8/8/8/8/PPPPPPPP/NNBQRKRB w GEge - 0 1", 15, {G1, E1, G8, E8}},
+    };
+    for (const Case &c : cases) {
+        std::string text = c.fen;
+        ASSERT_EQ(ParseFen(text.data(), true), 1) << c.fen;
+        EXPECT_TRUE(Zerez960Mode()) << c.fen;
+        EXPECT_EQ(RootPosition().castling, c.castling) << c.fen;
+        for (int right = 0; right < 4; ++right) {
+            if (c.rooks[right] >= 0) {
+                EXPECT_EQ(g_castling.rookSquare[right], c.rooks[right]) << c.fen << " right " << right;
+            }
+        }
+    }
+    // King takes rook: the king lands on g1, the rook on f1; e1g1 is no castling here.
+    std::string text = "r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - 0 1";
+    ParseFen(text.data(), true);
+    MoveCode standard = MakeMoveCode(E1, G1);
+    EXPECT_FALSE(IsPseudoLegalMove(RootPosition(), standard));
+    MoveCode castle = MakeMoveCode(E1, H1);
+    ASSERT_TRUE(IsPseudoLegalMove(RootPosition(), castle));
+    EXPECT_EQ(MoveKind(castle), kMoveCastle);
+    ASSERT_TRUE(ApplyGameMove(kWhite, castle));
+    EXPECT_EQ(RootPosition().board[G1], kKing);
+    EXPECT_EQ(RootPosition().board[F1], kRook);
+    // Without the option the same text is a standard position.
+    text = "r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - 0 1";
+    ParseFen(text.data(), false);
+    EXPECT_FALSE(Zerez960Mode());
+}
+
+TEST_F(FenTest, Chess960StartPosition)
+{
+    ASSERT_EQ(SetupPosition(2, kSetupZerez960), 1);
+    EXPECT_TRUE(Zerez960Mode());
+    EXPECT_EQ(RootPosition().castling, 15);
+    EXPECT_EQ(g_castling.rookSquare[0], H1);
+    EXPECT_EQ(g_castling.rookSquare[3], A8);
+    ASSERT_EQ(SetupPosition(2, 0), 1);
+    EXPECT_FALSE(Zerez960Mode());
+}
+
 TEST_F(FenTest, CastlingRightsWithoutTheirRookAreDropped)
 {
     Setup("4k3/8/8/8/8/8/8/4K2R w KQkq - 0 1");

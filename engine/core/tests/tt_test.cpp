@@ -94,6 +94,34 @@ TEST_F(HashTableTest, LearnedEntryResistsShallowStoresAndSurvivesPartialClear)
     EXPECT_FALSE(Probe(0, 99, 0x77700000, 1, r));
 }
 
+// Tables large enough to be cleared by several threads: every part is cleared, learned entries
+// stay through the partial clear wherever they lie.
+TEST(HashClearTest, SeveralThreadsClearEveryPartOfLargeTables)
+{
+    Hash.positionLearning = true;
+    ClearWorkers = 3;
+    ASSERT_NE(AllocateHash(64 * 1024, 0), 0u);
+    Hash.enabled = true;
+    // Buckets at the start, inside and at the end of the 2M-entry tables.
+    const uint32_t highs[] = {0x00000000, 0x0007fff0, 0x00100000, 0x0017fff0, 0x001ffffc};
+    for (uint32_t high : highs) {
+        Store(CachedEval {false, 0, 0, 0}, 1, 7, high, ExactBound, 10, 5, 1, 0x0111);
+        StoreLearnEntry(0, 9, high, 20, 6, 0x0222, 0);
+    }
+    ClearHash(false, 0);
+    ProbeResult r {};
+    for (uint32_t high : highs) {
+        EXPECT_FALSE(Probe(1, 7, high, 1, r)) << std::hex << high;
+        EXPECT_TRUE(Probe(0, 9, high, 1, r)) << std::hex << high;
+    }
+    ClearHash(true, 0);
+    for (uint32_t high : highs)
+        EXPECT_FALSE(Probe(0, 9, high, 1, r)) << std::hex << high;
+    ReleaseTables(true);
+    ClearWorkers = 1;
+    Hash.positionLearning = false;
+}
+
 TEST_F(HashTableTest, OldestEntryOfEqualDepthIsReplaced)
 {
     // Four entries in one bucket written at four different ages.

@@ -53,6 +53,8 @@ TEST(LineReaderTest, SplitsLinesAndStripsLineEnds)
         {"\n\nx\n", {"", "", "x"}},
         {"", {}},
         {"e\r", {"e"}},
+        {"isready\rgo depth 3\rstop\r", {"isready", "go depth 3", "stop"}}, // a carriage return alone
+        {"a\r\r\nb\n\r", {"a", "", "b", ""}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(LinesOf(c.input), c.lines) << c.input;
@@ -85,6 +87,29 @@ TEST(LineReaderTest, AvailabilityCountsBufferedLines)
     EXPECT_FALSE(LineAvailable(r));
     close(fds[1]);
     EXPECT_TRUE(LineAvailable(r)) << "end of input can be read without waiting";
+    EXPECT_EQ(ReadLine(r, nullptr), nullptr);
+    FreeLineReader(r);
+    close(fds[0]);
+}
+
+// A carriage return ends the line at once; the line feed of a "\r\n" that comes later is no line.
+TEST(LineReaderTest, CarriageReturnEndsALineWithoutWaitingForMore)
+{
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    LineReader r;
+    InitLineReader(r, fds[0]);
+    ASSERT_EQ(write(fds[1], "isready\r", 8), 8);
+    EXPECT_TRUE(LineAvailable(r));
+    EXPECT_STREQ(ReadLine(r, nullptr), "isready");
+    ASSERT_EQ(write(fds[1], "\n", 1), 1);
+    EXPECT_FALSE(LineAvailable(r)) << "the late line feed belongs to the line read";
+    ASSERT_EQ(write(fds[1], "sto", 3), 3);
+    EXPECT_FALSE(LineAvailable(r)) << "part of a line";
+    ASSERT_EQ(write(fds[1], "p\n", 2), 2);
+    EXPECT_TRUE(LineAvailable(r));
+    EXPECT_STREQ(ReadLine(r, nullptr), "stop");
+    close(fds[1]);
     EXPECT_EQ(ReadLine(r, nullptr), nullptr);
     FreeLineReader(r);
     close(fds[0]);

@@ -14,10 +14,10 @@ namespace {
 
 const std::regex kInfoLine(
     "info depth \\d+ seldepth \\d+ time \\d+ nodes \\d+ nps \\d+ score "
-    "(cp -?\\d+( (upper|lower)bound )?|mate -?\\d+) pv ([a-h][1-8][a-h][1-8][qrbn]? )*");
+    "(cp -?\\d+( (upper|lower)bound)?|mate -?\\d+)( pv( [a-h][1-8][a-h][1-8][qrbn]?)+)?");
 const std::regex kSummaryLine("info time \\d+ nps \\d+ nodes \\d+ cpuload \\d+");
 const std::regex kBestMoveLine(
-    "bestmove ([a-h][1-8][a-h][1-8][qrbn]?|----) ( ponder [a-h][1-8][a-h][1-8][qrbn]? )?");
+    "bestmove ([a-h][1-8][a-h][1-8][qrbn]?|0000)( ponder [a-h][1-8][a-h][1-8][qrbn]?)?");
 
 struct SearchResult
 {
@@ -108,7 +108,7 @@ TEST_F(SearchDriverTest, SolvesForcedMatesWithExactScores)
         if (!c.moves.empty()) {
             EXPECT_TRUE(c.moves.count(r.bestMove)) << r.bestMove;
         }
-        EXPECT_NE(r.bestMove, "----");
+        EXPECT_NE(r.bestMove, "0000");
     }
 }
 
@@ -127,9 +127,9 @@ TEST_F(SearchDriverTest, PositionWithoutLegalMovesReportsItsScoreAndNoMove)
         SearchResult r = RunSearch(engine, c.fen, "go depth 5");
         ExpectWellFormed(r);
         EXPECT_EQ(ScoreOf(r.lastInfo), c.score) << r.lastInfo;
-        EXPECT_NE(r.lastInfo.find(" pv "), std::string::npos);
-        EXPECT_EQ(r.bestMove, "----");
-        EXPECT_EQ(r.lines.back(), "bestmove ---- ");
+        EXPECT_EQ(r.lastInfo.find(" pv"), std::string::npos) << "no empty pv";
+        EXPECT_EQ(r.bestMove, "0000");
+        EXPECT_EQ(r.lines.back(), "bestmove 0000");
     }
 }
 
@@ -152,7 +152,7 @@ TEST_F(SearchDriverTest, TimedSearchesEndWithinTheirBudget)
         auto took
             = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
         ExpectWellFormed(r);
-        EXPECT_NE(r.bestMove, "----");
+        EXPECT_NE(r.bestMove, "0000");
         // Generous: the search must end on its own, well within its budget plus start-up slack.
         EXPECT_LT(took.count(), c.budgetMs + 2000);
     }

@@ -234,7 +234,8 @@ TEST(UciDialogue, ConfirmsOptionChangesAndIgnoresOutOfRangeValues)
     const Case cases[] = {
         {"setoption name Torvex Draw Value value 201", nullptr},
         {"setoption name Torvex Draw Value value -200", "info string Torvex Draw Value=-200"},
-        {"setoption name UCI_Elo value 5000", "info string UCI_Elo=5000"},
+        {"setoption name UCI_Elo value 1500", "info string UCI_Elo=1500"},
+        {"setoption name UCI_Elo value -5", "info string UCI_Elo=600"}, // clamped to the range
         {"setoption name UCI_Chess960 value true", "info string Zerez960 ON"},
         {"setoption name Threads value 2", "info string Threads=2"},
         {"setoption name Core Threads value 1", "info string Threads=1"},

@@ -34,15 +34,15 @@ TEST(UciOutputTest, MoveTexts)
         uint16_t move;
         const char *text;
     } cases[] = {
-        {0x031c, "e2e4 "},
-        {0x2000 | (52 << 6) | 60, "e7e8q "},
-        {0x3000 | (52 << 6) | 60, "e7e8n "},
-        {0x6000 | (52 << 6) | 60, "e7e8r "},
-        {0x7000 | (52 << 6) | 60, "e7e8b "},
-        {0x4000 | 0x8000 | (12 << 6) | 21, "e2f3 "},
-        {0x1106, "e1g1 "},
-        {4096, "0000 "},
-        {0, "---- "},
+        {0x031c, "e2e4"},
+        {0x2000 | (52 << 6) | 60, "e7e8q"},
+        {0x3000 | (52 << 6) | 60, "e7e8n"},
+        {0x6000 | (52 << 6) | 60, "e7e8r"},
+        {0x7000 | (52 << 6) | 60, "e7e8b"},
+        {0x4000 | 0x8000 | (12 << 6) | 21, "e2f3"},
+        {0x1106, "e1g1"},
+        {4096, "0000"},
+        {0, "0000"},
     };
     for (const Case &c : cases) {
         char text[8];
@@ -65,8 +65,8 @@ TEST(UciOutputTest, ScoreTexts)
         {-8188, 4, "mate -2"},
         {128, 4, "cp 100"},
         {-1, 4, "cp 0"},
-        {-128, 2, "cp -100 upperbound "},
-        {64, 6, "cp 50 lowerbound "},
+        {-128, 2, "cp -100 upperbound"},
+        {64, 6, "cp 50 lowerbound"},
         {7799, 3, "cp 6092"},
     };
     for (const Case &c : cases) {
@@ -87,14 +87,14 @@ TEST(UciOutputTest, InfoAndBestMoveLines)
     });
     EXPECT_TRUE(std::regex_match(info,
         std::regex("info depth 3 seldepth 5 time \\d+ nodes 1234 nps 5678 "
-                   "score mate 2 pv e2e4 e7e5 \n")))
+                   "score mate 2 pv e2e4 e7e5\n")))
         << info;
     std::string multi = Captured([] {
         static const uint16_t line[] = {0x031c, 0};
         PrintInfoLine(line, 2, 6, 200, 7, 9);
     });
     EXPECT_NE(multi.find("info multipv 2 depth 7 "), std::string::npos) << multi;
-    EXPECT_NE(multi.find(" score cp 156 lowerbound  pv e2e4 \n"), std::string::npos) << multi;
+    EXPECT_NE(multi.find(" score cp 156 lowerbound pv e2e4\n"), std::string::npos) << multi;
 
     std::string best = Captured([] {
         static const uint16_t line[] = {0x031c, uint16_t((52 << 6) | 36), 0};
@@ -102,18 +102,43 @@ TEST(UciOutputTest, InfoAndBestMoveLines)
     });
     EXPECT_TRUE(std::regex_match(best,
         std::regex("info time \\d+ nps 5678 nodes 1234 cpuload \\d+\n"
-                   "bestmove e2e4  ponder e7e5 \n")))
+                   "bestmove e2e4 ponder e7e5\n")))
         << best;
     std::string alone = Captured([] {
         static const uint16_t line[] = {0x031c, 0};
         PrintBestMove(line);
     });
-    EXPECT_NE(alone.find("bestmove e2e4 \n"), std::string::npos) << alone;
+    EXPECT_NE(alone.find("bestmove e2e4\n"), std::string::npos) << alone;
     std::string none = Captured([] {
         static const uint16_t line[] = {0};
         PrintBestMove(line);
     });
-    EXPECT_NE(none.find("bestmove ---- \n"), std::string::npos) << none;
+    EXPECT_NE(none.find("bestmove 0000\n"), std::string::npos) << none;
+    // No legal move: the info line has no empty "pv".
+    std::string mated = Captured([] {
+        static const uint16_t line[] = {0};
+        PrintInfoLine(line, 0, 3, -8192, 0, 0);
+    });
+    EXPECT_EQ(mated.find("pv"), std::string::npos) << mated;
+    EXPECT_EQ(mated.find("  "), std::string::npos) << mated;
+}
+
+// After a ponderhit the clocks are stamped again; the time pondered (the offset) still counts.
+TEST(UciOutputTest, TimeCountsFromTheSearchStartAcrossAPonderhit)
+{
+    timeman::StampClocks();
+    timeman::Time.offset = 7000;
+    std::string out = Captured([] {
+        static const uint16_t line[] = {0x031c, 0};
+        PrintInfoLine(line, 0, 4, 10, 1, 1);
+        PrintBestMove(line);
+    });
+    timeman::Time.offset = 0;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(out, m, std::regex("info depth 1 seldepth 1 time (\\d+) ")));
+    EXPECT_GE(std::stoi(m[1]), 7000) << out;
+    ASSERT_TRUE(std::regex_search(out, m, std::regex("info time (\\d+) ")));
+    EXPECT_GE(std::stoi(m[1]), 7000) << out;
 }
 
 TEST(UciOutputTest, SilentSearchPrintsNoInfoLine)

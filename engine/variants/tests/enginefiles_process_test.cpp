@@ -161,46 +161,56 @@ TEST(EngineFilesProcess, GoDuringASyzygyReloadIsSafe)
 
 namespace {
 
-// The engine's home comes from the password entry (here the test home library's), never from $HOME;
-// without data folders its autosave header goes to the working folder, not next to the program.
-TEST(EngineFilesProcess, HomeFromPasswordEntryAndFilesInWorkingFolder)
+// The engine's home comes from the password entry (here the test home library's), never from $HOME.
+// The autosave file is written only with AutoSave PGN on and a game to save: into the data folder,
+// or without one into the user's data folder of the system, never the working folder or the
+// program's folder.
+void PlayAGameAndQuit(const std::string &program, bool autosave)
 {
-    EngineHome decoy; // made first, so the next one is the home the engine is given
-    const std::string decoyRoot = decoy.Root();
-    EngineHome home;
-    const char *savedHome = std::getenv("HOME");
-    const std::string saved = savedHome ? savedHome : "";
-    setenv("HOME", decoyRoot.c_str(), 1);
-    {
-        UciProcess engine(testpaths::binDir() + "/Torvex15.4-engine");
-        ASSERT_TRUE(engine.started());
-        std::vector<std::string> lines;
-        engine.sendLine("uci");
-        ASSERT_TRUE(engine.readUntil("uciok", lines));
-        engine.sendLine("quit");
-        EXPECT_EQ(engine.wait(), 0);
-    }
-    if (savedHome)
-        setenv("HOME", saved.c_str(), 1);
-    else
-        unsetenv("HOME");
-    EXPECT_TRUE(std::filesystem::exists(home.Folder("EngineData") + "Torvex15-4-auto.pgn"));
-    EXPECT_FALSE(std::filesystem::exists(decoy.Folder("EngineData") + "Torvex15-4-auto.pgn"));
-
-    // No data folders at all: the header lands in the private working folder.
-    std::filesystem::remove_all(home.Root() + "/Documents");
-    // A file left next to the program by a run by hand is not this engine's doing.
-    const std::string besideProgram = testpaths::binDir() + "/Torvex15-4-auto.pgn";
-    const bool leftBefore = std::filesystem::exists(besideProgram);
-    UciProcess engine(testpaths::binDir() + "/Torvex15.4-engine");
+    UciProcess engine(program);
     ASSERT_TRUE(engine.started());
     std::vector<std::string> lines;
     engine.sendLine("uci");
     ASSERT_TRUE(engine.readUntil("uciok", lines));
-    EXPECT_TRUE(std::filesystem::exists(engine.workFolder() + "/Torvex15-4-auto.pgn"));
-    EXPECT_EQ(std::filesystem::exists(besideProgram), leftBefore);
+    if (autosave)
+        engine.sendLine("setoption name AutoSave PGN value true");
+    engine.sendLine("position startpos moves e2e4 e7e5 g1f3");
+    engine.sendLine("go depth 2");
+    ASSERT_TRUE(engine.readUntil("bestmove", lines));
     engine.sendLine("quit");
     EXPECT_EQ(engine.wait(), 0);
+    EXPECT_FALSE(AnyAutosaveFileBelow(engine.workFolder())) << "nothing in the working folder";
+}
+
+TEST(EngineFilesProcess, AutosaveOnlyWhenAskedAndNeverBesideTheProgram)
+{
+    EngineHome decoy; // made first, so the next one is the home the engine is given
+    const std::string decoyRoot = decoy.Root();
+    EngineHome home;
+    const std::string program = testpaths::binDir() + "/Torvex15.4-engine";
+    const std::string besideProgram = testpaths::binDir() + "/Torvex15-4-auto.pgn";
+    // A file left next to the program by a run by hand is not this engine's doing.
+    const bool leftBefore = std::filesystem::exists(besideProgram);
+    const char *savedHome = std::getenv("HOME");
+    const std::string saved = savedHome ? savedHome : "";
+    setenv("HOME", decoyRoot.c_str(), 1);
+    PlayAGameAndQuit(program, false);
+    EXPECT_FALSE(AnyAutosaveFileBelow(home.Root())) << "AutoSave PGN is off";
+    PlayAGameAndQuit(program, true);
+    if (savedHome)
+        setenv("HOME", saved.c_str(), 1);
+    else
+        unsetenv("HOME");
+    const std::string pgn = ReadFile(home.Folder("EngineData") + "Torvex15-4-auto.pgn");
+    EXPECT_EQ(pgn.rfind("{TORVEX 15.4 Auto Save PGN File\n", 0), 0u) << pgn;
+    EXPECT_NE(pgn.find("[Event \"T15 Auto Save\"]"), std::string::npos) << pgn;
+    EXPECT_FALSE(AnyAutosaveFileBelow(decoyRoot));
+
+    // No data folders at all: the user's data folder of the system.
+    std::filesystem::remove_all(home.Root() + "/Documents");
+    PlayAGameAndQuit(program, true);
+    EXPECT_TRUE(std::filesystem::exists(home.Root() + "/.local/share/TORVEX Zerez/Torvex15-4-auto.pgn"));
+    EXPECT_EQ(std::filesystem::exists(besideProgram), leftBefore);
 }
 
 } // namespace

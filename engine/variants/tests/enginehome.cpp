@@ -49,3 +49,12 @@ void WriteFile(const std::string &path, const std::string &bytes)
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), std::streamsize(bytes.size()));
 }
+
+bool AnyAutosaveFileBelow(const std::string &folder)
+{
+    std::error_code ignored;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(folder, ignored))
+        if (entry.path().filename().string().find("-auto.pgn") != std::string::npos)
+            return true;
+    return false;
+}

@@ -20,4 +20,6 @@ private:
 };
 
 std::string ReadFile(const std::string &path);
+// True when a PGN autosave file ("...-auto.pgn") lies anywhere below the folder.
+bool AnyAutosaveFileBelow(const std::string &folder);
 void WriteFile(const std::string &path, const std::string &bytes);

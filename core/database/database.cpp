@@ -1,0 +1,365 @@
+#include "database.h"
+
+#include <configuration.h>
+#include <log.h>
+#include <paths.h>
+#include <progressoperation.h>
+#include <services.h>
+#include <sqldatabase.h>
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+
+namespace {
+
+const QStringList creationList = {
+    QStringLiteral("CREATE TABLE games (game_id INTEGER PRIMARY KEY, white INTEGER, black INTEGER, event_id "
+                   "INTEGER, site_id INTEGER, result INTEGER, round TEXT, date INTEGER, eventdate INTEGER, "
+                   "white_elo INTEGER, black_elo INTEGER, eco TEXT, length INTEGER, fen TEXT, mainline BLOB, "
+                   "game BLOB)"),
+    QStringLiteral("CREATE TABLE players (player_id INTEGER PRIMARY KEY, player TEXT)"),
+    QStringLiteral("CREATE TABLE events (event_id INTEGER PRIMARY KEY, event TEXT)"),
+    QStringLiteral("CREATE TABLE sites (site_id INTEGER PRIMARY KEY, site TEXT)"),
+    QStringLiteral("CREATE TABLE deleted (game_id INTEGER PRIMARY KEY)"),
+    QStringLiteral(
+        "CREATE VIEW fullgames AS SELECT game_id, whiteplayers.player AS whiteplayer, "
+        "blackplayers.player as blackplayer, event, site, result, round, date, eventdate, "
+        "white_elo, black_elo, eco, length, fen, mainline, game FROM games JOIN players AS "
+        "whiteplayers ON (white=whiteplayers.player_id) JOIN players AS blackplayers ON "
+        "(black=blackplayers.player_id) JOIN events ON (games.event_id=events.event_id) JOIN sites "
+        "ON (games.site_id=sites.site_id)"),
+    QStringLiteral("CREATE TABLE configuration (key INTEGER PRIMARY KEY, value TEXT)"),
+    QStringLiteral("INSERT INTO configuration (key, value) VALUES (%1, %2)")
+        .arg(Database::ConfigVersion)
+        .arg(3),
+};
+
+const QStringList indexStatements = {
+    QStringLiteral("CREATE INDEX white_index ON games(white)"),
+    QStringLiteral("CREATE INDEX black_index ON games(black)"),
+    QStringLiteral("CREATE INDEX site_index ON games(site_id)"),
+};
+
+// The registered statements (SqlDatabase::setQuery).
+enum Statement {
+    AppendGame = 0,
+    ReadHeader = 2,
+    ReadGame = 3,
+    ReadConfiguration = 6,
+    WriteConfiguration = 7
+};
+
+const QLatin1String listPrefix("@List(");
+
+QStringList flipPlayers()
+{
+    return Services::configuration()->list(Configuration::boardFlipPlayers);
+}
+
+} // namespace
+
+const QStringList Database::m_columnNames = {QStringLiteral("white"), QStringLiteral("black"),
+    QStringLiteral("event_id"), QStringLiteral("site_id"), QStringLiteral("result"), QStringLiteral("round"),
+    QStringLiteral("date"), QStringLiteral("eventdate"), QStringLiteral("white_elo"),
+    QStringLiteral("black_elo"), QStringLiteral("eco"), QStringLiteral("length"), QStringLiteral("fen"),
+    QStringLiteral("mainline"), QStringLiteral("game"), QStringLiteral("game_id")};
+
+const QMap<Tag, Database::Column> Database::m_tagColumns = {{TagWhite, WhiteColumn}, {TagBlack, BlackColumn},
+    {TagEvent, EventColumn}, {TagSite, SiteColumn}, {TagResult, ResultColumn}, {TagRound, RoundColumn},
+    {TagDate, DateColumn}, {TagEventDate, EventDateColumn}, {TagWhiteElo, WhiteEloColumn},
+    {TagBlackElo, BlackEloColumn}, {TagECO, EcoColumn}, {TagPlyCount, LengthColumn}, {TagFEN, FenColumn}};
+
+Database::Database(const QString &filename, QObject *parent)
+    : QObject(parent)
+    , m_filename(filename)
+    , m_connection(new SqlDatabase(this))
+    , m_workers(new WorkerPool(this))
+{
+    connect(m_workers, &WorkerPool::workerFinished, this, &Database::workerFinished);
+}
+
+Database::~Database()
+{
+    // Workers use the index file and the caches, which go before the pool would wait.
+    m_workers->waitForFinished();
+}
+
+bool Database::isFileWritable() const
+{
+    return IndexFile::isMemoryPath(m_filename) || QFileInfo(m_filename).isWritable();
+}
+
+QString Database::indexFilename() const
+{
+    return Paths::indexForDatabase(filename());
+}
+
+int Database::indexedGames() const
+{
+    if (IndexFile::isMemoryPath(m_filename))
+        return m_index.size();
+    return int(qMax<qint64>(0, m_index.gamesFromFileSize()));
+}
+
+IOStatus Database::create()
+{
+    if (!m_connection->create(m_filename))
+        return IOStatus::error(IOStatus::CannotCreate, m_filename);
+    m_name = QFileInfo(filename()).completeBaseName();
+    m_connection->exec(QStringLiteral("PRAGMA synchronous=normal"));
+    m_connection->exec(QStringLiteral("PRAGMA page_size=4096"));
+    for (const QString &statement : creationList)
+        m_connection->exec(statement);
+    createIndices();
+    m_index.create(filename(), 0);
+    prepareQueries();
+    setConfiguration(ConfigFlipPlayers, flipPlayers());
+    m_size = 0;
+    m_deleted.clear();
+    return IOStatus::ok();
+}
+
+// The first steps of both openings: the backup put back, the name, the lock taken, the
+// file opened on the connection.
+IOStatus Database::openFile(DatabaseProtection::Reason reason, bool readOnly)
+{
+    checkForBackup();
+    m_name = QFileInfo(filename()).completeBaseName();
+    lock(reason);
+    if (!QFile::exists(m_filename))
+        return IOStatus::error(IOStatus::DoesNotExist, m_filename);
+    if (!(readOnly ? m_connection->openReadOnly(m_filename) : m_connection->open(m_filename)))
+        return IOStatus::error(IOStatus::IncorrectFormat, m_filename);
+    return IOStatus::ok();
+}
+
+IOStatus Database::open()
+{
+    const IOStatus opened = openFile(DatabaseProtection::Indexing, false);
+    if (!opened)
+        return opened;
+    if (!isFileWritable())
+        lock(DatabaseProtection::FilePermission);
+    ProgressOperation progress(this, tr("Opening %1").arg(filename()), 22);
+    prepareQueries();
+    if (!upgrade())
+        return IOStatus::error(IOStatus::NewerVersion, m_filename);
+    const IOStatus status = readContents(&progress);
+    if (status)
+        readIndex();
+    return status;
+}
+
+IOStatus Database::openReadonly()
+{
+    const IOStatus opened = openFile(DatabaseProtection::FilePermission, true);
+    if (!opened)
+        return opened;
+    prepareQueries();
+    // An older file is read as it is.
+    if (isNewerVersion(storedVersion()))
+        return IOStatus::error(IOStatus::NewerVersion, m_filename);
+    return readContents(nullptr);
+}
+
+IOStatus Database::readContents(ProgressOperation *progress)
+{
+    const auto steps = [progress](int n) {
+        if (progress)
+            progress->nextSteps(n);
+    };
+    m_connection->exec(QStringLiteral("PRAGMA synchronous=normal"));
+    steps(1);
+    const bool players = m_tagCaches.players().retrieve();
+    steps(12);
+    const bool sites = m_tagCaches.sites().retrieve();
+    steps(3);
+    const bool events = m_tagCaches.events().retrieve();
+    steps(3);
+    if (!players || !sites || !events)
+        return IOStatus::error(IOStatus::Incomplete, m_filename);
+    m_deleted.clear();
+    QSqlQuery deleted = m_connection->exec(QStringLiteral("SELECT game_id FROM deleted"));
+    while (deleted.next())
+        m_deleted.insert(deleted.value(0).toInt());
+    steps(2);
+    const int size = m_connection->queryToCount(QStringLiteral("SELECT MAX(game_id) FROM games"));
+    if (size < 0)
+        return IOStatus::error(IOStatus::NoGames, m_filename);
+    m_size = size;
+    steps(1);
+    return IOStatus::ok();
+}
+
+// Until the index worker runs in the background the index is read here, as far as it
+// is sound, and the indexing lock released as the worker's end would.
+void Database::readIndex()
+{
+    if (m_index.read(filename(), int(m_size)) < 0)
+        m_index.destroy();
+    workerFinished(WorkerType::Index);
+}
+
+void Database::workerFinished(WorkerType type)
+{
+    if (type != WorkerType::Index)
+        return;
+    unlock(DatabaseProtection::Indexing);
+    if (isIndexAvailable())
+        emit indexAvailable();
+}
+
+// A version with any of bits 8 to 15 set belongs to a newer, incompatible format.
+bool Database::isNewerVersion(int version)
+{
+    return version != FormatVersion && (version & 0xFF00) != 0;
+}
+
+int Database::storedVersion()
+{
+    // Read without the logged statement: files from before the configuration table lack it.
+    return m_connection
+        ->value(QStringLiteral("SELECT value FROM configuration WHERE key=%1").arg(ConfigVersion))
+        .toInt();
+}
+
+bool Database::upgrade()
+{
+    const int version = storedVersion();
+    if (version == FormatVersion)
+        return true;
+    if (isNewerVersion(version))
+        return false;
+    if (version <= 0)
+        m_connection->exec(creationList.at(6));
+    if (version <= 1)
+        m_connection->exec(QStringLiteral("CREATE INDEX IF NOT EXISTS site_index ON games(site_id)"));
+    if (version <= 2)
+        setConfiguration(ConfigFlipPlayers, flipPlayers());
+    setConfiguration(ConfigVersion, QString::number(FormatVersion));
+    Services::log()->information(LogArea::Database,
+        QStringLiteral("migrated %1 from version %2 to %3").arg(filename()).arg(version).arg(FormatVersion));
+    return true;
+}
+
+void Database::checkForBackup()
+{
+    const QString backup = Paths::backupForDatabase(m_filename);
+    const QFileInfo backupInfo(backup);
+    if (!backupInfo.exists())
+        return;
+    const qint64 age = backupInfo.lastModified().secsTo(QFileInfo(m_filename).lastModified());
+    if (age < 0 || age > 7200)
+        return;
+    const QString old = m_filename + QStringLiteral(".old~");
+    if (QFile::exists(old) || !QFile::rename(m_filename, old))
+        return;
+    if (QFile::rename(backup, m_filename))
+        QFile::remove(old);
+    else
+        QFile::rename(old, m_filename);
+}
+
+void Database::prepareQueries()
+{
+    const QString columns = QStringLiteral("whiteplayer, blackplayer, event, site, result, round, date, "
+                                           "eventdate, white_elo, black_elo, eco, length");
+    m_connection->setQuery(AppendGame,
+        QStringLiteral(
+            "INSERT INTO games (white, black, event_id, site_id, result, round, date, eventdate, "
+            "white_elo, black_elo, eco, length, fen, mainline, game) VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
+            "?, ?, ?, ?, ?, ?, ?)"));
+    m_connection->setQuery(
+        ReadHeader, QStringLiteral("SELECT %1 FROM fullgames WHERE game_id=?").arg(columns));
+    m_connection->setQuery(ReadGame,
+        QStringLiteral("SELECT %1, fen, mainline, game FROM fullgames WHERE game_id=?").arg(columns));
+    m_connection->setQuery(ReadConfiguration, QStringLiteral("SELECT value FROM configuration WHERE key=?"));
+    m_connection->setQuery(WriteConfiguration,
+        QStringLiteral("INSERT OR REPLACE INTO configuration (key, value) VALUES (?, ?)"));
+
+    const auto statements = [this](TagCache &cache, const QString &table, const QString &column) {
+        cache.setDatabase(*m_connection,
+            QStringLiteral("INSERT INTO %1 (%2_id, %2) VALUES (?, ?)").arg(table, column),
+            QStringLiteral("SELECT %2_id, %2 FROM %1").arg(table, column),
+            QStringLiteral("UPDATE %1 SET %2=? WHERE %2_id=?").arg(table, column),
+            QStringLiteral("DELETE FROM %1 WHERE %2_id=?").arg(table, column));
+    };
+    statements(m_tagCaches.players(), QStringLiteral("players"), QStringLiteral("player"));
+    statements(m_tagCaches.sites(), QStringLiteral("sites"), QStringLiteral("site"));
+    statements(m_tagCaches.events(), QStringLiteral("events"), QStringLiteral("event"));
+}
+
+void Database::createIndices()
+{
+    for (const QString &statement : indexStatements)
+        m_connection->exec(statement);
+}
+
+void Database::dropIndices()
+{
+    m_connection->exec(QStringLiteral("DROP INDEX IF EXISTS white_index"));
+    m_connection->exec(QStringLiteral("DROP INDEX IF EXISTS black_index"));
+    m_connection->exec(QStringLiteral("DROP INDEX IF EXISTS site_index"));
+}
+
+QVariant Database::configuration(Config key)
+{
+    QSqlQuery query = m_connection->prepare(ReadConfiguration);
+    query.addBindValue(int(key));
+    if (!query.exec() || !query.next())
+        return QVariant();
+    const QString value = query.value(0).toString();
+    if (!value.startsWith(listPrefix))
+        return value;
+    return QStringView(value)
+        .mid(listPrefix.size(), value.size() - listPrefix.size() - 1)
+        .toString()
+        .split(QLatin1Char(';'), Qt::SkipEmptyParts);
+}
+
+void Database::setConfiguration(Config key, const QString &value)
+{
+    QSqlQuery query = m_connection->prepare(WriteConfiguration);
+    query.addBindValue(int(key));
+    query.addBindValue(value);
+    if (!query.exec())
+        m_connection->logQuery(query);
+}
+
+void Database::setConfiguration(Config key, const QVariant &value)
+{
+    setConfiguration(key, value.toString());
+}
+
+void Database::setConfiguration(Config key, const QStringList &list)
+{
+    setConfiguration(key, listPrefix + list.join(QLatin1Char(';')) + QLatin1Char(')'));
+}
+
+void Database::destroy()
+{
+    m_index.destroy();
+    m_connection->close();
+    QFile::remove(m_filename);
+    m_size = 0;
+}
+
+bool Database::canRead() const
+{
+    if (m_protection.canRead())
+        return true;
+    Services::log()->warning(LogArea::Database,
+        QStringLiteral("'%1' is locked: cannot read (%2)").arg(m_name, m_protection.toString()));
+    return false;
+}
+
+bool Database::canWrite(const QString &operation) const
+{
+    if (m_protection.canWrite())
+        return true;
+    Services::log()->warning(LogArea::Database,
+        QStringLiteral("'%1' is read-only: cannot %2 (%3)").arg(m_name, operation, m_protection.toString()));
+    return false;
+}

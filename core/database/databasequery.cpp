@@ -1,0 +1,259 @@
+#include "databasequery.h"
+
+#include "gameset.h"
+#include "nativedecoder.h"
+
+#include <sqldatabase.h>
+
+#include <atomic>
+#include <utility>
+
+namespace {
+
+const char *const columnNames[DatabaseQuery::IndexCount] = {"game_id", "whiteplayer", "blackplayer", "event",
+    "site", "result", "round", "date", "eventdate", "white_elo", "black_elo", "eco", "length", "fen",
+    "mainline", "game", "white", "black", "event_id", "site_id", "extra"};
+
+// Only the view joins the name tables.
+constexpr int nameColumns = DatabaseQuery::column(DatabaseQuery::WhiteIndex)
+    | DatabaseQuery::column(DatabaseQuery::BlackIndex) | DatabaseQuery::column(DatabaseQuery::EventIndex)
+    | DatabaseQuery::column(DatabaseQuery::SiteIndex);
+
+// Temporary tables are named apart, so that queries on one connection never share one.
+std::atomic<quint32> temporaryTables {0};
+
+} // namespace
+
+DatabaseQuery::DatabaseQuery(const DelayedConnection &connection, QueryOrder order)
+    : m_connection(std::make_unique<DelayedConnection>(connection))
+    , m_order(order)
+{
+    defineColumns(0);
+}
+
+DatabaseQuery::DatabaseQuery(DatabaseQuery &&other) noexcept
+    : m_connection(std::move(other.m_connection))
+    , m_query(std::move(other.m_query))
+    , m_deleted(std::move(other.m_deleted))
+    , m_temporaryTable(std::exchange(other.m_temporaryTable, QString()))
+    , m_order(other.m_order)
+{
+    std::copy(std::begin(other.m_columns), std::end(other.m_columns), std::begin(m_columns));
+}
+
+DatabaseQuery &DatabaseQuery::operator=(DatabaseQuery &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_connection = std::move(other.m_connection);
+        m_query = std::move(other.m_query);
+        m_deleted = std::move(other.m_deleted);
+        m_temporaryTable = std::exchange(other.m_temporaryTable, QString());
+        m_order = other.m_order;
+        std::copy(std::begin(other.m_columns), std::end(other.m_columns), std::begin(m_columns));
+    }
+    return *this;
+}
+
+DatabaseQuery::~DatabaseQuery()
+{
+    release();
+}
+
+// Ends the current statement and drops the temporary table this query made.
+void DatabaseQuery::release()
+{
+    // A moved-from query has neither connection nor statement.
+    if (!m_connection)
+        return;
+    m_query.finish();
+    if (m_temporaryTable.isEmpty())
+        return;
+    m_query = QSqlQuery();
+    SqlDatabase *db = m_connection->database();
+    const bool readOnly = db->isOpenReadOnly();
+    if (readOnly)
+        db->setReadOnly(false);
+    db->exec(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(m_temporaryTable));
+    if (readOnly)
+        db->setReadOnly(true);
+    m_temporaryTable.clear();
+}
+
+void DatabaseQuery::defineColumns(int columns)
+{
+    int position = 0;
+    for (int i = 0; i < IndexCount; ++i)
+        m_columns[i] = (columns & (1 << i)) ? position++ : -1;
+}
+
+QString DatabaseQuery::selectStatement(int columns)
+{
+    QString names;
+    for (int i = 0; i < IndexCount; ++i) {
+        if (columns & (1 << i)) {
+            if (!names.isEmpty())
+                names += QLatin1Char(',');
+            names += QLatin1String(columnNames[i]);
+        }
+    }
+    return QStringLiteral("SELECT %1 FROM %2")
+        .arg(names, (columns & nameColumns) ? QStringLiteral("fullgames") : QStringLiteral("games"));
+}
+
+bool DatabaseQuery::run(const QString &statement)
+{
+    m_query = m_connection->database()->exec(statement);
+    return m_query.isActive();
+}
+
+bool DatabaseQuery::exec(int columns)
+{
+    release();
+    defineColumns(columns);
+    return run(
+        selectStatement(columns) + (m_order == SetOrder ? QStringLiteral(" ORDER BY game_id") : QString()));
+}
+
+bool DatabaseQuery::exec(int columns, int game)
+{
+    release();
+    defineColumns(columns);
+    return run(selectStatement(columns) + QStringLiteral(" WHERE game_id=%1").arg(game)) && m_query.next();
+}
+
+// Whether the set is exactly every game, 1 to N: then the statement needs no clause.
+bool DatabaseQuery::coversDatabase(const GameSet &set) const
+{
+    if (!set.database() || set.isEmpty() || !set.isFull())
+        return false;
+    return set.isLinearAll() || (set.first() == 1 && set.last() == set.size() && set.isStrictlyAscending());
+}
+
+QString DatabaseQuery::createTemporaryTable(const GameSet &set)
+{
+    m_temporaryTable = QStringLiteral("tempgames%1").arg(++temporaryTables);
+    SqlDatabase *db = m_connection->database();
+    const bool readOnly = db->isOpenReadOnly();
+    if (readOnly)
+        db->setReadOnly(false);
+    db->exec(QStringLiteral("CREATE TEMP TABLE %1 (ordinal INTEGER PRIMARY KEY, number INTEGER)")
+                 .arg(m_temporaryTable));
+    QVariantList numbers;
+    numbers.reserve(set.size());
+    for (const int game : set)
+        numbers.append(game);
+    // The ordinals follow the order of insertion, which is the set's.
+    db->execBatch(QStringLiteral("INSERT INTO %1 (number) VALUES (?)").arg(m_temporaryTable), numbers);
+    if (readOnly)
+        db->setReadOnly(true);
+    return QStringLiteral("temp.") + m_temporaryTable;
+}
+
+QString DatabaseQuery::setClause(const GameSet &set)
+{
+    if (set.size() <= InlineLimit)
+        return QStringLiteral(" WHERE game_id IN (%1)").arg(set.toString(QString(), QString()));
+    return QStringLiteral(" WHERE game_id IN (SELECT number FROM %1)").arg(createTemporaryTable(set));
+}
+
+bool DatabaseQuery::exec(int columns, const GameSet &set)
+{
+    release();
+    defineColumns(columns);
+    if (set.isEmpty())
+        return false;
+    if (coversDatabase(set))
+        return exec(columns);
+    if (m_order == StorageOrder || set.isStrictlyAscending()) {
+        return run(selectStatement(columns) + setClause(set)
+            + (m_order == SetOrder ? QStringLiteral(" ORDER BY game_id") : QString()));
+    }
+
+    // The set's own order: each entry joined to its game by number and read in entry order.
+    QString with;
+    QString source;
+    if (set.size() <= InlineLimit) {
+        with.reserve(40 + 14 * set.size());
+        with += QStringLiteral("WITH wanted(ordinal, number) AS (VALUES ");
+        qint64 ordinal = 0;
+        for (const int game : set) {
+            if (ordinal > 0)
+                with += QLatin1Char(',');
+            with += QStringLiteral("(%1,%2)").arg(++ordinal).arg(game);
+        }
+        with += QStringLiteral(") ");
+        source = QStringLiteral("wanted");
+    } else {
+        source = createTemporaryTable(set) + QStringLiteral(" AS wanted");
+    }
+    return run(with + selectStatement(columns)
+        + QStringLiteral(" JOIN %1 ON game_id=wanted.number").arg(source)
+        + QStringLiteral(" ORDER BY wanted.ordinal"));
+}
+
+bool DatabaseQuery::exec(const QString &statement, int columns, const GameSet &set)
+{
+    release();
+    defineColumns(columns);
+    const QString clause = set.isEmpty() || coversDatabase(set) ? QString() : setClause(set);
+    return run(QString(statement).replace(QLatin1String("%where"), clause));
+}
+
+QVariant DatabaseQuery::queryValue(Index index) const
+{
+    const int position = m_columns[index];
+    return position < 0 ? QVariant() : m_query.value(position);
+}
+
+Game DatabaseQuery::header() const
+{
+    Game game;
+    const auto selected = [this](Index index) { return m_columns[index] >= 0; };
+    const auto copyText = [&](Tag tag, Index index) {
+        if (selected(index))
+            game.setTag(tag, textValue(index));
+    };
+    copyText(TagWhite, WhiteIndex);
+    copyText(TagBlack, BlackIndex);
+    copyText(TagEvent, EventIndex);
+    copyText(TagSite, SiteIndex);
+    copyText(TagRound, RoundIndex);
+    copyText(TagECO, EcoIndex);
+    if (selected(ResultIndex)) {
+        const int code = intValue(ResultIndex);
+        game.setResult(code >= ResultUnknown && code <= BlackWins ? Result(code) : ResultUnknown);
+    }
+    if (selected(DateIndex))
+        game.setTag(TagDate, date().toString());
+    if (selected(EventDateIndex))
+        game.setTag(TagEventDate, eventDate().toString());
+    if (whiteElo() != 0)
+        game.setTag(TagWhiteElo, QString::number(whiteElo()));
+    if (blackElo() != 0)
+        game.setTag(TagBlackElo, QString::number(blackElo()));
+    if (selected(LengthIndex))
+        game.setTag(TagPlyCount, QString::number(plyCount()));
+    const QString start = fen();
+    if (!start.isEmpty())
+        game.setStartingBoard(Board(start));
+    game.setModified(false);
+    return game;
+}
+
+Game DatabaseQuery::game() const
+{
+    Game game = header();
+    NativeDecoder::decodeGame(game, queryValue(MainlineIndex).toByteArray(), gameData());
+    if (isDeleted())
+        game.setDeleted(true);
+    game.setModified(false);
+    return game;
+}
+
+SimpleGame DatabaseQuery::gameMoves() const
+{
+    const QByteArray moves = queryValue(MainlineIndex).toByteArray();
+    const QString start = fen();
+    return start.isEmpty() ? SimpleGame(moves) : SimpleGame(moves, Board(start));
+}

@@ -1,0 +1,85 @@
+// The search-index file of a database: a 1032-byte header (magic, version, the
+// database's path) and one 104-byte game signature per game in game order, in the
+// cache folder. All signatures are also kept in memory, so searches test them without
+// touching the file. The file is a cache: whenever it is missing, damaged, outdated or
+// belongs to another file it is rebuilt from the database.
+//
+// A database held only in memory (":memory:") keeps its signatures in memory alone:
+// two such databases would otherwise share one file in the cache.
+#pragma once
+
+#include <gamesignature.h>
+
+#include <QFile>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+class GameSet;
+
+class IndexFile : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr quint32 Magic = 0xADDED64C;
+    static constexpr qint32 Version = 24;
+    static constexpr int HeaderSize = 1032;
+    static constexpr int RecordSize = 104;
+
+    explicit IndexFile(QObject *parent = nullptr);
+
+    // A new index with an empty list (room for count signatures) and a fresh header.
+    bool create(const QString &path, int count);
+    bool createHeader(const QString &path);
+    // Checks the header and reads up to count signatures; the number read, -1 when the
+    // header is refused.
+    int read(const QString &path, int count);
+    bool readHeader(const QString &path, int count);
+
+    void append(const GameSignature &signature);
+    // Game n, 1 to size().
+    void replace(int n, const GameSignature &signature);
+    GameSignature signature(int n) const;
+    const GameSignature &operator[](int n) const { return m_signatures.at(n - 1); }
+    int size() const { return int(m_signatures.size()); }
+    // Keeps the first n signatures.
+    void truncate(int n);
+    // After a clean-up: order lists the old game numbers in their new order, deleted the
+    // old numbers that were removed.
+    void reorder(const GameSet &order, const QSet<int> &deleted);
+    void removeGames(const QSet<int> &deleted);
+
+    void flush();
+    void close();
+    void clear() { m_signatures.clear(); }
+    void removeFile();
+    void destroy();
+    bool isOpen() const { return m_memoryOnly || m_file.isOpen(); }
+
+    // Records the open file holds, from its size.
+    qint64 gamesFromFileSize() const;
+    static qint64 gameStart(int n) { return HeaderSize + qint64(n - 1) * RecordSize; }
+
+    // Adds the signature of a game appended to a database that is not open here;
+    // count is the number of games before it.
+    static bool appendGame(const QString &path, int count, const GameSignature &signature);
+    // Moves an index to the name of a renamed database and writes the new path into it.
+    static bool renameIndex(const QString &oldIndexPath, const QString &newPath);
+    // Deletes the index files whose database no longer exists.
+    static void removeStaleFiles();
+
+    // The path as the header stores it: a path too long for the header is stored as
+    // "md5:" and the digest of its canonical form.
+    static QString sourceText(const QString &path);
+    static bool isMemoryPath(const QString &path);
+
+private:
+    bool writeRecord(qint64 offset, const GameSignature &signature);
+    void rewrite();
+
+    QFile m_file;
+    QList<GameSignature> m_signatures;
+    bool m_memoryOnly = false;
+};

@@ -1,0 +1,394 @@
+#include "nativedecoder.h"
+
+#include <game.h>
+#include <log.h>
+#include <services.h>
+
+#include <QVarLengthArray>
+
+#include <libdeflate.h>
+
+#include <QtEndian>
+#include <memory>
+
+#include <vector>
+
+using NativeRecord::Reader;
+
+namespace {
+
+void warn(const QString &text)
+{
+    Services::log()->warning(LogArea::Database, text);
+}
+
+// Counts the entries of one section that name a node the game lacks, and reports them
+// once at the section's end.
+class DroppedEntries
+{
+public:
+    explicit DroppedEntries(char section)
+        : m_section(section)
+    { }
+    ~DroppedEntries()
+    {
+        if (m_count > 0)
+            warn(QStringLiteral("dropped %1 entries of annotation type %2 naming nodes the game lacks")
+                     .arg(m_count)
+                     .arg(QLatin1Char(m_section)));
+    }
+    void add() { ++m_count; }
+
+private:
+    char m_section;
+    int m_count = 0;
+};
+
+bool isNode(const Game &game, quint16 node)
+{
+    return node < game.nodeCount();
+}
+
+void reportCutShort(const Reader &reader, char section)
+{
+    if (reader.isCutShort())
+        warn(QStringLiteral("annotation type %1 is cut short").arg(QLatin1Char(section)));
+}
+
+} // namespace
+
+void NativeDecoder::decodeGame(Game &game, const QByteArray &mainline, const QByteArray &annotations)
+{
+    const Board start = game.startingPosition();
+    Board board = start;
+    game.m_currentNode = 0;
+    game.m_depth = 0;
+
+    // The tree holds MaxNodes nodes, the start included.
+    qsizetype plies = mainline.size() / 2;
+    if (plies >= Game::MaxNodes) {
+        warn(QStringLiteral("main line of %1 plies ends at the limit of %2")
+                 .arg(plies)
+                 .arg(Game::MaxNodes - 1));
+        plies = Game::MaxNodes - 1;
+    }
+    QList<Game::MoveNode> &nodes = game.m_moves;
+    nodes.resize(1);
+    nodes[0] = Game::MoveNode();
+    nodes.reserve(plies + 1);
+    // The position after each ply, for the variations that branch from the main line;
+    // kept for main lines of ordinary length only, so that the buffer stays small.
+    constexpr qsizetype keptPlies = 1024;
+    const bool keep = plies <= keptPlies;
+    thread_local std::vector<Board> positions;
+    positions.clear();
+    if (keep) {
+        positions.reserve(std::size_t(plies + 1));
+        positions.push_back(board);
+    }
+    const uchar *stored = reinterpret_cast<const uchar *>(mainline.constData());
+    qsizetype ply = 0;
+    for (; ply < plies; ++ply) {
+        const Move move = board.checkedMove(Move::decode(qFromBigEndian<quint16>(stored + 2 * ply)));
+        if (move.moveIsZero()) {
+            warn(QStringLiteral("stored move %1 of ply %2 is not legal: the main line ends there")
+                     .arg(Move::decode(qFromBigEndian<quint16>(stored + 2 * ply)).toAlgebraic())
+                     .arg(ply + 1));
+            break;
+        }
+        nodes[ply].next = quint16(ply + 1);
+        nodes.emplaceBack(move, quint16(ply));
+        board.doMove(move);
+        if (keep)
+            positions.push_back(board);
+    }
+    game.m_plyCount = int(ply);
+    game.m_currentBoard = start;
+
+    game.m_variations.clear();
+    game.m_precomments.clear();
+    game.m_comments.clear();
+    game.m_nags.clear();
+    if (annotations.isEmpty())
+        return;
+    readAnnotations(game, rawAnnotations(annotations), keep ? &positions : nullptr);
+    game.setModified(false);
+}
+
+QByteArray NativeDecoder::rawAnnotations(const QByteArray &stored)
+{
+    if (stored.isEmpty() || stored.at(0) != NativeRecord::Compressed)
+        return stored;
+    // The compressed form is qCompress's: the raw size, then a zlib stream. The size is
+    // checked before anything is allocated for it: a crafted record could claim gigabytes.
+    if (stored.size() < 5) {
+        warn(QStringLiteral("compressed annotations are cut short"));
+        return {};
+    }
+    const quint32 claimed = qFromBigEndian<quint32>(stored.constData() + 1);
+    if (claimed > quint32(MaxAnnotationSize)) {
+        warn(QStringLiteral("compressed annotations claim %1 bytes: not decoded").arg(claimed));
+        return {};
+    }
+    // One decompressor per thread: making one costs more than a record's decompression.
+    thread_local const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor *)>
+        decompressor(libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+    QByteArray raw(qsizetype(claimed), Qt::Uninitialized);
+    std::size_t size = 0;
+    if (!decompressor
+        || libdeflate_zlib_decompress(decompressor.get(), stored.constData() + 5,
+               std::size_t(stored.size() - 5), raw.data(), std::size_t(raw.size()), &size)
+            != LIBDEFLATE_SUCCESS
+        || size != claimed) {
+        warn(QStringLiteral("compressed annotations cannot be decompressed"));
+        return {};
+    }
+    return raw;
+}
+
+void NativeDecoder::decodeAnnotations(Game &game, const QByteArray &raw)
+{
+    readAnnotations(game, raw, nullptr);
+}
+
+void NativeDecoder::readAnnotations(Game &game, const QByteArray &raw, const std::vector<Board> *mainline)
+{
+    Reader reader(raw);
+    while (!reader.atEnd()) {
+        const char section = char(reader.int8());
+        switch (section) {
+        case NativeRecord::Variations:
+            readVariations(game, reader, mainline);
+            break;
+        case NativeRecord::Precomments:
+            decodePrecomments(game, reader);
+            break;
+        case NativeRecord::Comments:
+            decodeComments(game, reader);
+            break;
+        case NativeRecord::Nags:
+            decodeNags(game, reader);
+            break;
+        case NativeRecord::StandardTags:
+            decodeStandardTags(game, reader);
+            break;
+        case NativeRecord::ExtraTags:
+            decodeExtraTags(game, reader);
+            break;
+        default:
+            warn(QStringLiteral("cannot decode unknown annotation type %1 (%2 bytes to read)")
+                     .arg(QLatin1Char(section))
+                     .arg(qMin<qsizetype>(reader.remaining(), 1000000)));
+            return;
+        }
+        reportCutShort(reader, section);
+    }
+}
+
+namespace {
+
+// The positions at the branching nodes of one "V" section. Those on the main line (nodes
+// 1 to n as the decoder lays them out) are the positions the decoder kept while it played
+// the main line, or, without them, are reached by walking the main line forward once
+// (branching nodes come in rising order); a branch inside a variation takes the position
+// kept for each variation node appended here; any other node is replayed from the start.
+class BranchPositions
+{
+public:
+    BranchPositions(
+        const QList<Game::MoveNode> &nodes, const Board &start, const std::vector<Board> *mainline)
+        : m_nodes(nodes)
+        , m_start(start)
+        , m_cursor(start)
+        , m_mainline(mainline)
+        , m_firstAppended(quint16(nodes.size()))
+    {
+        // The decoder's layout: node i follows node i - 1 on the main line.
+        quint16 node = 0;
+        while (nodes.at(node).next == node + 1)
+            ++node;
+        m_mainlineEnd = nodes.at(node).next == Game::NoNode ? node : 0;
+    }
+
+    Board at(quint16 node)
+    {
+        if (m_mainline && node <= m_mainlineEnd && node < qsizetype(m_mainline->size()))
+            return (*m_mainline)[node];
+        if (node >= m_cursorNode && node <= m_mainlineEnd) {
+            for (; m_cursorNode < node; ++m_cursorNode)
+                m_cursor.doMove(m_nodes.at(m_cursorNode + 1).move);
+            return m_cursor;
+        }
+        const qsizetype appended = qsizetype(node) - m_firstAppended;
+        if (appended >= 0 && appended < qsizetype(m_appended.size()))
+            return m_appended[std::size_t(appended)];
+        return replayed(node);
+    }
+    // The position after the move of a node just appended.
+    void keep(quint16 node, const Board &board)
+    {
+        if (qsizetype(node) - m_firstAppended == qsizetype(m_appended.size()))
+            m_appended.push_back(board);
+    }
+
+private:
+    Board replayed(quint16 node) const
+    {
+        QVarLengthArray<Move, 256> path;
+        for (; node != 0 && node != Game::NoNode; node = m_nodes.at(node).previous)
+            path.append(m_nodes.at(node).move);
+        Board board = m_start;
+        for (auto it = path.crbegin(); it != path.crend(); ++it)
+            board.doMove(*it);
+        return board;
+    }
+
+    const QList<Game::MoveNode> &m_nodes;
+    const Board m_start;
+    Board m_cursor;
+    // The position after each main-line ply, when the decoder kept them.
+    const std::vector<Board> *m_mainline;
+    quint16 m_cursorNode = 0;
+    quint16 m_mainlineEnd = 0;
+    const qsizetype m_firstAppended;
+    std::vector<Board> m_appended;
+};
+
+// Reads the entries of a "P" or "C" section into the game's texts.
+void decodeTexts(Game &game, NodeTexts &texts, Reader &reader, char section)
+{
+    DroppedEntries dropped(section);
+    QByteArray utf8;
+    while (!reader.atEnd()) {
+        const quint16 node = quint16(reader.int16());
+        if (node == quint16(NativeRecord::EndOfSection))
+            return;
+        reader.utf8String(utf8);
+        if (reader.isCutShort())
+            return;
+        if (isNode(game, node)) {
+            // Texts come in rising node order: most are appended to the texts' block.
+            if (texts.contains(node))
+                texts.set(node, utf8);
+            else
+                texts.append(node, utf8, false);
+            game.setModified(true);
+        } else {
+            dropped.add();
+        }
+    }
+}
+
+} // namespace
+
+void NativeDecoder::readVariations(Game &game, Reader &reader, const std::vector<Board> *mainline)
+{
+    DroppedEntries dropped(NativeRecord::Variations);
+    QList<Game::MoveNode> &nodes = game.m_moves;
+    BranchPositions positions(nodes, game.startingPosition(), mainline);
+    QVarLengthArray<quint32, 64> moves;
+    while (!reader.atEnd()) {
+        const quint16 branch = quint16(reader.int16());
+        if (branch == quint16(NativeRecord::EndOfSection))
+            return;
+        moves.clear();
+        while (!reader.atEnd()) {
+            const quint32 value = quint32(reader.int32());
+            if (value == 0)
+                break;
+            moves.append(value);
+        }
+        if (moves.isEmpty())
+            continue;
+        if (!isNode(game, branch)) {
+            dropped.add();
+            continue;
+        }
+        Board board = positions.at(branch);
+        quint16 previous = branch;
+        for (const quint32 value : moves) {
+            if (nodes.size() >= Game::MaxNodes) {
+                warn(QStringLiteral("variations end at the limit of %1 nodes").arg(Game::MaxNodes));
+                return;
+            }
+            const Move move = board.checkedMove(Move(value));
+            if (move.moveIsZero()) {
+                warn(QStringLiteral("stored move %1 of a variation is not legal: the variation ends there")
+                         .arg(Move(value).toAlgebraic()));
+                break;
+            }
+            const quint16 node = quint16(nodes.size());
+            nodes.emplaceBack(move, previous);
+            if (previous == branch)
+                game.m_variations[branch].append(node);
+            else
+                nodes[previous].next = node;
+            board.doMove(move);
+            positions.keep(node, board);
+            previous = node;
+        }
+        game.setModified(true);
+    }
+}
+
+void NativeDecoder::decodeVariations(Game &game, Reader &reader)
+{
+    readVariations(game, reader, nullptr);
+}
+
+void NativeDecoder::decodePrecomments(Game &game, Reader &reader)
+{
+    decodeTexts(game, game.m_precomments, reader, NativeRecord::Precomments);
+}
+
+void NativeDecoder::decodeComments(Game &game, Reader &reader)
+{
+    decodeTexts(game, game.m_comments, reader, NativeRecord::Comments);
+}
+
+void NativeDecoder::decodeNags(Game &game, Reader &reader)
+{
+    DroppedEntries dropped(NativeRecord::Nags);
+    while (!reader.atEnd()) {
+        const quint16 node = quint16(reader.int16());
+        if (node == quint16(NativeRecord::EndOfSection))
+            return;
+        const Nag nag = Nag(reader.uint8());
+        if (reader.isCutShort())
+            return;
+        if (isNode(game, node))
+            game.addNag(node, nag);
+        else
+            dropped.add();
+    }
+}
+
+void NativeDecoder::decodeStandardTags(Game &game, Reader &reader)
+{
+    while (!reader.atEnd()) {
+        const quint8 code = reader.uint8();
+        if (code == 0)
+            return;
+        const QString value = reader.string();
+        if (reader.isCutShort())
+            return;
+        const QString name = StandardTags::standardTag(code);
+        if (name.isNull())
+            warn(QStringLiteral("unknown standard tag code %1 dropped").arg(code));
+        else
+            game.setTag(name, value);
+    }
+}
+
+void NativeDecoder::decodeExtraTags(Game &game, Reader &reader)
+{
+    while (!reader.atEnd()) {
+        const QString name = reader.string();
+        if (name.isEmpty())
+            return;
+        const QString value = reader.string();
+        if (reader.isCutShort())
+            return;
+        game.setTag(name, value);
+    }
+}

@@ -1,0 +1,187 @@
+#include "tagcache.h"
+
+#include "sqldatabase.h"
+
+#include <QVariant>
+
+#include <algorithm>
+
+void TagCache::setDatabase(SqlDatabase &db, const QString &insert, const QString &select,
+    const QString &rename, const QString &remove)
+{
+    m_insert = db.prepare(insert);
+    m_select = db.prepare(select);
+    m_rename = db.prepare(rename);
+    m_delete = db.prepare(remove);
+    m_committedId = 0;
+    m_lastId = 0;
+}
+
+bool TagCache::retrieve()
+{
+    m_names.clear();
+    m_lastId = 0;
+    if (!m_select.exec())
+        return false;
+    while (m_select.next()) {
+        const int id = m_select.value(0).toInt();
+        m_names.insert(m_select.value(1).toString(), id);
+        m_lastId = std::max(m_lastId, id);
+    }
+    // A finished read leaves no statement open on the file.
+    m_select.finish();
+    m_committedId = m_lastId;
+    return true;
+}
+
+void TagCache::insert(int id, const QString &name)
+{
+    m_insert.bindValue(0, id);
+    m_insert.bindValue(1, name);
+    m_insert.exec();
+}
+
+int TagCache::add(const QString &name)
+{
+    const auto found = m_names.constFind(name);
+    if (found != m_names.constEnd() && found.value() != 0)
+        return found.value();
+    const int id = ++m_lastId;
+    m_names.insert(name, id);
+    if (m_autoCommitting) {
+        insert(id, name);
+        m_committedId = id;
+    }
+    return id;
+}
+
+int TagCache::indexOf(const QString &name) const
+{
+    const int id = m_names.value(name, 0);
+    return id != 0 ? id : -1;
+}
+
+QList<int> TagCache::find(const QString &text) const
+{
+    const Qt::CaseSensitivity sensitivity = text == text.toLower() ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    QList<int> ids;
+    for (auto it = m_names.cbegin(); it != m_names.cend(); ++it) {
+        if (it.key().contains(text, sensitivity))
+            ids.append(it.value());
+    }
+    return ids;
+}
+
+QStringList TagCache::findPrefix(const QString &prefix) const
+{
+    QStringList names;
+    for (auto it = m_names.lowerBound(prefix); it != m_names.cend() && it.key().startsWith(prefix); ++it) {
+        if (!it.key().isEmpty())
+            names.append(it.key());
+    }
+    return names;
+}
+
+QStringList TagCache::matchingValues(const QString &prefix) const
+{
+    QStringList names = findPrefix(prefix);
+    if (prefix.isEmpty() || prefix != prefix.toLower())
+        return names;
+    QString capitalised = prefix;
+    for (qsizetype i = 0; i < capitalised.size(); ++i) {
+        if (i == 0 || !capitalised.at(i - 1).isLetterOrNumber())
+            capitalised[i] = capitalised.at(i).toUpper();
+    }
+    if (capitalised != prefix)
+        names += findPrefix(capitalised);
+    return names;
+}
+
+QStringList TagCache::values() const
+{
+    QStringList list(m_lastId + 1);
+    for (auto it = m_names.cbegin(); it != m_names.cend(); ++it) {
+        if (it.value() > 0 && it.value() <= m_lastId)
+            list[it.value()] = it.key();
+    }
+    return list;
+}
+
+void TagCache::rename(const QString &from, const QString &to)
+{
+    const int id = indexOf(from);
+    if (id < 0)
+        return;
+    if (id > m_committedId)
+        commit();
+    m_names.remove(from);
+    m_names.insert(to, id);
+    m_rename.bindValue(0, to);
+    m_rename.bindValue(1, id);
+    m_rename.exec();
+}
+
+void TagCache::remove(const QString &name)
+{
+    const int id = indexOf(name);
+    if (id < 0)
+        return;
+    m_names.remove(name);
+    m_delete.bindValue(0, id);
+    m_delete.exec();
+}
+
+void TagCache::setAutoComitting(bool on)
+{
+    m_autoCommitting = on;
+    if (on)
+        commit();
+}
+
+void TagCache::commit()
+{
+    if (m_committedId == m_lastId)
+        return;
+    for (auto it = m_names.cbegin(); it != m_names.cend(); ++it) {
+        if (it.value() > m_committedId)
+            insert(it.value(), it.key());
+    }
+    m_committedId = m_lastId;
+}
+
+void TagCache::rollback()
+{
+    if (m_committedId == m_lastId)
+        return;
+    m_names.removeIf([this](const auto &entry) { return entry.value() > m_committedId; });
+    m_lastId = m_committedId;
+}
+
+TagCache &TagCaches::cache(Tag tag)
+{
+    return tag == TagSite ? m_sites : tag == TagEvent ? m_events : m_players;
+}
+
+const TagCache &TagCaches::cache(Tag tag) const
+{
+    return tag == TagSite ? m_sites : tag == TagEvent ? m_events : m_players;
+}
+
+bool TagCaches::isStored(Tag tag)
+{
+    return tag == TagEvent || tag == TagSite || tag == TagWhite || tag == TagBlack;
+}
+
+void TagCaches::setAutoCommitting(bool on)
+{
+    m_players.setAutoComitting(on);
+    m_events.setAutoComitting(on);
+    m_sites.setAutoComitting(on);
+}
+
+void TagCaches::rollback()
+{
+    m_players.rollback();
+    m_events.rollback();
+    m_sites.rollback();
+}

@@ -1,0 +1,92 @@
+// The name caches of a native database: player, event and site names are stored once
+// in their tables and referred to by id from the games. A TagCache is the in-memory
+// dictionary of one table, name to id, kept in step with it by four prepared
+// statements. During a bulk write new names are only collected (auto-committing off)
+// and written in one pass at its end, or dropped again when it is cancelled.
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+
+#include <tag.h>
+
+class SqlDatabase;
+
+class TagCache
+{
+public:
+    // Prepares the statements on the connection: insert binds (id, name), select yields
+    // rows of (id, name), rename binds (new name, id), remove binds (id).
+    void setDatabase(SqlDatabase &db, const QString &insert, const QString &select, const QString &rename,
+        const QString &remove);
+    // Reloads the names from the table; false when the select statement fails.
+    bool retrieve();
+
+    // The name's id, the name added when it is new.
+    int add(const QString &name);
+    // The id of exactly this name (case-sensitive), or -1.
+    int indexOf(const QString &name) const;
+    int size() const { return int(m_names.size()); }
+
+    // Ids of the names that contain the text, in name order: case-insensitive when the
+    // text has no capital letter, exact otherwise.
+    QList<int> find(const QString &text) const;
+    // The non-empty names that begin with the prefix (case-sensitive), in name order.
+    QStringList findPrefix(const QString &prefix) const;
+    // The names offered for completion: those beginning with the prefix, then, for a
+    // lower-case prefix, those beginning with its word-capitalised form.
+    QStringList matchingValues(const QString &prefix) const;
+    QStringList uniqueValues() const { return m_names.keys(); }
+    // Entry i is the name with id i; ids without a name give empty entries.
+    QStringList values() const;
+
+    void rename(const QString &from, const QString &to);
+    void remove(const QString &name);
+
+    void setAutoComitting(bool on);
+    bool autoComitting() const { return m_autoCommitting; }
+    // Inserts the names added since the last commit, in name order.
+    void commit();
+    // Forgets the names added since the last commit; their ids are handed out again.
+    void rollback();
+
+private:
+    void insert(int id, const QString &name);
+
+    bool m_autoCommitting = true;
+    QSqlQuery m_insert;
+    QSqlQuery m_select;
+    QSqlQuery m_rename;
+    QSqlQuery m_delete;
+    QMap<QString, int> m_names;
+    int m_committedId = 0;
+    int m_lastId = 0;
+};
+
+// The three caches of a database and the tags whose values go through them.
+class TagCaches
+{
+public:
+    TagCache &players() { return m_players; }
+    const TagCache &players() const { return m_players; }
+    TagCache &events() { return m_events; }
+    const TagCache &events() const { return m_events; }
+    TagCache &sites() { return m_sites; }
+    const TagCache &sites() const { return m_sites; }
+
+    // Sites for Site, events for Event, players for every other tag.
+    TagCache &cache(Tag tag);
+    const TagCache &cache(Tag tag) const;
+    static bool isStored(Tag tag);
+
+    void setAutoCommitting(bool on);
+    void rollback();
+
+private:
+    TagCache m_players;
+    TagCache m_events;
+    TagCache m_sites;
+};

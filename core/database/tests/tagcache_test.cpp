@@ -1,0 +1,117 @@
+// Name caches over the name tables of a real database file.
+#include "databasetestsupport.h"
+
+#include <database.h>
+#include <sqldatabase.h>
+
+#include <QSqlQuery>
+
+namespace {
+
+using namespace databasetest;
+
+class TagCacheTest : public DatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_database.create());
+        // Records the order in which names reach the table.
+        sql()->exec(QStringLiteral("CREATE TABLE inserted (n INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT)"));
+        sql()->exec(QStringLiteral("CREATE TRIGGER recordInsert AFTER INSERT ON players BEGIN INSERT INTO "
+                                   "inserted (name) VALUES (new.player); END"));
+    }
+
+    SqlDatabase *sql() { return m_database.connection().database(); }
+    TagCache &players() { return m_database.tagCache().players(); }
+    QStringList column(const QString &statement) { return sql()->queryToList(statement); }
+    QStringList table() { return column(QStringLiteral("SELECT player_id || ':' || player FROM players")); }
+
+    Database m_database {path(QStringLiteral("names.tqp"))};
+};
+
+TEST_F(TagCacheTest, AddCommitAndRollback)
+{
+    EXPECT_EQ(players().add(QStringLiteral("Carlsen")), 1);
+    EXPECT_EQ(players().add(QStringLiteral("Carlsen")), 1);
+    EXPECT_EQ(table(), QStringList {QStringLiteral("1:Carlsen")});
+
+    // Pending names are written in name order, not id order.
+    players().setAutoComitting(false);
+    EXPECT_EQ(players().add(QStringLiteral("Tal")), 2);
+    EXPECT_EQ(players().add(QStringLiteral("Anand")), 3);
+    EXPECT_EQ(table().size(), 1);
+    players().commit();
+    EXPECT_EQ(table(),
+        QStringList({QStringLiteral("1:Carlsen"), QStringLiteral("2:Tal"), QStringLiteral("3:Anand")}));
+    EXPECT_EQ(column(QStringLiteral("SELECT name FROM inserted ORDER BY n")),
+        QStringList({QStringLiteral("Carlsen"), QStringLiteral("Anand"), QStringLiteral("Tal")}));
+
+    // A rollback forgets the pending names and hands their ids out again.
+    EXPECT_EQ(players().add(QStringLiteral("Polgar")), 4);
+    EXPECT_EQ(players().add(QStringLiteral("Botvinnik")), 5);
+    m_database.tagCache().rollback();
+    EXPECT_EQ(players().indexOf(QStringLiteral("Polgar")), -1);
+    EXPECT_EQ(players().add(QStringLiteral("Kasparov")), 4);
+    players().setAutoComitting(true);
+    EXPECT_EQ(table().size(), 4);
+    EXPECT_EQ(players().values(),
+        QStringList({QString(), QStringLiteral("Carlsen"), QStringLiteral("Tal"), QStringLiteral("Anand"),
+            QStringLiteral("Kasparov")}));
+}
+
+TEST_F(TagCacheTest, RetrieveRenameAndRemove)
+{
+    sql()->exec(QStringLiteral("INSERT INTO players (player_id, player) VALUES (1, 'Lasker'), (3, 'Euwe')"));
+    sql()->exec(QStringLiteral("INSERT INTO players (player_id, player) VALUES (7, 'Euwe')"));
+    ASSERT_TRUE(players().retrieve());
+    // The row read last wins for a name stored twice; the last id is the highest.
+    EXPECT_EQ(players().indexOf(QStringLiteral("Euwe")), 7);
+    EXPECT_EQ(players().add(QStringLiteral("Smyslov")), 8);
+    players().setAutoComitting(false);
+    EXPECT_EQ(players().add(QStringLiteral("Spassky")), 9);
+    EXPECT_EQ(players().add(QStringLiteral("Petrosian")), 10);
+    EXPECT_EQ(players().values().size(), 11);
+    EXPECT_TRUE(players().values().at(3).isEmpty());
+
+    // Renaming a pending name writes every pending name first.
+    players().rename(QStringLiteral("Spassky"), QStringLiteral("Spasski"));
+    EXPECT_TRUE(table().contains(QStringLiteral("9:Spasski")));
+    EXPECT_TRUE(table().contains(QStringLiteral("10:Petrosian")));
+    EXPECT_EQ(players().indexOf(QStringLiteral("Spassky")), -1);
+    players().remove(QStringLiteral("Lasker"));
+    EXPECT_FALSE(table().contains(QStringLiteral("1:Lasker")));
+    EXPECT_EQ(players().indexOf(QStringLiteral("Lasker")), -1);
+}
+
+TEST_F(TagCacheTest, FindAndCompletion)
+{
+    for (const char *name :
+        {"van Wely", "Van der Wiel", "Vallejo", "Kramnik", "kramnik junior", "de la Paz", "De La Rosa", ""})
+        players().add(QString::fromUtf8(name));
+    const auto ids = [this](const char *text) {
+        QStringList names;
+        const QStringList values = players().values();
+        for (const int id : players().find(QString::fromUtf8(text)))
+            names.append(values.at(id));
+        return names;
+    };
+    // All lower case: any case matches; one capital: exact.
+    EXPECT_EQ(ids("kramnik"), QStringList({QStringLiteral("Kramnik"), QStringLiteral("kramnik junior")}));
+    EXPECT_EQ(ids("Kramnik"), QStringList({QStringLiteral("Kramnik")}));
+    EXPECT_EQ(players().indexOf(QStringLiteral("kramnik")), -1);
+
+    // A lower-case prefix: the names beginning with it, then those beginning with its
+    // word-capitalised form; a prefix with a capital letter is matched exactly.
+    EXPECT_EQ(players().matchingValues(QStringLiteral("de la")),
+        QStringList({QStringLiteral("de la Paz"), QStringLiteral("De La Rosa")}));
+    EXPECT_EQ(players().matchingValues(QStringLiteral("va")),
+        QStringList({QStringLiteral("van Wely"), QStringLiteral("Vallejo"), QStringLiteral("Van der Wiel")}));
+    EXPECT_EQ(players().matchingValues(QStringLiteral("Va")),
+        QStringList({QStringLiteral("Vallejo"), QStringLiteral("Van der Wiel")}));
+    // An empty prefix offers every non-empty name once.
+    EXPECT_EQ(players().matchingValues(QString()).size(), 7);
+    EXPECT_EQ(players().uniqueValues().size(), 8);
+}
+
+} // namespace

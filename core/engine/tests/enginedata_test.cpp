@@ -1,0 +1,192 @@
+#include "enginedata.h"
+#include "enginelist.h"
+#include "enginetestsupport.h"
+
+#include "configuration.h"
+#include "services.h"
+
+#include <QFile>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+EngineOption option(const char *line)
+{
+    return EngineOption::fromUciString(QString::fromLatin1(line));
+}
+
+// The keys of one settings group with their values as text.
+QMap<QString, QString> group(const QString &name)
+{
+    QSettings settings;
+    settings.beginGroup(name);
+    QMap<QString, QString> values;
+    for (const QString &key : settings.childKeys())
+        values.insert(key, settings.value(key).toString());
+    return values;
+}
+
+TEST(EngineData, NamesLabelsAndOwnNames)
+{
+    EngineData data;
+    data.setLabel(QStringLiteral("fritz 3.1 (64 bit) extra"));
+    EXPECT_EQ(data.label(), "Fritz 3.1 (64 bit) extra");
+    EXPECT_EQ(data.originalName(), "Fritz 3.1");
+    EXPECT_TRUE(data.labelContainsOriginalName());
+    data.setLabel(QStringLiteral("Plain Label Only"));
+    EXPECT_EQ(data.originalName(), "Plain Label Only");
+    data.setLabel(QStringLiteral("Engine2 Pro"));
+    EXPECT_EQ(data.originalName(), "Engine2 Pro");
+    data.setLabel(QStringLiteral("Deep TORVEX 15.4 analysis"));
+    data.setLabel(QString());
+    EXPECT_EQ(data.label(), "Deep TORVEX 15.4");
+
+    EngineData named;
+    named.setOriginalName(QStringLiteral("stockfish 15.1"));
+    EXPECT_EQ(named.label(), "Stockfish 15.1");
+    EXPECT_EQ(named.originalName(), "stockfish 15.1");
+    named.setLabel(QStringLiteral("Mine"));
+    EXPECT_FALSE(named.labelContainsOriginalName());
+    EXPECT_FALSE(named.isValid());
+
+    for (int i = 1; i <= 11; ++i)
+        named.appendInfoString(QStringLiteral("text %1").arg(i));
+    ASSERT_EQ(named.infoStrings().size(), EngineData::maxInfoStrings);
+    EXPECT_EQ(named.infoStrings().constFirst(), "text 2");
+    EXPECT_EQ(named.infoStrings().constLast(), "text 11");
+}
+
+TEST(EngineData, KeepsValuesOfUnknownOptionsUntilTheyAreAnnounced)
+{
+    EngineData data;
+    EXPECT_FALSE(data.setOptionValue(QStringLiteral("Hash"), 256));
+    EXPECT_EQ(data.configuredOptionValue(QStringLiteral("Hash")), 256);
+    EXPECT_FALSE(data.currentValue(QStringLiteral("Hash")).isValid());
+    data.addOption(option("option name Hash type spin default 64 min 1 max 1024"));
+    data.addOption(option("option name Threads type spin default 1 min 1 max 8"));
+    data.addOption(option("option name Ponder type check default false"));
+    data.addOption(option("option name UCI_Chess960 type check default false"));
+    data.addOption(option("option name"));
+    EXPECT_EQ(data.optionNames(), QList<QString>({"Hash", "Ponder", "Threads", "UCI_Chess960"}));
+    EXPECT_EQ(data.configuredOptionValue(QStringLiteral("Hash")), 256);
+    EXPECT_EQ(data.optionValue(QStringLiteral("Hash")), 64);
+    EXPECT_TRUE(data.setOptionValue(QStringLiteral("Hash"), 2000));
+    EXPECT_EQ(data.configuredOptionValue(QStringLiteral("Hash")), 1024);
+    EXPECT_EQ(data.optionValue(QStringLiteral("Missing"), 7), 7);
+
+    EXPECT_TRUE(data.setOptionValue(QStringLiteral("Threads"), 4));
+    EXPECT_TRUE(data.setOptionValue(QStringLiteral("Ponder"), true));
+    data.setOptionValue(QStringLiteral("Contempt"), 20);
+    // Hash follows the program settings; Ponder is hidden.
+    EXPECT_EQ(data.configuredOptions(), (QMap<QString, QVariant> {{"Contempt", 20}, {"Threads", 4}}));
+    data.setUseDefaults(false);
+    EXPECT_EQ(data.configuredOptions().value(QStringLiteral("Hash")), 1024);
+
+    EngineData pending = data;
+    pending.convertToPending();
+    EXPECT_TRUE(pending.optionNames().isEmpty());
+    EXPECT_EQ(pending.configuredOptionValue(QStringLiteral("Threads")), 4);
+
+    EXPECT_EQ(data.threadOption(), "Threads");
+    EXPECT_TRUE(data.supportsFeature(EngineData::Pondering));
+    EXPECT_TRUE(data.supportsFeature(EngineData::Zerez960));
+    EXPECT_FALSE(data.supportsFeature(EngineData::StrengthLimit));
+    EXPECT_FALSE(data.supportsFeature(EngineData::Feature(9)));
+
+    EngineData other = data;
+    EXPECT_TRUE(other == data);
+    other.setOptionValue(QStringLiteral("Threads"), 2);
+    EXPECT_FALSE(other == data);
+    EXPECT_TRUE(EngineData() == data);
+}
+
+TEST(EngineData, TakesProgramSettingsIntoItsOptions)
+{
+    Configuration *configuration = Services::configuration();
+    configuration->setValue(Configuration::enginesHash, 512);
+    configuration->setValue(Configuration::enginesSyzygyPath, QStringLiteral("/tables"));
+    EngineData data;
+    data.addOption(option("option name Hash type spin default 64 min 1 max 1024"));
+    data.restoreCommonOptions();
+    EXPECT_EQ(data.optionValue(QStringLiteral("Hash")), 512);
+    EXPECT_EQ(data.configuredOptionValue(QStringLiteral("SyzygyPath")), "/tables");
+    EXPECT_FALSE(data.configuredOptions().contains(QStringLiteral("NalimovCache")));
+
+    EngineData own;
+    own.setUseDefaults(false);
+    own.addOption(option("option name Hash type spin default 64 min 1 max 1024"));
+    own.restoreCommonOptions();
+    EXPECT_EQ(own.optionValue(QStringLiteral("Hash")), 64);
+    configuration->resetValue(Configuration::enginesHash);
+    configuration->resetValue(Configuration::enginesSyzygyPath);
+}
+
+TEST(EngineData, RoundTripsThroughTheSettings)
+{
+    enginetest::clearEngineList();
+    EngineData data;
+    data.setLabel(QStringLiteral("Fake 1.0"));
+    data.setExecutable(QStringLiteral("/opt/fake"));
+    data.setOriginalName(QStringLiteral("Fake Engine 1.0"));
+    data.addOption(option("option name Hash type spin default 64 min 1 max 1024"));
+    data.addOption(option("option name Path/Sub type string default <empty>"));
+    data.addOption(option("option name UCI_LimitStrength type check default false"));
+    data.addOption(option("option name UCI_Elo type spin default 1500 min 1000 max 2800"));
+    data.addOption(option("option name Style type combo default Solid var Solid var Risky"));
+    data.setOptionValue(QStringLiteral("Hash"), 256);
+    data.setOptionValue(QStringLiteral("Path/Sub"), QStringLiteral("a/b"));
+    data.setOptionValue(QStringLiteral("UCI_Elo"), 2000);
+    data.setOptionValue(QStringLiteral("Later"), QStringLiteral("x"));
+    data.setRemote(true);
+    data.save(QStringLiteral("Engines/0"));
+    EXPECT_EQ(group(QStringLiteral("Engines/0")),
+        (QMap<QString, QString> {{"Name", "Fake 1.0"}, {"Command", "/opt/fake"}, {"OriginalName", "Fake Engine 1.0"},
+            {"Remote", "true"}, {"EloLimit", "1000-2800"}, {"OptionLater", "x"}, {"OptionPath%2FSub", "a/b"}}));
+
+    data.setUseDefaults(false);
+    data.save(QStringLiteral("Engines/0"));
+    EXPECT_EQ(group(QStringLiteral("Engines/0")).value(QStringLiteral("OptionHash")), "256");
+    EXPECT_EQ(group(QStringLiteral("Engines/0")).value(QStringLiteral("UseDefaults")), "false");
+
+    EngineData read;
+    read.restore(0);
+    EXPECT_EQ(read.label(), "Fake 1.0");
+    EXPECT_EQ(read.executable(), "/opt/fake");
+    EXPECT_EQ(read.originalName(), "Fake Engine 1.0");
+    EXPECT_TRUE(read.isRemote());
+    EXPECT_FALSE(read.useDefaults());
+    EXPECT_EQ(read.configuredOptionValue(QStringLiteral("Path/Sub")), "a/b");
+    EXPECT_EQ(read.configuredOptionValue(QStringLiteral("Hash")), "256");
+    EXPECT_EQ(read.configuredOptionValue(QStringLiteral("Later")), "x");
+    // The strength limit is there before any probe: maximum as default.
+    ASSERT_TRUE(read.supportsFeature(EngineData::StrengthLimit));
+    EXPECT_EQ(read.option(QStringLiteral("UCI_Elo")).minimum(), 1000);
+    EXPECT_EQ(read.option(QStringLiteral("UCI_Elo")).defaultValue(), 2800);
+    EXPECT_EQ(read.option(QStringLiteral("UCI_LimitStrength")).current(), false);
+
+    // Options take their stored values once announced.
+    read.addOption(option("option name Path/Sub type string default <empty>"));
+    read.merge(data);
+    EXPECT_EQ(read.optionValue(QStringLiteral("Path/Sub")), "a/b");
+
+    struct EloCase
+    {
+        const char *text;
+        bool offered;
+    };
+    for (const EloCase &c : {EloCase {"750-3000", true}, EloCase {"0-3000", false}, EloCase {"3000-3000", false},
+             EloCase {"x-3000", false}, EloCase {"3000", false}}) {
+        SCOPED_TRACE(c.text);
+        QSettings().setValue(QStringLiteral("Engines/1/EloLimit"), QString::fromLatin1(c.text));
+        QSettings().setValue(QStringLiteral("Engines/1/Command"), QStringLiteral("/opt/other"));
+        EngineData limited;
+        limited.restore(1);
+        EXPECT_EQ(limited.supportsFeature(EngineData::StrengthLimit), c.offered);
+        EXPECT_TRUE(limited.useDefaults());
+        EXPECT_FALSE(limited.isRemote());
+    }
+}
+
+} // namespace

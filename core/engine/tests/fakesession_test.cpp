@@ -1,0 +1,218 @@
+// Sessions with the scripted engine: what a real engine will not do on demand.
+#include "enginetestsupport.h"
+#include "sessionrecorder.h"
+
+#include "configuration.h"
+#include "log.h"
+#include "services.h"
+
+#include "game.h"
+
+#include <gtest/gtest.h>
+
+using enginetest::fakeEnginePath;
+using enginetest::processEvents;
+using enginetest::waitUntil;
+using enginetest::setFakeMode;
+
+namespace {
+
+class FakeSession : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Services::configuration()->setValue(Configuration::engineLogging, true);
+    }
+
+    void TearDown() override
+    {
+        Engine::setReplyTimeouts(0, 0);
+        setFakeMode(QStringLiteral("normal"));
+        Services::configuration()->setValue(Configuration::engineLogging, false);
+    }
+
+    // A started session of the fake engine in that mode, following game.
+    void start(const QString &mode, const QString &bestMove = QStringLiteral("e2e4"), bool waitForReady = true)
+    {
+        setFakeMode(mode, bestMove);
+        engine = newSession(fakeEnginePath(), QStringLiteral("Fake"));
+        recorder = std::make_unique<Recorder>(engine.get());
+        engine->setGame(&game);
+        ASSERT_TRUE(engine->run());
+        if (waitForReady) {
+            ASSERT_TRUE(waitUntil([&] { return engine->isReady() && engine->state() == Engine::Ready; }));
+        }
+    }
+
+    bool logged(const QString &part) const
+    {
+        for (const QString &line : Services::log()->messages()) {
+            if (line.contains(part))
+                return true;
+        }
+        return false;
+    }
+
+    Game game;
+    std::unique_ptr<Engine> engine;
+    std::unique_ptr<Recorder> recorder;
+};
+
+TEST_F(FakeSession, AnEngineThatCrashesInMidSearchHasExited)
+{
+    start(QStringLiteral("crash-on-go"));
+    engine->startThinking(QStringLiteral("movetime 100"));
+    ASSERT_TRUE(waitUntil([&] { return recorder->exits > 0; }));
+    processEvents(200);
+    EXPECT_EQ(recorder->exits, 1);
+    EXPECT_FALSE(engine->isRunning());
+    EXPECT_FALSE(engine->isReady());
+    EXPECT_TRUE(recorder->bestMoves.isEmpty());
+}
+
+TEST_F(FakeSession, AnEngineThatHangsBeforeAReplyIsClosed)
+{
+    // Short time-outs; only this test sets them, as a loaded machine may well take longer.
+    Engine::setReplyTimeouts(2000, 1000);
+    struct HangCase
+    {
+        const char *mode;
+        const char *reply;
+    };
+    for (const HangCase c : {HangCase {"silent", "uciok"}, HangCase {"no-readyok", "readyok"}}) {
+        SCOPED_TRACE(c.mode);
+        start(QString::fromLatin1(c.mode), QStringLiteral("e2e4"), false);
+        ASSERT_TRUE(waitUntil([&] { return recorder->exits > 0; }));
+        EXPECT_EQ(recorder->ready, 0);
+        EXPECT_FALSE(engine->isRunning());
+        EXPECT_TRUE(logged(QStringLiteral("\"%1\"").arg(QLatin1String(c.reply))));
+        // Lines sent now are dropped; nothing is emitted again.
+        engine->startAnalysis();
+        processEvents(200);
+        EXPECT_EQ(recorder->exits, 1);
+    }
+
+    SCOPED_TRACE("no best move after stop");
+    start(QStringLiteral("no-bestmove"));
+    engine->startAnalysis();
+    // A running search never times out.
+    processEvents(2500);
+    EXPECT_EQ(engine->state(), Engine::Thinking);
+    EXPECT_EQ(recorder->exits, 0);
+    engine->stop();
+    ASSERT_TRUE(waitUntil([&] { return recorder->exits > 0; }));
+    EXPECT_TRUE(logged(QStringLiteral("\"bestmove\"")));
+    EXPECT_FALSE(engine->isRunning());
+}
+
+TEST_F(FakeSession, ReportsBestMovesThatAreNoMoves)
+{
+    struct BestMoveCase
+    {
+        const char *text;
+        const char *invalid;
+        const char *move;
+    };
+    const char *const promotion = "8/P6k/8/8/8/8/8/K7 w - - 0 50";
+    const char *const startFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+    for (const BestMoveCase c : {BestMoveCase {"e2e5", "e2e5", nullptr}, BestMoveCase {"", "?", nullptr},
+             BestMoveCase {"0000", "0000", nullptr}, BestMoveCase {"--", "--", nullptr},
+             BestMoveCase {"e2e4 ponder e7e5", nullptr, "e2e4"}, BestMoveCase {"a7a8Q", nullptr, "a7a8q"},
+             BestMoveCase {"a7a8n", nullptr, "a7a8n"}}) {
+        SCOPED_TRACE(c.text);
+        game.setStartingBoard(Board(QString::fromLatin1(QByteArray(c.text).startsWith("a7") ? promotion : startFen)));
+        start(QStringLiteral("normal"), QString::fromLatin1(c.text));
+        engine->setPonderingEnabled(true);
+        engine->startThinking(QStringLiteral("movetime 10"));
+        ASSERT_TRUE(waitUntil(
+            [&] { return !recorder->bestMoves.isEmpty() || !recorder->invalidMoves.isEmpty(); }));
+        EXPECT_EQ(engine->state(), Engine::Ready);
+        if (c.invalid) {
+            EXPECT_EQ(recorder->invalidMoves, QList<QString>({QString::fromLatin1(c.invalid)}));
+            EXPECT_TRUE(recorder->bestMoves.isEmpty());
+        } else {
+            ASSERT_EQ(recorder->bestMoves.size(), 1);
+            EXPECT_EQ(recorder->bestMoves.first().toAlgebraic(), QString::fromLatin1(c.move));
+        }
+        EXPECT_EQ(engine->expectedReply().isLegal(), QByteArray(c.text).contains("ponder"));
+    }
+}
+
+TEST_F(FakeSession, SurvivesGarbage)
+{
+    start(QStringLiteral("garbage"));
+    EXPECT_EQ(engine->engineData().originalName(), "Fake Engine 1.0");
+    EXPECT_TRUE(engine->engineData().hasOption(QStringLiteral("Hash")));
+    EXPECT_FALSE(engine->engineData().hasOption(QStringLiteral("Broken")));
+    EXPECT_TRUE(logged(QStringLiteral("longer than")));
+    engine->startThinking(QStringLiteral("movetime 10"));
+    ASSERT_TRUE(waitUntil([&] { return !recorder->bestMoves.isEmpty(); }));
+    EXPECT_EQ(recorder->bestMoves.first().toAlgebraic(), "e2e4");
+    EXPECT_TRUE(recorder->invalidMoves.isEmpty());
+    for (const Analysis &line : recorder->lines)
+        EXPECT_EQ(line.move().toAlgebraic(), "e2e4");
+    processEvents(100);
+    EXPECT_TRUE(engine->isReady());
+    EXPECT_EQ(recorder->exits, 0);
+}
+
+TEST_F(FakeSession, WritesOnlyWhatTheEngineNeeds)
+{
+    start(QStringLiteral("normal"));
+    recorder->mark();
+    // Not busy: no stop. Unknown options and unchanged values: no setoption.
+    engine->stop();
+    engine->setOption(QStringLiteral("Contempt"), 10);
+    engine->setOption(QStringLiteral("Hash"), 128);
+    engine->setThreads(3);
+    engine->setOption(QStringLiteral("Clear Hash"), QVariant());
+    engine->send(QStringLiteral("isready"));
+    ASSERT_TRUE(waitUntil([&] { return recorder->transcriptHas(QStringLiteral("   readyok")); }));
+    EXPECT_EQ(recorder->dialogue(), QList<QString>({"-->setoption name Threads value 3",
+                                        "-->setoption name Clear Hash", "-->isready"}));
+    ASSERT_EQ(recorder->resources.size(), 1);
+    EXPECT_EQ(recorder->resources.first().threads(), 3);
+    EXPECT_EQ(engine->threads(), 3);
+
+    // A restriction is the root move count.
+    recorder->mark();
+    engine->startAnalysis(QStringLiteral("e2e4 d2d4"));
+    ASSERT_TRUE(waitUntil([&] { return !recorder->lines.isEmpty(); }));
+    EXPECT_EQ(recorder->dialogue().last(), "-->go infinite searchmoves e2e4 d2d4");
+    EXPECT_EQ(recorder->lines.first().legalMoves(), 2);
+    EXPECT_TRUE(engine->isPositionChanged() == false);
+}
+
+TEST_F(FakeSession, PondersOnAPositionWithoutMoveList)
+{
+    // A null move on the game's path makes its position line a bare position.
+    game.addMove(QStringLiteral("e4"));
+    game.addMove(QStringLiteral("--"));
+    start(QStringLiteral("normal"), QStringLiteral("d2d4 ponder d7d5"));
+    engine->setPonderingEnabled(true);
+    engine->startThinking(QStringLiteral("movetime 10"));
+    ASSERT_TRUE(waitUntil([&] { return !recorder->bestMoves.isEmpty(); }));
+    game.addMove(recorder->bestMoves.first());
+    recorder->mark();
+    engine->ponder(QStringLiteral("infinite"));
+    ASSERT_TRUE(waitUntil([&] { return engine->isPondering(); }));
+    const QString position = game.uciGameString();
+    ASSERT_FALSE(position.contains(QLatin1String(" moves ")));
+    EXPECT_EQ(recorder->dialogue(),
+        QList<QString>({QStringLiteral("-->") + position + QStringLiteral(" moves d7d5"), "-->go ponder infinite"}));
+}
+
+TEST_F(FakeSession, SwitchesToZerez960BeforeTheEngineHasAnnouncedItsOptions)
+{
+    game.setStartingBoard(Board(QStringLiteral("nrbbqkrn/pppppppp/8/8/8/8/PPPPPPPP/NRBBQKRN w KQkq - 0 1")));
+    start(QStringLiteral("normal"), QStringLiteral("e2e4"), false);
+    engine->startAnalysis();
+    ASSERT_TRUE(waitUntil([&] { return engine->isBusy(); }));
+    const QList<QString> dialogue = recorder->dialogue();
+    const qsizetype option = dialogue.indexOf(QStringLiteral("-->setoption name UCI_Chess960 value true"));
+    ASSERT_GE(option, 0);
+    EXPECT_LT(option, dialogue.indexOf(QStringLiteral("-->go infinite")));
+}
+
+} // namespace

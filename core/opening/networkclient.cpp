@@ -1,0 +1,5 @@
+#include "networkclient.h"
+
+void NetworkClient::requestFinished(QNetworkReply *) { }
+
+void NetworkClient::requestError(QNetworkReply *) { }

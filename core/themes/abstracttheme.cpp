@@ -1,0 +1,23 @@
+#include "abstracttheme.h"
+
+#include <QDir>
+#include <QGuiApplication>
+
+#include <cmath>
+
+QSize AbstractTheme::realSize(QSize size)
+{
+    const double ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    return QSize(int(std::lround(size.width() * ratio)), int(std::lround(size.height() * ratio)));
+}
+
+QStringList AbstractTheme::findFiles(const QString &folder, const QString &suffix)
+{
+    const QStringList files = QDir(folder).entryList(
+        {QStringLiteral("*") + suffix}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    QStringList names;
+    names.reserve(files.size());
+    for (const QString &file : files)
+        names.append(file.chopped(suffix.size()));
+    return names;
+}

@@ -1,0 +1,374 @@
+#include "boardtestsupport.h"
+
+#include <gameboardview.h>
+#include <promotiondialog.h>
+
+#include <appenvironment.h>
+#include <configuration.h>
+
+#include <QSignalSpy>
+#include <QTimer>
+#include <QToolButton>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+using namespace boardtest;
+
+namespace {
+
+// The standard position, which the model builds once its tables exist.
+const Board &start()
+{
+    return Board::p_standardBoard;
+}
+
+Move coordinate(const char *text)
+{
+    return Move::fromAlgebraic(QString::fromLatin1(text));
+}
+
+// Merits as the helper lists them for the starting position, best first.
+BoardMerits startMerits()
+{
+    return BoardMerits({{start().parseMove(QStringLiteral("e4")), 4}, {start().parseMove(QStringLiteral("d4")), 4},
+        {start().parseMove(QStringLiteral("Nf3")), 3}, {start().parseMove(QStringLiteral("e3")), 3},
+        {start().parseMove(QStringLiteral("Nh3")), 1}, {start().parseMove(QStringLiteral("f3")), 0}});
+}
+
+class GameBoardTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        prepare(view);
+        view.setBoard(start());
+        PromotionDialog::setAnswer([this](Color color) {
+            ++promotionQuestions;
+            EXPECT_EQ(color, askedColor);
+            return promotionAnswer;
+        });
+    }
+    void TearDown() override
+    {
+        PromotionDialog::setAnswer(nullptr);
+        apptest::resetSettings();
+    }
+    void guessing(int setting)
+    {
+        apptest::setSetting(Configuration::boardGuessMove, setting);
+        apptest::setSetting(Configuration::boardShowMoveQuality, setting);
+    }
+    // The pointer comes to rest on the square from outside the board.
+    void hover(const char *name)
+    {
+        move(view, QPoint(view.width() - 2, 2), Qt::NoButton);
+        move(view, centre(view, square(name)), Qt::NoButton);
+    }
+    QList<Move> movesMade() const
+    {
+        QList<Move> moves;
+        for (const QList<QVariant> &arguments : made)
+            moves.append(arguments.at(0).value<Move>());
+        return moves;
+    }
+
+    GameBoardView view;
+    QSignalSpy made {&view, &GameBoardView::moveMade};
+    PieceType promotionAnswer = Queen;
+    Color askedColor = White;
+    int promotionQuestions = 0;
+};
+
+} // namespace
+
+TEST_F(GameBoardTest, DragPlaysOneMove)
+{
+    drag(view, centre(view, square("e2")), centre(view, square("e4")));
+    ASSERT_EQ(made.count(), 1);
+    EXPECT_EQ(movesMade().at(0), coordinate("e2e4"));
+    EXPECT_EQ(made.at(0).at(1).value<Qt::KeyboardModifiers>(), Qt::NoModifier);
+    EXPECT_EQ(view.board().pieceAt(square("e2")), WhitePawn) << "the tab plays the move, not the view";
+    // Illegal targets and pieces of the side not to move give nothing.
+    drag(view, centre(view, square("e2")), centre(view, square("e5")));
+    drag(view, centre(view, square("e7")), centre(view, square("e5")));
+    drag(view, centre(view, square("g1")), QPoint(view.width() - 2, 100));
+    EXPECT_EQ(made.count(), 1);
+}
+
+TEST_F(GameBoardTest, ClickClickWithoutGuessing)
+{
+    guessing(0);
+    click(view, centre(view, square("e4")));
+    EXPECT_TRUE(view.highlightedSquares().isEmpty()) << "an empty square is not picked";
+    click(view, centre(view, square("g1")));
+    EXPECT_EQ(view.highlightedSquares(), QList<Square>({square("g1")}));
+    click(view, centre(view, square("f3")));
+    EXPECT_EQ(movesMade(), QList<Move>({coordinate("g1f3")}));
+    EXPECT_TRUE(view.highlightedSquares().isEmpty());
+    // An illegal second click drops the selection without a move.
+    click(view, centre(view, square("b1")));
+    click(view, centre(view, square("b4")));
+    EXPECT_EQ(made.count(), 1);
+    EXPECT_TRUE(view.highlightedSquares().isEmpty());
+    click(view, centre(view, square("e2")), Qt::LeftButton, Qt::AltModifier);
+    EXPECT_TRUE(view.highlightedSquares().isEmpty()) << "Alt clicks are ignored";
+}
+
+TEST_F(GameBoardTest, GuessingFollowsTheSettingAndTheMode)
+{
+    const struct
+    {
+        int setting;
+        InteractiveBoardView::Mode mode;
+        bool enabled;
+    } cases[] = {{0, InteractiveBoardView::DatabaseMode, false}, {1, InteractiveBoardView::DatabaseMode, true},
+        {1, InteractiveBoardView::PlayMode, false}, {2, InteractiveBoardView::PlayMode, true}};
+    for (const auto &c : cases) {
+        guessing(c.setting);
+        view.setCurrentMode(c.mode);
+        EXPECT_EQ(view.isSuggestionEnabled(GameBoardView::Guessing), c.enabled) << c.setting << " " << int(c.mode);
+        EXPECT_EQ(view.isSuggestionEnabled(GameBoardView::MoveQuality), c.enabled);
+    }
+    view.setLocked(true);
+    EXPECT_FALSE(view.isSuggestionEnabled(GameBoardView::Guessing));
+    view.setLocked(false);
+    // With guessing off in a play tab, clicks pick pieces.
+    guessing(1);
+    click(view, centre(view, square("e2")));
+    EXPECT_EQ(view.highlightedSquares(), QList<Square>({square("e2")}));
+}
+
+TEST_F(GameBoardTest, SuggestionsFromTheHelpersMerits)
+{
+    QSignalSpy asked(&view, &GameBoardView::meritsRequested);
+    hover("e2");
+    ASSERT_EQ(asked.count(), 1);
+    EXPECT_EQ(asked.at(0).at(0).value<Board>().toFen(), start().toFen());
+    hover("d2");
+    EXPECT_EQ(asked.count(), 1) << "the question runs already";
+
+    // An answer for another position is dropped.
+    view.setMerits(start().after(start().parseMove(QStringLiteral("e4"))), startMerits());
+    EXPECT_TRUE(view.merits().isEmpty());
+    view.setMerits(start(), startMerits());
+    EXPECT_EQ(view.highlightedSquares(), QList<Square>({square("d2"), square("d4")}));
+    hover("e2");
+    EXPECT_EQ(view.highlightedSquares(), QList<Square>({square("e2"), square("e4")}));
+
+    // A click on the suggested target plays the suggestion.
+    click(view, centre(view, square("e4")));
+    EXPECT_EQ(movesMade(), QList<Move>({coordinate("e2e4")}));
+    EXPECT_TRUE(view.highlightedSquares().isEmpty());
+
+    // The suggested piece to a third square it reaches.
+    hover("e2");
+    click(view, centre(view, square("e3")));
+    EXPECT_EQ(movesMade().last(), coordinate("e2e3"));
+    // Another piece to the suggested target: g1 is suggested to f3, the f-pawn goes there.
+    hover("g1");
+    EXPECT_EQ(view.highlightedSquares(), QList<Square>({square("g1"), square("f3")}));
+    click(view, centre(view, square("f2")));
+    EXPECT_EQ(movesMade().last(), coordinate("f2f3"));
+    // A click elsewhere clears the suggestion without a move.
+    hover("g1");
+    click(view, centre(view, square("a6")));
+    EXPECT_EQ(made.count(), 3);
+
+    // The engine's best move comes first when it touches the square.
+    view.setBestMove(coordinate("g1h3"));
+    hover("h3");
+    EXPECT_EQ(view.highlightedSquares(), QList<Square>({square("g1"), square("h3")}));
+}
+
+TEST_F(GameBoardTest, ShiftAndRightClicksCycleThroughSuggestions)
+{
+    view.setCurrentMode(InteractiveBoardView::PlayMode);
+    view.setMerits(start(), startMerits());
+    hover("g1");
+    EXPECT_EQ(view.suggestion(), coordinate("g1f3"));
+    view.modifierPressed(Qt::ShiftModifier);
+    EXPECT_EQ(view.suggestion(), coordinate("g1h3"));
+    view.modifierPressed(Qt::ShiftModifier);
+    EXPECT_EQ(view.suggestion(), coordinate("g1f3")) << "wrapping to the first";
+    view.modifierPressed(Qt::ControlModifier);
+    EXPECT_EQ(view.suggestion(), coordinate("g1f3"));
+
+    // A right click on g1 while g1-f3 shows moves on to the next move touching g1.
+    click(view, centre(view, square("g1")), Qt::RightButton);
+    EXPECT_EQ(view.highlightedSquares(), QList<Square>({square("g1"), square("h3")}));
+    EXPECT_EQ(made.count(), 0);
+}
+
+TEST_F(GameBoardTest, PromotionAsksForThePiece)
+{
+    guessing(0);
+    const Board promotion(QStringLiteral("8/4P3/8/8/8/8/k7/4K3 w - - 0 1"));
+    view.setBoard(promotion);
+    promotionAnswer = Knight;
+    drag(view, centre(view, square("e7")), centre(view, square("e8")));
+    ASSERT_EQ(made.count(), 1);
+    EXPECT_EQ(movesMade().at(0).promotedPiece(), Knight);
+    EXPECT_EQ(promotionQuestions, 1);
+
+    // Cancelled: nothing, by drop or by click.
+    promotionAnswer = NoPieceType;
+    drag(view, centre(view, square("e7")), centre(view, square("e8")));
+    click(view, centre(view, square("e7")));
+    click(view, centre(view, square("e8")));
+    EXPECT_EQ(made.count(), 1);
+    EXPECT_EQ(promotionQuestions, 3);
+}
+
+TEST(PromotionDialog, ButtonsChooseAndEscapeCancels)
+{
+    PromotionDialog dialog;
+    QTimer::singleShot(0, &dialog, [&dialog] {
+        QToolButton *rook = dialog.findChild<QToolButton *>(QStringLiteral("rook"));
+        ASSERT_NE(rook, nullptr);
+        EXPECT_FALSE(rook->icon().isNull());
+        rook->click();
+    });
+    EXPECT_EQ(dialog.selectPiece(Black), Rook);
+    QTimer::singleShot(0, &dialog, [&dialog] { QTest::keyClick(&dialog, Qt::Key_Escape); });
+    EXPECT_EQ(dialog.selectPiece(White), NoPieceType);
+    QTimer::singleShot(0, &dialog, [&dialog] { QTest::keyClick(&dialog, Qt::Key_N); });
+    EXPECT_EQ(dialog.selectPiece(White), Knight);
+}
+
+TEST_F(GameBoardTest, WheelStepsThroughTheGame)
+{
+    qint64 now = 10000;
+    view.setClock([&now] { return now; });
+    QSignalSpy steps(&view, &GameBoardView::moveBy);
+    const auto wheel = [this](QPoint delta, Qt::KeyboardModifiers modifiers = {}, QPoint at = QPoint()) {
+        const QPointF point = at.isNull() ? QPointF(centre(view, square("d4"))) : QPointF(at);
+        QWheelEvent event(point, view.mapToGlobal(point), QPoint(), delta, Qt::NoButton, modifiers,
+            Qt::NoScrollPhase, false);
+        event.setAccepted(false);
+        QApplication::sendEvent(&view, &event);
+        return event.isAccepted();
+    };
+    const auto taken = [&steps] {
+        QList<int> plies;
+        for (const QList<QVariant> &arguments : steps)
+            plies.append(arguments.at(0).toInt());
+        steps.clear();
+        return plies;
+    };
+
+    for (int notch = 0; notch < 4; ++notch) {
+        EXPECT_TRUE(wheel(QPoint(0, -120)));
+        now += 30;
+    }
+    EXPECT_EQ(taken(), QList<int>({1, 1, 1, 1}));
+
+    // Small deltas add up within half a second.
+    now += 1000;
+    wheel(QPoint(0, -30));
+    now += 100;
+    wheel(QPoint(0, -30));
+    EXPECT_EQ(taken(), QList<int>({1}));
+    // ... but not across a pause, nor across a change of direction.
+    now += 1000;
+    wheel(QPoint(0, -30));
+    now += 600;
+    wheel(QPoint(0, -30));
+    now += 100;
+    wheel(QPoint(0, 40));
+    EXPECT_EQ(taken(), QList<int>());
+
+    now += 1000;
+    wheel(QPoint(0, 120));
+    now += 1000;
+    wheel(QPoint(0, -120), Qt::ControlModifier);
+    now += 1000;
+    wheel(QPoint(0, 120), Qt::AltModifier);
+    EXPECT_EQ(taken(), QList<int>({-1, 10, -1000}));
+
+    // Horizontal scrolls, tiny deltas and the strip at the right edge go to the parent.
+    EXPECT_FALSE(wheel(QPoint(-120, 40)));
+    EXPECT_FALSE(wheel(QPoint(0, 1)));
+    EXPECT_FALSE(wheel(QPoint(0, -120), {}, QPoint(view.width() - 5, 100)));
+    EXPECT_TRUE(wheel(QPoint(0, -120), {}, QPoint(view.width() - 15, 100)));
+    EXPECT_EQ(taken(), QList<int>({1}));
+}
+
+TEST_F(GameBoardTest, ThreatIsShownForTheOpponent)
+{
+    QSignalSpy asked(&view, &GameBoardView::threatRequested);
+    view.showThreat();
+    ASSERT_EQ(asked.count(), 1);
+    const Board question = asked.at(0).at(0).value<Board>();
+    EXPECT_EQ(question.sideToMove(), Black);
+    EXPECT_EQ(question.getKey(), start().getKey());
+
+    view.setThreat(start(), coordinate("e7e5"));
+    EXPECT_FALSE(view.isAnimated()) << "an answer for White to move is not the threat";
+    view.setThreat(question, Move());
+    EXPECT_FALSE(view.isAnimated());
+    view.setThreat(question, coordinate("e7e5"));
+    EXPECT_TRUE(view.isAnimated());
+    EXPECT_EQ(view.animationDuration(), 600);
+    QTRY_VERIFY_WITH_TIMEOUT(!view.isAnimated(), 3000);
+    EXPECT_EQ(view.board().toFen(), start().toFen()) << "a shown move changes nothing";
+}
+
+TEST_F(GameBoardTest, QualityMarksOnTheTargetsOfADraggedPiece)
+{
+    view.setMerits(start(), startMerits());
+    const QPoint from = centre(view, square("g1"));
+    press(view, Qt::LeftButton, from);
+    move(view, from + QPoint(20, 0), Qt::LeftButton);
+    ASSERT_TRUE(view.isDragging());
+    const QImage image = paint(view);
+    release(view, Qt::LeftButton, from + QPoint(20, 0));
+    // f3 gets a translucent green disc (class 3), h3 an orange one (class 1); no mark elsewhere.
+    const QRgb f3 = pixelAt(image, centre(view, square("f3")));
+    const QRgb h3 = pixelAt(image, centre(view, square("h3")));
+    EXPECT_GT(qGreen(f3), qRed(f3) + 20);
+    EXPECT_GT(qRed(h3), qBlue(h3) + 60);
+    EXPECT_GT(qGreen(h3), qBlue(h3) + 20);
+    EXPECT_EQ(pixelAt(image, centre(view, square("e3"))), DarkSquareColor);
+    // The disc is a disc: a square's corner stays clear.
+    EXPECT_EQ(pixelAt(image, view.squareRect(square("f3")).topLeft() + QPoint(2, 2)), LightSquareColor);
+}
+
+TEST_F(GameBoardTest, PendingTurnsTheBackgroundRed)
+{
+    view.setPending(true);
+    EXPECT_TRUE(view.autoFillBackground());
+    EXPECT_EQ(view.palette().color(QPalette::Window), QColor(0xaf, 0x00, 0x00));
+    EXPECT_EQ(paint(view, 1.0, false).pixel(view.width() - 3, view.height() / 2), qRgb(0xaf, 0, 0));
+    view.setPending(false);
+    EXPECT_FALSE(view.autoFillBackground());
+}
+
+TEST(BoardMerits, QueriesInTheHelpersOrder)
+{
+    const BoardMerits merits = startMerits();
+    EXPECT_EQ(merits.bestMove(square("e2")), coordinate("e2e4"));
+    EXPECT_EQ(merits.bestMove(square("a2")), Move());
+    EXPECT_EQ(merits.bestMove(square("g1"), coordinate("g1f3")), coordinate("g1h3"));
+    EXPECT_EQ(merits.bestMove(square("g1"), coordinate("g1h3")), coordinate("g1f3")) << "wraps";
+    EXPECT_EQ(merits.bestMove(square("g1"), coordinate("b1c3")), coordinate("g1f3")) << "unlisted: from the top";
+    EXPECT_EQ(merits.bestMove(square("b1"), coordinate("b1c3")), Move()) << "unlisted never wraps";
+    EXPECT_EQ(merits.nextMove(square("f3"), square("g1")), coordinate("f2f3"));
+    EXPECT_EQ(merits.nextMove(square("f3"), square("f2")), coordinate("g1f3")) << "wraps to the first on f3";
+    EXPECT_EQ(merits.nextMove(square("f3"), square("a1")), Move());
+    EXPECT_TRUE(BoardMerits().bestMove(square("e2")).moveIsZero());
+
+    // Two promotions to one square: the earlier merit wins.
+    Move queen = coordinate("a7a8");
+    queen.setPromotionPiece(Queen);
+    Move knight = coordinate("a7a8");
+    knight.setPromotionPiece(Knight);
+    const BoardMerits promotions({{knight, 2}, {queen, 8}, {coordinate("a7b8"), -1}, {coordinate("a7a6"), 5}});
+    using Pairs = QList<QPair<unsigned char, int>>;
+    EXPECT_EQ(promotions.meritsFor(square("a7")), Pairs({{square("a8"), 2}, {square("a6"), 5}}));
+
+    EXPECT_EQ(BoardMerits::color(0), QColor(255, 0, 0, 160));
+    EXPECT_EQ(BoardMerits::color(7), QColor(17, 204, 17, 96));
+    EXPECT_EQ(BoardMerits::color(9).alpha(), 0);
+    EXPECT_EQ(BoardMerits::color(-2).alpha(), 0);
+}

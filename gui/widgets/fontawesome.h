@@ -1,0 +1,60 @@
+// Small symbols drawn as glyphs of the Font Awesome 4.7 icon font (compiled in as
+// ":/data/fonts/fontawesome.otf", family "FontAwesome") rather than as image files.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QHashFunctions>
+#include <QObject>
+#include <QPixmap>
+#include <QRect>
+
+class QPainter;
+
+// A glyph by its code point in Font Awesome 4.7; 0 is no glyph.
+enum FontAwesomeIcon : char16_t {
+    NoIcon = 0,
+    IconSearch = 0xF002,
+    IconStar = 0xF005,
+    IconCheck = 0xF00C,
+    IconClose = 0xF00D,
+    IconCog = 0xF013,
+    IconLock = 0xF023,
+    IconPlus = 0xF067,
+    IconMinus = 0xF068,
+    IconWarning = 0xF071,
+    IconPin = 0xF08D,
+    IconBars = 0xF0C9,
+    IconCaretDown = 0xF0D7,
+};
+
+inline size_t qHash(FontAwesomeIcon icon, size_t seed = 0) noexcept
+{
+    return ::qHash(uint(icon), seed);
+}
+
+class FontAwesome : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit FontAwesome(QObject *parent = nullptr);
+
+    // Registers the compiled-in font with the application's font database (once).
+    static bool registerFont();
+
+    void setPixelSize(int size);
+    QFont font() const { return m_font; }
+    void setColor(const QColor &color) { m_color = color; }
+
+    // The glyph centred in the rectangle with the painter's own font and pen.
+    static void draw(QPainter *painter, QRect rect, FontAwesomeIcon icon);
+    // A transparent square of the pixel size with the glyph over all of it.
+    QPixmap pixmap(FontAwesomeIcon icon) const;
+    static QPixmap icon(FontAwesomeIcon icon, QSize size, const QColor &color);
+    static QString iconSymbol(FontAwesomeIcon icon) { return QString(QChar(icon)); }
+
+private:
+    QFont m_font;
+    QColor m_color;
+};

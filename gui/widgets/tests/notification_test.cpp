@@ -1,0 +1,79 @@
+#include "notification.h"
+
+#include <appenvironment.h>
+
+#include <QLabel>
+#include <QTest>
+#include <QPointer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+TEST(Notification, FadeDelayFollowsTheTextLength)
+{
+    QWidget window;
+    window.resize(600, 400);
+    const struct
+    {
+        int length;
+        int delay;
+    } cases[] = {{10, 500}, {29, 1450}, {30, 1500}, {80, 1500}, {0, 0}};
+    for (const auto &c : cases) {
+        Notification *bubble = Notification::message(QString(c.length, QLatin1Char('x')), &window);
+        EXPECT_TRUE(bubble->fadeTimer()->isActive()) << c.length;
+        EXPECT_TRUE(bubble->fadeTimer()->isSingleShot());
+        EXPECT_EQ(bubble->fadeTimer()->interval(), c.delay) << c.length;
+    }
+}
+
+TEST(Notification, SecondMessageDeletesTheFirstAtOnce)
+{
+    QWidget window;
+    window.resize(600, 400);
+    QPointer<Notification> first = Notification::message(QStringLiteral("Copied"), &window);
+    ASSERT_FALSE(first.isNull());
+    QPointer<Notification> second = Notification::message(QStringLiteral("Pasted"), &window);
+    EXPECT_TRUE(first.isNull());
+    ASSERT_FALSE(second.isNull());
+    EXPECT_EQ(second->parentWidget(), &window);
+    // Centred over the window.
+    EXPECT_EQ(second->x(), (600 - 1) / 2 - (second->width() - 1) / 2);
+    EXPECT_EQ(second->y(), (400 - 1) / 2 - (second->height() - 1) / 2);
+    EXPECT_EQ(second->label()->font().pixelSize(), 40);
+}
+
+TEST(Notification, LongTextShrinksTo21PixelsAndIsElided)
+{
+    QWidget window;
+    window.resize(400, 300);
+    QWidget child(&window);
+    const QString text = QStringLiteral("This notice is far too long for a window only four hundred pixels wide");
+    Notification *bubble = Notification::message(text, &child);
+    EXPECT_EQ(bubble->parentWidget(), &window) << "the bubble lies over the widget's window";
+    const QLabel *label = bubble->label();
+    EXPECT_EQ(label->font().pixelSize(), 21);
+    EXPECT_TRUE(label->text().endsWith(QChar(0x2026)));
+    EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), 380);
+    EXPECT_GT(QFontMetrics(label->font()).horizontalAdvance(label->text()), 300);
+}
+
+TEST(Notification, WithoutAWindowTheBubbleIsATopLevelWindow)
+{
+    const QString text(300, QLatin1Char('w'));
+    Notification *bubble = Notification::message(text, nullptr);
+    EXPECT_TRUE(bubble->isWindow());
+    EXPECT_TRUE(bubble->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(bubble->label()->text(), text) << "10000 pixels of room";
+    delete bubble;
+}
+
+TEST(Notification, FadeDeletesTheBubble)
+{
+    QWidget window;
+    window.resize(400, 300);
+    QPointer<Notification> bubble = Notification::message(QStringLiteral("Gone"), &window);
+    bubble->fade();
+    for (int i = 0; i < 100 && bubble; ++i)
+        QTest::qWait(10);
+    EXPECT_TRUE(bubble.isNull());
+}
