@@ -327,6 +327,28 @@ TEST(OpeningIndexFile, DamagedContentsGiveTheEmptyIndex)
     }
 }
 
+// A sound file without a node of the start position: every game is numbered 0.
+TEST(OpeningIndexFile, AnIndexWithoutTheStartNumbersNothing)
+{
+    QByteArray bytes(OpeningIndexFile::HeaderSize, '\0');
+    bytes[0] = char(20);
+    bytes.append(OpeningIndexFile::HashEntrySize, '\0'); // a hash of one empty entry
+    bytes.append(QByteArray::fromHex("01000000")); // the root alone
+    bytes.append(OpeningIndexFile::NodeSize, '\0');
+    QString reason;
+    const OpeningIndexFile rootOnly = OpeningIndexFile::fromData(bytes, &reason);
+    ASSERT_EQ(rootOnly.treeSize(), 1u) << reason.toStdString();
+
+    const OpeningIndex::ChildLookup previous = OpeningIndex::childLookup();
+    s_installed = &rootOnly;
+    OpeningIndex::setChildLookup(&fixtureChild);
+    EXPECT_EQ(OpeningIndex::signature(gameOf(QStringLiteral("e4 e5 Nf3"))), 0u);
+    EXPECT_EQ(OpeningIndex::signature(simpleGameOf(movesOf(QStringLiteral("d4 d5")))), 0u);
+    EXPECT_EQ(OpeningIndex::signature(Game()), 0u);
+    OpeningIndex::setChildLookup(previous);
+    EXPECT_FALSE(rootOnly.positionSignature(Board::p_standardBoard.storedKey()).isValid());
+}
+
 TEST(OpeningIndexFile, AMissingOrDamagedFileIsLoggedAndAnswersNothing)
 {
     QTemporaryDir folder;
