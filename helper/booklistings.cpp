@@ -68,17 +68,14 @@ void BookMoveLine(engine::MoveCode move, const LocalBookRecord &record, int side
     }
     const uint32_t white = uint32_t((uint64_t(s.draws) + 2 * uint64_t(s.whiteWins)) * 500 / games);
     const int dp = kScoreToRatingDifference[(white + 5) / 10];
-    const bool whiteToMove = side == engine::kWhite;
-    const uint32_t score = whiteToMove ? white : 1000 - white;
-    const uint32_t wins = whiteToMove ? s.whiteWins : s.blackWins;
-    const uint32_t losses = whiteToMove ? s.blackWins : s.whiteWins;
+    // The score is the side to move's; results, ratings and performance are White's for both sides,
+    // as the application's reader of book lines (shared with the online books) expects them.
+    const uint32_t score = side == engine::kWhite ? white : 1000 - white;
     const int whiteElo = eloBase + s.whiteEloOffset, blackElo = eloBase + s.blackEloOffset;
-    const int own = whiteToMove ? whiteElo : blackElo;
-    const int opponents = whiteToMove ? blackElo : whiteElo;
-    const int performance = whiteToMove ? opponents + dp : opponents - dp;
+    const int performance = blackElo + dp;
     engine::SayLine("%s%s %2u.%u%% games=%u +%u=%u-%u year=%d elo=%u v %u perf=%d play=%u.%u%%", text,
-        ClassText(bookClass), score / 10, score % 10, games, wins, s.draws, losses, s.year, unsigned(own),
-        unsigned(opponents), performance, share / 10, share % 10);
+        ClassText(bookClass), score / 10, score % 10, games, s.whiteWins, s.draws, s.blackWins, s.year,
+        unsigned(whiteElo), unsigned(blackElo), performance, share / 10, share % 10);
 }
 
 } // namespace

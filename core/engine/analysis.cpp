@@ -5,6 +5,7 @@
 #include <QVarLengthArray>
 #include <QtEndian>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -268,6 +269,23 @@ Analysis Analysis::truncated(int count) const
     if (count >= 0 && count < m_moves.size())
         line.m_moves.resize(count);
     return line;
+}
+
+Analysis &Analysis::keepLegalMoves(const Board &board)
+{
+    Board position = board;
+    MoveBuffer legal;
+    for (qsizetype i = 0; i < m_moves.size(); ++i) {
+        position.generateLegalMoves(legal);
+        const Move *found = std::find(legal.begin(), legal.end(), m_moves.at(i));
+        if (found == legal.end()) {
+            m_moves.resize(i);
+            break;
+        }
+        m_moves[i] = *found;
+        position.doMove(*found);
+    }
+    return *this;
 }
 
 void Analysis::truncateMove(Move move)

@@ -19,6 +19,12 @@ public:
     // Change markers set by the analysis history.
     enum Symbol { NoSymbol = 0, SameMoveBetter = 1, SameMoveWorse = 2, NewBestMove = 3, FallenMove = 4 };
     enum Bound { Exact = 0, LowerBound = 1, UpperBound = 2 };
+    enum CommentFormat { ShortComment = 0, TimedComment = 1 };
+
+    // Layouts of Analysis::format shared by the panels and the analysis history.
+    static const QString PlainFormat;
+    static const QString StandardFormat;
+    static const QString DetailedFormat;
 
     Analysis() = default;
 
@@ -49,13 +55,25 @@ public:
     Board positionAfter(const Board &board, int count = -1) const;
     // A copy that keeps only the first count moves.
     Analysis truncated(int count) const;
+    // Keeps the moves up to the first one that is not a legal move in its place on the line
+    // played from board, each replaced by the legal move it names (for lines read from files).
+    Analysis &keepLegalMoves(const Board &board);
     QString formattedText() const { return m_formattedText; }
     QByteArray toByteArray() const;
 
-    // Text forms of the search figures.
+    // Text forms of the line (analysistext.cpp). A number is the line number the caller wants
+    // in the links ("pv:%1.%2"); 0 for a panel's own single line.
+    QString evaluationText() const;
+    QString evaluationHtml(int number) const;
     QString formattedTimeElapsed() const;
     QString statistics() const;
     QString nodeStatistics() const;
+    QString wdlScore() const;
+    QString formattedMoves(const Board &board, int number) const;
+    QString plainMoves(const Board &board) const;
+    QString comment(const QString &label, CommentFormat form) const;
+    // Expands a layout ("%e/%d %M", see analysistext.cpp), keeps the result as the formatted text.
+    QString format(const Board &board, const QString &layout, int number);
 
     void clear();
     void setDepth(int depth) { m_depth = depth; }

@@ -207,7 +207,7 @@ void GameBoardView::nextSuggestion(Square square)
         highlightSuggestion(m_merits.bestMove(square, m_suggestion));
 }
 
-void GameBoardView::setMerits(const Board &position, const BoardMerits &merits)
+void GameBoardView::setMerits(const Board &position, const MeritList &merits)
 {
     const Board shown = board();
     if (position.getKey() != shown.getKey() || position.sideToMove() != shown.sideToMove())
@@ -237,7 +237,7 @@ void GameBoardView::decoratePieces(QPainter &painter)
         for (qsizetype i = marks.size() - 1; i >= 0; --i) {
             const QRect square = squareRect(marks.at(i).first);
             const int merit = marks.at(i).second;
-            const QColor fill = BoardMerits::color(merit);
+            const QColor fill = MeritList::color(Merit(merit));
             QColor outline = fill;
             outline.setAlpha(qMin(fill.alpha(), 223) + 32);
             painter.setPen(QPen(outline, 0));

@@ -8,8 +8,9 @@
 // answers arrive through setMerits and setThreat, which drop answers for other positions.
 #pragma once
 
-#include "boardmerits.h"
 #include "interactiveboardview.h"
+
+#include <meritlist.h>
 
 #include <functional>
 
@@ -31,12 +32,12 @@ public:
     // The wheel gestures' clock in milliseconds; tests inject their own.
     void setClock(Clock clock) { m_clock = std::move(clock); }
 
-    const BoardMerits &merits() const { return m_merits; }
+    const MeritList &merits() const { return m_merits; }
     Move suggestion() const { return m_suggestion; }
 
 public slots:
     // The helper's merits for a position; kept only when it is the shown one.
-    void setMerits(const Board &position, const BoardMerits &merits);
+    void setMerits(const Board &position, const MeritList &merits);
     // The helper's best move for a position with the opponent to move; shown when it is ours.
     void setThreat(const Board &position, Move move);
 
@@ -68,7 +69,7 @@ private:
     void resetRequests();
     static Board opponentToMove(const Board &board);
 
-    BoardMerits m_merits;
+    MeritList m_merits;
     Move m_suggestion;
     bool m_meritsPending = false;
     Clock m_clock;

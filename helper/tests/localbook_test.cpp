@@ -46,7 +46,7 @@ TEST_F(HelperTest, BookMovesWithTheirStatistics)
         }));
 }
 
-TEST_F(HelperTest, BookMovesForBlackAreSeenFromBlack)
+TEST_F(HelperTest, BookMovesForBlackScoreForBlackAndCountForWhite)
 {
     BookContents book = Dated(2022, 11, 17);
     // White scores (10 + 2 x 20) / 40 = 62.5%.
@@ -55,9 +55,10 @@ TEST_F(HelperTest, BookMovesForBlackAreSeenFromBlack)
     EnableListings();
     Position("startpos moves e2e4");
     PrintBookMoves(engine::kBlack, Helper.optionFlags);
-    // Black's 37.5%; White's 63% is worth 95 points, Black performs that much below White's 2500.
+    // Black's score 37.5%; results, ratings and performance from White's side: White's 63% is worth
+    // 95 points over Black's 2450.
     EXPECT_EQ(Output(),
-        (std::vector<std::string> {"c7c5 37.5% games=40 +10=10-20 year=2021 elo=2450 v 2500 perf=2405 play=100.0%"}));
+        (std::vector<std::string> {"c7c5 37.5% games=40 +20=10-10 year=2021 elo=2500 v 2450 perf=2545 play=100.0%"}));
 }
 
 TEST_F(HelperTest, EloBaseChangesWithTheBookDate)

@@ -4,6 +4,8 @@
 #include "engineoption.h"
 #include "outputlines.h"
 
+#include "fuzzpositions.h"
+
 #include "board.h"
 
 #include <cstddef>
@@ -11,13 +13,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const bool initialized = [] {
-        Board::initialize();
-        return true;
-    }();
-    (void)initialized;
-    static const Board start(QStringLiteral("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));
-    static const Board blackToMove(QStringLiteral("r3k2r/1P6/8/3pP3/8/8/6p1/R3K2R b KQkq d6 0 40"));
+    const Board &start = fuzzStartPosition();
+    const Board &blackToMove = fuzzBlackToMove();
 
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     OutputLineSplitter splitter;

@@ -1,10 +1,22 @@
 // Developer tool: what a UCI engine announces (own name, author, features, options), and with
-// --analyse the lines of a short analysis as the application parses them.
+// --analyse the lines of a short analysis as the application parses them; with --annotate the
+// games of a PGN file annotated by the engine and the helper process, printed as PGN.
 //
 //   engine-probe ENGINE [--analyse FEN --ms N]
+//   engine-probe --annotate GAMES.pgn [--depth N] [--helper PATH] ENGINE
 #include "analysis.h"
+#include "analysiscache.h"
+#include "annotator.h"
 #include "engine.h"
 #include "enginedata.h"
+#include "gamestore.h"
+#include "torvexhelper.h"
+
+#include "formatpgn.h"
+#include "abstractimport.h"
+#include "importfactory.h"
+
+#include "paths.h"
 
 #include "board.h"
 #include "game.h"
@@ -13,10 +25,12 @@
 #include "services.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -99,6 +113,80 @@ int analyse(const EngineData &data, const QString &fen, int ms)
     return QCoreApplication::exec();
 }
 
+// The value after an option, or the fallback.
+QString optionValue(const QStringList &arguments, const QString &option, const QString &fallback = QString())
+{
+    const qsizetype at = arguments.indexOf(option);
+    return at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1) : fallback;
+}
+
+int annotate(const QStringList &arguments)
+{
+    const QString pgn = optionValue(arguments, QStringLiteral("--annotate"));
+    bool depthOk = false;
+    const int depth = optionValue(arguments, QStringLiteral("--depth"), QStringLiteral("12")).toInt(&depthOk);
+    const QString engineProgram = arguments.constLast();
+    if (pgn.isEmpty() || !depthOk || depth < 1 || engineProgram.startsWith(QLatin1String("-"))
+        || engineProgram == pgn) {
+        std::fprintf(stderr, "usage: engine-probe --annotate GAMES.pgn [--depth N] [--helper PATH] ENGINE\n");
+        return 2;
+    }
+
+    // The games, in a store of their own.
+    std::unique_ptr<AbstractImport> reader(ImportFactory::importer(pgn, pgn));
+    if (!reader || !reader->prepare()) {
+        std::fprintf(stderr, "engine-probe: cannot read %s\n", qPrintable(pgn));
+        return 1;
+    }
+    MemoryGameStore games(pgn);
+    while (reader->hasNext())
+        games.append(reader->next());
+    if (games.size() == 0) {
+        std::fprintf(stderr, "engine-probe: no games in %s\n", qPrintable(pgn));
+        return 1;
+    }
+
+    EngineData engine;
+    engine.detectEngine(engineProgram);
+    if (!engine.isValid()) {
+        std::fprintf(stderr, "engine-probe: %s did not answer as a UCI engine\n", qPrintable(engineProgram));
+        return 1;
+    }
+    engine.setLabel(engine.originalName());
+
+    // The analysis cache of this run lives in a temporary folder; the helper is the one beside
+    // this program unless another is named.
+    QTemporaryDir cacheRoot;
+    Paths::setCacheRoot(cacheRoot.path());
+    Services::add(new AnalysisCache);
+    const QString helper = optionValue(arguments, QStringLiteral("--helper"),
+        QCoreApplication::applicationDirPath() + QStringLiteral("/torvex-qn2"));
+    Services::addAnnotator(new TorvexHelper(nullptr, TorvexHelper::TextRequests, helper));
+
+    AnnotatorConfiguration configuration;
+    configuration.setEngineData(engine);
+    configuration.setDepth(depth);
+    QList<int> numbers;
+    for (int number = 1; number <= games.size(); ++number)
+        numbers.append(number);
+    Annotator annotator;
+    QObject::connect(&annotator, &Annotator::finished, [&](const QString &message) {
+        FormatPgn writer;
+        for (int number = 1; number <= games.size(); ++number) {
+            Game game = games.game(number);
+            out() << writer.saveGame(game) << '\n';
+        }
+        out().flush();
+        std::fprintf(stderr, "engine-probe: %s\n", qPrintable(message));
+        QCoreApplication::exit(message == Annotator::tr("Annotation was cancelled.") ? 1 : 0);
+    });
+    annotator.analyze(configuration, &games, numbers);
+    const int status = QCoreApplication::exec();
+    Services::addAnnotator(static_cast<TorvexHelper *>(nullptr));
+    Services::add(static_cast<AnalysisCache *>(nullptr));
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -110,8 +198,15 @@ int main(int argc, char **argv)
     Board::initialize();
 
     const QStringList arguments = QCoreApplication::arguments().mid(1);
+    if (arguments.contains(QLatin1String("--annotate"))) {
+        const int status = annotate(arguments);
+        Services::killer()->wait();
+        return status;
+    }
     if (arguments.isEmpty() || arguments.first().startsWith(QLatin1String("-"))) {
-        std::fprintf(stderr, "usage: engine-probe ENGINE [--analyse FEN --ms N]\n");
+        std::fprintf(stderr,
+            "usage: engine-probe ENGINE [--analyse FEN --ms N]\n"
+            "       engine-probe --annotate GAMES.pgn [--depth N] [--helper PATH] ENGINE\n");
         return 2;
     }
     EngineData data;

@@ -29,11 +29,12 @@ Move coordinate(const char *text)
 }
 
 // Merits as the helper lists them for the starting position, best first.
-BoardMerits startMerits()
+MeritList startMerits()
 {
-    return BoardMerits({{start().parseMove(QStringLiteral("e4")), 4}, {start().parseMove(QStringLiteral("d4")), 4},
-        {start().parseMove(QStringLiteral("Nf3")), 3}, {start().parseMove(QStringLiteral("e3")), 3},
-        {start().parseMove(QStringLiteral("Nh3")), 1}, {start().parseMove(QStringLiteral("f3")), 0}});
+    MeritList merits;
+    for (const auto &[san, merit] : {std::pair {"e4", 4}, {"d4", 4}, {"Nf3", 3}, {"e3", 3}, {"Nh3", 1}, {"f3", 0}})
+        merits.addEvaluation({start().parseMove(QString::fromLatin1(san)), Move(), Merit(merit)});
+    return merits;
 }
 
 class GameBoardTest : public testing::Test
@@ -344,31 +345,3 @@ TEST_F(GameBoardTest, PendingTurnsTheBackgroundRed)
     EXPECT_FALSE(view.autoFillBackground());
 }
 
-TEST(BoardMerits, QueriesInTheHelpersOrder)
-{
-    const BoardMerits merits = startMerits();
-    EXPECT_EQ(merits.bestMove(square("e2")), coordinate("e2e4"));
-    EXPECT_EQ(merits.bestMove(square("a2")), Move());
-    EXPECT_EQ(merits.bestMove(square("g1"), coordinate("g1f3")), coordinate("g1h3"));
-    EXPECT_EQ(merits.bestMove(square("g1"), coordinate("g1h3")), coordinate("g1f3")) << "wraps";
-    EXPECT_EQ(merits.bestMove(square("g1"), coordinate("b1c3")), coordinate("g1f3")) << "unlisted: from the top";
-    EXPECT_EQ(merits.bestMove(square("b1"), coordinate("b1c3")), Move()) << "unlisted never wraps";
-    EXPECT_EQ(merits.nextMove(square("f3"), square("g1")), coordinate("f2f3"));
-    EXPECT_EQ(merits.nextMove(square("f3"), square("f2")), coordinate("g1f3")) << "wraps to the first on f3";
-    EXPECT_EQ(merits.nextMove(square("f3"), square("a1")), Move());
-    EXPECT_TRUE(BoardMerits().bestMove(square("e2")).moveIsZero());
-
-    // Two promotions to one square: the earlier merit wins.
-    Move queen = coordinate("a7a8");
-    queen.setPromotionPiece(Queen);
-    Move knight = coordinate("a7a8");
-    knight.setPromotionPiece(Knight);
-    const BoardMerits promotions({{knight, 2}, {queen, 8}, {coordinate("a7b8"), -1}, {coordinate("a7a6"), 5}});
-    using Pairs = QList<QPair<unsigned char, int>>;
-    EXPECT_EQ(promotions.meritsFor(square("a7")), Pairs({{square("a8"), 2}, {square("a6"), 5}}));
-
-    EXPECT_EQ(BoardMerits::color(0), QColor(255, 0, 0, 160));
-    EXPECT_EQ(BoardMerits::color(7), QColor(17, 204, 17, 96));
-    EXPECT_EQ(BoardMerits::color(9).alpha(), 0);
-    EXPECT_EQ(BoardMerits::color(-2).alpha(), 0);
-}

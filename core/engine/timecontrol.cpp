@@ -1,0 +1,98 @@
+#include "timecontrol.h"
+
+#include "numbertext.h"
+
+TimeControl::TimeControl(const QString &text)
+{
+    QString times = text;
+    if (text.startsWith(QLatin1Char('m'))) {
+        m_mode = TimePerMove;
+        m_time[White] = m_time[Black] = 1;
+        bool ok = false;
+        const int ms = text.mid(1).toInt(&ok);
+        m_moveTime = ok && ms >= 100 ? ms : 100;
+        return;
+    }
+    if (text.contains(QLatin1Char('+'))) {
+        m_mode = GameTimeWithIncrement;
+        times = text.section(QLatin1Char('+'), 0, 0);
+        m_increment = decimalOrZero(text.section(QLatin1Char('+'), 1, 1));
+    } else if (text.contains(QLatin1Char('@'))) {
+        m_mode = TimePerPeriod;
+        times = text.section(QLatin1Char('@'), 0, 0);
+        m_moves = decimalOrZero(text.section(QLatin1Char('@'), 1, 1));
+    }
+    if (times.contains(QLatin1Char(':'))) {
+        m_time[White] = decimalOrZero(times.section(QLatin1Char(':'), 0, 0));
+        m_time[Black] = decimalOrZero(times.section(QLatin1Char(':'), 1, 1));
+    } else {
+        m_time[White] = m_time[Black] = decimalOrZero(times);
+    }
+}
+
+int TimeControl::initialTime(Color color) const
+{
+    const int seconds = time(color);
+    return seconds > 0 ? seconds : m_increment;
+}
+
+QString TimeControl::toString() const
+{
+    if (m_mode == TimePerMove)
+        return m_moveTime == 0 ? QStringLiteral("m0.1") : QStringLiteral("m%1").arg(m_moveTime);
+    QString text = QString::number(m_time[White]);
+    if (m_time[Black] != m_time[White])
+        text += QStringLiteral(":%1").arg(m_time[Black]);
+    if (m_mode == TimePerPeriod)
+        text += QStringLiteral("@%1").arg(m_moves);
+    else if (m_mode == GameTimeWithIncrement)
+        text += QStringLiteral("+%1").arg(m_increment);
+    return text;
+}
+
+QString TimeControl::description() const
+{
+    const int minutes = qMin(m_time[White], m_time[Black]) / 60;
+    switch (m_mode) {
+    case GameTime:
+        return tr("%n minutes per game", nullptr, minutes);
+    case GameTimeWithIncrement:
+        return tr("%n minutes per game plus %1 seconds per move", nullptr, minutes).arg(m_increment);
+    case TimePerPeriod:
+        return tr("%n minutes for each %1 moves", nullptr, minutes).arg(m_moves);
+    case TimePerMove:
+        if (m_moveTime != 0)
+            return tr("%n seconds per move", nullptr, qMax(1, m_moveTime / 1000));
+        return tr("%L1 second per move").arg(0.1, 0, 'g', 1);
+    }
+    return {};
+}
+
+int TimeControl::addedTime(int moveNumber) const
+{
+    switch (m_mode) {
+    case TimePerPeriod:
+        return m_moves > 0 && moveNumber % m_moves == 0 ? qMin(m_time[White], m_time[Black]) : 0;
+    case GameTimeWithIncrement:
+        return m_increment;
+    default:
+        return 0;
+    }
+}
+
+QString TimeControl::engineTimeString(int moveNumber) const
+{
+    switch (m_mode) {
+    case GameTimeWithIncrement:
+        return QStringLiteral("winc %1 binc %2").arg(qint64(m_increment) * 1000).arg(qint64(m_increment) * 1000);
+    case TimePerPeriod:
+        if (m_moves == 0)
+            return {};
+        return QStringLiteral("movestogo %1").arg(qint64(m_moves) - (qint64(moveNumber) - 1) % m_moves);
+    case TimePerMove:
+        return QStringLiteral("wtime %1 btime %2 movestogo 9").arg(8 * qint64(m_moveTime)).arg(8 * qint64(m_moveTime));
+    case GameTime:
+        break;
+    }
+    return {};
+}
