@@ -130,12 +130,20 @@ TEST_F(UsbTest, AMoveOnTheBoardReachesTheReceiverAndAShownMoveLightsItsSquares)
 
     // Once the board was found in step, the lights stay dark while the player moves.
     QSignalSpy inSync(&manager, &EboardDiscovery::inSync);
-    const int frames = board.read<int>([](BoardSimulator &b) { return b.ledFrames(); });
+    // The frame that darkened the lights on coming in step may still be on the line: count once
+    // the line has been quiet for a while.
+    auto ledFrames = [this] { return board.read<int>([](BoardSimulator &b) { return b.ledFrames(); }); };
+    int frames = ledFrames();
+    for (int settled = -1; settled != frames;) {
+        settled = frames;
+        spin(100);
+        frames = ledFrames();
+    }
     board.run([](BoardSimulator &b) { b.playMove(QStringLiteral("e2e4")); });
     ASSERT_TRUE(waitFor([&] { return moves.size() == 1; }));
     EXPECT_EQ(moves.at(0).toAlgebraic(), QStringLiteral("e2e4"));
     spin(50);
-    EXPECT_EQ(board.read<int>([](BoardSimulator &b) { return b.ledFrames(); }), frames);
+    EXPECT_EQ(ledFrames(), frames);
     EXPECT_EQ(inSync.count(), 0);
 
     Board afterE4 = Board::p_standardBoard;

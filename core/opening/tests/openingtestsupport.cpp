@@ -2,9 +2,12 @@
 
 #include "applicationenvironment.h"
 #include "log.h"
+#include "paths.h"
 #include "services.h"
+#include "test_paths.h"
 
 #include <QGuiApplication>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +19,11 @@ namespace {
     = testing::AddGlobalTestEnvironment(new ApplicationEnvironment<QGuiApplication>("opening_tests", [] {
           Board::initialize();
           Services::add(new Log);
+          // The shipped data of this build (the opening index), with private user folders.
+          static QTemporaryDir home;
+          Paths::overrideDefaultRoots(home.path() + QStringLiteral("/documents"),
+              home.path() + QStringLiteral("/cache"), home.path() + QStringLiteral("/config"));
+          Paths::setDataRoot(Paths::dataRootFor(QString::fromStdString(testpaths::binDir())));
       }));
 
 } // namespace

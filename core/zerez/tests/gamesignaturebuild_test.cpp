@@ -114,7 +114,7 @@ TEST_F(GameSignatureBuild, SetUpGamesHaveNoOpeningNumber)
 {
     OpeningIndex::setChildLookup([](quint32 parent, quint64, quint16) -> quint32 { return parent + 1; });
     const Game game = gameOf("e4 e5 Nf3");
-    EXPECT_EQ(game.signature().opening(), 3u);
+    EXPECT_EQ(game.signature().opening(), 4u); // three moves, then the end of the game
     Game setUp;
     setUp.setStartingBoard(Board(QStringLiteral("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1")));
     setUp.addMove(QStringLiteral("e4"));

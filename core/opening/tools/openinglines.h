@@ -1,0 +1,59 @@
+// The lines of the opening index. The public opening list names positions, not moves: each
+// listed position is linked to the start or to another listed position a few plies before it,
+// moving only the pieces that stand elsewhere in it, and its line is the shortest chain of such
+// links from the start (ties: more listed positions on the way, then the earlier link in file
+// order). Positions that no chain reaches are left out.
+#pragma once
+
+#include "board.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class OpeningLines
+{
+public:
+    struct Listed
+    {
+        QString epd;
+        QString eco;
+        QString name;
+        Board board;
+    };
+
+    // Reads the list (a header row, then EPD, ECO code and name separated by tabs); false with
+    // a message when it cannot be read or holds an invalid position.
+    bool read(const QString &path, QString *error);
+    // For tests and fixtures: the listed positions as (EPD, name) pairs.
+    bool setPositions(const QList<Listed> &positions, QString *error);
+
+    // Links every listed position, trying steps of up to `maxStep` plies.
+    void link(int maxStep = 6);
+
+    const QList<Listed> &positions() const { return m_positions; }
+    // The line of every linked position, in list order.
+    QList<QList<Move>> lines() const;
+    // The positions no chain reaches, as "ECO name (EPD)".
+    QStringList leftOut() const;
+    int linkedCount() const;
+
+    // Placement, side to move and castling rights: what the list tells of a position (its
+    // en-passant field follows other rules than our board's).
+    static quint64 linkKey(const Board &board);
+
+private:
+    struct Step
+    {
+        int from; // -1: the start
+        int to;
+        QList<Move> moves;
+    };
+    void shortestChains(const QList<Step> &steps);
+
+    QList<Listed> m_positions;
+    // Per position: the position it is linked from (-1 = the start, -2 = not linked) and the step.
+    QList<int> m_from;
+    QList<QList<Move>> m_step;
+    QList<int> m_plies; // the length of each linked position's line
+};
