@@ -1,5 +1,7 @@
 #include "database.h"
 
+#include "nativeimport.h"
+
 #include <configuration.h>
 #include <log.h>
 #include <paths.h>
@@ -44,9 +46,9 @@ const QStringList indexStatements = {
 
 // The registered statements (SqlDatabase::setQuery).
 enum Statement {
-    AppendGame = 0,
-    ReadHeader = 2,
-    ReadGame = 3,
+    AppendStatement = 0,
+    ReadHeaderStatement = 2,
+    ReadGameStatement = 3,
     ReadConfiguration = 6,
     WriteConfiguration = 7
 };
@@ -78,6 +80,8 @@ Database::Database(const QString &filename, QObject *parent)
     , m_workers(new WorkerPool(this))
 {
     connect(m_workers, &WorkerPool::workerFinished, this, &Database::workerFinished);
+    // Every import into a database may read another native file.
+    NativeImport::registerImporter();
 }
 
 Database::~Database()
@@ -121,13 +125,15 @@ IOStatus Database::create()
     return IOStatus::ok();
 }
 
-// The first steps of both openings: the backup put back, the name, the lock taken, the
-// file opened on the connection.
-IOStatus Database::openFile(DatabaseProtection::Reason reason, bool readOnly)
+void Database::beginOpening(DatabaseProtection::Reason reason)
 {
     checkForBackup();
     m_name = QFileInfo(filename()).completeBaseName();
     lock(reason);
+}
+
+IOStatus Database::connectFile(bool readOnly)
+{
     if (!QFile::exists(m_filename))
         return IOStatus::error(IOStatus::DoesNotExist, m_filename);
     if (!(readOnly ? m_connection->openReadOnly(m_filename) : m_connection->open(m_filename)))
@@ -137,26 +143,34 @@ IOStatus Database::openFile(DatabaseProtection::Reason reason, bool readOnly)
 
 IOStatus Database::open()
 {
-    const IOStatus opened = openFile(DatabaseProtection::Indexing, false);
-    if (!opened)
-        return opened;
+    beginOpening(DatabaseProtection::Indexing);
+    const IOStatus status = openReadWrite();
+    // The index worker releases the lock Indexing.
+    if (status)
+        m_workers->index(&m_index);
+    return status;
+}
+
+IOStatus Database::openReadWrite()
+{
+    const IOStatus connected = connectFile(false);
+    if (!connected)
+        return connected;
     if (!isFileWritable())
         lock(DatabaseProtection::FilePermission);
     ProgressOperation progress(this, tr("Opening %1").arg(filename()), 22);
     prepareQueries();
     if (!upgrade())
         return IOStatus::error(IOStatus::NewerVersion, m_filename);
-    const IOStatus status = readContents(&progress);
-    if (status)
-        readIndex();
-    return status;
+    return readContents(&progress);
 }
 
 IOStatus Database::openReadonly()
 {
-    const IOStatus opened = openFile(DatabaseProtection::FilePermission, true);
-    if (!opened)
-        return opened;
+    beginOpening(DatabaseProtection::FilePermission);
+    const IOStatus connected = connectFile(true);
+    if (!connected)
+        return connected;
     prepareQueries();
     // An older file is read as it is.
     if (isNewerVersion(storedVersion()))
@@ -191,24 +205,6 @@ IOStatus Database::readContents(ProgressOperation *progress)
     m_size = size;
     steps(1);
     return IOStatus::ok();
-}
-
-// Until the index worker runs in the background the index is read here, as far as it
-// is sound, and the indexing lock released as the worker's end would.
-void Database::readIndex()
-{
-    if (m_index.read(filename(), int(m_size)) < 0)
-        m_index.destroy();
-    workerFinished(WorkerType::Index);
-}
-
-void Database::workerFinished(WorkerType type)
-{
-    if (type != WorkerType::Index)
-        return;
-    unlock(DatabaseProtection::Indexing);
-    if (isIndexAvailable())
-        emit indexAvailable();
 }
 
 // A version with any of bits 8 to 15 set belongs to a newer, incompatible format.
@@ -262,23 +258,43 @@ void Database::checkForBackup()
         QFile::rename(old, m_filename);
 }
 
+bool Database::isReadOnly() const
+{
+    return isLockedBy(DatabaseProtection::FilePermission) || isLockedBy(DatabaseProtection::ZerezBase);
+}
+
+void Database::checkWriteAccess()
+{
+    const bool writable = isFileWritable();
+    const bool permitted = !isLockedBy(DatabaseProtection::FilePermission);
+    if (writable && !permitted)
+        unlock(DatabaseProtection::FilePermission);
+    else if (!writable && permitted)
+        lock(DatabaseProtection::FilePermission);
+}
+
 void Database::prepareQueries()
 {
     const QString columns = QStringLiteral("whiteplayer, blackplayer, event, site, result, round, date, "
                                            "eventdate, white_elo, black_elo, eco, length");
-    m_connection->setQuery(AppendGame,
+    m_connection->setQuery(AppendStatement,
         QStringLiteral(
             "INSERT INTO games (white, black, event_id, site_id, result, round, date, eventdate, "
             "white_elo, black_elo, eco, length, fen, mainline, game) VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
             "?, ?, ?, ?, ?, ?, ?)"));
     m_connection->setQuery(
-        ReadHeader, QStringLiteral("SELECT %1 FROM fullgames WHERE game_id=?").arg(columns));
-    m_connection->setQuery(ReadGame,
+        ReadHeaderStatement, QStringLiteral("SELECT %1 FROM fullgames WHERE game_id=?").arg(columns));
+    m_connection->setQuery(ReadGameStatement,
         QStringLiteral("SELECT %1, fen, mainline, game FROM fullgames WHERE game_id=?").arg(columns));
     m_connection->setQuery(ReadConfiguration, QStringLiteral("SELECT value FROM configuration WHERE key=?"));
     m_connection->setQuery(WriteConfiguration,
         QStringLiteral("INSERT OR REPLACE INTO configuration (key, value) VALUES (?, ?)"));
 
+    prepareCaches(m_tagCaches);
+}
+
+void Database::prepareCaches(TagCaches &caches)
+{
     const auto statements = [this](TagCache &cache, const QString &table, const QString &column) {
         cache.setDatabase(*m_connection,
             QStringLiteral("INSERT INTO %1 (%2_id, %2) VALUES (?, ?)").arg(table, column),
@@ -286,9 +302,9 @@ void Database::prepareQueries()
             QStringLiteral("UPDATE %1 SET %2=? WHERE %2_id=?").arg(table, column),
             QStringLiteral("DELETE FROM %1 WHERE %2_id=?").arg(table, column));
     };
-    statements(m_tagCaches.players(), QStringLiteral("players"), QStringLiteral("player"));
-    statements(m_tagCaches.sites(), QStringLiteral("sites"), QStringLiteral("site"));
-    statements(m_tagCaches.events(), QStringLiteral("events"), QStringLiteral("event"));
+    statements(caches.players(), QStringLiteral("players"), QStringLiteral("player"));
+    statements(caches.sites(), QStringLiteral("sites"), QStringLiteral("site"));
+    statements(caches.events(), QStringLiteral("events"), QStringLiteral("event"));
 }
 
 void Database::createIndices()

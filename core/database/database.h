@@ -5,20 +5,31 @@
 // brought up by create(), open() or openReadonly(); it has no close: destroying it
 // waits for its workers and releases the connection.
 //
+// Games are read by number from any thread (another thread reads through a connection
+// of its own), and written on the database's thread. A copy or an import may also run
+// on another thread: it then takes its lock on the database's thread before it starts,
+// is the only user of the connection while it runs, and hands the number of games, the
+// name caches and the deletion flags back to the database's thread when it ends; that
+// thread must keep processing events meanwhile.
+//
 // ":memory:" gives a database held in memory, whose signatures never touch the cache.
 #pragma once
 
 #include "databaseprotection.h"
+#include "databasequery.h"
 #include "indexfile.h"
 #include "tagcache.h"
 
 #include <delayedconnection.h>
+#include <gamesink.h>
 #include <iostatus.h>
 #include <workerpool.h>
 
+#include <game.h>
 #include <gamesignature.h>
 #include <tag.h>
 
+#include <QList>
 #include <QMap>
 #include <QObject>
 #include <QSet>
@@ -26,10 +37,16 @@
 #include <QStringList>
 #include <QVariant>
 
-class ProgressOperation;
-class SqlDatabase;
+#include <memory>
 
-class Database : public QObject
+class AbstractImport;
+class GameSet;
+class ProgressOperation;
+class QSqlQuery;
+class SqlDatabase;
+struct StoredGame;
+
+class Database : public QObject, public GameSink
 {
     Q_OBJECT
 
@@ -64,6 +81,13 @@ public:
     };
 
     static constexpr int FormatVersion = 3;
+    // Bulk writes commit after this many games.
+    static constexpr int CommitInterval = 5000;
+    // An import into a database of at most this many games drops the indexes on games
+    // for a large file and builds them once at its end.
+    static constexpr qint64 BulkIndexLimit = 9999;
+
+    enum ReadGame { ReadHeader = 0, ReadWholeGame = 1 };
 
     // The names of the columns in Column order, and the column of each header tag that
     // has one.
@@ -88,7 +112,7 @@ public:
 
     QString name() const { return m_name; }
     void setName(const QString &name) { m_name = name; }
-    qint64 size() const { return m_size; }
+    qint64 size() const override { return m_size; }
     bool isEmpty() const { return m_size == 0; }
 
     QString indexFilename() const;
@@ -117,7 +141,6 @@ public:
     DelayedConnection connection() const { return DelayedConnection(m_connection); }
     TagCaches &tagCache() { return m_tagCaches; }
     const TagCaches &tagCache() const { return m_tagCaches; }
-    QSet<int> deletedGames() const { return m_deleted; }
 
     void lock(DatabaseProtection::Reason reason) { m_protection.lock(reason); }
     void unlock(DatabaseProtection::Reason reason) { m_protection.unlock(reason); }
@@ -128,6 +151,59 @@ public:
     bool canWrite(const QString &operation) const;
     QString readLockReason() const { return m_protection.readLockReason(); }
     QString writeLockReason() const { return m_protection.writeLockReason(); }
+    // Held while the file cannot be written, and for a ZerezBase database.
+    bool isReadOnly() const;
+    // Takes or drops FilePermission as the file's write permission now says.
+    void checkWriteAccess();
+
+    // ---- Reading games (databasegames.cpp)
+    // The whole game, or its header only; an empty game when reading is locked or the
+    // game cannot be read. From another thread the game comes through that thread's
+    // own connection and does not carry its deletion flag.
+    Game game(int number);
+    Game gameHeader(int number);
+    // Reads on the database's own connection, on its thread.
+    Game readGame(int number, ReadGame what);
+    // Rows of all games, or of a set's games in the set's order; a query that may not
+    // read yields no rows.
+    DatabaseQuery gameList(int columns, DatabaseQuery::QueryOrder order = DatabaseQuery::SetOrder);
+    DatabaseQuery gameList(
+        int columns, const GameSet &set, DatabaseQuery::QueryOrder order = DatabaseQuery::SetOrder);
+
+    // ---- Writing games (databasegames.cpp)
+    // Appends the game as number N + 1.
+    bool appendGame(const Game &game) override;
+    // Appends to a database file that is not open, and to its index.
+    static bool appendGame(const QString &filename, const Game &game);
+    // Copies the games of a set of another database, or of this one, to the end.
+    bool appendGames(const GameSet &set);
+    // Appends every game the importer yields; cancelled while writing is refused.
+    IOStatus import(AbstractImport *importer);
+    // Overwrites a stored game; its deletion flag stays as it was.
+    bool replace(int number, const Game &game);
+    // Binds the game to the append statement, executes it and follows with the index,
+    // the number of games and the deletion flag.
+    bool saveGame(QSqlQuery &query, const Game &game);
+    void setSaveQuery(QSqlQuery &query, const Game &game);
+    // Removes every game above the number, with its deletion flag.
+    void truncate(int number);
+    // Folds the change signals of a batch into one notification at its end.
+    void beginTransaction();
+    void endTransaction();
+
+    // ---- Deletion flags and clean-up (databasecleanup.cpp)
+    bool toggleDeleted(const GameSet &set, bool flagged);
+    bool toggleDeleted(int number, bool flagged);
+    bool toggleAllDeleted(bool flagged);
+    bool isDeleted(int number) const { return m_deleted.contains(number); }
+    QSet<int> deletedGames() const { return m_deleted; }
+    // Start a clean-up worker: flagged games removed, the rest renumbered (in the set's
+    // order for a reorder), unused names dropped, the file compacted.
+    void removeDeletedGames();
+    void removeAndReorder(const GameSet &set);
+    // The clean-up itself, run by the clean-up worker while the lock Cleanup is held;
+    // its outcome reaches the database's thread with the worker's end.
+    void cleanup(const GameSet &set);
 
 signals:
     void indexAvailable();
@@ -135,17 +211,69 @@ signals:
     void gameChanged(int number);
     void sizeChanged(int size);
     void gamesChanged();
+    // A clean-up failed: the database is as it was, its backup kept.
+    void cleanupFailed(const QString &message);
 
 public slots:
     // The end of a worker, on this database's thread.
     void workerFinished(WorkerType type);
 
 private:
-    IOStatus openFile(DatabaseProtection::Reason reason, bool readOnly);
+    // What a bulk write on another thread works on, handed back at its end.
+    struct Contents
+    {
+        qint64 size = 0;
+        TagCaches caches;
+        QSet<int> deleted;
+    };
+    // What a clean-up found, for the database's thread.
+    struct CleanupOutcome
+    {
+        bool done = false;
+        qint64 size = 0;
+        QString error;
+    };
+    enum class BulkEnd { EndOfSource, Cancelled, SaveFailed, CommitFailed };
+
+    // The first steps of every opening: the backup put back, the name, the lock taken.
+    void beginOpening(DatabaseProtection::Reason reason);
+    // The file opened on the connection.
+    IOStatus connectFile(bool readOnly);
+    // The steps of a read-write opening after its lock: the file, its permission, the
+    // upgrade and the contents.
+    IOStatus openReadWrite();
     int storedVersion();
     static bool isNewerVersion(int version);
     IOStatus readContents(ProgressOperation *progress);
-    void readIndex();
+    void prepareCaches(TagCaches &caches);
+    void bindStored(QSqlQuery &query, const StoredGame &game);
+    bool saveStored(QSqlQuery &query, const StoredGame &game);
+
+    // The state writers change: the members, or the copy of a bulk write on another thread.
+    qint64 &writingSize() { return m_work ? m_work->size : m_size; }
+    TagCaches &writingCaches() { return m_work ? m_work->caches : m_tagCaches; }
+    QSet<int> &writingDeleted() { return m_work ? m_work->deleted : m_deleted; }
+    // Runs the function on the database's thread, waiting for it when called elsewhere.
+    template<class Function>
+    void onOwnThread(Function function);
+    // The write check and the lock Copying, on the database's thread; a write from
+    // another thread (foreign) gets the contents it works on.
+    bool beginBulkWrite(const QString &operation, bool foreign);
+    // Hands the contents back and releases the lock, on the database's thread.
+    void endBulkWrite(bool changed);
+    // Commits the games and the names written since the last commit; false, logged,
+    // when the commit fails.
+    bool commitBulk();
+    // Switches auto-commit on again, committing the rest; false, logged, on failure.
+    bool endAutoCommitOff();
+    void logCommitError();
+    void rollBackBulk(qint64 startSize, BulkEnd end);
+    BulkEnd copyGames(const GameSet &set, ProgressOperation &progress);
+    BulkEnd importGames(AbstractImport *importer, ProgressOperation &progress);
+    void emitSizeChanged();
+
+    bool runCleanup(const GameSet &set, ProgressOperation &progress, bool reorder, bool hasDeleted);
+    void finishCleanup();
 
     QString m_filename;
     QString m_name;
@@ -157,4 +285,9 @@ private:
     bool m_modified = false;
     DatabaseProtection m_protection;
     WorkerPool *m_workers;
+    bool m_inTransaction = false;
+    QList<int> m_changedGames;
+    qint64 m_transactionStartSize = 0;
+    std::unique_ptr<Contents> m_work;
+    CleanupOutcome m_cleanupOutcome;
 };

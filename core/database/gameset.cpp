@@ -3,6 +3,7 @@
 #include "database.h"
 
 #include <algorithm>
+#include <vector>
 
 GameSet::GameSet(Database *database)
     : m_database(database)
@@ -49,7 +50,18 @@ GameSet GameSet::fromString(Database *database, const QString &text)
 
 bool GameSet::isFull() const
 {
-    return size() == currentSize(m_database);
+    const qint64 games = currentSize(m_database);
+    if (m_linearAll)
+        return m_databaseSize == games;
+    if (m_games.size() != games)
+        return false;
+    std::vector<bool> seen(std::size_t(games + 1), false);
+    for (const int game : m_games) {
+        if (game < 1 || game > games || seen[std::size_t(game)])
+            return false;
+        seen[std::size_t(game)] = true;
+    }
+    return true;
 }
 
 int GameSet::value(qint64 index) const

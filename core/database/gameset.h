@@ -68,7 +68,9 @@ public:
 
     qint64 size() const { return m_linearAll ? m_databaseSize : m_games.size(); }
     bool isEmpty() const { return size() == 0; }
-    // As many entries as the database has games now (a count comparison only).
+    // Every game of the database now: the all-games form of its present size, or a list
+    // that holds each of 1 to N exactly once (a count alone would take a list with a
+    // repeated number for every game).
     bool isFull() const;
     int operator[](qint64 index) const { return m_linearAll ? int(index + 1) : m_games.at(index); }
     // The number at the index, 0 outside the set.

@@ -87,6 +87,7 @@ bool IndexFile::create(const QString &path, int count)
 
 bool IndexFile::createHeader(const QString &path)
 {
+    m_fileRecords = -1;
     m_file.close();
     m_memoryOnly = isMemoryPath(path);
     if (m_memoryOnly)
@@ -101,6 +102,7 @@ bool IndexFile::createHeader(const QString &path)
 
 bool IndexFile::readHeader(const QString &path, int count)
 {
+    m_fileRecords = -1;
     m_file.close();
     m_memoryOnly = isMemoryPath(path);
     if (m_memoryOnly)
@@ -183,6 +185,7 @@ int IndexFile::read(const QString &path, int count)
         }
     }
     const qint64 end = gameStart(int(wanted) + 1);
+    m_fileRecords = -1;
     if (m_file.size() > end)
         m_file.resize(end);
     m_file.seek(end);
@@ -202,9 +205,14 @@ void IndexFile::append(const GameSignature &signature)
         m_signatures.append(signature);
         return;
     }
-    if (!m_file.isOpen() || gamesFromFileSize() != m_signatures.size())
+    if (!m_file.isOpen())
         return;
-    writeRecord(gameStart(size() + 1), signature);
+    // The file's record count is asked once, not at every game: asking flushes the file.
+    if (m_fileRecords < 0)
+        m_fileRecords = gamesFromFileSize();
+    if (m_fileRecords != m_signatures.size())
+        return;
+    m_fileRecords = writeRecord(gameStart(size() + 1), signature) ? m_fileRecords + 1 : -1;
     m_signatures.append(signature);
 }
 
@@ -213,8 +221,8 @@ void IndexFile::replace(int n, const GameSignature &signature)
     if (n < 1 || n > size() || !isOpen())
         return;
     m_signatures[n - 1] = signature;
-    if (!m_memoryOnly)
-        writeRecord(gameStart(n), signature);
+    if (!m_memoryOnly && !writeRecord(gameStart(n), signature))
+        m_fileRecords = -1;
 }
 
 GameSignature IndexFile::signature(int n) const
@@ -227,6 +235,7 @@ void IndexFile::truncate(int n)
     if (n < 0 || n >= size())
         return;
     m_signatures.resize(n);
+    m_fileRecords = -1;
     if (!m_memoryOnly && m_file.isOpen() && gamesFromFileSize() >= n)
         m_file.resize(gameStart(n + 1));
 }
@@ -236,6 +245,7 @@ void IndexFile::rewrite()
 {
     if (m_memoryOnly)
         return;
+    m_fileRecords = -1;
     m_file.resize(HeaderSize);
     m_file.seek(HeaderSize);
     m_file.write(reinterpret_cast<const char *>(m_signatures.constData()), qint64(size()) * RecordSize);
@@ -283,11 +293,13 @@ void IndexFile::flush()
 
 void IndexFile::close()
 {
+    m_fileRecords = -1;
     m_file.close();
 }
 
 void IndexFile::removeFile()
 {
+    m_fileRecords = -1;
     m_file.close();
     if (!m_memoryOnly && !m_file.fileName().isEmpty())
         m_file.remove();

@@ -81,5 +81,8 @@ private:
 
     QFile m_file;
     QList<GameSignature> m_signatures;
+    // The records the open file holds, as far as this object wrote them; -1 when the
+    // file must be asked.
+    qint64 m_fileRecords = -1;
     bool m_memoryOnly = false;
 };

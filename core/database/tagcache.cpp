@@ -157,6 +157,14 @@ void TagCache::rollback()
     m_lastId = m_committedId;
 }
 
+void TagCache::copyNames(const TagCache &other)
+{
+    m_names = other.m_names;
+    m_committedId = other.m_committedId;
+    m_lastId = other.m_lastId;
+    m_autoCommitting = other.m_autoCommitting;
+}
+
 TagCache &TagCaches::cache(Tag tag)
 {
     return tag == TagSite ? m_sites : tag == TagEvent ? m_events : m_players;
@@ -177,6 +185,28 @@ void TagCaches::setAutoCommitting(bool on)
     m_players.setAutoComitting(on);
     m_events.setAutoComitting(on);
     m_sites.setAutoComitting(on);
+}
+
+bool TagCaches::retrieve()
+{
+    const bool players = m_players.retrieve();
+    const bool events = m_events.retrieve();
+    const bool sites = m_sites.retrieve();
+    return players && events && sites;
+}
+
+void TagCaches::commit()
+{
+    m_players.commit();
+    m_events.commit();
+    m_sites.commit();
+}
+
+void TagCaches::copyNames(const TagCaches &other)
+{
+    m_players.copyNames(other.m_players);
+    m_events.copyNames(other.m_events);
+    m_sites.copyNames(other.m_sites);
 }
 
 void TagCaches::rollback()

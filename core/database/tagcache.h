@@ -52,6 +52,9 @@ public:
     void commit();
     // Forgets the names added since the last commit; their ids are handed out again.
     void rollback();
+    // Takes the names and ids of another cache of the same table, keeping this cache's
+    // statements.
+    void copyNames(const TagCache &other);
 
 private:
     void insert(int id, const QString &name);
@@ -83,7 +86,11 @@ public:
     static bool isStored(Tag tag);
 
     void setAutoCommitting(bool on);
+    // Reloads all three; false when any select fails.
+    bool retrieve();
+    void commit();
     void rollback();
+    void copyNames(const TagCaches &other);
 
 private:
     TagCache m_players;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QList>
+#include <QtGlobal>
 
 class Game;
 
@@ -13,5 +14,5 @@ public:
     virtual ~GameSink() = default;
     // False when the game was not stored.
     virtual bool appendGame(const Game &game) = 0;
-    virtual int size() const = 0;
+    virtual qint64 size() const = 0;
 };

@@ -4,6 +4,8 @@
 #include "multipleimport.h"
 #include "pgnimport.h"
 
+#include <paths.h>
+
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
@@ -23,6 +25,10 @@ ImportFactory::Kind ImportFactory::kind(const QString &file)
     if (suffix == QLatin1String("tqp"))
         return Native;
     if (suffix == QLatin1String("cbh"))
+        return ZerezBase;
+    // Archives are read through the archive tool; without it they are not supported.
+    if ((suffix == QLatin1String("cbv") || suffix == QLatin1String("cbz"))
+        && !Paths::toolPath(Paths::ArchiveTool).isEmpty())
         return ZerezBase;
     if (suffix == QLatin1String("epd"))
         return Epd;
@@ -85,8 +91,11 @@ AbstractImport *ImportFactory::importer(const QString &file, const QString &desc
 
 AbstractImport *ImportFactory::importer(const QList<QString> &files, const QString &description)
 {
-    if (files.isEmpty())
+    // Nothing to import is no failure.
+    if (files.isEmpty()) {
+        lastFailure = IOStatus::ok();
         return nullptr;
+    }
     if (files.size() == 1)
         return importer(files.first(), description);
     auto *multiple = new MultipleImport;

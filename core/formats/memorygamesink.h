@@ -15,7 +15,7 @@ public:
         m_games.append(game);
         return true;
     }
-    int size() const override { return static_cast<int>(m_games.size()); }
+    qint64 size() const override { return m_games.size(); }
     const QList<Game> &games() const { return m_games; }
     void clear() { m_games.clear(); }
 

@@ -155,15 +155,20 @@ void SqlDatabase::setReadOnly(bool readOnly)
     exec(QStringLiteral("PRAGMA query_only=%1").arg(readOnly ? 1 : 0));
 }
 
-void SqlDatabase::setAutoCommitting(bool on)
+bool SqlDatabase::setAutoCommitting(bool on)
 {
     if (on == m_autoCommitting)
-        return;
+        return true;
     m_autoCommitting = on;
-    if (on)
-        m_database.commit();
-    else
-        m_database.transaction();
+    return on ? m_database.commit() : m_database.transaction();
+}
+
+bool SqlDatabase::rollback()
+{
+    if (m_autoCommitting)
+        return false;
+    m_autoCommitting = true;
+    return m_database.rollback();
 }
 
 bool SqlDatabase::commit()

@@ -40,8 +40,12 @@ public:
     QStringList queryToList(const QString &statement);
     void setReadOnly(bool readOnly);
 
-    void setAutoCommitting(bool on);
+    // False when the commit (switching on) or the begin (switching off) failed.
+    bool setAutoCommitting(bool on);
     bool isAutoCommitting() const { return m_autoCommitting; }
+    // Drops the open transaction and returns to auto-commit; false when none was open
+    // or the rollback failed.
+    bool rollback();
     bool commit();
     void execBatch(const QString &statement, const QVariantList &values);
 

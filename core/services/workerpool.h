@@ -7,6 +7,9 @@
 #include <QList>
 #include <QObject>
 
+class GameSet;
+class IndexFile;
+
 enum class WorkerType : int { Cleanup = 0, Index = 1 };
 
 // One background job of a database; run() does the whole job in the calling thread
@@ -34,6 +37,14 @@ public:
     ~WorkerPool() override;
 
     QObject *database() const { return parent(); }
+
+    // The starters of the database's workers; the database library defines them.
+    // An index worker for the database and its index file.
+    void index(IndexFile *index);
+    // A clean-up worker over an empty set of the database: nothing is reordered.
+    void cleanup();
+    // A clean-up worker that renumbers the games in the set's order.
+    void reorder(const GameSet &games);
 
     void start(AbstractWorker *worker);
     void removeFinished();

@@ -1,6 +1,7 @@
 #include "recordfuzzing.h"
 
 #include <indexfile.h>
+#include <nativeextradecoder.h>
 #include <nativedecoder.h>
 #include <nativeencoder.h>
 
@@ -37,6 +38,15 @@ void decodeRecords(const QByteArray &records)
     moves.contains(game.position());
     const Board setUp(QStringLiteral("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1"));
     SimpleGame(mainline, setUp).signature(ResultUnknown, 0, 0, 0);
+
+    // The scanner walks the same annotations without building the game.
+    const NativeExtraDecoder scanner(annotations);
+    scanner.findComment(QStringLiteral("a"));
+    scanner.findComment(QRegularExpression(QStringLiteral("[a-z]+")));
+    scanner.findNag(Nag(1));
+    scanner.containsStandardTag(32, QString());
+    scanner.containsExtraTag(QStringLiteral("WhiteClock"), QString());
+    scanner.tags();
 }
 
 void readIndex(const QByteArray &file, bool withHeader)

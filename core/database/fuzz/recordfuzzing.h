@@ -1,8 +1,9 @@
 // What the fuzzer does with one input, shared with the test that replays the inputs it
 // kept. The first byte chooses the reader: even, the two stored records of a game (the
 // main line as long as twice the second byte says, the annotations after it) decoded
-// into a game and replayed as a compact game; odd, a search-index file (the second byte
-// the number of games, bit 1 of the first a sound header in front of the rest).
+// into a game, replayed as a compact game and asked by the annotation scanner; odd, a
+// search-index file (the second byte the number of games, bit 1 of the first a sound
+// header in front of the rest).
 #pragma once
 
 #include <QByteArray>

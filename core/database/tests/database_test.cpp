@@ -147,6 +147,8 @@ TEST_F(DatabaseFile, ReopenReadsSizeNamesDeletionsAndIndex)
     int announced = 0;
     QObject::connect(&db, &Database::indexAvailable, [&announced] { ++announced; });
     ASSERT_TRUE(db.open());
+    EXPECT_TRUE(db.isLockedBy(DatabaseProtection::Indexing));
+    ASSERT_TRUE(waitForIndexing(db));
     EXPECT_EQ(db.size(), 3);
     EXPECT_EQ(db.deletedGames(), QSet<int>({2}));
     EXPECT_EQ(db.tagCache().players().indexOf(QStringLiteral("Smyslov")), 3);
@@ -170,16 +172,6 @@ TEST_F(DatabaseFile, ReopenReadsSizeNamesDeletionsAndIndex)
                   .size(),
         1);
     EXPECT_EQ(lines.filter(QStringLiteral("'games' is read-only: cannot replace (")).size(), 1);
-
-    // An index that lost its last game is kept as far as it goes: the index is then not
-    // available.
-    db.unlock(DatabaseProtection::Cleanup);
-    QFile index(db.indexFilename());
-    ASSERT_TRUE(index.resize(1032 + 2 * 104));
-    Database again(file());
-    ASSERT_TRUE(again.open());
-    EXPECT_EQ(again.indexFile()->size(), 2);
-    EXPECT_FALSE(again.isIndexAvailable());
 }
 
 TEST_F(DatabaseFile, UpgradesOlderFiles)

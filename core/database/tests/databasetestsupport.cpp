@@ -3,6 +3,7 @@
 #include <database.h>
 #include <nativeencoder.h>
 
+#include <abstractimport.h>
 #include <formatpgn.h>
 #include <log.h>
 #include <pgnimport.h>
@@ -77,6 +78,49 @@ bool writeGame(Database &database, const Game &game)
     return true;
 }
 
+QList<Game> numberedGames(int count)
+{
+    const QList<Game> openings = gamesFromPgn(QStringLiteral(
+        "[Event \"Open\"]\n[Site \"Riga\"]\n[Date \"1960.03.15\"]\n\n1. e4 e5 2. Nf3 {main} Nc6 $1 1-0\n\n"
+        "[Event \"Cup\"]\n[Site \"Oslo\"]\n\n1. d4 d5 (1... Nf6 2. c4) 2. c4 0-1\n\n"
+        "[Event \"Cup\"]\n\n1. c4 e5 2. Nc3 1/2-1/2\n"));
+    QList<Game> games;
+    games.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        Game game = openings.at(i % openings.size());
+        game.setTag(TagRound, QString::number(i + 1));
+        game.setTag(TagWhite, QStringLiteral("Player %1").arg(i % 37));
+        game.setTag(TagBlack, QStringLiteral("Player %1").arg((i + 5) % 41));
+        games.append(game);
+    }
+    return games;
+}
+
+bool appendAll(Database &database, const QList<Game> &games)
+{
+    for (const Game &game : games) {
+        if (!database.appendGame(game))
+            return false;
+    }
+    return true;
+}
+
+ListImport::ListImport(const QList<Game> &games, int finalProgress)
+    : m_games(games)
+    , m_finalProgress(finalProgress)
+{ }
+
+int ListImport::progress() const
+{
+    return m_games.isEmpty() ? m_finalProgress : int(m_next * m_finalProgress / m_games.size());
+}
+
+bool importAll(Database &database, const QList<Game> &games)
+{
+    ListImport importer(games);
+    return bool(database.import(&importer));
+}
+
 QString pgnOf(const Game &game)
 {
     FormatPgn format;
@@ -92,6 +136,11 @@ Game headerOf(const Game &game)
     if (game.hasNonstandardPosition())
         header.setStartingBoard(game.startingPosition());
     return header;
+}
+
+bool waitForIndexing(Database &database)
+{
+    return processEventsUntil([&database] { return !database.isLockedBy(DatabaseProtection::Indexing); });
 }
 
 QStringList takeLogLines()

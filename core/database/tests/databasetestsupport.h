@@ -6,6 +6,8 @@
 
 #include <servicestestsupport.h>
 
+#include <abstractimport.h>
+
 #include <game.h>
 
 #include <QString>
@@ -29,6 +31,35 @@ protected:
 Game gameFromPgn(const QString &pgn);
 // The games of a PGN text.
 QList<Game> gamesFromPgn(const QString &pgn);
+// That many distinct small games (moves, a comment, a NAG), numbered by their Round tag,
+// with a few dozen players.
+QList<Game> numberedGames(int count);
+// Games handed out from a list, with a chosen progress at the end and a chosen file
+// size class.
+class ListImport : public AbstractImport
+{
+public:
+    explicit ListImport(const QList<Game> &games, int finalProgress = 100);
+
+    bool hasNext() override { return m_next < m_games.size(); }
+    Game next() override { return m_games.at(m_next++); }
+    int progress() const override;
+    bool isLargeFile() const override { return m_large; }
+    IOStatus prepare() override { return IOStatus::ok(); }
+
+    bool m_large = false;
+
+private:
+    QList<Game> m_games;
+    qsizetype m_next = 0;
+    int m_finalProgress;
+};
+
+// The games appended one by one; false when any append fails.
+bool appendAll(Database &database, const QList<Game> &games);
+// The games imported in one bulk write (a commit per game would take seconds for
+// thousands of them).
+bool importAll(Database &database, const QList<Game> &games);
 // Stores the game as the next row of a database that was just created or opened, and
 // appends its signature to the index.
 bool writeGame(Database &database, const Game &game);
@@ -36,6 +67,8 @@ bool writeGame(Database &database, const Game &game);
 QString pgnOf(const Game &game);
 // A game holding the header of another (fixed tags, result, set-up start) and no moves.
 Game headerOf(const Game &game);
+// Processes events until the database's index worker has ended; false on a time-out.
+bool waitForIndexing(Database &database);
 // The log lines written since the last call.
 QStringList takeLogLines();
 

@@ -141,6 +141,9 @@ TEST_F(GameSetTest, LookUps)
         EXPECT_EQ(set.first(), 1);
         EXPECT_EQ(set.last(), 10);
     }
+    EXPECT_TRUE(GameSet(ten, {10, 9, 8, 7, 6, 5, 4, 3, 2, 1}).isFull());
+    EXPECT_FALSE(GameSet(ten, {1, 2, 3, 4, 5, 6, 7, 8, 9, 9}).isFull());
+    EXPECT_FALSE(GameSet(ten, {0, 2, 3, 4, 5, 6, 7, 8, 9, 10}).isFull());
     EXPECT_EQ(GameSet(ten, {9, 4, 4}).indexOf(4), 1);
     EXPECT_EQ(GameSet(ten, {4, 4, 9}).indexOf(4), 0);
     EXPECT_EQ(GameSet(ten, {3, 9}).nextPrevious(9, 1), 9);

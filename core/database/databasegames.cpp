@@ -1,0 +1,455 @@
+// Reading and writing the games of a native database: games by number from any thread,
+// game lists, appending one game or the games of a set, importing, replacing, rolling
+// back, and the bracket that folds change signals into one.
+#include "database.h"
+
+#include "gameset.h"
+#include "importpipeline.h"
+#include "storedgame.h"
+
+#include <abstractimport.h>
+#include <log.h>
+#include <progressoperation.h>
+#include <services.h>
+#include <sqldatabase.h>
+
+#include <partialdate.h>
+
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+
+namespace {
+
+// Registered statement 0 (Database::prepareQueries).
+constexpr int appendStatement = 0;
+
+// A header read: every column of the view but the two records.
+constexpr int headerColumns = DatabaseQuery::AllColumns
+    & ~(DatabaseQuery::column(DatabaseQuery::MainlineIndex)
+        | DatabaseQuery::column(DatabaseQuery::GameIndex));
+
+// A copy reads this many games of its set before it writes them, so that no statement
+// is open on a database while games are added to it.
+constexpr qint64 copyChunk = 1000;
+
+} // namespace
+
+template<class Function>
+void Database::onOwnThread(Function function)
+{
+    if (QThread::currentThread() == thread())
+        function();
+    else
+        QMetaObject::invokeMethod(this, function, Qt::BlockingQueuedConnection);
+}
+
+// ---- Reading
+
+Game Database::game(int number)
+{
+    if (!canRead())
+        return Game();
+    if (QThread::currentThread() == thread())
+        return readGame(number, ReadWholeGame);
+    // A fresh delayed connection: this thread reads through a connection of its own.
+    DatabaseQuery query(connection());
+    return query.exec(DatabaseQuery::AllColumns, number) ? query.game() : Game();
+}
+
+Game Database::gameHeader(int number)
+{
+    if (!canRead())
+        return Game();
+    if (QThread::currentThread() == thread())
+        return readGame(number, ReadHeader);
+    DatabaseQuery query(connection());
+    return query.exec(headerColumns, number) ? query.header() : Game();
+}
+
+Game Database::readGame(int number, ReadGame what)
+{
+    DatabaseQuery query(connection());
+    query.setDeleted(m_deleted);
+    if (!query.exec(what == ReadWholeGame ? DatabaseQuery::AllColumns : headerColumns, number))
+        return Game();
+    if (what == ReadWholeGame)
+        return query.game();
+    Game header = query.header();
+    if (isDeleted(number)) {
+        header.setDeleted(true);
+        header.setModified(false);
+    }
+    return header;
+}
+
+DatabaseQuery Database::gameList(int columns, DatabaseQuery::QueryOrder order)
+{
+    DatabaseQuery query(connection(), order);
+    if (canRead()) {
+        query.setDeleted(m_deleted);
+        query.exec(columns);
+    }
+    return query;
+}
+
+DatabaseQuery Database::gameList(int columns, const GameSet &set, DatabaseQuery::QueryOrder order)
+{
+    DatabaseQuery query(connection(), order);
+    if (canRead()) {
+        query.setDeleted(m_deleted);
+        query.exec(columns, set);
+    }
+    return query;
+}
+
+// ---- Writing one game
+
+void Database::setSaveQuery(QSqlQuery &query, const Game &game)
+{
+    bindStored(query, StoredGame::from(game));
+}
+
+void Database::bindStored(QSqlQuery &query, const StoredGame &game)
+{
+    TagCaches &caches = writingCaches();
+    query.bindValue(WhiteColumn, caches.players().add(game.white));
+    query.bindValue(BlackColumn, caches.players().add(game.black));
+    query.bindValue(EventColumn, caches.events().add(game.event));
+    query.bindValue(SiteColumn, caches.sites().add(game.site));
+    query.bindValue(ResultColumn, game.result);
+    query.bindValue(RoundColumn, game.round);
+    query.bindValue(DateColumn, game.date);
+    query.bindValue(EventDateColumn, game.eventDate);
+    query.bindValue(WhiteEloColumn, game.whiteElo);
+    query.bindValue(BlackEloColumn, game.blackElo);
+    query.bindValue(EcoColumn, game.eco);
+    query.bindValue(LengthColumn, game.length);
+    query.bindValue(FenColumn, game.fen);
+    query.bindValue(MainlineColumn, game.mainline);
+    query.bindValue(GameColumn, game.annotations);
+}
+
+bool Database::saveGame(QSqlQuery &query, const Game &game)
+{
+    return saveStored(query, StoredGame::from(game));
+}
+
+bool Database::saveStored(QSqlQuery &query, const StoredGame &game)
+{
+    bindStored(query, game);
+    if (!query.exec()) {
+        m_connection->logQuery(query);
+        return false;
+    }
+    m_index.append(game.signature);
+    const qint64 number = ++writingSize();
+    // Refused, with its warning, while a copy or an import holds its lock.
+    if (game.deleted)
+        toggleDeleted(int(number), true);
+    // A bulk write on another thread marks the database at its end.
+    if (!m_work)
+        setModified(true);
+    return true;
+}
+
+bool Database::appendGame(const Game &game)
+{
+    if (!canWrite(QStringLiteral("append game")))
+        return false;
+    QSqlQuery query = m_connection->prepare(appendStatement);
+    if (!saveGame(query, game))
+        return false;
+    if (!m_inTransaction)
+        emit sizeChanged(int(m_size));
+    return true;
+}
+
+bool Database::appendGame(const QString &filename, const Game &game)
+{
+    Database database(filename);
+    database.m_name = QFileInfo(filename).completeBaseName();
+    if (!database.openReadWrite() || !database.canWrite(QStringLiteral("append game")))
+        return false;
+    const int before = int(database.size());
+    QSqlQuery query = database.m_connection->prepare(appendStatement);
+    const StoredGame stored = StoredGame::from(game);
+    if (!database.saveStored(query, stored))
+        return false;
+    // An index that cannot take the game is extended at the next opening.
+    IndexFile::appendGame(filename, before, stored.signature);
+    return true;
+}
+
+bool Database::replace(int number, const Game &game)
+{
+    if (!canWrite(QStringLiteral("replace")))
+        return false;
+    QStringList assignments;
+    for (int column = WhiteColumn; column <= GameColumn; ++column)
+        assignments.append(m_columnNames.at(column) + QStringLiteral("=?"));
+    QSqlQuery query(m_connection->database());
+    query.setForwardOnly(true);
+    if (!query.prepare(QStringLiteral("UPDATE games SET %1 WHERE %2=?")
+                           .arg(assignments.join(QStringLiteral(", ")), m_columnNames.at(GameIdColumn))))
+        return false;
+    const StoredGame stored = StoredGame::from(game);
+    bindStored(query, stored);
+    query.bindValue(GameIdColumn, number);
+    if (!query.exec()) {
+        m_connection->logQuery(query);
+        return false;
+    }
+    // A number without a game changes nothing.
+    if (query.numRowsAffected() != 1)
+        return false;
+    m_index.replace(number, stored.signature);
+    setModified(true);
+    if (m_inTransaction)
+        m_changedGames.append(number);
+    else
+        emit gameChanged(number);
+    return true;
+}
+
+void Database::truncate(int number)
+{
+    TagCaches &caches = writingCaches();
+    caches.rollback();
+    caches.setAutoCommitting(true);
+    m_connection->setAutoCommitting(true);
+    m_connection->exec(QStringLiteral("DELETE FROM games WHERE game_id>%1").arg(number));
+    // Flags of the removed numbers would flag the games appended under them later.
+    m_connection->exec(QStringLiteral("DELETE FROM deleted WHERE game_id>%1").arg(number));
+    writingDeleted().removeIf([number](int game) { return game > number; });
+    writingSize() = number;
+    m_index.truncate(number);
+}
+
+// ---- Notifications
+
+void Database::beginTransaction()
+{
+    m_inTransaction = true;
+    m_transactionStartSize = m_size;
+}
+
+void Database::endTransaction()
+{
+    m_inTransaction = false;
+    if (m_changedGames.size() == 1)
+        emit gameChanged(m_changedGames.first());
+    else if (m_changedGames.size() > 1)
+        emit gamesChanged();
+    if (m_size != m_transactionStartSize)
+        emit sizeChanged(int(m_size));
+    m_changedGames.clear();
+}
+
+void Database::emitSizeChanged()
+{
+    if (!m_inTransaction)
+        emit sizeChanged(int(m_size));
+}
+
+// ---- Bulk writes
+
+bool Database::beginBulkWrite(const QString &operation, bool foreign)
+{
+    if (!canWrite(operation))
+        return false;
+    lock(DatabaseProtection::Copying);
+    // For a write on another thread: the contents it works on, its own statements on the
+    // connection for the names.
+    m_work.reset();
+    if (foreign) {
+        m_work = std::make_unique<Contents>();
+        m_work->size = m_size;
+        m_work->deleted = m_deleted;
+        prepareCaches(m_work->caches);
+        m_work->caches.copyNames(m_tagCaches);
+    }
+    return true;
+}
+
+void Database::endBulkWrite(bool changed)
+{
+    if (m_work) {
+        m_size = m_work->size;
+        m_tagCaches = std::move(m_work->caches);
+        m_deleted = std::move(m_work->deleted);
+        m_work.reset();
+    }
+    if (changed)
+        setModified(true);
+    unlock(DatabaseProtection::Copying);
+}
+
+bool Database::commitBulk()
+{
+    writingCaches().commit();
+    const bool committed = m_connection->setAutoCommitting(true);
+    if (!committed)
+        logCommitError();
+    m_connection->setAutoCommitting(false);
+    return committed;
+}
+
+bool Database::endAutoCommitOff()
+{
+    writingCaches().setAutoCommitting(true);
+    if (m_connection->setAutoCommitting(true))
+        return true;
+    logCommitError();
+    return false;
+}
+
+void Database::logCommitError()
+{
+    Services::log()->error(LogArea::Database,
+        QStringLiteral("SQL commit error '%1'").arg(m_connection->database().lastError().text()));
+}
+
+// Removes what a bulk write added. After a failed commit the caches may hold names the
+// table lacks: they read it again.
+void Database::rollBackBulk(qint64 startSize, BulkEnd end)
+{
+    truncate(int(startSize));
+    if (end == BulkEnd::CommitFailed)
+        writingCaches().retrieve();
+}
+
+Database::BulkEnd Database::copyGames(const GameSet &set, ProgressOperation &progress)
+{
+    Database *source = set.database();
+    // This copy's own lock would refuse reading its own database.
+    if (!source || (source != this && !source->canRead()))
+        return BulkEnd::EndOfSource;
+    const QSet<int> deleted = source->deletedGames();
+    QSqlQuery insert = m_connection->prepare(appendStatement);
+    qint64 written = 0;
+    for (qint64 first = 0; first < set.size(); first += copyChunk) {
+        QList<int> numbers;
+        const qint64 end = qMin(set.size(), first + copyChunk);
+        numbers.reserve(end - first);
+        for (qint64 i = first; i < end; ++i)
+            numbers.append(set[i]);
+        QList<Game> games;
+        {
+            DatabaseQuery query(source->connection());
+            query.setDeleted(deleted);
+            query.exec(DatabaseQuery::AllColumns, GameSet(source, numbers));
+            while (query.next())
+                games.append(query.game());
+        }
+        for (const Game &game : std::as_const(games)) {
+            if (++written % CommitInterval == 0 && !commitBulk())
+                return BulkEnd::CommitFailed;
+            if (progress.isCancelled())
+                return BulkEnd::Cancelled;
+            if (!saveGame(insert, game))
+                return BulkEnd::SaveFailed;
+            progress.nextStep();
+        }
+    }
+    return BulkEnd::EndOfSource;
+}
+
+bool Database::appendGames(const GameSet &set)
+{
+    bool allowed = false;
+    const bool foreign = QThread::currentThread() != thread();
+    onOwnThread([&] { allowed = beginBulkWrite(QStringLiteral("append games"), foreign); });
+    if (!allowed)
+        return false;
+    const qint64 startSize = writingSize();
+    writingCaches().setAutoCommitting(false);
+    m_connection->setAutoCommitting(false);
+    BulkEnd end;
+    {
+        Database *source = set.database();
+        ProgressOperation progress(this, source,
+            tr("Pasting %Ln games into %1", nullptr, int(set.size())).arg(m_name), int(set.size()));
+        end = copyGames(set, progress);
+    }
+    if (end == BulkEnd::EndOfSource && !endAutoCommitOff())
+        end = BulkEnd::CommitFailed;
+    if (end != BulkEnd::EndOfSource)
+        rollBackBulk(startSize, end);
+    const bool copied = end == BulkEnd::EndOfSource;
+    onOwnThread([&] {
+        endBulkWrite(copied);
+        if (copied)
+            emitSizeChanged();
+    });
+    return copied;
+}
+
+Database::BulkEnd Database::importGames(AbstractImport *importer, ProgressOperation &progress)
+{
+    QSqlQuery insert = m_connection->prepare(appendStatement);
+    ImportPipeline games(importer);
+    StoredGame game;
+    int sinceCommit = 0;
+    for (;;) {
+        if (progress.isCancelled())
+            return BulkEnd::Cancelled;
+        if (!games.next(&game))
+            return BulkEnd::EndOfSource;
+        if (!saveStored(insert, game))
+            return BulkEnd::SaveFailed;
+        if (++sinceCommit == CommitInterval) {
+            if (!commitBulk())
+                return BulkEnd::CommitFailed;
+            sinceCommit = 0;
+        }
+        progress.setStep(games.progress());
+    }
+}
+
+IOStatus Database::import(AbstractImport *importer)
+{
+    bool allowed = false;
+    const bool foreign = QThread::currentThread() != thread();
+    onOwnThread([&] { allowed = beginBulkWrite(QStringLiteral("import"), foreign); });
+    if (!allowed)
+        return IOStatus::cancelled();
+    const bool rebuildIndexes = writingSize() <= BulkIndexLimit && importer->isLargeFile();
+    if (rebuildIndexes)
+        dropIndices();
+    const qint64 startSize = writingSize();
+    writingCaches().setAutoCommitting(false);
+    m_connection->setAutoCommitting(false);
+    BulkEnd end;
+    {
+        ProgressOperation progress(this, importer->description(), 100);
+        end = importGames(importer, progress);
+        progress.setStep(importer->progress());
+    }
+    // Reaching the end of its source keeps the games, whatever the progress says.
+    if (end == BulkEnd::EndOfSource && !endAutoCommitOff())
+        end = BulkEnd::CommitFailed;
+    if (end != BulkEnd::EndOfSource)
+        rollBackBulk(startSize, end);
+    if (rebuildIndexes)
+        createIndices();
+    const qint64 added = writingSize() - startSize;
+    onOwnThread([&] {
+        endBulkWrite(added > 0);
+        if (added > 0)
+            emitSizeChanged();
+    });
+    switch (end) {
+    case BulkEnd::Cancelled:
+        return IOStatus::cancelled();
+    case BulkEnd::SaveFailed:
+    case BulkEnd::CommitFailed:
+        return IOStatus::error(IOStatus::CannotSave, m_filename);
+    case BulkEnd::EndOfSource:
+        break;
+    }
+    if (added == 0 && importer->hasErrors())
+        return IOStatus::error(IOStatus::IncorrectFormat, importer->filename());
+    return IOStatus::ok();
+}

@@ -1,0 +1,76 @@
+// Feeds an import with the games of an importer in their stored form. Reading the
+// source (parsing PGN, decoding another database) is sequential, turning each game into
+// its records and signature takes longer and is not, and writing rows is again
+// sequential: so the importer is driven on a thread of its own, a few threads make the
+// stored forms, and the importing thread only writes, all three at once. Games come out
+// in the importer's order.
+//
+// The importer belongs to the reading thread while the pipeline lives; the pipeline
+// stops and joins its threads when it is destroyed.
+#pragma once
+
+#include "storedgame.h"
+
+#include <game.h>
+
+#include <QList>
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class AbstractImport;
+
+class ImportPipeline
+{
+public:
+    explicit ImportPipeline(AbstractImport *importer);
+    ~ImportPipeline();
+    ImportPipeline(const ImportPipeline &) = delete;
+    ImportPipeline &operator=(const ImportPipeline &) = delete;
+
+    // The next game; false once the importer has no more.
+    bool next(StoredGame *game);
+    // The importer's progress after it read the games handed out so far.
+    int progress() const { return m_progress; }
+
+private:
+    static constexpr qsizetype batchSize = 32;
+
+    struct Batch
+    {
+        quint64 number = 0;
+        QList<Game> games;
+        QList<StoredGame> stored;
+        int progress = 0;
+        bool last = false;
+    };
+
+    void read(AbstractImport *importer);
+    void encode();
+    // Hands a full batch (or the last one) over to the encoders; false when stopping.
+    bool submit(std::unique_ptr<Batch> batch);
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::unique_ptr<Batch>> m_toEncode;
+    std::map<quint64, std::unique_ptr<Batch>> m_encoded;
+    int m_inFlight = 0;
+    int m_maxInFlight = 0;
+    quint64 m_nextNumber = 0;
+    bool m_readerDone = false;
+    std::atomic<bool> m_stopping {false};
+
+    // The writing thread's side.
+    std::unique_ptr<Batch> m_current;
+    qsizetype m_position = 0;
+    quint64 m_nextToHand = 0;
+    int m_progress = 0;
+    bool m_ended = false;
+
+    std::vector<std::thread> m_threads;
+};

@@ -1,0 +1,150 @@
+#include "indexworker.h"
+
+#include "database.h"
+#include "databasequery.h"
+#include "gameset.h"
+#include "indexfile.h"
+
+#include <log.h>
+#include <progressoperation.h>
+#include <services.h>
+
+#include <QElapsedTimer>
+
+namespace {
+
+void debug(const QString &text)
+{
+    Services::log()->debug(LogArea::Index, text);
+}
+
+} // namespace
+
+IndexWorker::IndexWorker(Database *database, IndexFile *index)
+    : m_name(database->name())
+    , m_database(database)
+    , m_index(index)
+    , m_filename(database->filename())
+    , m_games(int(database->size()))
+{ }
+
+void WorkerPool::index(IndexFile *index)
+{
+    start(new IndexWorker(qobject_cast<Database *>(database()), index));
+}
+
+void IndexWorker::run()
+{
+    const int present = read();
+    if (present != m_games) {
+        if (present == 0)
+            recreateIndex();
+        else
+            extend();
+    }
+    emit finished(WorkerType::Index);
+}
+
+int IndexWorker::read()
+{
+    QElapsedTimer timer;
+    timer.start();
+    const int read = m_index->read(m_filename, m_games);
+    if (read < 0) {
+        m_index->destroy();
+        debug(QStringLiteral("no index for '%1'").arg(m_filename));
+        return 0;
+    }
+    if (!verifySignatures()) {
+        m_index->destroy();
+        return 0;
+    }
+    if (read == m_games) {
+        debug(QStringLiteral("read cache (%1 games) of '%2' in %3 ms.")
+                  .arg(read)
+                  .arg(m_filename)
+                  .arg(timer.elapsed()));
+    } else {
+        debug(QStringLiteral("read partial cache (%1/%2 games) of '%3' in %4 ms.")
+                  .arg(read)
+                  .arg(m_games)
+                  .arg(m_filename)
+                  .arg(timer.elapsed()));
+    }
+    return read;
+}
+
+bool IndexWorker::verifySignatures()
+{
+    const int count = m_index->size();
+    if (count == 0)
+        return true;
+    QList<int> sample;
+    if (count == 1)
+        sample = {1};
+    else if (count == 2)
+        sample = {1, 2};
+    else if (count <= 10)
+        sample = {1, count - 1, count};
+    else
+        sample = {1, count / 2, count - 1, count};
+    DatabaseQuery query(m_database->connection());
+    query.exec(IndexColumns, GameSet(nullptr, sample));
+    int checked = 0;
+    while (query.next()) {
+        ++checked;
+        if (!(signature(query) == (*m_index)[query.id()])) {
+            debug(QStringLiteral("signature for game %1 of '%2' does not match index")
+                      .arg(query.id())
+                      .arg(m_filename));
+            return false;
+        }
+    }
+    // A game of the sample that cannot be read proves nothing either way.
+    return checked == sample.size();
+}
+
+bool IndexWorker::recreateIndex()
+{
+    debug(QStringLiteral("recreating cache for '%1'").arg(m_filename));
+    m_index->create(m_filename, m_games);
+    return extend();
+}
+
+bool IndexWorker::extend()
+{
+    const int present = m_index->size();
+    ProgressOperation progress(m_database, tr("Indexing %1").arg(m_name), m_games - present);
+    DatabaseQuery query(m_database->connection());
+    // The rows arrive in game order, so that each signature lands at its game's place.
+    if (present == 0) {
+        query.exec(IndexColumns);
+    } else {
+        query.exec(DatabaseQuery::selectStatement(IndexColumns)
+                + QStringLiteral(" WHERE game_id>%1 ORDER BY game_id").arg(present),
+            IndexColumns, GameSet(nullptr));
+    }
+    debug(QStringLiteral("extending index (games %1-%2) for '%3'")
+              .arg(present + 1)
+              .arg(m_games)
+              .arg(m_filename));
+    while (query.next()) {
+        if (progress.isCancelled()) {
+            debug(QStringLiteral("cancel indexing of '%1'").arg(m_filename));
+            m_index->close();
+            return false;
+        }
+        m_index->append(signature(query));
+        progress.nextStep();
+    }
+    m_index->flush();
+    return true;
+}
+
+GameSignature IndexWorker::signature(const DatabaseQuery &query)
+{
+    if (query.hasExtraInformation())
+        return query.game().signature();
+    return query.gameMoves().signature(
+        query.result(), query.whiteElo(), query.blackElo(), query.date().year());
+}

@@ -1,0 +1,137 @@
+// A small command-line tool over native databases, for benchmarks and reviews:
+//   dbtool [--cache FOLDER] import DB FILE...   imports the files (DB is created when
+//                                              missing): games imported, errors, speed
+//   dbtool [--cache FOLDER] info DB             games, names, flags, the search index
+//                                              and the file sizes
+// The search index lives in the cache folder: FOLDER, or the user's cache folder of
+// this program. Each verb is one function and one line of the verb table.
+#include <database.h>
+
+#include <abstractimport.h>
+#include <importfactory.h>
+#include <paths.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+void print(const QString &text)
+{
+    std::printf("%s\n", qPrintable(text));
+}
+
+int fail(const QString &text)
+{
+    std::fprintf(stderr, "dbtool: %s\n", qPrintable(text));
+    return 1;
+}
+
+// The index worker of an opening has ended.
+void waitForIndexing(Database &database)
+{
+    while (database.isLockedBy(DatabaseProtection::Indexing))
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+
+int importFiles(const QStringList &arguments)
+{
+    const QString path = arguments.first();
+    const QStringList files = arguments.mid(1);
+    Database database(path);
+    const IOStatus opened = QFileInfo::exists(path) ? database.open() : database.create();
+    if (!opened)
+        return fail(opened.errorMessage());
+    waitForIndexing(database);
+    QElapsedTimer timer;
+    timer.start();
+    const std::unique_ptr<AbstractImport> importer(
+        ImportFactory::importer(files, QStringLiteral("Importing %1").arg(files.join(QStringLiteral(", ")))));
+    if (!importer)
+        return fail(ImportFactory::lastError().errorMessage());
+    const qint64 before = database.size();
+    const IOStatus status = database.import(importer.get());
+    const double seconds = qMax<qint64>(1, timer.nsecsElapsed()) / 1e9;
+    const qint64 imported = database.size() - before;
+    print(QStringLiteral("games imported: %1").arg(imported));
+    print(QStringLiteral("errors: %1").arg(importer->errorCount()));
+    print(QStringLiteral("seconds: %1").arg(seconds, 0, 'f', 3));
+    print(QStringLiteral("games per second: %1").arg(qRound64(double(imported) / seconds)));
+    return status ? 0 : fail(status.isCancelled() ? QStringLiteral("cancelled") : status.errorMessage());
+}
+
+int showInfo(const QStringList &arguments)
+{
+    QElapsedTimer timer;
+    timer.start();
+    Database database(arguments.first());
+    const IOStatus opened = database.open();
+    if (!opened)
+        return fail(opened.errorMessage());
+    waitForIndexing(database);
+    const qint64 openingMs = timer.elapsed();
+    const qint64 games = database.size();
+    print(QStringLiteral("games: %1").arg(games));
+    print(QStringLiteral("players: %1").arg(database.tagCache().players().size()));
+    print(QStringLiteral("events: %1").arg(database.tagCache().events().size()));
+    print(QStringLiteral("sites: %1").arg(database.tagCache().sites().size()));
+    print(QStringLiteral("flagged games: %1").arg(database.deletedGames().size()));
+    print(database.isIndexAvailable()
+            ? QStringLiteral("index: complete (%1 signatures)").arg(database.indexFile()->size())
+            : QStringLiteral("index: incomplete (%1 of %2 signatures)")
+                  .arg(database.indexFile()->size())
+                  .arg(games));
+    print(QStringLiteral("opened with its index in: %1 ms").arg(openingMs));
+    print(QStringLiteral("database file: %1 bytes").arg(QFileInfo(database.filename()).size()));
+    print(QStringLiteral("index file: %1 (%2 bytes)")
+              .arg(database.indexFilename())
+              .arg(QFileInfo(database.indexFilename()).size()));
+    return 0;
+}
+
+struct Verb
+{
+    const char *name;
+    const char *arguments;
+    int minimumArguments;
+    int (*run)(const QStringList &arguments);
+};
+
+const Verb verbs[] = {
+    {"import", "DB FILE...", 2, importFiles},
+    {"info", "DB", 1, showInfo},
+};
+
+int usage()
+{
+    std::fprintf(stderr, "usage:\n");
+    for (const Verb &verb : verbs)
+        std::fprintf(stderr, "  dbtool [--cache FOLDER] %s %s\n", verb.name, verb.arguments);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("dbtool"));
+    QStringList arguments = QCoreApplication::arguments().mid(1);
+    Paths::setDataRoot(Paths::dataRootFor(QCoreApplication::applicationDirPath()));
+    if (arguments.size() >= 2 && arguments.first() == QLatin1String("--cache")) {
+        Paths::setCacheRoot(arguments.at(1));
+        arguments = arguments.mid(2);
+    }
+    if (arguments.isEmpty())
+        return usage();
+    const QString name = arguments.takeFirst();
+    for (const Verb &verb : verbs) {
+        if (name == QLatin1String(verb.name))
+            return arguments.size() < verb.minimumArguments ? usage() : verb.run(arguments);
+    }
+    return usage();
+}
