@@ -31,7 +31,7 @@ if [ ! -x "$TKSCID" ] || [ ! -f "$SCID_TOOLS/scid_import.tcl" ]; then
   echo "scid: not installed"
   exit 0
 fi
-"$TKSCID" "$SCID_TOOLS/scid_import.tcl" "$work/scid" "$PGN" 2>/dev/null | head -1 | sed 's/^/scid: /'
+"$TKSCID" "$SCID_TOOLS/scid_import.tcl" "$work/scid" "$PGN" 2>/dev/null | sed -n 1p | sed 's/^/scid: /'
 TREE="$(dirname "$0")/lib/scid-tree.tcl"
 echo "scid: start position: $("$TKSCID" "$TREE" "$work/scid" start 2>/dev/null)"
 echo "scid: Najdorf 5...a6: $("$TKSCID" "$TREE" "$work/scid" 'rnbqkb1r/1p2pppp/p2p1n2/8/3NP3/2N5/PPP2PPP/R1BQKB1R w KQkq - 0 6' 2>/dev/null)"

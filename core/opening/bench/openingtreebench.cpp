@@ -79,7 +79,7 @@ void supersede(Database *database, const Board &board)
     thread.quit();
     thread.wait();
     delete tree;
-    std::printf("superseded search stopped after: %lld us (searched alone: see the line without the index)\n",
+    std::printf("superseded search (start position without the index, 20 ms in) stopped after: %lld us\n",
         qlonglong(micros));
 }
 
