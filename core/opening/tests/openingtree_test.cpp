@@ -19,8 +19,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -72,40 +74,76 @@ private:
     std::unique_ptr<Database> m_database;
 };
 
-// A tree living in a thread of its own, as the tree panel keeps it.
-class TreeThread
+// A tree living in a thread of its own, as the tree panel keeps it. The searches are handed to
+// the thread under a standard mutex rather than as queued calls, so that the thread sanitizer sees
+// every hand-over (it cannot see into Qt's own event queue).
+class TreeThread : public QThread
 {
 public:
     explicit TreeThread(const GameSet &filter)
         : m_tree(new OpeningTree(filter))
     {
         QObject::connect(m_tree, &OpeningTree::searchDone, m_tree, [this] { ++m_done; }, Qt::DirectConnection);
-        m_tree->moveToThread(&m_thread);
-        m_thread.start();
+        m_tree->moveToThread(this);
+        start();
     }
-    ~TreeThread()
+    ~TreeThread() override
     {
-        m_thread.quit();
-        m_thread.wait();
+        {
+            std::unique_lock lock(m_mutex);
+            m_quit = true;
+            m_changed.notify_all();
+            m_changed.wait(lock, [this] { return m_ended; });
+        }
+        wait();
         delete m_tree;
     }
     OpeningTree *operator->() const { return m_tree; }
 
     // Runs the search of a number in the tree's thread and returns once it has ended; true when
     // it reported its end.
-    bool run(int id, const Board &board)
+    bool runSearch(int id, const Board &board)
     {
+        std::unique_lock lock(m_mutex);
         const int before = m_done;
-        OpeningTree *tree = m_tree;
-        QMetaObject::invokeMethod(
-            tree, [tree, id, board] { tree->setPosition(id, board); }, Qt::BlockingQueuedConnection);
+        m_id = id;
+        m_board = board;
+        m_pending = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return !m_pending; });
         return m_done > before;
     }
-    bool search(const Board &board) { return run(m_tree->prepareNewSearch(), board); }
+    bool search(const Board &board) { return runSearch(m_tree->prepareNewSearch(), board); }
+
+protected:
+    void run() override
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [this] { return m_pending || m_quit; });
+            if (!m_pending)
+                break;
+            const int id = m_id;
+            const Board board = m_board;
+            lock.unlock();
+            m_tree->setPosition(id, board);
+            lock.lock();
+            m_pending = false;
+            m_changed.notify_all();
+        }
+        m_ended = true;
+        m_changed.notify_all();
+    }
 
 private:
-    QThread m_thread;
     OpeningTree *m_tree;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_pending = false;
+    bool m_quit = false;
+    bool m_ended = false;
+    int m_id = 0;
+    Board m_board;
     std::atomic<int> m_done {0};
 };
 
@@ -273,10 +311,10 @@ TEST_F(OpeningTreeTest, AnOutdatedSearchDoesNothing)
     const int newest = tree->prepareNewSearch();
     EXPECT_TRUE(tree->isCancelled(outdated));
     EXPECT_FALSE(tree->isCancelled(newest));
-    EXPECT_FALSE(tree.run(outdated, positionAfter(QStringLiteral("e4"))));
+    EXPECT_FALSE(tree.runSearch(outdated, positionAfter(QStringLiteral("e4"))));
     EXPECT_TRUE(tree->isBusy());
     EXPECT_EQ(rowsOf(tree->moves()), before);
-    ASSERT_TRUE(tree.run(newest, positionAfter(QStringLiteral("e4"))));
+    ASSERT_TRUE(tree.runSearch(newest, positionAfter(QStringLiteral("e4"))));
     EXPECT_FALSE(tree->isBusy());
     EXPECT_EQ(rowsOf(tree->moves()), (Rows {{"1...c5", 1}, {"1...e5", 3}}));
 }
