@@ -34,8 +34,8 @@ bool indexTellsMove(Move move)
 
 void logCancel(int id, const QString &fen, const QElapsedTimer &timer)
 {
-    Services::log()->debug(
-        LogArea::Tree, QStringLiteral("cancel search %1 (%2) after %3 ms.").arg(id).arg(fen).arg(timer.elapsed()));
+    Services::log()->debug(LogArea::Tree,
+        QStringLiteral("cancel search %1 (%2) after %3 ms.").arg(id).arg(fen).arg(timer.elapsed()));
 }
 
 } // namespace

@@ -34,7 +34,8 @@ int writeGames(const QStringList &arguments)
         std::fprintf(stderr, "opening-tree-bench: the opening index is missing\n");
         return 1;
     }
-    const auto games = indexlinegames::generate(OpeningIndex::data(), arguments[0].toInt(), arguments[1].toUInt());
+    const auto games
+        = indexlinegames::generate(OpeningIndex::data(), arguments[0].toInt(), arguments[1].toUInt());
     if (!indexlinegames::writePgn(games, arguments[2])) {
         std::fprintf(stderr, "opening-tree-bench: cannot write %s\n", qPrintable(arguments[2]));
         return 1;
@@ -46,8 +47,8 @@ void searchOnce(OpeningTree &tree, const char *name, const Board &board, const c
 {
     tree.setPosition(tree.prepareNewSearch(), board);
     const OpeningTree::Statistics s = tree.statistics();
-    std::printf("%s, %s: %lld ms, %lld rows, %lld games found (%lld openings, %lld indexed, %lld loaded)\n", name,
-        index, qlonglong(s.milliseconds), qlonglong(tree.moves().size()), qlonglong(s.found),
+    std::printf("%s, %s: %lld ms, %lld rows, %lld games found (%lld openings, %lld indexed, %lld loaded)\n",
+        name, index, qlonglong(s.milliseconds), qlonglong(tree.moves().size()), qlonglong(s.found),
         qlonglong(s.openings), qlonglong(s.indexed), qlonglong(s.loaded));
 }
 
@@ -95,7 +96,8 @@ int search(QStringList arguments)
     QElapsedTimer timer;
     timer.start();
     const bool installed = OpeningIndexFile::install();
-    std::printf("opening index loaded in: %lld ms%s\n", qlonglong(timer.elapsed()), installed ? "" : " (missing)");
+    std::printf(
+        "opening index loaded in: %lld ms%s\n", qlonglong(timer.elapsed()), installed ? "" : " (missing)");
     timer.restart();
     Database database(arguments.first());
     const IOStatus opened = database.open();
@@ -105,7 +107,8 @@ int search(QStringList arguments)
     }
     while (database.isLockedBy(DatabaseProtection::Indexing))
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    std::printf("database: %lld games, opened in %lld ms\n", qlonglong(database.size()), qlonglong(timer.elapsed()));
+    std::printf(
+        "database: %lld games, opened in %lld ms\n", qlonglong(database.size()), qlonglong(timer.elapsed()));
 
     const Board najdorf(QString::fromLatin1(NajdorfFen));
     const OpeningIndexFile missing;

@@ -155,10 +155,12 @@ QString toPgn(const GeneratedGame &game, int number)
     text += QStringLiteral("[Date \"%1.??.??\"]\n")
                 .arg(game.year ? QString::number(game.year) : QStringLiteral("????"));
     text += QStringLiteral("[Round \"%1\"]\n").arg(number);
-    text += QStringLiteral("[White \"Player %1\"]\n[Black \"Player %2\"]\n").arg(number % 97).arg(number % 89);
+    text
+        += QStringLiteral("[White \"Player %1\"]\n[Black \"Player %2\"]\n").arg(number % 97).arg(number % 89);
     text += QStringLiteral("[Result \"%1\"]\n").arg(result);
     if (game.whiteElo)
-        text += QStringLiteral("[WhiteElo \"%1\"]\n[BlackElo \"%2\"]\n").arg(game.whiteElo).arg(game.blackElo);
+        text
+            += QStringLiteral("[WhiteElo \"%1\"]\n[BlackElo \"%2\"]\n").arg(game.whiteElo).arg(game.blackElo);
     text += QLatin1Char('\n');
     Board board = Board::p_standardBoard;
     QString moves;

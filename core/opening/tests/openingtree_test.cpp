@@ -83,7 +83,8 @@ public:
     explicit TreeThread(const GameSet &filter)
         : m_tree(new OpeningTree(filter))
     {
-        QObject::connect(m_tree, &OpeningTree::searchDone, m_tree, [this] { ++m_done; }, Qt::DirectConnection);
+        QObject::connect(
+            m_tree, &OpeningTree::searchDone, m_tree, [this] { ++m_done; }, Qt::DirectConnection);
         m_tree->moveToThread(this);
         start();
     }
@@ -163,7 +164,8 @@ QList<int> sorted(const GameSet &games)
     return numbers;
 }
 
-const char *const FixturePgn = R"([White "Adams"][Black "Brown"][Result "1-0"][Date "1998.01.01"][WhiteElo "2500"][BlackElo "2400"]
+const char *const FixturePgn
+    = R"([White "Adams"][Black "Brown"][Result "1-0"][Date "1998.01.01"][WhiteElo "2500"][BlackElo "2400"]
 1.e4 e5 2.Nf3 Nc6 3.Bb5 a6 4.Ba4 Nf6 5.O-O Be7 6.Re1 b5 7.Bb3 d6 8.c3 O-O 9.h3 Nb8 10.d4 Nbd7 1-0
 
 [White "Clark"][Black "Adams"][Result "0-1"][Date "2004.05.05"][WhiteElo "2300"][BlackElo "2500"]
@@ -358,7 +360,8 @@ TEST_F(OpeningTreeTest, ANewFilterStopsTheRunningSearch)
 // without it, and the index decides games.
 TEST_F(OpeningTreeTest, TheIndexChangesNothingButTheWork)
 {
-    const QList<indexlinegames::GeneratedGame> games = indexlinegames::generate(OpeningIndex::data(), 20000, 27);
+    const QList<indexlinegames::GeneratedGame> games
+        = indexlinegames::generate(OpeningIndex::data(), 20000, 27);
     const ImportedDatabase database(games);
     ASSERT_EQ(database.get()->size(), 20000);
 
