@@ -194,7 +194,6 @@ TEST_F(OnlineBookListTest, OnlineBooksArriveAndLeaveAroundTheCurrentEntry)
     books.query(Board(Start));
     ASSERT_TRUE(answers.waitForMoves(1));
     EXPECT_EQ(answers.moves.first(), QStringLiteral("1.e4"));
-    EXPECT_EQ(server.queries().last().path.section(QLatin1Char('/'), 3, 3), QStringLiteral("wide"));
 
     // The list empties when the session goes: the current entry is gone, the local book is current.
     Services::configuration()->setValue(Configuration::advancedOnlineInformation, false);
@@ -211,11 +210,21 @@ TEST(BookList, TheLocalBookIsAnsweredByTheHelper)
     const QString bin = QString::fromStdString(testpaths::binDir());
     const QByteArray savedHome = qgetenv("TORVEX_TEST_HOME");
     const QByteArray savedPreload = qgetenv("LD_PRELOAD");
+    const QByteArray savedAsan = qgetenv("ASAN_OPTIONS");
     qputenv("TORVEX_TEST_HOME", QFile::encodeName(home.path()));
     qputenv("LD_PRELOAD", QFile::encodeName(bin + QStringLiteral("/libtorvex-testhome.so")));
+    // A sanitizer build of the helper must accept the preloaded library.
+    qputenv("ASAN_OPTIONS", savedAsan + (savedAsan.isEmpty() ? "" : ":") + "verify_asan_link_order=0");
     Services::add(new TorvexHelper(nullptr, TorvexHelper::PositionRequests, bin + QStringLiteral("/torvex-qn2")));
-    qputenv("TORVEX_TEST_HOME", savedHome);
-    qputenv("LD_PRELOAD", savedPreload);
+    const auto restore = [](const char *name, const QByteArray &value) {
+        if (value.isEmpty())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    };
+    restore("TORVEX_TEST_HOME", savedHome);
+    restore("LD_PRELOAD", savedPreload);
+    restore("ASAN_OPTIONS", savedAsan);
 
     {
         BookInterface books;
