@@ -70,8 +70,9 @@ LiveRelay::LiveRelay(Database *database, QObject *parent)
     , m_plyCounts {0}
     , m_currentMoves {0}
 {
-    for (int number = 1; number <= m_database->size(); ++number)
-        addGame(m_database->game(number));
+    DatabaseQuery rows = m_database->gameList(DatabaseQuery::AllColumns);
+    while (rows.next())
+        addGame(rows.game());
 }
 
 void LiveRelay::addGame(const Game &game)
