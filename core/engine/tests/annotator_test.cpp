@@ -259,7 +259,7 @@ TEST_P(AnnotatorWithEngine, MarksThePlantedBlunderAndSumsUpTheGame)
     const QString summary = game.comment(game.lastMove());
     EXPECT_TRUE(summary.startsWith(QStringLiteral("White loses "))) << summary.toStdString();
     EXPECT_TRUE(summary.contains(QStringLiteral(", Black loses ")));
-    EXPECT_TRUE(summary.section(QStringLiteral(", Black"), 0, 0).contains(QRegularExpression(QStringLiteral("[1-9] (blunders|mistakes)"))))
+    EXPECT_TRUE(summary.section(QStringLiteral(", Black"), 0, 0).contains(QRegularExpression(QStringLiteral("[1-9] (blunders?|mistakes?)"))))
         << summary.toStdString();
 
     // Annotating again replaces the sentence.
