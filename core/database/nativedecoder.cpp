@@ -79,10 +79,11 @@ void NativeDecoder::decodeGame(
                  .arg(Game::MaxNodes - 1));
         plies = Game::MaxNodes - 1;
     }
+    // Room for the whole main line at once; what a refused move leaves unused is cut off.
     QList<Game::MoveNode> &nodes = game.m_moves;
-    nodes.resize(1);
-    nodes[0] = Game::MoveNode();
-    nodes.reserve(plies + 1);
+    nodes.resize(plies + 1);
+    Game::MoveNode *node = nodes.data();
+    node[0] = Game::MoveNode();
     // The position after each ply, for the variations that branch from the main line:
     // kept when the record starts with variations, as the encoder writes them, and for
     // main lines of ordinary length only, so that the buffer stays small.
@@ -105,14 +106,16 @@ void NativeDecoder::decodeGame(
                      .arg(ply + 1));
             break;
         }
-        nodes[ply].next = quint16(ply + 1);
-        nodes.emplaceBack(move, quint16(ply));
+        node[ply].next = quint16(ply + 1);
+        node[ply + 1] = Game::MoveNode(move, quint16(ply));
         board.doMove(move);
         if (builder)
             builder->add(board, move);
         if (keep)
             positions.push_back(board);
     }
+    if (ply < plies)
+        nodes.resize(ply + 1);
     game.m_plyCount = int(ply);
     game.m_currentBoard = start;
 

@@ -73,12 +73,11 @@ void Writer::utf8String(QByteArrayView utf8)
 
 bool Reader::utf8String(QByteArray &utf8)
 {
-    utf8.resize(0);
     const quint32 bytes = quint32(int32());
-    if (bytes == NullString || m_cutShort)
-        return false;
-    if (qsizetype(bytes) > remaining()) {
-        have(qsizetype(bytes));
+    if (bytes == NullString || m_cutShort || qsizetype(bytes) > remaining()) {
+        if (!m_cutShort && bytes != NullString)
+            have(qsizetype(bytes));
+        utf8.resize(0);
         return false;
     }
     const qsizetype units = qsizetype(bytes / 2);
