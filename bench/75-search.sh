@@ -3,9 +3,10 @@
 # on the same games: a header search for one White player (a name no other name contains),
 # the same with a result, and an exact position search (the position after the fourth ply of
 # the corpus's first game); both programs' counts (which must agree) and times. Then, on a
-# database of 1,000,000 games imported from ten seeds of the corpus generator (made once and
-# kept in the build's bench-data folder), a position search for an early opening position and
-# one for a middle-game position of the corpus's first game, on one core (target: under 1 s).
+# database of 1,000,000 games imported from ten seeds of the corpus generator (the corpus's own
+# and nine more; made once and kept in the build's bench-data folder), a position search for an
+# early opening position and one for a middle-game position of the corpus's first game, on one
+# core (target: under 1 s).
 set -euo pipefail
 source "$(dirname "$0")/lib/pgn-corpus.sh"
 
@@ -64,7 +65,9 @@ BIG_CACHE="$DATA/search-1000000-cache"
 if [ ! -f "$BIG.done" ]; then
   rm -rf "$BIG" "$BIG_CACHE"
   files=()
-  for seed in $(seq 1 10); do
+  # The corpus's own seed first, so that its first game is among the million.
+  files=("$CORPUS")
+  for seed in $(seq 1 9); do
     file="$DATA/pgn-corpus-$GAMES-$seed.pgn"
     if [ ! -s "$file" ]; then
       "$BUILD/bin/pgn-corpus" "$GAMES" "$seed" "$file.tmp"
@@ -74,7 +77,7 @@ if [ ! -f "$BIG.done" ]; then
   done
   dbtool "$BIG_CACHE" import "$BIG" "${files[@]}" >/dev/null
   touch "$BIG.done"
-  rm -f "${files[@]}"
+  rm -f "${files[@]:1}"
 fi
 for position in "early opening (1. g3 d5)|$EARLY" "middle game (after 11... Qb6)|$MIDDLE"; do
   read -r count seconds < <(ours "$BIG_CACHE" "$BIG" "position:\"${position#*|}\"")

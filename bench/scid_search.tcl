@@ -3,7 +3,9 @@
 # same with a result, and an exact position search; prints the counts and milliseconds.
 set db [sc_base open SCID4 [lindex $argv 0]]
 set white [lindex $argv 1]
-set result [lindex $argv 2]
+# Scid reads every character of its result option as one result ("1" White wins, "0" Black
+# wins, "=" a draw), so "1-0" would ask for both decisive results: pass the one character.
+set result [string map {1-0 1 0-1 0 1/2-1/2 = ½-½ =} [lindex $argv 2]]
 set fen [lindex $argv 3]
 puts "games: [sc_base numGames $db]"
 sc_filter reset $db dbfilter full

@@ -1,6 +1,7 @@
 #include "indexbasedsearch.h"
 
 #include <database.h>
+#include <indexfile.h>
 
 #include <progressoperation.h>
 
@@ -11,6 +12,7 @@ namespace {
 constexpr int DecidedSteps = 10;
 constexpr int CandidateSteps = 1;
 constexpr int ReadSteps = 9;
+constexpr qint64 ProgressBatch = 1 << 14;
 
 } // namespace
 
@@ -40,19 +42,32 @@ GameSet IndexBasedSearch::search(const GameSet &set)
     ProgressOperation progress(database, tr("Find matching games in %1...").arg(database->name()),
         int(qMin<qint64>(10 * set.size(), INT_MAX)), ProgressOperation::NotCancellable | ProgressOperation::ProcessEvents);
 
+    // The steps are handed to the progress in batches: the bar moves as it would step by
+    // step, without a call per game.
+    qint64 steps = 0;
+    const auto advance = [&progress, &steps](int weight) {
+        steps += weight;
+        if (steps >= ProgressBatch) {
+            progress.nextSteps(int(steps));
+            steps = 0;
+        }
+    };
     GameSet candidates(database);
+    const IndexFile &index = *database->indexFile();
+    const int indexed = index.size();
     for (const int game : set) {
-        switch (checkSignature(database->signature(game))) {
+        const GameSignature &signature = game >= 1 && game <= indexed ? index[game] : GameSignature::empty();
+        switch (checkSignature(signature)) {
         case ReadGame:
             candidates.append(game);
-            progress.nextSteps(CandidateSteps);
+            advance(CandidateSteps);
             break;
         case Match:
             result.append(game);
-            progress.nextSteps(DecidedSteps);
+            advance(DecidedSteps);
             break;
         default:
-            progress.nextSteps(DecidedSteps);
+            advance(DecidedSteps);
         }
     }
 
@@ -63,9 +78,10 @@ GameSet IndexBasedSearch::search(const GameSet &set)
             const quint16 found = checkGame(query);
             if (found != NotFound)
                 result.append(query.id(), found);
-            progress.nextSteps(ReadSteps);
+            advance(ReadSteps);
         }
     }
+    progress.nextSteps(int(steps));
     result.setDescription(description());
     return result;
 }

@@ -124,7 +124,7 @@ int searchGames(const QStringList &arguments)
     if (!search.error().isEmpty())
         return fail(search.error());
     print(QStringLiteral("games found: %1").arg(found.size()));
-    print(QStringLiteral("seconds: %1").arg(seconds, 0, 'f', 3));
+    print(QStringLiteral("seconds: %1").arg(seconds, 0, 'f', 6));
     QStringList first;
     for (qint64 i = 0; i < qMin<qint64>(found.size(), 20); ++i)
         first.append(QStringLiteral("%1 (%2)").arg(found[i]).arg(found.position(found[i])));

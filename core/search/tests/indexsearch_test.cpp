@@ -296,3 +296,16 @@ TEST(MaterialStrings, TextOfASetUpBoard)
     EXPECT_EQ(MaterialString::differenceSpecifier({-1, -1}, BlackRook), QStringLiteral("-1r"));
     EXPECT_EQ(MaterialString::pieceSpecifier({0, 0}, WhiteRook), QString());
 }
+
+// A single NAG makes neither variations nor comments: the NAG attribute lets it through.
+TEST_F(IndexSearches, AGameWithOneNagIsFound)
+{
+    const auto database = importText(pgnGame(QStringLiteral("W"), QString(), QStringLiteral("1. e4 e5 2. Nf3 $1 Nc6"), 2000)
+        + pgnGame(QStringLiteral("W"), QString(), QStringLiteral("1. d4 d5"), 2000));
+    ASSERT_FALSE(database->signature(1).containsAttribute(GameSignature::Variations));
+    NagSearch nags;
+    nags.setQuery(QStringLiteral("$1"));
+    const GameSet found = nags.execute(database.get());
+    EXPECT_EQ(numbers(found), QList<int>({1}));
+    EXPECT_EQ(found.position(1), 3);
+}
