@@ -12,7 +12,7 @@ namespace {
 constexpr int DecidedSteps = 10;
 constexpr int CandidateSteps = 1;
 constexpr int ReadSteps = 9;
-constexpr qint64 ProgressBatch = 1 << 14;
+constexpr qint64 ProgressChunk = 4096;
 
 } // namespace
 
@@ -42,33 +42,29 @@ GameSet IndexBasedSearch::search(const GameSet &set)
     ProgressOperation progress(database, tr("Find matching games in %1...").arg(database->name()),
         int(qMin<qint64>(10 * set.size(), INT_MAX)), ProgressOperation::NotCancellable | ProgressOperation::ProcessEvents);
 
-    // The steps are handed to the progress in batches: the bar moves as it would step by
-    // step, without a call per game.
-    qint64 steps = 0;
-    const auto advance = [&progress, &steps](int weight) {
-        steps += weight;
-        if (steps >= ProgressBatch) {
-            progress.nextSteps(int(steps));
-            steps = 0;
-        }
-    };
+    // The games go in chunks, each a tight loop over the signatures in memory, and the progress
+    // moves once per chunk by the weights of its games.
     GameSet candidates(database);
     const IndexFile &index = *database->indexFile();
     const int indexed = index.size();
-    for (const int game : set) {
-        const GameSignature &signature = game >= 1 && game <= indexed ? index[game] : GameSignature::empty();
-        switch (checkSignature(signature)) {
-        case ReadGame:
-            candidates.append(game);
-            advance(CandidateSteps);
-            break;
-        case Match:
-            result.append(game);
-            advance(DecidedSteps);
-            break;
-        default:
-            advance(DecidedSteps);
+    const qint64 total = set.size();
+    for (qint64 start = 0; start < total; start += ProgressChunk) {
+        const qint64 end = qMin(total, start + ProgressChunk);
+        int steps = 0;
+        for (qint64 i = start; i < end; ++i) {
+            const int game = set[i];
+            const GameSignature &signature = game >= 1 && game <= indexed ? index[game] : GameSignature::empty();
+            const quint8 answer = checkSignature(signature);
+            if (answer == ReadGame) {
+                candidates.append(game);
+                steps += CandidateSteps;
+                continue;
+            }
+            if (answer == Match)
+                result.append(game);
+            steps += DecidedSteps;
         }
+        progress.nextSteps(steps);
     }
 
     if (!candidates.isEmpty()) {
@@ -78,10 +74,9 @@ GameSet IndexBasedSearch::search(const GameSet &set)
             const quint16 found = checkGame(query);
             if (found != NotFound)
                 result.append(query.id(), found);
-            advance(ReadSteps);
+            progress.nextSteps(ReadSteps);
         }
     }
-    progress.nextSteps(int(steps));
     result.setDescription(description());
     return result;
 }

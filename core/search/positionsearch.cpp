@@ -72,6 +72,7 @@ void PositionSearch::setQuery(const Board &board)
     m_board = board;
     m_template = board.buildSignatures();
     m_openings = OpeningIndex::positionSignature(board.storedKey());
+    m_hasOpenings = m_openings.isValid();
 }
 
 int PositionSearch::cost(const GameSet &) const
@@ -92,7 +93,7 @@ quint8 PositionSearch::checkSignature(const GameSignature &signature)
     if (!signature.canContain(m_template))
         return NoMatch;
     // The opening index alone decides the games whose opening it knows.
-    if (m_openings.isValid() && signature.hasOpeningData())
+    if (m_hasOpenings && signature.hasOpeningData())
         return OpeningIndex::containsPosition(m_openings, signature.opening()) ? Match : NoMatch;
     return ReadGame;
 }

@@ -32,6 +32,7 @@ public:
 private:
     SearchMode m_mode;
     OpeningIndex::OpeningIndexSignature m_openings;
+    bool m_hasOpenings = false;
     GameSignature m_template;
     Board m_board;
 };
