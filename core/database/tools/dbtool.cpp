@@ -4,8 +4,9 @@
 //   dbtool [--cache FOLDER] info DB             games, names, flags, the search index
 //                                              and the file sizes
 // The search index lives in the cache folder: FOLDER, or the user's cache folder of
-// this program. Each verb is one function and one line of the verb table.
+// this program; stored games get their opening numbers from the shipped opening index. Each verb is one function and one line of the verb table.
 #include <database.h>
+#include <openingindexfile.h>
 
 #include <abstractimport.h>
 #include <importfactory.h>
@@ -122,6 +123,8 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("dbtool"));
     QStringList arguments = QCoreApplication::arguments().mid(1);
     Paths::setDataRoot(Paths::dataRootFor(QCoreApplication::applicationDirPath()));
+    // Imported games get their opening numbers from the shipped index.
+    OpeningIndexFile::install();
     if (arguments.size() >= 2 && arguments.first() == QLatin1String("--cache")) {
         Paths::setCacheRoot(arguments.at(1));
         arguments = arguments.mid(2);
