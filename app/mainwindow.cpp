@@ -23,6 +23,8 @@
 #include <extension.h>
 #include <log.h>
 #include <nagset.h>
+#include <os.h>
+#include <version.h>
 #include <palette.h>
 #include <piecetheme.h>
 #include <screen.h>
@@ -33,6 +35,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
@@ -177,6 +181,14 @@ void MainWindow::setupActions()
         notify(on ? tr("Engines will be logged in folder\n%1").arg(Paths::logDirectory())
                   : tr("Engines will be no longer be logged"));
     });
+    connect(m_form.entry(QStringLiteral("Help &videos")), &QAction::triggered, this,
+        [this] { openWebPage(QStringLiteral(TQP_VIDEOS_URL)); });
+    connect(m_form.entry(QStringLiteral("Check for &updates")), &QAction::triggered, this, [this] {
+        openWebPage(QStringLiteral(TQP_DOWNLOAD_URL), Version().text().section(QLatin1Char(' '), 0, 0));
+    });
+    connect(m_form.entry(QStringLiteral("&About TORVEX Quillon Pro")), &QAction::triggered, this, [] {
+        ShellMessages::information(tr("TORVEX Quillon Pro %1").arg(Version().text()), tr("About TORVEX Quillon Pro"));
+    });
     for (const QString name : {QStringLiteral("menuView"), QStringLiteral("menuHelp")})
         connect(m_form.menu(name), &QMenu::aboutToShow, this, &MainWindow::showExtraMenuItems);
 
@@ -206,6 +218,15 @@ void MainWindow::showExtraMenuItems()
         ->setVisible(extra && m_form.entry(QStringLiteral("Book Explorer"))->isChecked());
     m_form.entry(QStringLiteral("Extra Tree Explorer"))
         ->setVisible(extra && m_form.entry(QStringLiteral("Tree Explorer"))->isChecked());
+}
+
+void MainWindow::openWebPage(const QString &address, const QString &fragment)
+{
+    // The maker's pages carry the platform's part ("%1" in the build setting).
+    QUrl url(address.arg(OS::osUrlPart()));
+    if (!fragment.isEmpty())
+        url.setFragment(fragment);
+    QDesktopServices::openUrl(url);
 }
 
 void MainWindow::configure()
@@ -316,13 +337,15 @@ void MainWindow::handleAction(const Action &action)
     case ActionKey::GoToThePreviousTab:
         tabs->previousTab();
         return;
+    case ActionKey::ShowHelpContents:
+        openWebPage(QStringLiteral(TQP_HELP_URL));
+        return;
     case ActionKey::ReportABug:
     case ActionKey::OpenURL:
     case ActionKey::NewEngineMatch:
     case ActionKey::Settings:
     case ActionKey::PlayAGame:
     case ActionKey::PlayCurrentPosition:
-    case ActionKey::ShowHelpContents:
     case ActionKey::ShowApplicationLog:
         // Served by dialogs and play tabs that are not part of this build yet.
         notify(tr("Not available yet"));

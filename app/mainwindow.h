@@ -58,6 +58,8 @@ public:
     void onFileOpen();
     // Asks every tab, saves their settings and closes them; false when a tab refused.
     bool quit();
+    // Opens one of the maker's web pages in the system browser.
+    void openWebPage(const QString &address, const QString &fragment = QString());
 
 public slots:
     void ready();

@@ -33,10 +33,6 @@ namespace {
 
 int g_retryInterval = 10000;
 
-#ifndef TQP_ORGANIZATION_DOMAIN
-#define TQP_ORGANIZATION_DOMAIN "quillon.example"
-#endif
-
 } // namespace
 
 ZerezApplication::ZerezApplication(int &argc, char **argv)

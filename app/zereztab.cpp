@@ -14,6 +14,7 @@
 #include <exporter.h>
 #include <gameboardview.h>
 #include <log.h>
+#include <nagset.h>
 #include <notification.h>
 #include <savedlayout.h>
 #include <services.h>
@@ -58,6 +59,8 @@ ZerezTab::ZerezTab(QWidget *parent)
     connect(this, &QSplitter::splitterMoved, this, &ZerezTab::stretchBoard);
     connect(m_board, &BoardView::positionChanged, this, [this](const Board &board) {
         m_lastKey = 0;
+        // A symbol being typed belongs to the position it was begun in.
+        NagSet::clearKeyboardEntry();
         emit positionChanged(board);
     });
     connect(m_board, &BoardView::flipped, this, &ZerezTab::flipped);

@@ -16,8 +16,10 @@
 #include <enginelist.h>
 #include <paths.h>
 #include <services.h>
+#include <version.h>
 
 #include <QAction>
+#include <QDesktopServices>
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
@@ -69,7 +71,33 @@ bool visible(const MainWindow &window, const char *toolBar)
     return !window.form().toolBar(QString::fromLatin1(toolBar))->isHidden();
 }
 
+// Web pages the program opens, caught instead of starting a browser.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl &url) { urls.append(url); }
+};
+
 } // namespace
+
+TEST_F(MainWindowTest, HelpPagesCarryThePlatformAndVersion)
+{
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+    MainWindow window;
+    window.handleAction(Action(ActionKey::ShowHelpContents));
+    window.form().entry(QStringLiteral("Check for &updates"))->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    ASSERT_EQ(catcher.urls.size(), 2);
+    EXPECT_TRUE(catcher.urls[0].path().contains(QStringLiteral("linux")));
+    EXPECT_EQ(catcher.urls[1].fragment(), Version().text().section(QLatin1Char(' '), 0, 0));
+    EXPECT_FALSE(catcher.urls[1].fragment().isEmpty());
+}
 
 TEST_F(MainWindowTest, FormHoldsTheMenusToolbarsAndEntries)
 {
@@ -298,3 +326,5 @@ TEST_F(MainWindowTest, TheWorkBaseStaysAsTheLastTab)
     EXPECT_EQ(tabFiles(*window), QStringList({QStringLiteral("WorkBase")})) << "reopened";
     EXPECT_TRUE(ZerezTab::openDatabases()->tab(a) == nullptr);
 }
+
+#include "mainwindow_test.moc"

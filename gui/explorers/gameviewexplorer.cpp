@@ -2,7 +2,6 @@
 
 #include <zereztab.h>
 
-#include <formathtml.h>
 #include <formatnotation.h>
 #include <game.h>
 #include <titlebar.h>
@@ -27,27 +26,12 @@ GameViewExplorer::GameViewExplorer(ZerezTab *tab)
     });
 }
 
-QString GameViewExplorer::headerHtml() const
-{
-    const Game &game = tab()->game();
-    auto tagLink = [&game](const QString &tag) {
-        const QString value = game.tag(tag);
-        return value.isEmpty() ? QStringLiteral("?")
-                               : QStringLiteral("<a href=\"tag:%1\">%2</a>").arg(tag, FormatHtml::escape(value));
-    };
-    QString header = QStringLiteral("<p><b>%1 – %2</b> %3<br/>%4 %5</p>")
-                         .arg(tagLink(QStringLiteral("White")), tagLink(QStringLiteral("Black")),
-                             FormatHtml::escape(game.tag(QStringLiteral("Result"))), tagLink(QStringLiteral("Event")),
-                             FormatHtml::escape(game.tag(QStringLiteral("Date"))));
-    return header;
-}
-
 void GameViewExplorer::updateGame()
 {
     Game shown = tab()->game();
     if (m_hideNext && !shown.atLineEnd())
         shown.truncate();
-    m_html = headerHtml() + m_format->saveGame(shown);
+    m_html = m_format->saveGame(shown);
     showHtml();
 }
 

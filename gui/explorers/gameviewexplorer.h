@@ -31,7 +31,6 @@ signals:
     void showTag(const QString &name);
 
 private:
-    QString headerHtml() const;
     void showHtml();
 
     QTextBrowser *m_browser;
