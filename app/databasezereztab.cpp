@@ -60,7 +60,11 @@ DatabaseZerezTab::DatabaseZerezTab(Database *database, QWidget *parent)
 
     setWindowTitle(database->name());
     setWindowFilePath(database->filename());
-    if (database->size() > 0)
+    m_history->fromText(Sessions().value(database->filename(), DatabaseSection::History));
+    const int last = m_history->lastGame();
+    if (last > 0 && last <= database->size())
+        setCurrentGame(last, Revisit);
+    else if (database->size() > 0)
         setCurrentGame(1, Record);
     else
         setCurrentGame(0, Record);
@@ -504,6 +508,8 @@ void DatabaseZerezTab::restoreSettings(const QString &text)
 
 void DatabaseZerezTab::saveSettings()
 {
+    m_history->setMove(m_gameId, m_game.currentEncoderId());
+    Sessions().setValue(m_database->filename(), DatabaseSection::History, m_history->toText());
     if (m_database->isModified() && m_database->canWrite(QStringLiteral("quit")))
         m_database->save();
     saveLayout(m_database->filename());

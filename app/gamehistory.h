@@ -22,6 +22,9 @@ public:
     void setMove(int game, int node) { m_moves.insert(game, node); }
     int move(int game) const { return m_moves.value(game, 0); }
     void clear();
+    // One line per item, most recent first: game, node left at, description (tab separated).
+    QString toText() const;
+    void fromText(const QString &text);
 
 private:
     QList<Item> m_items;

@@ -23,6 +23,7 @@
 #include <extension.h>
 #include <log.h>
 #include <nagset.h>
+#include <onlineserver.h>
 #include <os.h>
 #include <version.h>
 #include <palette.h>
@@ -66,6 +67,8 @@ const ShortcutMap *shortcutMap()
 }
 
 } // namespace
+
+int MainWindow::s_loginDelay = 100;
 
 MainWindow::MainWindow()
     : m_actions(new ActionManager(shortcutMap(), this))
@@ -232,6 +235,8 @@ void MainWindow::openWebPage(const QString &address, const QString &fragment)
 void MainWindow::configure()
 {
     Palette::initializeColors();
+    if (OnlineServer *server = OnlineServer::service())
+        server->configure();
     PieceTheme::defaultTheme()->restoreConfiguration();
     SquareTheme::defaultTheme()->restoreConfiguration();
     m_form.analysisMenu->configure(shortcutMap());
@@ -257,6 +262,10 @@ void MainWindow::ready()
     EngineList engines;
     engines.restore(EngineList::settingsGroup);
     engines.autoAdd();
+    QTimer::singleShot(s_loginDelay, this, [] {
+        if (OnlineServer *server = OnlineServer::service())
+            server->log();
+    });
     const QStringList queued = m_pending;
     m_pending.clear();
     for (const QString &path : queued)

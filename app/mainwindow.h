@@ -25,6 +25,9 @@ public:
     MainWindow();
     ~MainWindow() override;
 
+    // The delay between the end of start-up and logging in to the service server (tests change it).
+    static void setLoginDelay(int milliseconds) { s_loginDelay = milliseconds; }
+
     ZerezTabWidget *tabWidget() const { return m_form.tabWidget; }
     ActionManager *actionManager() const { return m_actions; }
     const MainWindowForm &form() const { return m_form; }
@@ -92,4 +95,5 @@ private:
     QList<TabOrderEntry> m_tabOrder;
     bool m_ready = false;
     bool m_quitting = false;
+    static int s_loginDelay;
 };

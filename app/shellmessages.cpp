@@ -81,22 +81,33 @@ int unscriptedCount()
     return scripted().unscripted;
 }
 
-void information(const QString &text, const QString &title)
+namespace {
+
+void showBox(QMessageBox::Icon icon, const QString &text, const QString &title, Qt::TextFormat format)
 {
-    if (isScripted()) {
-        take(text);
-        return;
-    }
-    QMessageBox::information(parentWindow(), title, text);
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parentWindow());
+    box.setTextFormat(format);
+    box.exec();
 }
 
-void warning(const QString &text, const QString &title)
+} // namespace
+
+void information(const QString &text, const QString &title, Qt::TextFormat format)
 {
     if (isScripted()) {
         take(text);
         return;
     }
-    QMessageBox::warning(parentWindow(), title, text);
+    showBox(QMessageBox::Information, text, title, format);
+}
+
+void warning(const QString &text, const QString &title, Qt::TextFormat format)
+{
+    if (isScripted()) {
+        take(text);
+        return;
+    }
+    showBox(QMessageBox::Warning, text, title, format);
 }
 
 void error(const QString &text, const QString &title)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <Qt>
 #include <QStringList>
 #include <QVariant>
 
@@ -12,8 +13,9 @@ namespace ShellMessages {
 
 enum Button { Yes = 0x4000, No = 0x10000, Cancel = 0x400000 };
 
-void information(const QString &text, const QString &title);
-void warning(const QString &text, const QString &title);
+// Texts from outside (a server) go as plain text, so they can bring no markup of their own.
+void information(const QString &text, const QString &title, Qt::TextFormat format = Qt::AutoText);
+void warning(const QString &text, const QString &title, Qt::TextFormat format = Qt::AutoText);
 void error(const QString &text, const QString &title);
 bool yesNoQuestion(const QString &text, const QString &title);
 int yesNoCancel(const QString &text, const QString &title);

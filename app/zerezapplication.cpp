@@ -180,7 +180,7 @@ void ZerezApplication::showServerError(const QString &text)
     // The server's text is shown as text, never as markup of its own.
     ShellMessages::warning(QStringLiteral("<html><body>%1<br>%2</body></html>")
                                .arg(tr("Error message from online server:"), text.toHtmlEscaped()),
-        tr("Error"));
+        tr("Error"), Qt::RichText);
 }
 
 void ZerezApplication::showServerMessage(const QString &text)
@@ -189,5 +189,5 @@ void ZerezApplication::showServerMessage(const QString &text)
         QTimer::singleShot(g_retryInterval, qApp, [text] { showServerMessage(text); });
         return;
     }
-    ShellMessages::information(text, tr("Message from online server"));
+    ShellMessages::information(text, tr("Message from online server"), Qt::PlainText);
 }

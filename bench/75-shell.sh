@@ -11,13 +11,15 @@ fi
 "$BUILD/bin/undo-bench"
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
-mkdir -p "$home/run" && chmod 700 "$home/run"
+mkdir -p "$home/run" "$home/.config/torvex" && chmod 700 "$home/run"
+# Nothing leaves this machine: no session with the service server.
+printf '[Advanced]\nonlineInformation=false\n' > "$home/.config/torvex/QuillonPro.conf"
 cat > "$home/start.sh" <<'SCRIPT'
 #!/bin/bash
 # Two runs: the first makes the work base, the second is a normal start.
 for run in first second; do
     start=$(date +%s%N)
-    "$APP" & pid=$!
+    "$APP" 2> /dev/null & pid=$!
     xdotool search --sync --onlyvisible --name "TORVEX Quillon Pro" > /dev/null
     end=$(date +%s%N)
     echo "shell start-up ($run run): $(( (end - start) / 1000000 )) ms to the shown window (target under 1000 ms)"

@@ -280,3 +280,17 @@ TEST_F(DatabaseTabTest, HistoryRecordsChosenGames)
     tab->handleAction(Action(ActionKey::LoadFirstGame));
     EXPECT_EQ(tab->gameId(), 1);
 }
+
+TEST_F(DatabaseTabTest, ReopeningReturnsToTheLastGameAndNode)
+{
+    const QString file = tab->filename();
+    tab->setCurrentGame(2, DatabaseZerezTab::Record);
+    tab->moveBy(2);
+    tab->saveSettings();
+    tab.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    tab = std::make_unique<DatabaseZerezTab>(openDatabase(file));
+    EXPECT_EQ(tab->gameId(), 2);
+    EXPECT_EQ(tab->game().position().toFen().section(QLatin1Char(' '), 0, 0),
+        QStringLiteral("rnbqkbnr/ppp1pppp/8/3p4/3P4/8/PPP1PPPP/RNBQKBNR")) << "after 1. d4 d5";
+}

@@ -3,6 +3,7 @@
 #include "shellmessages.h"
 
 #include <appenvironment.h>
+#include <configuration.h>
 #include <database.h>
 #include <databasefactory.h>
 #include <paths.h>
@@ -47,6 +48,8 @@ void ShellTest::SetUp()
     Paths::setDocumentRoot(path(QStringLiteral("documents")));
     Paths::setCacheRoot(path(QStringLiteral("cache")));
     ShellMessages::script({});
+    // Nothing leaves this machine: no session with the service server.
+    apptest::setSetting(Configuration::advancedOnlineInformation, false);
 }
 
 void ShellTest::TearDown()

@@ -45,6 +45,9 @@ public:
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("TQP_SCRIPTED_MESSAGES"), QStringLiteral("1"));
         QDir().mkpath(home + QStringLiteral("/run"));
+        // Nothing leaves this machine: no session with the service server.
+        QSettings settings(home + QStringLiteral("/.config/torvex/QuillonPro.conf"), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("Advanced/onlineInformation"), false);
         QFile::setPermissions(home + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         m_process.setProcessEnvironment(environment);
     }
@@ -159,9 +162,13 @@ TEST_F(StartupTest, ASecondStartHandsItsFileToTheFirst)
     EXPECT_EQ(second.run({file}), 0);
     // The first instance opens it; its session, saved at the end, names it.
     const QString settings = home + QStringLiteral("/.config/torvex/QuillonPro.conf");
-    QThread::msleep(500);
+    QThread::msleep(2000);
     ::kill(first.process().processId(), SIGTERM);
-    ASSERT_TRUE(first.process().waitForFinished(60000));
+    if (!first.process().waitForFinished(60000)) {
+        first.process().kill();
+        first.process().waitForFinished();
+        FAIL() << "no orderly end after SIGTERM: " << first.errors().toStdString();
+    }
     EXPECT_EQ(first.process().exitCode(), 0) << first.errors().toStdString();
     QSettings stored(settings, QSettings::IniFormat);
     EXPECT_TRUE(stored.value(QStringLiteral("Recent/Session")).toStringList().contains(file))
