@@ -11,7 +11,7 @@ const char *const kRoster[] = {"Event", "Site", "Date", "Round", "White", "Black
 } // namespace
 
 EditHeaderDialog::EditHeaderDialog(Database *, int, QWidget *parent)
-    : QDialog(parent)
+    : Dialog(parent)
 {
     setWindowTitle(tr("Edit game header"));
     auto *form = new QFormLayout(this);

@@ -3,13 +3,13 @@
 
 #include <taglist.h>
 
-#include <QDialog>
+#include <dialog.h>
 #include <QMap>
 
 class Database;
 class QLineEdit;
 
-class EditHeaderDialog : public QDialog
+class EditHeaderDialog : public Dialog
 {
     Q_OBJECT
 

@@ -1,9 +1,8 @@
 #include "shellmessages.h"
 
-#include <QApplication>
-#include <QFileDialog>
+#include <messagedialog.h>
+
 #include <QMessageBox>
-#include <QPushButton>
 
 namespace ShellMessages {
 
@@ -45,11 +44,6 @@ QVariant take(const QString &text)
     return s.answers.takeFirst();
 }
 
-QWidget *parentWindow()
-{
-    return QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
-}
-
 } // namespace
 
 void script(const QVariantList &answers)
@@ -85,9 +79,11 @@ namespace {
 
 void showBox(QMessageBox::Icon icon, const QString &text, const QString &title, Qt::TextFormat format)
 {
-    QMessageBox box(icon, title, text, QMessageBox::Ok, parentWindow());
-    box.setTextFormat(format);
-    box.exec();
+    // Texts from outside must not be read as markup: escape them for the program's boxes.
+    const QString shown = format == Qt::PlainText
+        ? QStringLiteral("<p>%1</p>").arg(text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")))
+        : text;
+    MessageDialog::show(icon, shown, title);
 }
 
 } // namespace
@@ -98,7 +94,10 @@ void information(const QString &text, const QString &title, Qt::TextFormat forma
         take(text);
         return;
     }
-    showBox(QMessageBox::Information, text, title, format);
+    if (format == Qt::AutoText)
+        MessageDialog::information(text, title);
+    else
+        showBox(QMessageBox::Information, text, title, format);
 }
 
 void warning(const QString &text, const QString &title, Qt::TextFormat format)
@@ -107,7 +106,10 @@ void warning(const QString &text, const QString &title, Qt::TextFormat format)
         take(text);
         return;
     }
-    showBox(QMessageBox::Warning, text, title, format);
+    if (format == Qt::AutoText)
+        MessageDialog::warning(text, title);
+    else
+        showBox(QMessageBox::Warning, text, title, format);
 }
 
 void error(const QString &text, const QString &title)
@@ -116,14 +118,14 @@ void error(const QString &text, const QString &title)
         take(text);
         return;
     }
-    QMessageBox::critical(parentWindow(), title, text);
+    MessageDialog::error(text, title);
 }
 
 bool yesNoQuestion(const QString &text, const QString &title)
 {
     if (isScripted())
         return take(text).toBool();
-    return QMessageBox::question(parentWindow(), title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return MessageDialog::yesNoQuestion(text, title);
 }
 
 int yesNoCancel(const QString &text, const QString &title)
@@ -132,33 +134,28 @@ int yesNoCancel(const QString &text, const QString &title)
         const QVariant answer = take(text);
         return answer.isValid() ? answer.toInt() : int(Cancel);
     }
-    return QMessageBox::question(
-        parentWindow(), title, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    return MessageDialog::yesNoCancel(text, title);
 }
 
 bool question(const QString &text, const QString &first, const QString &second, const QString &title)
 {
     if (isScripted())
         return take(text).toBool();
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parentWindow());
-    QAbstractButton *firstButton = box.addButton(first, QMessageBox::AcceptRole);
-    box.addButton(second, QMessageBox::RejectRole);
-    box.exec();
-    return box.clickedButton() == firstButton;
+    return MessageDialog::question(text, first, second, title);
 }
 
-QString selectFile(const QString &filter, const QString &caption, const QString &, const QString &folder)
+QString selectFile(const QString &filter, const QString &caption, const QString &category, const QString &folder)
 {
     if (isScripted())
         return take(caption).toString();
-    return QFileDialog::getOpenFileName(parentWindow(), caption, folder, filter);
+    return MessageDialog::selectFile(filter, caption, category, folder);
 }
 
-QString saveFile(const QString &filter, const QString &caption, const QString &, const QString &folder)
+QString saveFile(const QString &filter, const QString &caption, const QString &category, const QString &folder)
 {
     if (isScripted())
         return take(caption).toString();
-    return QFileDialog::getSaveFileName(parentWindow(), caption, folder, filter);
+    return MessageDialog::saveFile(filter, caption, category, folder);
 }
 
 } // namespace ShellMessages

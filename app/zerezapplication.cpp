@@ -11,9 +11,11 @@
 #include <game.h>
 #include <log.h>
 #include <onlineserver.h>
+#include <messagedialog.h>
 #include <openingindexfile.h>
 #include <openingindexsize.h>
 #include <palette.h>
+#include <pathedit.h>
 #include <paths.h>
 #include <services.h>
 #include <tabwidget.h>
@@ -84,6 +86,14 @@ void ZerezApplication::initialize()
     TabWidget::setShortcutLookup([this](ActionKey key) { return m_shortcuts->shortcut(Action(key)); });
     EboardPlatform::setBeep([] { QApplication::beep(); });
     OpeningIndexFile::install();
+    PathEdit::Choosers choosers;
+    choosers.selectFile = &MessageDialog::selectFile;
+    choosers.saveFile = [](const QString &filter, const QString &caption, const QString &category, const QString &folder) {
+        return MessageDialog::saveFile(filter, caption, category, folder);
+    };
+    choosers.selectExecutable = &MessageDialog::selectExecutable;
+    choosers.selectDirectory = &MessageDialog::selectDirectory;
+    PathEdit::setChoosers(choosers);
     if (OnlineServer *server = OnlineServer::service()) {
         connect(server, &OnlineServer::serverError, this, &ZerezApplication::onlineServerError, Qt::QueuedConnection);
         connect(server, &OnlineServer::serverMessage, this, &ZerezApplication::onlineServerMessage, Qt::QueuedConnection);
