@@ -7,7 +7,32 @@
 
 EditMenu::EditMenu(QMenu *menu)
     : QObject(menu)
+    , m_menu(menu)
 {
+    fill();
+    for (QAction *action : m_actions) {
+        const ActionKey key = Action::fromVariant(action->data()).key();
+        connect(action, &QAction::triggered, this, [this, key] { emit actionRequested(Action(key)); });
+    }
+}
+
+EditMenu::EditMenu(QWidget *parent)
+    : QObject(parent)
+    , m_menu(new QMenu(parent))
+{
+    fill();
+    connect(m_menu, &QMenu::triggered, this, [this](QAction *chosen) {
+        if (!m_actions.contains(chosen))
+            return;
+        Action action = Action::fromVariant(chosen->data());
+        action.setMoveId(m_node);
+        emit actionRequested(action);
+    });
+}
+
+void EditMenu::fill()
+{
+    QMenu *menu = m_menu;
     menu->addSeparator();
     add(menu, tr("Promote variation"), ActionKey::PromoteVariation);
     add(menu, tr("Promote to main line"), ActionKey::PromoteToMainLine);
@@ -24,13 +49,13 @@ QAction *EditMenu::add(QMenu *menu, const QString &text, ActionKey key)
 {
     QAction *action = menu->addAction(text);
     action->setData(Action(key).toVariant());
-    connect(action, &QAction::triggered, this, [this, key] { emit actionRequested(Action(key)); });
     m_actions.append(action);
     return action;
 }
 
 void EditMenu::updateActions(const Game &game, unsigned short node)
 {
+    m_node = node;
     const unsigned short at = node == 0xFFFF ? game.current() : node;
     for (QAction *action : m_actions) {
         const ActionKey key = Action::fromVariant(action->data()).key();
