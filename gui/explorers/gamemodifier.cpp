@@ -115,9 +115,19 @@ bool GameModifier::insertMove(Move move)
         rest.append(walk.move(n));
     for (Move m : rest)
         m_game->addMove(m);
-    m_game->goToNode(inserted);
+    // Removing a variation may renumber the nodes: the path of moves finds the inserted one again.
+    QList<Move> path;
+    for (unsigned short n = inserted; n != 0 && n != Game::NoNode; n = m_game->previousMove(n))
+        path.prepend(m_game->move(n));
     m_game->removeVariation(walk.variations(branch).first());
-    m_game->goToNode(inserted);
+    m_game->goToNode(0);
+    for (Move m : path) {
+        const unsigned short next = m_game->nextMove(m_game->current());
+        if (next != Game::NoNode && m_game->move(next) == m)
+            m_game->forward();
+        else if (m_game->findVariation(m) != Game::NoNode)
+            m_game->enterVariation(m_game->findVariation(m));
+    }
     return true;
 }
 
