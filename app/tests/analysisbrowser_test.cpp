@@ -199,8 +199,11 @@ TEST_F(AnalysisBrowserTest, MatesAndStalematesNameTheResult)
 
 TEST_F(AnalysisBrowserTest, RevisitedPositionShowsItsCachedLine)
 {
-    // A cache of its own in this test's cache folder.
+    // A cache of its own in this test's cache folder, closed before the test's folders go.
     Services::add(new AnalysisCache);
+    struct Closer {
+        ~Closer() { Services::add(static_cast<AnalysisCache *>(nullptr)); }
+    } closer;
     ASSERT_NE(Services::analysisCache(), nullptr);
     browser->setEngineId(QStringLiteral("Cache Engine"));
     browser->addAnalysis(line(board, QStringLiteral("info depth 20 score cp 30 time 4000 pv e2e4 e7e5 g1f3 b8c6")));
