@@ -137,7 +137,10 @@ int main(int argc, char *argv[])
     grabModal(QStringLiteral("dialog"));
     dialog.exec();
 
-    // The dialogs of the help menu and the live relay.
+    // The dialogs of the help menu and the live relay, over folders of their own.
+    Paths::overrideDefaultRoots(fixtures.filePath(QStringLiteral("documents")), fixtures.filePath(QStringLiteral("cache")),
+                                fixtures.filePath(QStringLiteral("config")));
+    Paths::setDataRoot(Paths::dataRootFor(QCoreApplication::applicationDirPath()));
     auto *log = new Log;
     Services::add(static_cast<AbstractLog *>(log));
     log->information(LogArea::Database, QStringLiteral("Opened \"Club games.tqp\" (2,345 games)"));
@@ -185,9 +188,6 @@ int main(int argc, char *argv[])
         grabModal(QStringLiteral("enginedialog-about"));
         about.exec();
     }
-    Paths::overrideDefaultRoots(fixtures.filePath(QStringLiteral("documents")), fixtures.filePath(QStringLiteral("cache")),
-                                fixtures.filePath(QStringLiteral("config")));
-    Paths::setDataRoot(Paths::dataRootFor(QCoreApplication::applicationDirPath()));
     Database database(fixtures.filePath(QStringLiteral("Club games.tqp")));
     QFile::remove(database.filename());
     if (database.create()) {
