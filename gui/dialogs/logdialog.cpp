@@ -13,8 +13,8 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QPlainTextEdit>
 #include <QTextBrowser>
-#include <QTextCursor>
 #include <QVBoxLayout>
 
 namespace {
@@ -44,8 +44,12 @@ LogDialog::LogDialog(QWidget *parent)
     m_logTab = new QWidget(m_tabWidget);
     m_logTab->setObjectName(QStringLiteral("logTab"));
     auto *logLayout = new QVBoxLayout(m_logTab);
-    m_logText = browser(QStringLiteral("logText"), m_logTab);
+    // Plain text, laid out line by line as it is scrolled into view: a filter over a long log
+    // redraws at once, and no logged line is ever read as markup.
+    m_logText = new QPlainTextEdit(m_logTab);
+    m_logText->setObjectName(QStringLiteral("logText"));
     m_logText->setReadOnly(true);
+    m_logText->setLineWrapMode(QPlainTextEdit::NoWrap);
     logLayout->addWidget(m_logText);
     auto *filterRow = new QHBoxLayout;
     auto *label = new QLabel(tr("Filter:"), m_logTab);
@@ -105,12 +109,7 @@ void LogDialog::append(const QString &line)
     m_lines.append(line);
     if (!passes(line))
         return;
-    // Plain text: a logged line may hold anything, markup included.
-    QTextCursor cursor(m_logText->document());
-    cursor.movePosition(QTextCursor::End);
-    if (!m_logText->document()->isEmpty())
-        cursor.insertBlock();
-    cursor.insertText(line);
+    m_logText->appendPlainText(line);
 }
 
 void LogDialog::filtered(const QString &filter)

@@ -9,6 +9,7 @@
 class QDialogButtonBox;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QTabWidget;
 class QTextBrowser;
 
@@ -33,7 +34,7 @@ private:
     QTabWidget *m_tabWidget;
     QWidget *m_logTab;
     QWidget *m_runtimeTab;
-    QTextBrowser *m_logText;
+    QPlainTextEdit *m_logText;
     QLineEdit *m_filterEdit;
     QTextBrowser *m_runtimeText;
     QDialogButtonBox *m_buttonBox;

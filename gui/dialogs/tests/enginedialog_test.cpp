@@ -14,6 +14,7 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableWidget>
@@ -253,9 +254,11 @@ TEST(EngineDialog, ThreadsAboveTheHardwareAreLoweredOnceUnlessTheEngineIsRemote)
         EXPECT_EQ(after.count(QStringLiteral("Threads decreased to %1 system cores").arg(available)), 1);
         EXPECT_EQ(before.count(QStringLiteral("Threads decreased to %1 system cores").arg(available)), 0);
     }
+    // A new notice would replace the one shown: the one shown must stay, and be the only one.
+    QList<QPointer<QWidget>> shown;
     for (QWidget *widget : QApplication::allWidgets()) {
         if (qobject_cast<Notification *>(widget))
-            delete widget;
+            shown << widget;
     }
     EngineDialog remote;
     remote.setEngineData(stockfishRecord(), EngineDialog::CurrentSettings);
@@ -264,7 +267,9 @@ TEST(EngineDialog, ThreadsAboveTheHardwareAreLoweredOnceUnlessTheEngineIsRemote)
     remote.accept();
     EXPECT_EQ(valueOf(remote, QStringLiteral("Threads")), QStringLiteral("1024"));
     EXPECT_EQ(remote.engineData().currentValue(QStringLiteral("Threads")).toInt(), 1024);
-    EXPECT_TRUE(notices().isEmpty());
+    EXPECT_EQ(notices().size(), shown.size());
+    for (const QPointer<QWidget> &notice : shown)
+        EXPECT_FALSE(notice.isNull());
 }
 
 TEST(EngineDialog, LiveSessionReceivesOnlyDifferencesAndCancelUndoesAPressedButton)

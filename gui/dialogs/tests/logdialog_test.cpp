@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QPlainTextEdit>
 #include <QTextBrowser>
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ namespace {
 
 QString shown(LogDialog &dialog)
 {
-    return dialog.findChild<QTextBrowser *>(QStringLiteral("logText"))->toPlainText();
+    return dialog.findChild<QPlainTextEdit *>(QStringLiteral("logText"))->toPlainText();
 }
 
 QLineEdit *filterEdit(LogDialog &dialog)

@@ -259,6 +259,8 @@ TEST_F(PreferencesDialogTest, ClearingTheCacheHoldsAfterCancel)
     child<QPushButton>(dialog, "clearCacheButton")->click();
     button(dialog, QDialogButtonBox::Cancel)->click();
     EXPECT_EQ(cache->engineIndex(QStringLiteral("Stockfish"), AnalysisCache::FindOnly), -1);
+    // The cache's database closes while the application still exists.
+    Services::add(static_cast<AnalysisCache *>(nullptr));
 }
 
 TEST_F(PreferencesDialogTest, BoardPageColourRowsThemesAndPreview)

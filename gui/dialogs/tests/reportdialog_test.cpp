@@ -182,7 +182,7 @@ TEST_F(ReportDialogTest, AFailingMailProgramIsReportedAndTheDialogStaysOpen)
 TEST_F(ReportDialogTest, ALogTooLongForOneArgumentGoesThroughTheMessageFile)
 {
     AbstractLog *log = logtest::freshLog();
-    const QString filler(1000, QLatin1Char('x'));
+    const QString filler(1200, QLatin1Char('x'));
     for (int i = 0; i < 300; ++i)
         log->information(LogArea::Database, QStringLiteral("%1 %2").arg(i).arg(filler));
     ReportDialog dialog;

@@ -61,9 +61,8 @@ int main(int argc, char *argv[])
     }
     Configuration *configuration = Services::configuration();
     configuration->setValue(Configuration::enginesSyzygyPath, tablebases);
-    configuration->setValue(Configuration::enginesTablebasePath, tablebases);
     const double runtime = bestOf([] { RuntimeInfo::information({{QStringLiteral("Play"), nullptr}}); });
-    out << QStringLiteral("runtime information, 2 x %1 tablebase files: %2 ms on the GUI thread (target < 100 ms)\n")
+    out << QStringLiteral("runtime information, Syzygy folder of %1 files: %2 ms on the GUI thread (target < 100 ms)\n")
                .arg(tablebaseFiles)
                .arg(runtime, 0, 'f', 1);
 
