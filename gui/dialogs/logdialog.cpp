@@ -13,7 +13,8 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QPlainTextEdit>
+#include <QListView>
+#include <QStringListModel>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
@@ -44,12 +45,15 @@ LogDialog::LogDialog(QWidget *parent)
     m_logTab = new QWidget(m_tabWidget);
     m_logTab->setObjectName(QStringLiteral("logTab"));
     auto *logLayout = new QVBoxLayout(m_logTab);
-    // Plain text, laid out line by line as it is scrolled into view: a filter over a long log
+    // One row per line, laid out only as it is scrolled into view: a filter over a long log
     // redraws at once, and no logged line is ever read as markup.
-    m_logText = new QPlainTextEdit(m_logTab);
+    m_shown = new QStringListModel(this);
+    m_logText = new QListView(m_logTab);
     m_logText->setObjectName(QStringLiteral("logText"));
-    m_logText->setReadOnly(true);
-    m_logText->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_logText->setModel(m_shown);
+    m_logText->setUniformItemSizes(true);
+    m_logText->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_logText->setSelectionMode(QAbstractItemView::ExtendedSelection);
     logLayout->addWidget(m_logText);
     auto *filterRow = new QHBoxLayout;
     auto *label = new QLabel(tr("Filter:"), m_logTab);
@@ -109,7 +113,9 @@ void LogDialog::append(const QString &line)
     m_lines.append(line);
     if (!passes(line))
         return;
-    m_logText->appendPlainText(line);
+    const int row = m_shown->rowCount();
+    m_shown->insertRows(row, 1);
+    m_shown->setData(m_shown->index(row), line);
 }
 
 void LogDialog::filtered(const QString &filter)
@@ -123,18 +129,23 @@ void LogDialog::filtered(const QString &filter)
                 shown.append(line);
         }
     }
-    m_logText->setPlainText(shown.join(QLatin1Char('\n')));
+    m_shown->setStringList(shown);
     Services::configuration()->setValue(Configuration::logFilter, filter);
+}
+
+QString LogDialog::shownText() const
+{
+    return m_shown->stringList().join(QLatin1Char('\n'));
 }
 
 void LogDialog::clear()
 {
     Services::log()->clear();
     m_lines.clear();
-    m_logText->clear();
+    m_shown->setStringList({});
 }
 
 void LogDialog::copy()
 {
-    QGuiApplication::clipboard()->setText(m_logText->toPlainText());
+    QGuiApplication::clipboard()->setText(shownText());
 }

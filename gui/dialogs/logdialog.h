@@ -9,7 +9,8 @@
 class QDialogButtonBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
+class QListView;
+class QStringListModel;
 class QTabWidget;
 class QTextBrowser;
 
@@ -21,6 +22,8 @@ public:
     explicit LogDialog(QWidget *parent = nullptr);
 
     void setRuntimeInformation(const QString &text);
+    // The lines shown under the current filter, as Copy takes them.
+    QString shownText() const;
 
 public slots:
     void append(const QString &line);
@@ -34,7 +37,8 @@ private:
     QTabWidget *m_tabWidget;
     QWidget *m_logTab;
     QWidget *m_runtimeTab;
-    QPlainTextEdit *m_logText;
+    QListView *m_logText;
+    QStringListModel *m_shown;
     QLineEdit *m_filterEdit;
     QTextBrowser *m_runtimeText;
     QDialogButtonBox *m_buttonBox;

@@ -26,7 +26,7 @@ namespace {
 
 QString shown(LogDialog &dialog)
 {
-    return dialog.findChild<QPlainTextEdit *>(QStringLiteral("logText"))->toPlainText();
+    return dialog.shownText();
 }
 
 QLineEdit *filterEdit(LogDialog &dialog)

@@ -74,15 +74,28 @@ int main(int argc, char *argv[])
                  QStringLiteral("Line %1 of the application log, opened database %2").arg(i).arg(i % 97));
     configuration->setValue(Configuration::logFilter, QString());
     LogDialog dialog;
+    dialog.show();
+    QApplication::processEvents();
     auto *filter = dialog.findChild<QLineEdit *>(QStringLiteral("filterEdit"));
-    // A keystroke that narrows the filter to a tenth of the lines, then the one that widens it
-    // to every line again.
-    const double narrow = bestOf([&] {
+    // Each keystroke with the repaint it causes. A keystroke that narrows the filter to a tenth of the lines, and the one that takes it back
+    // and shows every line again.
+    double narrow = 1e12;
+    double widen = 1e12;
+    for (int round = 0; round < rounds; ++round) {
+        QElapsedTimer timer;
+        timer.start();
         filter->setText(QStringLiteral("w"));
+        dialog.repaint();
+        narrow = std::min(narrow, timer.nsecsElapsed() / 1e6);
+        timer.restart();
         filter->setText(QString());
-    });
-    out << QStringLiteral("log filter keystroke and its undo over %1 lines: %2 ms on the GUI thread (target < 100 ms)\n")
+        dialog.repaint();
+        widen = std::min(widen, timer.nsecsElapsed() / 1e6);
+    }
+    out << QStringLiteral("log filter keystroke over %1 lines: %2 ms narrowing to a tenth, %3 ms back to every line, "
+                          "on the GUI thread (target < 100 ms)\n")
                .arg(logLines)
-               .arg(narrow, 0, 'f', 1);
+               .arg(narrow, 0, 'f', 1)
+               .arg(widen, 0, 'f', 1);
     return 0;
 }
