@@ -1,18 +1,36 @@
 // Opens each dialog in turn over fixture data and writes one PNG per dialog into the folder
 // given as the argument. Run under Xvfb: build/bin/dialog-gallery OUTDIR
+#include <aboutdialog.h>
+#include <annotationdialog.h>
+#include <enginedialog.h>
+#include <exportdialog.h>
+#include <preferencesdialog.h>
 #include <dialog.h>
+#include <logdialog.h>
+#include <reportdialog.h>
+#include <runtimeinfo.h>
+#include <urldialog.h>
 #include <messagedialog.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QPlainTextEdit>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QFont>
 #include <QLabel>
+#include <QTabWidget>
 #include <QTextStream>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <database.h>
+#include <gameset.h>
+#include <log.h>
+#include <paths.h>
+#include <services.h>
 
 #include <functional>
 
@@ -118,6 +136,72 @@ int main(int argc, char *argv[])
     dialog.resize(360, 120);
     grabModal(QStringLiteral("dialog"));
     dialog.exec();
+
+    // The dialogs of the help menu and the live relay, over folders of their own.
+    Paths::overrideDefaultRoots(fixtures.filePath(QStringLiteral("documents")), fixtures.filePath(QStringLiteral("cache")),
+                                fixtures.filePath(QStringLiteral("config")));
+    Paths::setDataRoot(Paths::dataRootFor(QCoreApplication::applicationDirPath()));
+    auto *log = new Log;
+    Services::add(static_cast<AbstractLog *>(log));
+    log->information(LogArea::Database, QStringLiteral("Opened \"Club games.tqp\" (2,345 games)"));
+    log->warning(LogArea::Engine, QStringLiteral("Stockfish did not answer \"isready\" in time"));
+    log->error(LogArea::PGN, QStringLiteral("Broken tag in line 7 of Openings.pgn"));
+    log->information(LogArea::Helper, QStringLiteral("Helper started"));
+    const QString runtime = RuntimeInfo::information({{QStringLiteral("Play"), nullptr}});
+    QGuiApplication::clipboard()->setText(QStringLiteral("https://live.example.org/round3/tfd.htm"));
+    grabModal(QStringLiteral("urldialog"));
+    UrlDialog::getUrl(&window);
+    AboutDialog about(&window);
+    grabModal(QStringLiteral("aboutdialog"));
+    about.exec();
+    LogDialog logDialog(&window);
+    logDialog.setRuntimeInformation(runtime);
+    grabModal(QStringLiteral("logdialog"));
+    logDialog.exec();
+    LogDialog runtimeDialog(&window);
+    runtimeDialog.setRuntimeInformation(runtime);
+    runtimeDialog.findChild<QTabWidget *>(QStringLiteral("tabWidget"))->setCurrentIndex(1);
+    grabModal(QStringLiteral("logdialog-runtime"));
+    runtimeDialog.exec();
+    ReportDialog report(&window);
+    report.findChild<QPlainTextEdit *>(QStringLiteral("reportEdit"))
+        ->setPlainText(QStringLiteral("The engine stops after the first move of an annotation."));
+    grabModal(QStringLiteral("reportdialog"));
+    report.exec();
+
+    // The settings dialogs over a fresh settings store, an empty database and stockfish.
+    AnnotationDialog annotation(&window);
+    grabModal(QStringLiteral("annotationdialog"));
+    annotation.exec();
+    EngineData stockfish;
+    stockfish.setExecutable(QStringLiteral("/usr/games/stockfish"));
+    stockfish.setLabel(QStringLiteral("Stockfish"));
+    if (stockfish.retrieveOptionList()) {
+        EngineDialog engine(&window);
+        engine.setEngineData(stockfish, EngineDialog::GlobalSettings);
+        engine.setEditableLabel(true);
+        grabModal(QStringLiteral("enginedialog-stockfish"));
+        engine.exec();
+        EngineDialog about(&window);
+        about.setEngineData(stockfish, EngineDialog::CurrentSettings);
+        about.findChild<QTabWidget *>(QStringLiteral("tabWidget"))->setCurrentIndex(1);
+        grabModal(QStringLiteral("enginedialog-about"));
+        about.exec();
+    }
+    Database database(fixtures.filePath(QStringLiteral("Club games.tqp")));
+    QFile::remove(database.filename());
+    if (database.create()) {
+        ExportDialog exportDialog(GameSet::allGames(&database), &window);
+        grabModal(QStringLiteral("exportdialog"));
+        exportDialog.exec();
+    }
+    const char *pages[] = {"board", "notation", "moves", "engines", "advanced"};
+    for (int page = 0; page < 5; ++page) {
+        PreferencesDialog preferences(&window);
+        preferences.findChild<QTabWidget *>(QStringLiteral("tabWidget"))->setCurrentIndex(page);
+        grabModal(QStringLiteral("preferences-%1").arg(QLatin1String(pages[page])));
+        preferences.exec();
+    }
 
     return g_failures == 0 ? 0 : 1;
 }
