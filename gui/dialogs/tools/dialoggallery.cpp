@@ -2,17 +2,29 @@
 // given as the argument. Run under Xvfb: build/bin/dialog-gallery OUTDIR
 #include <dialog.h>
 #include <messagedialog.h>
+#include <setupdialog.h>
+
+#include <configuration.h>
+#include <paths.h>
+#include <piecetheme.h>
+#include <services.h>
+#include <squaretheme.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QFont>
 #include <QLabel>
 #include <QTextStream>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <setupboardview.h>
+#include <setupboardwidget.h>
 
 #include <functional>
 
@@ -77,6 +89,13 @@ int main(int argc, char *argv[])
     g_folder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(g_folder);
     QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    // Settings of its own, and the shipped themes of the build's data folder.
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    Services::add(new Configuration);
+    Paths::setDataRoot(Paths::dataRootFor(QCoreApplication::applicationDirPath()));
+    PieceTheme::defaultTheme()->restoreConfiguration();
+    SquareTheme::defaultTheme()->restoreConfiguration();
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Quillon Pro"));
@@ -118,6 +137,26 @@ int main(int argc, char *argv[])
     dialog.resize(360, 120);
     grabModal(QStringLiteral("dialog"));
     dialog.exec();
+
+    // The set-up dialog: a legal position with its FEN line, then an illegal one.
+    {
+        SetupDialog setup(&window);
+        setup.setPosition(Board(QStringLiteral("r3k2r/pp3ppp/2n5/3pP3/8/5N2/PP3PPP/R3K2R w KQkq d6 0 14")));
+        grabModal(QStringLiteral("setupdialog"));
+        setup.exec();
+        setup.findChild<QTabWidget *>()->setCurrentIndex(1);
+        grabModal(QStringLiteral("setupdialog-advanced"));
+        setup.exec();
+    }
+    {
+        SetupDialog setup(&window);
+        setup.setPosition(Board(QStringLiteral("8/8/3k4/8/8/3K4/8/8 w - - 0 1")));
+        setup.setupBoardWidget()->clear();
+        setup.setupBoardWidget()->boardView()->setPieceAt(WhiteKing, 4, NoSquare);
+        setup.setupBoardWidget()->boardView()->setPieceAt(WhiteQueen, 3, NoSquare);
+        grabModal(QStringLiteral("setupdialog-illegal"));
+        setup.exec();
+    }
 
     return g_failures == 0 ? 0 : 1;
 }
