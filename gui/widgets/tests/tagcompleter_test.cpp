@@ -1,4 +1,5 @@
 // Completion over a real native database made by dbtool from a small PGN file.
+#include "searchedit.h"
 #include "tagcompleter.h"
 
 #include <appenvironment.h>
@@ -8,7 +9,11 @@
 #include <database.h>
 #include <services.h>
 
+#include <QAbstractItemView>
 #include <QFile>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -159,4 +164,117 @@ TEST_F(TagCompletion, CompleterMatches)
     EXPECT_FALSE(completer.hasMatches());
     EXPECT_EQ(completer.completionMode(), QCompleter::UnfilteredPopupCompletion);
     EXPECT_EQ(completer.widget(), &field);
+}
+
+// The quick-search line over the same database.
+namespace {
+
+class SearchLine : public TagCompletion
+{
+protected:
+    // Types the text, then takes the completion row holding the value.
+    void choose(SearchEdit &edit, const QString &typed, const QString &value)
+    {
+        edit.setEditText(QString());
+        QTest::keyClicks(&edit, typed);
+        QAbstractItemModel *rows = edit.tagCompleter()->completionModel();
+        for (int row = 0; row < rows->rowCount(); ++row) {
+            if (rows->index(row, 0).data().toString() == value) {
+                edit.tagCompleter()->popup()->setCurrentIndex(rows->index(row, 0));
+                edit.insertCompletion();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no row " << value.toStdString() << " for " << typed.toStdString();
+    }
+};
+
+} // namespace
+
+TEST_F(SearchLine, LastWord)
+{
+    SearchEdit edit(s_database);
+    const struct
+    {
+        QString text;
+        QString two;
+        QString one;
+    } cases[] = {
+        {QStringLiteral("Kasparov, Garry"), QStringLiteral("Kasparov, Garry"), QStringLiteral("Kasparov, Garry")},
+        {QStringLiteral("1-0 Site: London"), QStringLiteral("Site: London"), QStringLiteral("Site: London")},
+        {QStringLiteral("Event:\"London Classic\""), QStringLiteral("Event:\"London Classic\""),
+         QStringLiteral("Event:\"London Classic\"")},
+        {QStringLiteral("Garry Kasparov"), QStringLiteral("Garry Kasparov"), QStringLiteral("Kasparov")},
+        {QStringLiteral("Kasparov Garry"), QStringLiteral("Kasparov Garry"), QStringLiteral("Garry")},
+        {QStringLiteral("Tal "), QStringLiteral("Tal "), QString()},
+        {QStringLiteral("Site:Kazan Tal"), QStringLiteral("Tal"), QStringLiteral("Tal")},
+        {QString(), QString(), QString()},
+    };
+    for (const auto &c : cases) {
+        edit.setEditText(c.text);
+        EXPECT_EQ(edit.lastWord(SearchEdit::LastTwoWords), c.two) << c.text.toStdString();
+        EXPECT_EQ(edit.lastWord(SearchEdit::LastWord), c.one) << c.text.toStdString();
+    }
+}
+
+TEST_F(SearchLine, CompletionsInsertTheQueryForm)
+{
+    SearchEdit edit(s_database);
+    choose(edit, QStringLiteral("Kasp"), QStringLiteral("Kasparov, Garry"));
+    EXPECT_EQ(edit.currentText(), QStringLiteral("\"Kasparov, Garry\" "));
+    // A result typed before the name stays in front.
+    choose(edit, QStringLiteral("1-0 Kasp"), QStringLiteral("Kasparov, Garry"));
+    EXPECT_EQ(edit.currentText(), QStringLiteral("1-0 \"Kasparov, Garry\" "));
+    choose(edit, QStringLiteral("Site: Lon"), QStringLiteral("London"));
+    EXPECT_EQ(edit.currentText(), QStringLiteral("Site:London "));
+    choose(edit, QStringLiteral("-Kasi"), QStringLiteral("Kasimdzhanov"));
+    EXPECT_EQ(edit.currentText(), QStringLiteral("-Kasimdzhanov "));
+}
+
+TEST_F(SearchLine, SearchingAndTheHistory)
+{
+    SearchEdit edit(s_database);
+    QSignalSpy searched(&edit, &SearchEdit::search);
+    edit.show();
+    edit.setEditText(QStringLiteral("   "));
+    QTest::keyClick(&edit, Qt::Key_Return);
+    EXPECT_EQ(searched.count(), 0);
+
+    Services::configuration()->setValue(Configuration::searchHistory, QStringList());
+    for (int i = 1; i <= 11; ++i) {
+        edit.show();
+        edit.setEditText(QStringLiteral(" Tal %1 ").arg(i));
+        QTest::keyClick(&edit, Qt::Key_Return);
+        EXPECT_FALSE(edit.isVisible());
+    }
+    ASSERT_EQ(searched.count(), 11);
+    EXPECT_EQ(searched.last().at(0).toString(), QStringLiteral("Tal 11"));
+    QStringList stored = Services::configuration()->value(Configuration::searchHistory).toStringList();
+    ASSERT_EQ(stored.size(), 10);
+    EXPECT_EQ(stored.first(), QStringLiteral("Tal 11"));
+    EXPECT_EQ(stored.last(), QStringLiteral("Tal 2"));
+    edit.updateHistory(QStringLiteral("Tal 5"));
+    stored = Services::configuration()->value(Configuration::searchHistory).toStringList();
+    EXPECT_EQ(stored.count(QStringLiteral("Tal 5")), 1);
+    EXPECT_EQ(stored.first(), QStringLiteral("Tal 5"));
+
+    // A pick from the history menu fills the field without searching.
+    std::unique_ptr<QMenu> menu(edit.historyMenu());
+    menu->actions().at(1)->trigger();
+    EXPECT_EQ(edit.currentText(), QStringLiteral("Tal 11"));
+    EXPECT_EQ(searched.count(), 11);
+    EXPECT_EQ(menu->actions().last()->text(), QStringLiteral("Clear history"));
+}
+
+TEST_F(SearchLine, EscapeHidesAndCancels)
+{
+    SearchEdit edit(s_database);
+    QSignalSpy cancelled(&edit, &SearchEdit::editingCancelled);
+    QSignalSpy searched(&edit, &SearchEdit::search);
+    edit.show();
+    QTest::keyClicks(&edit, QStringLiteral("Kas"));
+    QTest::keyClick(&edit, Qt::Key_Escape);
+    EXPECT_FALSE(edit.isVisible());
+    EXPECT_EQ(cancelled.count(), 1);
+    EXPECT_EQ(searched.count(), 0);
 }
