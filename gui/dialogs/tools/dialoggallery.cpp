@@ -4,6 +4,10 @@
 #include <messagedialog.h>
 #include <setupdialog.h>
 
+#include <database.h>
+#include <searchedit.h>
+#include <tagcompleter.h>
+
 #include <configuration.h>
 #include <paths.h>
 #include <piecetheme.h>
@@ -14,7 +18,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QAbstractItemView>
+#include <QProcess>
+#include <QScreen>
 #include <QSettings>
+#include <QTest>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QFont>
@@ -137,6 +145,43 @@ int main(int argc, char *argv[])
     dialog.resize(360, 120);
     grabModal(QStringLiteral("dialog"));
     dialog.exec();
+
+    // The quick-search line completing "Kas" over a database that dbtool makes.
+    {
+        const QString pgn = fixtures.filePath(QStringLiteral("players.pgn"));
+        QFile file(pgn);
+        file.open(QIODevice::WriteOnly);
+        const char *players[][2] = {{"Kasparov, Garry", "Karpov, Anatoly"}, {"Kasimdzhanov, Rustam", "Kasparov, Garry"},
+                                    {"Kashdan, Isaac", "Kasparian, Genrikh"}};
+        for (const auto &pair : players) {
+            file.write(QStringLiteral("[Event \"Kasparov Cup\"]\n[Site \"Kasan\"]\n[White \"%1\"]\n[Black \"%2\"]\n"
+                                      "[Result \"1-0\"]\n\n1. e4 1-0\n\n")
+                           .arg(QString::fromLatin1(pair[0]), QString::fromLatin1(pair[1]))
+                           .toUtf8());
+        }
+        file.close();
+        const QString path = fixtures.filePath(QStringLiteral("players.tqp"));
+        QProcess::execute(QCoreApplication::applicationDirPath() + QStringLiteral("/dbtool"),
+                          {QStringLiteral("--cache"), fixtures.filePath(QStringLiteral("cache")), QStringLiteral("import"),
+                           path, pgn});
+        Database database(path);
+        database.openReadonly();
+        Services::configuration()->setValue(Configuration::searchHistory, QStringList{QStringLiteral("Kasparov 1-0")});
+        QWidget panel;
+        panel.resize(520, 60);
+        SearchEdit edit(&database, &panel);
+        edit.setGeometry(10, 15, 500, 30);
+        panel.show();
+        edit.setFocus();
+        QApplication::processEvents();
+        QTest::keyClicks(&edit, QStringLiteral("Kas"));
+        QTest::qWait(300);
+        QScreen *screen = panel.screen();
+        const QRect area = panel.frameGeometry().united(edit.tagCompleter()->popup()->frameGeometry()).adjusted(-4, -4, 4, 4);
+        const QString shot = QDir(g_folder).filePath(QStringLiteral("searchedit-completion.png"));
+        screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(shot);
+        QTextStream(stdout) << shot << '\n';
+    }
 
     // The set-up dialog: a legal position with its FEN line, then an illegal one.
     {
