@@ -1,5 +1,6 @@
 #include "setupdialog.h"
 
+#include <configurationmapper.h>
 #include <setupboardview.h>
 #include <setupboardwidget.h>
 
@@ -122,6 +123,8 @@ SetupDialog::SetupDialog(QWidget *parent)
     connect(m_buttonBox, &QDialogButtonBox::accepted, this, &SetupDialog::accept);
     connect(m_buttonBox, &QDialogButtonBox::rejected, this, &SetupDialog::reject);
     connect(m_editor->boardView(), &BoardView::positionChanged, this, &SetupDialog::onPositionChanged);
+    // Keeps the dialog's size between runs.
+    new ConfigurationMapper(this);
     connect(m_epCombo, &QComboBox::currentIndexChanged, this, &SetupDialog::setEnPassantSquare);
     connect(m_halfmoveSpin, &QSpinBox::valueChanged, this, &SetupDialog::setHalfmoveClock);
     connect(m_moveSpin, &QSpinBox::valueChanged, this, &SetupDialog::setMoveNumber);

@@ -5,6 +5,9 @@
 
 #include <appenvironment.h>
 
+#include <configuration.h>
+#include <services.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -152,4 +155,14 @@ TEST_F(SetupDialogTest, FormAndReadyPositionsButton)
     EXPECT_NE(dialog.positionsButton()->menu(), nullptr);
     EXPECT_EQ(fenLine(), QStringLiteral("FEN: ") + Board::p_standardBoard.toFen());
     EXPECT_GE(child<QLabel>("fenLabel")->minimumWidth(), 400);
+}
+
+TEST(SetupDialogSize, RememberedWhenClosed)
+{
+    {
+        SetupDialog dialog;
+        dialog.resize(700, 560);
+        dialog.reject();
+    }
+    EXPECT_EQ(Services::configuration()->localValue(QStringLiteral("Geometry/SetupDialog")).toSize(), QSize(700, 560));
 }
