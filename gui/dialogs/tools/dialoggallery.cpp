@@ -3,12 +3,14 @@
 #include <dialog.h>
 #include <messagedialog.h>
 #include <setupdialog.h>
+#include <boardpreview.h>
 
 #include <database.h>
 #include <searchedit.h>
 #include <tagcompleter.h>
 
 #include <configuration.h>
+#include <moveformatter.h>
 #include <paths.h>
 #include <piecetheme.h>
 #include <services.h>
@@ -104,6 +106,8 @@ int main(int argc, char *argv[])
     Paths::setDataRoot(Paths::dataRootFor(QCoreApplication::applicationDirPath()));
     PieceTheme::defaultTheme()->restoreConfiguration();
     SquareTheme::defaultTheme()->restoreConfiguration();
+    // The figurine font of move texts, as the application loads it at start-up.
+    FigurineMoveFormatter::loadFont();
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Quillon Pro"));
@@ -181,6 +185,22 @@ int main(int argc, char *argv[])
         const QString shot = QDir(g_folder).filePath(QStringLiteral("searchedit-completion.png"));
         screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(shot);
         QTextStream(stdout) << shot << '\n';
+    }
+
+    // The preview of an engine line, three plies in.
+    {
+        Analysis line;
+        line.fromString(QStringLiteral("info depth 14 seldepth 18 multipv 1 score cp 35 nodes 97789 nps 377563 time 259 "
+                                       "pv d2d4 g8f6 c2c4 e7e6 g1f3 d7d5 g2g3 f8e7 b1c3 c7c5"),
+                        Board::p_standardBoard);
+        line.format(Board::p_standardBoard, Analysis::StandardFormat, 1);
+        BoardPreview preview(&window);
+        preview.setPosition(Board::p_standardBoard);
+        preview.setAnalysis(line, 3);
+        preview.moveTo(QPoint(200, 150));
+        preview.show();
+        QTest::qWait(300);
+        save(&preview, QStringLiteral("boardpreview"));
     }
 
     // The set-up dialog: a legal position with its FEN line, then an illegal one.
