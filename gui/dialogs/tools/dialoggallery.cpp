@@ -11,6 +11,19 @@
 #include <runtimeinfo.h>
 #include <urldialog.h>
 #include <messagedialog.h>
+#include <setupdialog.h>
+#include <boardpreview.h>
+
+#include <database.h>
+#include <searchedit.h>
+#include <tagcompleter.h>
+
+#include <configuration.h>
+#include <moveformatter.h>
+#include <paths.h>
+#include <piecetheme.h>
+#include <services.h>
+#include <squaretheme.h>
 
 #include <QApplication>
 #include <QClipboard>
@@ -18,6 +31,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QAbstractItemView>
+#include <QProcess>
+#include <QScreen>
+#include <QSettings>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QFont>
 #include <QLabel>
@@ -26,11 +44,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <database.h>
 #include <gameset.h>
 #include <log.h>
-#include <paths.h>
-#include <services.h>
+#include <setupboardview.h>
+#include <setupboardwidget.h>
 
 #include <functional>
 
@@ -95,6 +112,15 @@ int main(int argc, char *argv[])
     g_folder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(g_folder);
     QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    // Settings of its own, and the shipped themes of the build's data folder.
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    Services::add(new Configuration);
+    Paths::setDataRoot(Paths::dataRootFor(QCoreApplication::applicationDirPath()));
+    PieceTheme::defaultTheme()->restoreConfiguration();
+    SquareTheme::defaultTheme()->restoreConfiguration();
+    // The figurine font of move texts, as the application loads it at start-up.
+    FigurineMoveFormatter::loadFont();
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Quillon Pro"));
@@ -201,6 +227,79 @@ int main(int argc, char *argv[])
         preferences.findChild<QTabWidget *>(QStringLiteral("tabWidget"))->setCurrentIndex(page);
         grabModal(QStringLiteral("preferences-%1").arg(QLatin1String(pages[page])));
         preferences.exec();
+    }
+
+    // The quick-search line completing "Kas" over a database that dbtool makes.
+    {
+        const QString pgn = fixtures.filePath(QStringLiteral("players.pgn"));
+        QFile file(pgn);
+        file.open(QIODevice::WriteOnly);
+        const char *players[][2] = {{"Kasparov, Garry", "Karpov, Anatoly"}, {"Kasimdzhanov, Rustam", "Kasparov, Garry"},
+                                    {"Kashdan, Isaac", "Kasparian, Genrikh"}};
+        for (const auto &pair : players) {
+            file.write(QStringLiteral("[Event \"Kasparov Cup\"]\n[Site \"Kasan\"]\n[White \"%1\"]\n[Black \"%2\"]\n"
+                                      "[Result \"1-0\"]\n\n1. e4 1-0\n\n")
+                           .arg(QString::fromLatin1(pair[0]), QString::fromLatin1(pair[1]))
+                           .toUtf8());
+        }
+        file.close();
+        const QString path = fixtures.filePath(QStringLiteral("players.tqp"));
+        QProcess::execute(QCoreApplication::applicationDirPath() + QStringLiteral("/dbtool"),
+                          {QStringLiteral("--cache"), fixtures.filePath(QStringLiteral("cache")), QStringLiteral("import"),
+                           path, pgn});
+        Database database(path);
+        database.openReadonly();
+        Services::configuration()->setValue(Configuration::searchHistory, QStringList{QStringLiteral("Kasparov 1-0")});
+        QWidget panel;
+        panel.resize(520, 60);
+        SearchEdit edit(&database, &panel);
+        edit.setGeometry(10, 15, 500, 30);
+        panel.show();
+        edit.setFocus();
+        QApplication::processEvents();
+        QTest::keyClicks(&edit, QStringLiteral("Kas"));
+        QTest::qWait(300);
+        QScreen *screen = panel.screen();
+        const QRect area = panel.frameGeometry().united(edit.tagCompleter()->popup()->frameGeometry()).adjusted(-4, -4, 4, 4);
+        const QString shot = QDir(g_folder).filePath(QStringLiteral("searchedit-completion.png"));
+        screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(shot);
+        QTextStream(stdout) << shot << '\n';
+    }
+
+    // The preview of an engine line, three plies in.
+    {
+        Analysis line;
+        line.fromString(QStringLiteral("info depth 14 seldepth 18 multipv 1 score cp 35 nodes 97789 nps 377563 time 259 "
+                                       "pv d2d4 g8f6 c2c4 e7e6 g1f3 d7d5 g2g3 f8e7 b1c3 c7c5"),
+                        Board::p_standardBoard);
+        line.format(Board::p_standardBoard, Analysis::StandardFormat, 1);
+        BoardPreview preview(&window);
+        preview.setPosition(Board::p_standardBoard);
+        preview.setAnalysis(line, 3);
+        preview.moveTo(QPoint(200, 150));
+        preview.show();
+        QTest::qWait(300);
+        save(&preview, QStringLiteral("boardpreview"));
+    }
+
+    // The set-up dialog: a legal position with its FEN line, then an illegal one.
+    {
+        SetupDialog setup(&window);
+        setup.setPosition(Board(QStringLiteral("r3k2r/pp3ppp/2n5/3pP3/8/5N2/PP3PPP/R3K2R w KQkq d6 0 14")));
+        grabModal(QStringLiteral("setupdialog"));
+        setup.exec();
+        setup.findChild<QTabWidget *>()->setCurrentIndex(1);
+        grabModal(QStringLiteral("setupdialog-advanced"));
+        setup.exec();
+    }
+    {
+        SetupDialog setup(&window);
+        setup.setPosition(Board(QStringLiteral("8/8/3k4/8/8/3K4/8/8 w - - 0 1")));
+        setup.setupBoardWidget()->clear();
+        setup.setupBoardWidget()->boardView()->setPieceAt(WhiteKing, 4, NoSquare);
+        setup.setupBoardWidget()->boardView()->setPieceAt(WhiteQueen, 3, NoSquare);
+        grabModal(QStringLiteral("setupdialog-illegal"));
+        setup.exec();
     }
 
     return g_failures == 0 ? 0 : 1;
