@@ -143,7 +143,8 @@ public:
     const TagCaches &tagCache() const { return m_tagCaches; }
 
     void lock(DatabaseProtection::Reason reason) { m_protection.lock(reason); }
-    void unlock(DatabaseProtection::Reason reason) { m_protection.unlock(reason); }
+    // Emits writable() once no reason is left.
+    void unlock(DatabaseProtection::Reason reason);
     bool isLockedBy(DatabaseProtection::Reason reason) const { return m_protection.containsReason(reason); }
     // False, with a warning in the log, while a lock blocks reading.
     bool canRead() const;
@@ -213,6 +214,8 @@ signals:
     void gamesChanged();
     // A clean-up failed: the database is as it was, its backup kept.
     void cleanupFailed(const QString &message);
+    // The last lock was released (possibly on a worker's thread).
+    void writable();
 
 public slots:
     // The end of a worker, on this database's thread.
