@@ -14,6 +14,8 @@
 #include <paths.h>
 #include <progressmanager.h>
 #include <progressoperation.h>
+#include <services.h>
+#include <log.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -102,6 +104,25 @@ TEST_F(ZerezBaseArchiveTest, ArchivesOpenAsDatabases)
     std::tie(status, games) = open(cbz);
     EXPECT_TRUE(status) << qPrintable(status.errorMessage());
     EXPECT_EQ(games, 2);
+    for (const QString &line : Services::log()->messages())
+        EXPECT_FALSE(line.contains(password)) << qPrintable(line);
+}
+
+TEST_F(ZerezBaseArchiveTest, ALinkedDatabaseIsNotFollowed)
+{
+    // A stand-in tool that leaves only a symbolic link named like a database.
+    const QString target = save(QStringLiteral("outside.cbh"), Buffer(46, 0));
+    {
+        QFile::remove(toolPath());
+        QFile script(toolPath());
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nln -s '%1' \"${3#--output=}/GAMES.CBH\"\n").arg(target).toUtf8());
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    }
+    ZerezBaseImport importer;
+    const IOStatus status = importer.open(save(QStringLiteral("club.cbv"), archive()), QString());
+    EXPECT_TRUE(status.errorMessage().contains(QStringLiteral("The archive holds no ZerezBase database")))
+        << qPrintable(status.errorMessage());
 }
 
 TEST_F(ZerezBaseArchiveTest, FailuresSaySo)
