@@ -365,6 +365,7 @@ void Database::setConfiguration(Config key, const QStringList &list)
 
 void Database::destroy()
 {
+    m_workers->waitForFinished();
     m_index.destroy();
     m_connection->close();
     QFile::remove(m_filename);

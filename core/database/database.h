@@ -127,7 +127,8 @@ public:
     void setConfiguration(Config key, const QVariant &value);
     void setConfiguration(Config key, const QStringList &list);
 
-    // Removes the file and its index (for working copies no longer wanted).
+    // Removes the file and its index (for working copies no longer wanted), once the
+    // workers that use them have ended.
     void destroy();
     void createIndices();
     void dropIndices();
