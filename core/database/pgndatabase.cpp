@@ -20,7 +20,6 @@ IOStatus PgnDatabase::create()
     QFile file(filename());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return IOStatus::error(IOStatus::CannotCreate, filename());
-    setConfiguration(ConfigSourceFile, filename());
     return IOStatus::ok();
 }
 

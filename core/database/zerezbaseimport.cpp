@@ -14,6 +14,7 @@
 #include <QFileInfo>
 
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -157,9 +158,11 @@ IOStatus ZerezBaseImport::prepare()
     m_games.setFileName(companion(QStringLiteral("cbg")));
     if (!m_games.open(QIODevice::ReadOnly))
         return setImportError(QStringLiteral("cbg"));
+    m_gamesSize = m_games.size();
     m_annotations.setFileName(companion(QStringLiteral("cba")));
     if (!m_annotations.open(QIODevice::ReadOnly))
         return setImportError(QStringLiteral("cba"));
+    m_annotationsSize = m_annotations.size();
     return IOStatus::ok();
 }
 
@@ -254,10 +257,19 @@ bool ZerezBaseImport::readHeaderRecord(const QByteArray &bytes)
     return true;
 }
 
-bool ZerezBaseImport::readBlock(QFile &file, qint64 length, QByteArray *bytes)
+bool ZerezBaseImport::seek(QFile &file, qint64 offset)
 {
-    // A length beyond the file's end is damage; nothing that large is allocated.
-    if (length < 0 || length > file.size() - file.pos())
+    // Games usually follow each other: a seek to where the file stands would drop its
+    // read buffer for nothing.
+    return file.pos() == offset || file.seek(offset);
+}
+
+bool ZerezBaseImport::readBlock(QFile &file, qint64 length, QByteArray *bytes) const
+{
+    // A length beyond the file's end is damage; nothing that large is allocated. The
+    // files are read, never written, while the import runs: their sizes are kept.
+    const qint64 size = &file == &m_games ? m_gamesSize : m_annotationsSize;
+    if (length < 0 || length > size - file.pos())
         return false;
     *bytes = file.read(length);
     return bytes->size() == length;
@@ -267,7 +279,7 @@ bool ZerezBaseImport::readGame(Game *game, quint32 gameOffset, quint32 annotatio
 {
     const int number = m_read + m_skipped + 1;
     QByteArray bytes;
-    if (!m_games.seek(gameOffset) || !readBlock(m_games, GameHeadSize, &bytes))
+    if (!seek(m_games, gameOffset) || !readBlock(m_games, GameHeadSize, &bytes))
         return false;
     const quint32 head = ZerezBaseRecord(bytes).value(0, 4);
     const qint64 length = head & 0xFFFFFF;
@@ -284,7 +296,7 @@ bool ZerezBaseImport::readGame(Game *game, quint32 gameOffset, quint32 annotatio
     if (!readBlock(m_games, moveBytes, &bytes) || !decoder.decodeGame(ZerezBaseRecord(bytes), game, number))
         return false;
     if (annotationOffset != 0) {
-        if (!m_annotations.seek(annotationOffset) || !readBlock(m_annotations, AnnotationHeadSize, &bytes))
+        if (!seek(m_annotations, annotationOffset) || !readBlock(m_annotations, AnnotationHeadSize, &bytes))
             return false;
         const qint64 total = ZerezBaseRecord(bytes).value(10, 4);
         if (total >= AnnotationHeadSize + 1) {
@@ -299,7 +311,7 @@ bool ZerezBaseImport::readGame(Game *game, quint32 gameOffset, quint32 annotatio
 bool ZerezBaseImport::readIntroduction(Game *game, quint32 offset)
 {
     QByteArray bytes;
-    if (!m_games.seek(offset) || !readBlock(m_games, GameHeadSize, &bytes))
+    if (!seek(m_games, offset) || !readBlock(m_games, GameHeadSize, &bytes))
         return false;
     const qint64 length = ZerezBaseRecord(bytes).value(1, 3);
     if (!readBlock(m_games, length - GameHeadSize, &bytes))
@@ -313,7 +325,7 @@ Game ZerezBaseImport::next()
     if (!m_waiting && !hasNext())
         return Game();
     m_waiting = false;
-    return m_current;
+    return std::exchange(m_current, Game());
 }
 
 int ZerezBaseImport::progress() const

@@ -74,8 +74,9 @@ private:
     bool readHeaderRecord(const QByteArray &record);
     bool readGame(Game *game, quint32 gameOffset, quint32 annotationOffset);
     bool readIntroduction(Game *game, quint32 offset);
+    static bool seek(QFile &file, qint64 offset);
     // Reads a block of data whose length the file itself gives.
-    static bool readBlock(QFile &file, qint64 length, QByteArray *bytes);
+    bool readBlock(QFile &file, qint64 length, QByteArray *bytes) const;
 
     QString m_basePath;
     QStringList m_players;
@@ -84,6 +85,8 @@ private:
     QFile m_games;
     QFile m_annotations;
     QFile m_header;
+    qint64 m_gamesSize = 0;
+    qint64 m_annotationsSize = 0;
     std::unique_ptr<ZerezBaseDecompress> m_decompress;
     Game m_current;
     int m_gameRecords = 0;
