@@ -1,6 +1,7 @@
 #include "openingindexfile.h"
 
 #include "compressor.h"
+#include "openingindexsize.h"
 #include "log.h"
 #include "paths.h"
 #include "services.h"
@@ -199,6 +200,11 @@ bool OpeningIndexFile::install()
     const bool available = !OpeningIndex::data().isEmpty();
     OpeningIndex::setChildLookup(available ? &childOf : nullptr);
     return available;
+}
+
+qint64 OpeningIndexFile::shippedSize()
+{
+    return OpeningIndexFileSize;
 }
 
 quint32 OpeningIndexFile::indexOfPosition(quint64 key, quint16 move, quint32 n) const

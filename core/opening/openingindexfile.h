@@ -54,6 +54,9 @@ public:
     // walk step into OpeningIndex. False, and nothing is plugged, when the file is missing or
     // damaged. Call at start-up, before any thread builds signatures.
     static bool install();
+    // The size of the index file this build ships, for the installation check: stored opening
+    // numbers depend on the file, so another one is a damaged installation.
+    static qint64 shippedSize();
 
     bool isEmpty() const { return m_nodes.empty(); }
     const Node &tree(int n) const { return m_nodes[size_t(n)]; }

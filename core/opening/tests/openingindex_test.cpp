@@ -11,6 +11,7 @@
 #include "simplegame.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -478,4 +479,13 @@ TEST(ShippedOpeningIndex, PositionsHoldEveryGameThatReachesThem)
     // Both kinds occur, or the games test too little.
     EXPECT_GT(decided, 300) << transposed;
     EXPECT_GT(transposed, 50) << decided;
+}
+
+// What the installation check compares: the data folder holds the index this build wrote.
+TEST(ShippedOpeningIndex, TheDataFolderHoldsTheFileOfThisBuild)
+{
+    const QFileInfo file(Paths::openingIndex());
+    ASSERT_TRUE(file.exists()) << file.filePath().toStdString();
+    EXPECT_EQ(file.size(), OpeningIndexFile::shippedSize());
+    EXPECT_GT(OpeningIndexFile::shippedSize(), 0);
 }
