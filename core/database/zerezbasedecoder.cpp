@@ -208,6 +208,11 @@ bool ZerezBaseDecoder::decodeGame(const ZerezBaseRecord &moves, Game *game, int 
         case IgnoredCode:
             break;
         case StartCode:
+            // No game has more open variations than nodes; damaged data could have millions.
+            if (m_snapshots.size() >= Game::MaxNodes) {
+                logError(QStringLiteral("too many variations in %1").arg(gameHeader(m_game, m_gameNumber)));
+                return false;
+            }
             m_snapshots.append({m_game->current(), m_pieceMap});
             break;
         default:
@@ -328,6 +333,7 @@ void ZerezBaseDecoder::removeCaptured(int pieceType, int square)
 
 bool ZerezBaseDecoder::decodeAnnotations(const ZerezBaseRecord &annotations, Game *game)
 {
+    int skipped = 0;
     for (qsizetype entry = 0; entry < annotations.size();) {
         const quint32 position = annotations.value3(entry);
         const int type = annotations.byte(entry + 3);
@@ -340,8 +346,7 @@ bool ZerezBaseDecoder::decodeAnnotations(const ZerezBaseRecord &annotations, Gam
         if (type == CommentBefore && quint16(position) == 0)
             node = 0;
         if (node != 0 && !game->hasMove(node)) {
-            Services::log()->warning(LogArea::ZerezBase,
-                QStringLiteral("annotation for missing move %1 skipped in %2").arg(node).arg(gameHeader(game, m_gameNumber)));
+            ++skipped;
             continue;
         }
         if (type == Symbols) {
@@ -357,6 +362,10 @@ bool ZerezBaseDecoder::decodeAnnotations(const ZerezBaseRecord &annotations, Gam
         else
             game->appendPrecomment(node, text);
     }
+    // One line per game, however many entries a damaged record holds.
+    if (skipped > 0)
+        Services::log()->warning(LogArea::ZerezBase,
+            QStringLiteral("%1 annotations for missing moves skipped in %2").arg(skipped).arg(gameHeader(game, m_gameNumber)));
     return true;
 }
 

@@ -197,7 +197,7 @@ TEST(ZerezBaseDecoder, Annotations)
     EXPECT_EQ(game.nags(2).nag(0), Nag(1));
     EXPECT_EQ(game.precomment(2), QStringLiteral("before e5"));
     EXPECT_EQ(game.nags(1).nag(0), Nag(2)); // the second byte lies outside the record
-    EXPECT_TRUE(anyLineContains(takeLogLines(), QStringLiteral("annotation for missing move 9 skipped")));
+    EXPECT_TRUE(anyLineContains(takeLogLines(), QStringLiteral("1 annotations for missing moves skipped in game 1.")));
 }
 
 TEST(ZerezBaseDecoder, IntroductionAndHtml)
