@@ -131,7 +131,8 @@ public:
     void setConfiguration(Config key, const QVariant &value);
     void setConfiguration(Config key, const QStringList &list);
 
-    // Removes the file and its index (for working copies no longer wanted).
+    // Removes the file and its index (for working copies no longer wanted), once the
+    // workers that use them have ended.
     void destroy();
     void createIndices();
     void dropIndices();
@@ -147,7 +148,8 @@ public:
     const TagCaches &tagCache() const { return m_tagCaches; }
 
     void lock(DatabaseProtection::Reason reason) { m_protection.lock(reason); }
-    void unlock(DatabaseProtection::Reason reason) { m_protection.unlock(reason); }
+    // Emits writable() once no reason is left.
+    void unlock(DatabaseProtection::Reason reason);
     bool isLockedBy(DatabaseProtection::Reason reason) const { return m_protection.containsReason(reason); }
     // False, with a warning in the log, while a lock blocks reading.
     bool canRead() const;
@@ -239,6 +241,8 @@ signals:
     void gamesChanged();
     // A clean-up failed: the database is as it was, its backup kept.
     void cleanupFailed(const QString &message);
+    // The last lock was released (possibly on a worker's thread).
+    void writable();
 
 public slots:
     // The end of a worker, on this database's thread.
