@@ -1,0 +1,27 @@
+// An item delegate whose line-edit editor completes from a word list and may check its text
+// with a validator. Choosing a completion moves on to the next cell.
+#pragma once
+
+#include <QStringList>
+#include <QStyledItemDelegate>
+
+class QValidator;
+
+class CompletionItemDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void setItems(const QStringList &items) { m_items = items; }
+    void setValidator(QValidator *validator) { m_validator = validator; }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override;
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+
+private:
+    QStringList m_items;
+    QValidator *m_validator = nullptr;
+};
