@@ -105,8 +105,9 @@ TEST(ChartView, FewerThanTwoPointsPaintNothingAndBadRangesStaySafe)
 
 TEST(ChartView, RatingHistoryOverRealDatesStaysInsideTheWidget)
 {
+    // Wide enough that W × (x − x0) for the first vertex, at x = 0, needs more than 32 bits.
     ChartView chart;
-    chart.resize(400, 150);
+    chart.resize(1000, 150);
     chart.clear();
     chart.setYRange(2200, 2700, 100);
     const QDate start(2020, 1, 15);
@@ -117,13 +118,14 @@ TEST(ChartView, RatingHistoryOverRealDatesStaysInsideTheWidget)
     }
     const QPolygonF polygon = chart.chart();
     // The first vertex, (0, 0), lies far left; every data point lies inside.
+    EXPECT_LT(polygon.first().x(), -100000);
     for (int i = 1; i < polygon.size(); ++i) {
         EXPECT_GE(polygon[i].x(), 0);
-        EXPECT_LE(polygon[i].x(), 400);
+        EXPECT_LE(polygon[i].x(), 1000);
         EXPECT_GE(polygon[i].y(), 0);
         EXPECT_LE(polygon[i].y(), 150);
     }
-    EXPECT_EQ(polygon.last().x(), 400);
+    EXPECT_EQ(polygon.last().x(), 1000);
 
     // Labels: first at 0, last right-aligned, one per year in between, 25 pixels apart.
     const auto legend = chart.legend();
@@ -137,15 +139,15 @@ TEST(ChartView, RatingHistoryOverRealDatesStaysInsideTheWidget)
         middle << legend[i].second;
         EXPECT_GE(legend[i].first, previousEnd + 25 - 1);
         previousEnd = legend[i].first + advance;
-        EXPECT_LE(previousEnd, 400 - advance - 25);
+        EXPECT_LE(previousEnd, 1000 - advance - 25);
     }
     EXPECT_EQ(middle.removeDuplicates(), 0) << "same-year points give one label";
 
     // Hovering picks the first point at or after the pointer's date.
-    moveMouse(chart, QPoint(200, 50));
+    moveMouse(chart, QPoint(500, 50));
     const ChartView::ChartPoint hovered = chart.hoveredPoint();
     EXPECT_TRUE(hovered.isValid());
-    EXPECT_GE(chart.chartPoint(hovered).x(), 199);
+    EXPECT_GE(chart.chartPoint(hovered).x(), 499);
 }
 
 TEST(ChartView, MiddleLabelsKeepTheirDistance)

@@ -16,6 +16,7 @@
 #include "menuitemdelegate.h"
 #include "optionwidget.h"
 #include "plaintextedit.h"
+#include "propertydialog.h"
 #include "propertytableview.h"
 #include "resultitemdelegate.h"
 #include "selectionlistview.h"
@@ -100,7 +101,7 @@ QTableView *optionTable(const EngineData &engine, QWidget *parent)
     return table;
 }
 
-QWidget *gallery(const EngineData &stockfish, const EngineData &ours, RecentFiles *files)
+QWidget *gallery(const EngineData &stockfish, const EngineData &ours, RecentFiles *files, const QString &bookFile)
 {
     auto *window = new QWidget;
     auto *grid = new QGridLayout(window);
@@ -164,7 +165,8 @@ QWidget *gallery(const EngineData &stockfish, const EngineData &ours, RecentFile
     properties->addProperty(QStringLiteral("Games"), 1234567);
     properties->addProperty(QStringLiteral("Errors"), 0);
     properties->addProperty(QStringLiteral("Date"), QDate(2024, 3, 5));
-    properties->addProperty(QStringLiteral("File"), QStringLiteral("file://") + QApplication::applicationFilePath());
+    properties->addProperty(QStringLiteral("File"), QStringLiteral("file://") + bookFile);
+    properties->addProperty(QStringLiteral("Program"), QStringLiteral("file://") + QApplication::applicationFilePath());
     properties->setFixedHeight(140);
     grid->addWidget(box(QStringLiteral("Property table"), properties), 4, 1);
 
@@ -273,6 +275,13 @@ int main(int argc, char *argv[])
         engines << copy;
     engines.save(EngineList::settingsGroup);
 
+    const QString bookFile = root.path() + QStringLiteral("/Books/Main book.ctg");
+    QDir().mkpath(root.path() + QStringLiteral("/Books"));
+    QFile book(bookFile);
+    if (book.open(QIODevice::WriteOnly))
+        book.write("book");
+    book.close();
+
     RecentFiles files;
     files.addFilename(root.path() + QStringLiteral("/Databases/Openings.tqp"), 1234567);
     files.addFilename(root.path() + QStringLiteral("/Games/Club 2024.pgn"), 812);
@@ -282,7 +291,7 @@ int main(int argc, char *argv[])
     for (const bool dark : {false, true}) {
         QApplication::setPalette(dark ? darkPalette() : QApplication::style()->standardPalette());
         Palette::initializeColors();
-        QWidget *window = gallery(stockfish, ours, &files);
+        QWidget *window = gallery(stockfish, ours, &files, bookFile);
         window->show();
         for (int i = 0; i < 20; ++i)
             QApplication::processEvents();
@@ -292,6 +301,24 @@ int main(int argc, char *argv[])
         else
             ++failures;
         delete window;
+
+        auto *dialog = new PropertyDialog;
+        dialog->addProperties({{QStringLiteral("Name"), QStringLiteral("Main book")},
+                               {QStringLiteral("Type"), QStringLiteral("CTG book")},
+                               {QStringLiteral("Games"), 1234567},
+                               {QStringLiteral("Positions"), 98765432},
+                               {QStringLiteral("Last modified"), QDate(2024, 3, 5)},
+                               {QStringLiteral("File"), QStringLiteral("file://") + bookFile}});
+        dialog->show();
+        for (int i = 0; i < 20; ++i)
+            QApplication::processEvents();
+        const QString dialogPath = QDir(folder).filePath(dark ? QStringLiteral("property-dialog-dark.png")
+                                                              : QStringLiteral("property-dialog-light.png"));
+        if (dialog->grab().save(dialogPath))
+            QTextStream(stdout) << dialogPath << '\n';
+        else
+            ++failures;
+        dialog->reject();
     }
     return failures == 0 ? 0 : 1;
 }
