@@ -7,25 +7,26 @@ QWidget *CompletionItemDelegate::createEditor(QWidget *parent, const QStyleOptio
                                               const QModelIndex &index) const
 {
     QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
-    auto *edit = qobject_cast<QLineEdit *>(editor);
-    if (!edit)
-        return editor;
-    auto *completer = new QCompleter(m_items, parent);
-    completer->setCaseSensitivity(Qt::CaseInsensitive);
-    edit->setCompleter(completer);
-    if (m_validator)
-        edit->setValidator(m_validator);
-    auto *self = const_cast<CompletionItemDelegate *>(this);
-    connect(completer, qOverload<const QString &>(&QCompleter::activated), edit, [self, edit](const QString &text) {
-        edit->setText(text);
-        emit self->commitData(edit);
-        emit self->closeEditor(edit, QAbstractItemDelegate::EditNextItem);
-    });
+    if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+        auto *completer = new QCompleter(m_items, parent);
+        completer->setCaseSensitivity(Qt::CaseInsensitive);
+        line->setCompleter(completer);
+        if (m_validator)
+            line->setValidator(m_validator);
+        // A chosen completion is the value: commit it and go on to the next cell. The editor may
+        // still hold the typed prefix when the completer reports the choice.
+        connect(completer, qOverload<const QString &>(&QCompleter::activated), line, [this, line](const QString &text) {
+            auto *self = const_cast<CompletionItemDelegate *>(this);
+            line->setText(text);
+            emit self->commitData(line);
+            emit self->closeEditor(line, QAbstractItemDelegate::EditNextItem);
+        });
+    }
     return editor;
 }
 
-bool CompletionItemDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
-                                         const QStyleOptionViewItem &option, const QModelIndex &index)
+bool CompletionItemDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                                         const QModelIndex &index)
 {
     return QStyledItemDelegate::editorEvent(event, model, option, index);
 }

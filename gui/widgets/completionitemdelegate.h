@@ -1,5 +1,4 @@
-// An item delegate whose line-edit editor completes from a word list and may check its text
-// with a validator. Choosing a completion moves on to the next cell.
+// An item delegate whose line editor completes from a word list and may carry a validator.
 #pragma once
 
 #include <QStringList>
@@ -10,14 +9,16 @@ class QValidator;
 class CompletionItemDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
+
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
     void setItems(const QStringList &items) { m_items = items; }
+    QStringList items() const { return m_items; }
+    // Not owned.
     void setValidator(QValidator *validator) { m_validator = validator; }
 
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
-                          const QModelIndex &index) const override;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;
 

@@ -236,8 +236,12 @@ TEST(CompletionItemDelegate, ChoosingACompletionMovesToTheNextCell)
     ASSERT_TRUE(edit);
     ASSERT_TRUE(edit->completer());
     EXPECT_EQ(edit->completer()->caseSensitivity(), Qt::CaseInsensitive);
-    edit->setText("ann");
-    emit edit->completer()->activated(QStringLiteral("Annotator"));
+    // The user types, moves down onto the completion and takes it with Return.
+    QTest::keyClicks(edit, "ann");
+    QAbstractItemView *popup = edit->completer()->popup();
+    ASSERT_TRUE(popup->isVisible());
+    QTest::keyClick(popup, Qt::Key_Down);
+    QTest::keyClick(popup, Qt::Key_Return);
     QCoreApplication::processEvents();
     EXPECT_EQ(model.data(model.index(0, 0)).toString(), "Annotator");
     EXPECT_EQ(view.currentIndex(), model.index(0, 1));
