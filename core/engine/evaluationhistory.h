@@ -31,6 +31,9 @@ private:
     QString m_label;
 };
 
+// A game's evaluations in game order, the first of the starting position.
+using EvaluationList = QList<Evaluation>;
+
 class EvaluationHistory
 {
 public:

@@ -13,9 +13,11 @@ QWidget *CompletionItemDelegate::createEditor(QWidget *parent, const QStyleOptio
         line->setCompleter(completer);
         if (m_validator)
             line->setValidator(m_validator);
-        // A chosen completion is the value: commit it and go on to the next cell.
-        connect(completer, qOverload<const QString &>(&QCompleter::activated), line, [this, line] {
+        // A chosen completion is the value: commit it and go on to the next cell. The editor may
+        // still hold the typed prefix when the completer reports the choice.
+        connect(completer, qOverload<const QString &>(&QCompleter::activated), line, [this, line](const QString &text) {
             auto *self = const_cast<CompletionItemDelegate *>(this);
+            line->setText(text);
             emit self->commitData(line);
             emit self->closeEditor(line, QAbstractItemDelegate::EditNextItem);
         });

@@ -1,0 +1,68 @@
+#include "enginecombobox.h"
+
+#include "dialogrunners.h"
+
+#include <messagedialog.h>
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QToolButton>
+
+EngineComboBox::EngineComboBox(QWidget *parent)
+    : QWidget(parent)
+    , m_combo(new QComboBox(this))
+    , m_button(new QToolButton(this))
+{
+    m_engines.restore(EngineList::settingsGroup);
+    for (EngineData &data : m_engines)
+        data.restoreCommonOptions();
+    for (const EngineData &data : std::as_const(m_engines))
+        m_combo->addItem(data.label());
+    m_button->setIcon(QIcon(QStringLiteral(":images/engine_settings.png")));
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_combo);
+    layout->addWidget(m_button);
+    connect(m_combo, &QComboBox::currentIndexChanged, this, &EngineComboBox::engineChanged);
+    connect(m_button, &QToolButton::clicked, this, &EngineComboBox::configureEngine);
+}
+
+EngineData EngineComboBox::engineData() const
+{
+    const int index = m_combo->currentIndex();
+    if (index < 0 || index >= m_engines.size()) {
+        EngineData none;
+        none.setUseDefaults(true);
+        return none;
+    }
+    return m_engines.at(index);
+}
+
+void EngineComboBox::setEngine(const QString &label, const EngineData &data)
+{
+    const int index = m_combo->findText(label, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index < 0) {
+        m_combo->setCurrentIndex(0);
+        return;
+    }
+    m_combo->setCurrentIndex(index);
+    if (data.isValid() && index < m_engines.size())
+        m_engines[index] = data;
+}
+
+void EngineComboBox::configureEngine()
+{
+    const int index = m_combo->currentIndex();
+    if (index < 0 || index >= m_engines.size())
+        return;
+    EngineData data = m_engines.at(index);
+    if (!data.retrieveOptionList()) {
+        MessageDialog::error(tr("Cannot retrieve a list of options."), tr("Error"));
+        return;
+    }
+    const std::optional<EngineData> result = DialogRunners::engineOptions(this, data, DialogRunners::PlainMode);
+    if (!result)
+        return;
+    m_engines[index] = *result;
+    emit engineConfigured();
+}
