@@ -41,6 +41,7 @@
 
 class AbstractImport;
 class GameSet;
+class TagList;
 class ProgressOperation;
 class QSqlQuery;
 class SqlDatabase;
@@ -88,6 +89,9 @@ public:
     static constexpr qint64 BulkIndexLimit = 9999;
 
     enum ReadGame { ReadHeader = 0, ReadWholeGame = 1 };
+
+    // What metadata() counts.
+    enum MetadataCategory { GamesCount = 0, PlayersCount = 1, EventsCount = 2, SitesCount = 3, DeletedCount = 4 };
 
     // The names of the columns in Column order, and the column of each header tag that
     // has one.
@@ -204,6 +208,28 @@ public:
     // The clean-up itself, run by the clean-up worker while the lock Cleanup is held;
     // its outcome reaches the database's thread with the worker's end.
     void cleanup(const GameSet &set);
+
+    // ---- Tag values and players (databasetags.cpp)
+    // One text per game 1 to N: names through the caches, result and ratings from the
+    // index once it is complete, any other column in its text form.
+    QStringList tagValueList(Tag tag);
+    // One text per game of the set, in its order (repeats repeated).
+    QStringList tagValueList(Tag tag, const GameSet &set);
+    // A name column by game number, each id turned into its name (empty when unknown).
+    QStringList tagValueList(Column column, const QStringList &names);
+    // Result, White Elo or Black Elo of every game from a complete index; else empty.
+    QStringList tagValueList(Column column);
+    // The sorted distinct names of White, Black, Event or Site.
+    QStringList tagUniqueValues(Tag tag);
+    // Writes Event, Site, Date, EventDate and Round of the list into the set's games.
+    bool updateStandardTags(const GameSet &set, const TagList &tags);
+    // Renames a player, or merges it into an existing one of that name.
+    bool renamePlayer(const QString &from, const QString &to);
+    int gamesByPlayer(const QString &player);
+    // The 30 players with most games of that colour within the set, most first; the
+    // count is the query's extra column.
+    DatabaseQuery frequentPlayers(Color color, const GameSet &set);
+    QVariant metadata(MetadataCategory category) const;
 
 signals:
     void indexAvailable();

@@ -3,10 +3,15 @@
 //                                              missing): games imported, errors, speed
 //   dbtool [--cache FOLDER] info DB             games, names, flags, the search index
 //                                              and the file sizes
+//   dbtool [--cache FOLDER] search DB TEXT      a quick search: the count, the time and
+//                                              the first games with their remembered move
+//   dbtool [--cache FOLDER] duplicates DB       the duplicate pairs: original, duplicate
 // The search index lives in the cache folder: FOLDER, or the user's cache folder of
 // this program; stored games get their opening numbers from the shipped opening index. Each verb is one function and one line of the verb table.
 #include <database.h>
+#include <duplicatesearch.h>
 #include <openingindexfile.h>
+#include <quicksearch.h>
 
 #include <abstractimport.h>
 #include <importfactory.h>
@@ -94,6 +99,52 @@ int showInfo(const QStringList &arguments)
     return 0;
 }
 
+// Opens the database and waits for its index; the error text when it cannot be opened.
+QString openIndexed(Database &database)
+{
+    const IOStatus opened = database.open();
+    if (!opened)
+        return opened.errorMessage();
+    waitForIndexing(database);
+    return QString();
+}
+
+int searchGames(const QStringList &arguments)
+{
+    Database database(arguments.first());
+    const QString error = openIndexed(database);
+    if (!error.isEmpty())
+        return fail(error);
+    QElapsedTimer timer;
+    timer.start();
+    QuickSearch search;
+    search.setQuery(arguments.at(1));
+    const GameSet found = search.execute(GameSet::allGames(&database), search.mode());
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    if (!search.error().isEmpty())
+        return fail(search.error());
+    print(QStringLiteral("games found: %1").arg(found.size()));
+    print(QStringLiteral("seconds: %1").arg(seconds, 0, 'f', 6));
+    QStringList first;
+    for (qint64 i = 0; i < qMin<qint64>(found.size(), 20); ++i)
+        first.append(QStringLiteral("%1 (%2)").arg(found[i]).arg(found.position(found[i])));
+    print(QStringLiteral("first games (remembered move): %1").arg(first.join(QStringLiteral(", "))));
+    return 0;
+}
+
+int listDuplicates(const QStringList &arguments)
+{
+    Database database(arguments.first());
+    const QString error = openIndexed(database);
+    if (!error.isEmpty())
+        return fail(error);
+    DuplicateFinder finder(&database);
+    finder.find();
+    for (const DuplicateGame &pair : finder.duplicates())
+        print(QStringLiteral("%1 %2").arg(pair.original).arg(pair.duplicate));
+    return 0;
+}
+
 struct Verb
 {
     const char *name;
@@ -105,6 +156,8 @@ struct Verb
 const Verb verbs[] = {
     {"import", "DB FILE...", 2, importFiles},
     {"info", "DB", 1, showInfo},
+    {"search", "DB TEXT", 2, searchGames},
+    {"duplicates", "DB", 1, listDuplicates},
 };
 
 int usage()
@@ -131,6 +184,8 @@ int main(int argc, char **argv)
     }
     if (arguments.isEmpty())
         return usage();
+    // Games are numbered by the shipped opening index, as in the application.
+    OpeningIndexFile::install();
     const QString name = arguments.takeFirst();
     for (const Verb &verb : verbs) {
         if (name == QLatin1String(verb.name))

@@ -1,0 +1,269 @@
+// The values of one tag over many games, distinct names, player renames and merges, and
+// counts: read from the columns, the name caches and the index, no record decoded.
+#include "database.h"
+#include "gameset.h"
+
+#include <sqldatabase.h>
+
+#include <partialdate.h>
+#include <taglist.h>
+
+#include <QHash>
+#include <QSqlQuery>
+
+namespace {
+
+// The one way a column's name reaches a statement: from the fixed column table.
+QString columnStatement(Database::Column column)
+{
+    return QStringLiteral("SELECT %1 FROM games ORDER BY game_id").arg(Database::m_columnNames.at(column));
+}
+
+bool isNameColumn(Database::Column column)
+{
+    return column == Database::WhiteColumn || column == Database::BlackColumn || column == Database::EventColumn
+        || column == Database::SiteColumn;
+}
+
+QString nameOf(const QStringList &names, int id)
+{
+    return id >= 0 && id < names.size() ? names.at(id) : QString();
+}
+
+} // namespace
+
+QStringList Database::tagValueList(Tag tag)
+{
+    if (!canRead() || !m_tagColumns.contains(tag))
+        return {};
+    const Column column = m_tagColumns.value(tag);
+    switch (column) {
+    case WhiteColumn:
+    case BlackColumn:
+    case EventColumn:
+    case SiteColumn:
+        return tagValueList(column, m_tagCaches.cache(tag).values());
+    case ResultColumn:
+    case WhiteEloColumn:
+    case BlackEloColumn:
+        if (isIndexAvailable())
+            return tagValueList(column);
+        [[fallthrough]];
+    default:
+        return connection().database()->queryToList(columnStatement(column));
+    }
+}
+
+QStringList Database::tagValueList(Column column, const QStringList &names)
+{
+    if (!canRead())
+        return {};
+    DelayedConnection delayed = connection();
+    QSqlQuery query = delayed.database()->exec(columnStatement(column));
+    QStringList values;
+    values.reserve(m_size);
+    while (query.next())
+        values.append(nameOf(names, query.value(0).toInt()));
+    return values;
+}
+
+QStringList Database::tagValueList(Column column)
+{
+    if (!isIndexAvailable())
+        return {};
+    QStringList values;
+    values.reserve(m_size);
+    for (int game = 1; game <= m_size; ++game) {
+        const GameSignature signature = m_index.signature(game);
+        switch (column) {
+        case ResultColumn:
+            values.append(QString::number(int(signature.result())));
+            break;
+        case WhiteEloColumn:
+            values.append(QString::number(signature.whiteElo()));
+            break;
+        case BlackEloColumn:
+            values.append(QString::number(signature.blackElo()));
+            break;
+        default:
+            return {};
+        }
+    }
+    return values;
+}
+
+QStringList Database::tagValueList(Tag tag, const GameSet &set)
+{
+    if (!canRead() || !m_tagColumns.contains(tag))
+        return {};
+    const Column column = m_tagColumns.value(tag);
+    const bool names = isNameColumn(column);
+    const QStringList nameList = names ? m_tagCaches.cache(tag).values() : QStringList();
+    // The numbers are the set's integers, formatted here.
+    const QString statement = QStringLiteral("SELECT game_id, %1 FROM games WHERE game_id IN (%2)")
+                                  .arg(m_columnNames.at(column), set.toString(QString(), QString()));
+    DelayedConnection delayed = connection();
+    QSqlQuery query = delayed.database()->exec(statement);
+    QHash<int, QString> byGame;
+    byGame.reserve(set.size());
+    while (query.next()) {
+        const QVariant value = query.value(1);
+        byGame.insert(query.value(0).toInt(), names ? nameOf(nameList, value.toInt()) : value.toString());
+    }
+    QStringList values;
+    values.reserve(set.size());
+    for (const int game : set)
+        values.append(byGame.value(game));
+    return values;
+}
+
+QStringList Database::tagUniqueValues(Tag tag)
+{
+    if (!canRead())
+        return {};
+    switch (tag) {
+    case TagWhite:
+    case TagBlack:
+        return m_tagCaches.players().uniqueValues();
+    case TagEvent:
+        return m_tagCaches.events().uniqueValues();
+    case TagSite:
+        return m_tagCaches.sites().uniqueValues();
+    default:
+        return {};
+    }
+}
+
+bool Database::updateStandardTags(const GameSet &set, const TagList &tags)
+{
+    static const Tag Writable[] = {TagEvent, TagSite, TagDate, TagEventDate, TagRound};
+    QStringList assignments;
+    QList<QVariant> values;
+    for (const Tag tag : Writable) {
+        if (!tags.contains(tag))
+            continue;
+        const QString text = tags.value(tag);
+        assignments.append(m_columnNames.at(m_tagColumns.value(tag)) + QStringLiteral("=?"));
+        if (tag == TagEvent || tag == TagSite)
+            values.append(m_tagCaches.cache(tag).add(text));
+        else if (tag == TagDate || tag == TagEventDate)
+            values.append(PartialDate(text).toInt());
+        else
+            values.append(text);
+    }
+    if (assignments.isEmpty())
+        return false;
+    SqlDatabase *db = m_connection;
+    QSqlQuery query = db->prepare(QStringLiteral("UPDATE games SET %1 WHERE game_id IN %2")
+                                      .arg(assignments.join(QLatin1Char(',')), set.toString(QStringLiteral("("), QStringLiteral(")"))));
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values.at(i));
+    if (!query.exec()) {
+        db->logQuery(query);
+        return false;
+    }
+    if (tags.contains(TagDate)) {
+        const int year = PartialDate(tags.value(TagDate)).year();
+        for (const int game : set) {
+            if (game < 1 || game > m_index.size())
+                continue;
+            GameSignature signature = m_index.signature(game);
+            signature.setMetadata(signature.result(), signature.whiteElo(), signature.blackElo(), year);
+            m_index.replace(game, signature);
+        }
+    }
+    setModified(true);
+    emit gamesChanged();
+    return true;
+}
+
+bool Database::renamePlayer(const QString &from, const QString &to)
+{
+    if (!canWrite(tr("rename player")))
+        return false;
+    TagCache &players = m_tagCaches.players();
+    const int fromId = players.indexOf(from);
+    if (fromId < 0)
+        return false;
+    const int toId = players.indexOf(to);
+    if (toId < 0) {
+        players.rename(from, to);
+    } else {
+        // A merge: the games move first and the old name goes last, all in one
+        // transaction, so no game is ever left pointing at a missing name.
+        SqlDatabase *db = m_connection;
+        if (!db->setAutoCommitting(false))
+            return false;
+        bool moved = true;
+        for (const QString &statement : {QStringLiteral("UPDATE games SET white=? WHERE white=?"),
+                 QStringLiteral("UPDATE games SET black=? WHERE black=?")}) {
+            QSqlQuery query = db->prepare(statement);
+            query.bindValue(0, toId);
+            query.bindValue(1, fromId);
+            if (!query.exec()) {
+                db->logQuery(query);
+                moved = false;
+                break;
+            }
+        }
+        if (moved)
+            players.remove(from);
+        if (!moved || !db->setAutoCommitting(true)) {
+            db->rollback();
+            players.retrieve();
+            return false;
+        }
+    }
+    setModified(true);
+    emit gamesChanged();
+    return true;
+}
+
+int Database::gamesByPlayer(const QString &player)
+{
+    const int id = m_tagCaches.players().indexOf(player);
+    if (id < 0)
+        return 0;
+    DelayedConnection delayed = connection();
+    SqlDatabase *db = delayed.database();
+    QSqlQuery query = db->prepare(QStringLiteral("SELECT COUNT(*) FROM games WHERE white=? OR black=?"));
+    query.bindValue(0, id);
+    query.bindValue(1, id);
+    if (!query.exec() || !query.next()) {
+        db->logQuery(query);
+        return 0;
+    }
+    return query.value(0).toInt();
+}
+
+DatabaseQuery Database::frequentPlayers(Color color, const GameSet &set)
+{
+    DatabaseQuery query(connection(), DatabaseQuery::StorageOrder);
+    if (!canRead())
+        return query;
+    const QString column = color == White ? QStringLiteral("white") : QStringLiteral("black");
+    const QString statement = QStringLiteral(
+        "SELECT player, COUNT(*) AS extra FROM games LEFT JOIN players ON %1=player_id %where GROUP BY %1 "
+        "ORDER BY extra DESC LIMIT 30")
+                                  .arg(column);
+    const int name = color == White ? DatabaseQuery::WhiteIndex : DatabaseQuery::BlackIndex;
+    query.exec(statement, DatabaseQuery::column(DatabaseQuery::Index(name)) | DatabaseQuery::column(DatabaseQuery::ExtraIndex), set);
+    return query;
+}
+
+QVariant Database::metadata(MetadataCategory category) const
+{
+    switch (category) {
+    case GamesCount:
+        return QVariant(qint64(m_size));
+    case PlayersCount:
+        return QVariant(qint64(m_tagCaches.players().size()));
+    case EventsCount:
+        return QVariant(qint64(m_tagCaches.events().size()));
+    case SitesCount:
+        return QVariant(qint64(m_tagCaches.sites().size()));
+    case DeletedCount:
+        return QVariant(qint64(m_deleted.size()));
+    }
+    return QVariant();
+}

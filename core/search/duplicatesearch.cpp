@@ -1,0 +1,339 @@
+#include "duplicatesearch.h"
+
+#include <database.h>
+#include <databasequery.h>
+
+#include <formatpgn.h>
+#include <progressoperation.h>
+
+#include <gamesignature.h>
+
+#include <algorithm>
+
+namespace {
+
+// Plies by which the shorter of two header-equal games may fall short and still count
+// as a copy without a header match.
+constexpr int LengthTolerance = 20;
+// Names that short say too little for the exact search to trust them.
+constexpr int ShortestName = 8;
+constexpr int HeaderScoreNeeded = 4;
+
+constexpr int HeaderColumns = DatabaseQuery::column(DatabaseQuery::GameIdIndex)
+    | DatabaseQuery::column(DatabaseQuery::ResultIndex) | DatabaseQuery::column(DatabaseQuery::WhiteIdIndex)
+    | DatabaseQuery::column(DatabaseQuery::BlackIdIndex);
+
+} // namespace
+
+// ---- AbstractDuplicate
+
+AbstractDuplicate::AbstractDuplicate(Database *database, ProgressOperation *progress, const DuplicateList &skip)
+    : m_database(database)
+    , m_found(database)
+    , m_progress(progress)
+{
+    for (const DuplicateGame &pair : skip) {
+        m_skipped.insert(pair.original);
+        m_skipped.insert(pair.duplicate);
+    }
+}
+
+AbstractDuplicate::~AbstractDuplicate() = default;
+
+DuplicateList AbstractDuplicate::search()
+{
+    index();
+    findDuplicates();
+    return isCancelled() ? DuplicateList(m_database) : m_found;
+}
+
+bool AbstractDuplicate::isCancelled() const
+{
+    return m_progress && m_progress->isCancelled();
+}
+
+void AbstractDuplicate::nextStep(int steps)
+{
+    if (m_progress)
+        m_progress->nextSteps(steps);
+}
+
+bool AbstractDuplicate::isAnnotated(int game) const
+{
+    const GameSignature signature = m_database->signature(game);
+    return signature.containsAttribute(GameSignature::Variations)
+        || signature.containsAttribute(GameSignature::Comments);
+}
+
+template<class Map>
+void AbstractDuplicate::checkGroups(const Map &map)
+{
+    QList<int> group;
+    typename Map::key_type groupKey {};
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        if (!group.isEmpty() && it.key() == groupKey && group.size() < GroupLimit) {
+            group.append(it.value());
+        } else {
+            if (group.size() > 1)
+                checkGroup(group);
+            group = {it.value()};
+            groupKey = it.key();
+        }
+        nextStep();
+        if (isCancelled())
+            return;
+    }
+    if (group.size() > 1)
+        checkGroup(group);
+}
+
+void AbstractDuplicate::checkGroup(const QList<int> &games)
+{
+    QList<DuplicateGame> pairs;
+    QList<int> involved;
+    for (const int b : games) {
+        for (const int c : games) {
+            if (isCancelled())
+                return;
+            if (b < c && canMatch(b, c)) {
+                pairs.append(DuplicateGame(b, c));
+                if (!involved.contains(b))
+                    involved.append(b);
+                if (!involved.contains(c))
+                    involved.append(c);
+            }
+        }
+    }
+    if (pairs.isEmpty())
+        return;
+    prepareCache(involved);
+    for (const DuplicateGame &pair : pairs) {
+        if (isCancelled())
+            break;
+        if (isSkipped(pair.original) || isSkipped(pair.duplicate))
+            continue;
+        add(check(pair));
+    }
+    clearCache();
+}
+
+void AbstractDuplicate::prepareCache(const QList<int> &games)
+{
+    QList<int> sorted = games;
+    std::sort(sorted.begin(), sorted.end());
+    DatabaseQuery query
+        = m_database->gameList(DatabaseQuery::AllColumns, GameSet(m_database, sorted), DatabaseQuery::StorageOrder);
+    while (query.next()) {
+        const int number = query.id();
+        m_moves.insert(number, query.gameMoves());
+        m_games.insert(number, isAnnotated(number) ? query.game() : query.header());
+    }
+}
+
+void AbstractDuplicate::clearCache()
+{
+    m_moves.clear();
+    m_games.clear();
+}
+
+SimpleGame AbstractDuplicate::move(int game) const
+{
+    return m_moves.value(game, SimpleGame(QByteArray()));
+}
+
+Game AbstractDuplicate::game(int game) const
+{
+    return m_games.value(game);
+}
+
+DuplicateGame AbstractDuplicate::check(DuplicateGame pair)
+{
+    const DuplicateGame invalid;
+    if (exactMoves() && !matchHeader(pair))
+        return invalid;
+    const bool firstAnnotated = isAnnotated(pair.original);
+    const bool secondAnnotated = isAnnotated(pair.duplicate);
+    if (firstAnnotated && secondAnnotated)
+        return compareAnnotated(pair);
+    if (secondAnnotated)
+        pair.swap();
+    const SimpleGame first = move(pair.original);
+    const SimpleGame second = move(pair.duplicate);
+    if (exactMoves() && first.plyCount() != second.plyCount())
+        return invalid;
+    const int comparison = first.compare(second);
+    if (comparison == 3)
+        return invalid;
+    // The same moves from different set-up positions are different games.
+    if (first.hasNonstandardPosition() && first.startingPosition().toFen() != second.startingPosition().toFen())
+        return invalid;
+    if (comparison == 1) {
+        if (isAnnotated(pair.original))
+            return invalid;
+        pair.swap();
+    }
+    if (exactMoves())
+        return pair;
+    const int difference = qAbs(first.plyCount() - second.plyCount());
+    const int shorter = qMin(first.plyCount(), second.plyCount());
+    if (difference <= LengthTolerance && shorter >= 1)
+        return pair;
+    return matchHeader(pair) ? pair : invalid;
+}
+
+void AbstractDuplicate::add(DuplicateGame pair)
+{
+    if (!pair.isValid())
+        return;
+    m_found.append(pair);
+    m_skipped.insert(pair.original);
+    m_skipped.insert(pair.duplicate);
+}
+
+bool AbstractDuplicate::matchHeader(DuplicateGame pair) const
+{
+    const Game a = game(pair.original);
+    const Game b = game(pair.duplicate);
+    if (exactMoves()) {
+        if (a.tag(TagResult) != b.tag(TagResult))
+            return false;
+        for (const Tag tag : {TagWhite, TagBlack}) {
+            if (a.tag(tag) != b.tag(tag) || a.tag(tag).size() < ShortestName)
+                return false;
+        }
+    }
+    int score = 0;
+    for (const Tag tag : {TagDate, TagEventDate, TagSite, TagEvent}) {
+        const QString value = a.tag(tag);
+        if (value != b.tag(tag))
+            continue;
+        score += value.isEmpty() ? 1 : value.size() <= 5 ? 2 : 3;
+    }
+    return score >= HeaderScoreNeeded;
+}
+
+DuplicateGame AbstractDuplicate::compareAnnotated(DuplicateGame pair) const
+{
+    FormatPgn writer;
+    return writer.saveGame(game(pair.original)) == writer.saveGame(game(pair.duplicate)) ? pair : DuplicateGame();
+}
+
+// ---- HeaderDuplicate
+
+bool HeaderKey::operator<(const HeaderKey &other) const
+{
+    return std::tie(whiteId, blackId, year, opening, result)
+        < std::tie(other.whiteId, other.blackId, other.year, other.opening, other.result);
+}
+
+size_t qHash(const HeaderKey &key, size_t seed)
+{
+    return qHashMulti(seed, key.whiteId, key.blackId, key.year, key.result, key.opening);
+}
+
+DuplicateList HeaderDuplicate::candidates(Database *database, ProgressOperation *progress, const DuplicateList &skip)
+{
+    HeaderDuplicate search(database, progress, skip);
+    return search.search();
+}
+
+void HeaderDuplicate::index()
+{
+    m_map.clear();
+    m_map.reserve(m_database->size());
+    DatabaseQuery query = m_database->gameList(HeaderColumns);
+    while (query.next()) {
+        if (isCancelled())
+            return;
+        const int number = query.id();
+        if (isSkipped(number)) {
+            nextStep(2);
+            continue;
+        }
+        const GameSignature signature = m_database->signature(number);
+        m_map.insert(HeaderKey{query.whiteId(), query.blackId(), signature.year(), int(query.result()),
+                         signature.opening()},
+            number);
+        nextStep();
+    }
+}
+
+void HeaderDuplicate::findDuplicates()
+{
+    checkGroups(m_map);
+}
+
+bool HeaderDuplicate::canMatch(int a, int b)
+{
+    return m_database->signature(a).canBeSimilarGame(m_database->signature(b));
+}
+
+// ---- SignatureDuplicate
+
+DuplicateList SignatureDuplicate::candidates(
+    Database *database, ProgressOperation *progress, const DuplicateList &skip)
+{
+    SignatureDuplicate search(database, progress, skip);
+    return search.search();
+}
+
+void SignatureDuplicate::index()
+{
+    m_map.clear();
+    m_map.reserve(m_database->size());
+    for (int number = 1; number <= m_database->size(); ++number) {
+        if (isCancelled())
+            return;
+        const GameSignature signature = m_database->signature(number);
+        if (isSkipped(number) || signature.isTrivialGame()) {
+            nextStep(2);
+            continue;
+        }
+        m_map.insert(signature.gameHash(), number);
+        nextStep();
+    }
+}
+
+void SignatureDuplicate::findDuplicates()
+{
+    checkGroups(m_map);
+}
+
+bool SignatureDuplicate::canMatch(int a, int b)
+{
+    return m_database->signature(a).canBeSameGame(m_database->signature(b));
+}
+
+// ---- DuplicateFinder
+
+DuplicateFinder::DuplicateFinder(Database *database, QObject *parent)
+    : QObject(parent)
+    , m_database(database)
+    , m_duplicates(database)
+    , m_progress(std::make_unique<ProgressOperation>(database, tr("Finding duplicates in %1").arg(database->name()),
+          int(qMin<qint64>(4 * database->size(), INT_MAX))))
+{ }
+
+DuplicateFinder::~DuplicateFinder() = default;
+
+void DuplicateFinder::find()
+{
+    m_duplicates = DuplicateList(m_database);
+    if (!run())
+        m_duplicates = DuplicateList(m_database);
+    emit finished();
+}
+
+bool DuplicateFinder::run()
+{
+    if (m_database->isEmpty())
+        return true;
+    const DuplicateList byHeader = HeaderDuplicate::candidates(m_database, m_progress.get(), DuplicateList(m_database));
+    if (m_progress->isCancelled())
+        return false;
+    const DuplicateList bySignature = SignatureDuplicate::candidates(m_database, m_progress.get(), byHeader);
+    m_duplicates = byHeader;
+    m_duplicates.append(bySignature);
+    std::stable_sort(m_duplicates.begin(), m_duplicates.end());
+    return !m_progress->isCancelled();
+}

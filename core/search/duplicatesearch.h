@@ -1,0 +1,141 @@
+// Finding the games of a database that are stored twice. Two searches run one after the
+// other: the header search groups games by players, year, result and opening number and
+// accepts pairs whose moves agree as far as the shorter game goes; the signature search
+// groups games by a hash of their whole signature and accepts only the same moves with
+// matching headers. Only games of one key are compared, at most 30 at a time, and a cheap
+// signature test runs before any game is read.
+#pragma once
+
+#include "duplicatelist.h"
+
+#include <game.h>
+#include <simplegame.h>
+
+#include <QHash>
+#include <QMultiHash>
+#include <QObject>
+#include <QSet>
+
+#include <memory>
+
+class Database;
+class ProgressOperation;
+
+class AbstractDuplicate
+{
+public:
+    // Games of one key compared with each other at most.
+    static constexpr int GroupLimit = 30;
+
+    AbstractDuplicate(Database *database, ProgressOperation *progress, const DuplicateList &skip);
+    virtual ~AbstractDuplicate();
+
+    // The pairs found; an empty list when the operation was cancelled.
+    DuplicateList search();
+    void checkGroup(const QList<int> &games);
+    // The accepted pair, possibly exchanged so that the original comes first, or the
+    // invalid pair.
+    DuplicateGame check(DuplicateGame pair);
+    void add(DuplicateGame pair);
+    bool matchHeader(DuplicateGame pair) const;
+    DuplicateGame compareAnnotated(DuplicateGame pair) const;
+    bool isAnnotated(int game) const;
+    bool isSkipped(int game) const { return m_skipped.contains(game); }
+    bool isCancelled() const;
+    void nextStep(int steps = 1);
+    void prepareCache(const QList<int> &games);
+    void clearCache();
+    SimpleGame move(int game) const;
+    Game game(int game) const;
+
+protected:
+    virtual void index() = 0;
+    virtual void findDuplicates() = 0;
+    virtual bool canMatch(int, int) { return true; }
+    virtual bool exactMoves() const { return false; }
+
+    // Walks the map key by key, newest game first within a key, in groups of at most 30.
+    template<class Map>
+    void checkGroups(const Map &map);
+
+    Database *m_database;
+    DuplicateList m_found;
+    QSet<int> m_skipped;
+    ProgressOperation *m_progress;
+    QHash<int, SimpleGame> m_moves;
+    QHash<int, Game> m_games;
+};
+
+struct HeaderKey
+{
+    qint32 whiteId = 0;
+    qint32 blackId = 0;
+    qint32 year = 0;
+    qint32 result = 0;
+    quint32 opening = 0;
+
+    bool operator==(const HeaderKey &other) const
+    {
+        return whiteId == other.whiteId && blackId == other.blackId && year == other.year
+            && result == other.result && opening == other.opening;
+    }
+    bool operator<(const HeaderKey &other) const;
+};
+
+size_t qHash(const HeaderKey &key, size_t seed = 0);
+
+class HeaderDuplicate : public AbstractDuplicate
+{
+public:
+    using AbstractDuplicate::AbstractDuplicate;
+    static DuplicateList candidates(Database *database, ProgressOperation *progress, const DuplicateList &skip);
+
+protected:
+    void index() override;
+    void findDuplicates() override;
+    bool canMatch(int a, int b) override;
+
+private:
+    QMultiHash<HeaderKey, int> m_map;
+};
+
+class SignatureDuplicate : public AbstractDuplicate
+{
+public:
+    using AbstractDuplicate::AbstractDuplicate;
+    static DuplicateList candidates(Database *database, ProgressOperation *progress, const DuplicateList &skip);
+
+protected:
+    void index() override;
+    void findDuplicates() override;
+    bool canMatch(int a, int b) override;
+    bool exactMoves() const override { return true; }
+
+private:
+    QMultiHash<quint64, int> m_map;
+};
+
+// Runs both searches over a database, meant for a thread of the global pool.
+class DuplicateFinder : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit DuplicateFinder(Database *database, QObject *parent = nullptr);
+    ~DuplicateFinder() override;
+
+    void find();
+    DuplicateList duplicates() const { return m_duplicates; }
+    Database *database() const { return m_database; }
+    ProgressOperation *progress() const { return m_progress.get(); }
+
+signals:
+    void finished();
+
+private:
+    bool run();
+
+    Database *m_database;
+    DuplicateList m_duplicates;
+    std::unique_ptr<ProgressOperation> m_progress;
+};

@@ -1,0 +1,246 @@
+#include "headersearch.h"
+#include "headersearchquery.h"
+
+#include <database.h>
+#include <filterdescription.h>
+
+#include <gamesignature.h>
+#include <partialdate.h>
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace {
+
+const QHash<QString, SignatureTag> &signatureTags()
+{
+    static const QHash<QString, SignatureTag> tags = {{QStringLiteral("WhiteElo"), WhiteEloTag},
+        {QStringLiteral("BlackElo"), BlackEloTag}, {QStringLiteral("Elo"), EloTag},
+        {QStringLiteral("Result"), ResultTag}, {QStringLiteral("Year"), YearTag}};
+    return tags;
+}
+
+int integerOf(const QString &text)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    return ok ? value : 0;
+}
+
+} // namespace
+
+HeaderSearch::HeaderSearch(QObject *parent)
+    : Search(parent)
+{ }
+
+QString HeaderSearch::indexNotReady()
+{
+    return tr("Search index is not ready yet");
+}
+
+QStringList HeaderSearch::splitQuery(const QString &query) const
+{
+    QStringList tokens;
+    for (const QString &token : Search::splitQuery(query)) {
+        if (token == QLatin1String("-") && !tokens.isEmpty())
+            tokens.last() += token;
+        else
+            tokens.append(token);
+    }
+    return tokens;
+}
+
+void HeaderSearch::setQuery(const QString &query)
+{
+    m_conditions.clear();
+    m_signatureConditions.clear();
+    const QStringList tokens = splitQuery(query);
+    const bool pairing = tokens.contains(QStringLiteral("0")) || tokens.contains(QStringLiteral("1"));
+    QHash<QString, int> positions;
+    QMap<QString, QString> parts;
+    for (const QString &token : tokens) {
+        if (token == QLatin1String("ignorecolor")) {
+            m_ignoreColors = true;
+            continue;
+        }
+        HeaderSearchItem item = HeaderSearchItem::fromString(token);
+        if (!item.isValid())
+            continue;
+        if (pairing && item.tag() == QLatin1String("Player")) {
+            const bool hasWhite = std::any_of(m_conditions.cbegin(), m_conditions.cend(),
+                [](const HeaderSearchItem &c) { return c.tag() == QLatin1String("White"); });
+            item.setTag(hasWhite ? QStringLiteral("Black") : QStringLiteral("White"));
+            m_ignoreColors = true;
+        }
+        const QString tag = item.tag();
+        if (signatureTags().contains(tag)) {
+            m_signatureConditions.append(SignatureQuery(signatureTags().value(tag), item.values(), item.isNegated()));
+        } else if (tag == QLatin1String("Player") || !positions.contains(tag)) {
+            positions.insert(tag, int(m_conditions.size()));
+            m_conditions.append(item);
+        } else {
+            m_conditions[positions.value(tag)].append(item);
+        }
+        if (!parts.contains(tag)) {
+            parts.insert(tag, queryValue(item));
+        } else if (tag == QLatin1String("Player")) {
+            parts.insert(QStringLiteral("Players"),
+                tr("%1 vs. %2", "Player A versus Player B, any colors").arg(parts.value(tag), item.value()));
+            parts.remove(tag);
+        }
+    }
+    m_description = readableDescription(parts);
+    std::stable_sort(m_conditions.begin(), m_conditions.end());
+}
+
+int HeaderSearch::cost(const GameSet &) const
+{
+    return 100 + (m_ignoreColors ? 2 : 1) * int(m_conditions.size()) + int(m_signatureConditions.size());
+}
+
+GameSet HeaderSearch::search(const GameSet &set)
+{
+    if (!m_signatureConditions.isEmpty() && !set.database()->isIndexAvailable()) {
+        // The signatures of games not indexed yet are empty: testing them would lose games.
+        setError(indexNotReady());
+        return GameSet(set.database());
+    }
+    GameSet result = doSearch(set);
+    const bool colored = std::any_of(m_conditions.cbegin(), m_conditions.cend(),
+                             [](const HeaderSearchItem &c) { return !c.isColorNeutral(); })
+        || std::any_of(m_signatureConditions.cbegin(), m_signatureConditions.cend(),
+            [](const SignatureQuery &c) { return !c.isColorNeutral(); });
+    if (m_ignoreColors && colored) {
+        GameSet rest = set;
+        rest.remove(result);
+        for (HeaderSearchItem &condition : m_conditions)
+            condition.reverseColor();
+        for (SignatureQuery &condition : m_signatureConditions)
+            condition.reverseColor();
+        result.append(doSearch(rest));
+    }
+    result.setPositions(set);
+    result.setDescription(FilterDescription(FilterDescription::CustomText, m_description));
+    return result;
+}
+
+GameSet HeaderSearch::doSearch(const GameSet &set)
+{
+    GameSet result = set;
+    if (!m_conditions.isEmpty()) {
+        QList<HeaderSearchItem> conditions = m_conditions;
+        if (!set.isFull())
+            conditions.append(idQuery(set));
+        result = HeaderSearchQuery::findGames(set.database(), conditions).exec();
+    }
+    if (!m_signatureConditions.isEmpty())
+        result = searchSignatures(result);
+    return result;
+}
+
+GameSet HeaderSearch::searchSignatures(const GameSet &set) const
+{
+    Database *database = set.database();
+    GameSet result(database);
+    for (const int game : set) {
+        if (isSignatureMatch(database->signature(game)))
+            result.append(game);
+    }
+    return result;
+}
+
+bool HeaderSearch::isSignatureMatch(const GameSignature &signature) const
+{
+    return std::all_of(m_signatureConditions.cbegin(), m_signatureConditions.cend(),
+        [&signature](const SignatureQuery &condition) { return condition.matches(signature); });
+}
+
+HeaderSearchItem HeaderSearch::idQuery(const GameSet &set) const
+{
+    if (set.size() > set.databaseSize() * 6 / 10)
+        return HeaderSearchItem(QStringLiteral("NotId"), set.complement().toString(QString(), QString()));
+    return HeaderSearchItem(QStringLiteral("Id"), set.toString(QString(), QString()));
+}
+
+QString HeaderSearch::queryValue(const HeaderSearchItem &item) const
+{
+    const QString tag = item.tag();
+    if (tag == QLatin1String("ECO"))
+        return item.values().join(QLatin1Char('-'));
+    if (tag == QLatin1String("Date") || tag == QLatin1String("EventDate"))
+        return formatDates(item.values());
+    if (tag == QLatin1String("White") || tag == QLatin1String("Black") || tag == QLatin1String("Player")
+        || tag == QLatin1String("Players"))
+        return formatPlayers(item.values());
+    return item.values().join(QLatin1Char('/'));
+}
+
+QString HeaderSearch::formatPlayers(const QStringList &names) const
+{
+    QStringList readable;
+    for (const QString &name : names) {
+        const qsizetype comma = name.indexOf(QLatin1Char(','));
+        readable.append(comma < 0 ? name : name.mid(comma + 1).trimmed() + QLatin1Char(' ') + name.left(comma).trimmed());
+    }
+    return readable.join(tr(" and "));
+}
+
+QString HeaderSearch::formatDates(const QStringList &dates) const
+{
+    if (dates.size() == 1)
+        return QString::number(PartialDate::fromInt(integerOf(dates.first())).year());
+    const PartialDate first = PartialDate::fromInt(integerOf(dates.value(0)));
+    const PartialDate second = PartialDate::fromInt(integerOf(dates.value(1)));
+    if (first.year() != second.year())
+        return QStringLiteral("%1-%2").arg(first.year()).arg(second.year());
+    if (first.year() && first.month() && first.day())
+        return QStringLiteral("%1-%2").arg(first.toShortString(7), second.toShortString(7));
+    return QString::number(first.year());
+}
+
+QString HeaderSearch::readableDescription(const QMap<QString, QString> &parts) const
+{
+    QStringList pieces;
+    const auto has = [&parts](const char *tag) { return parts.contains(QLatin1String(tag)); };
+    const auto part = [&parts](const char *tag) { return parts.value(QLatin1String(tag)); };
+    if (has("White") && has("Black"))
+        pieces << QStringLiteral("%1-%2").arg(part("White"), part("Black"));
+    else if (has("White"))
+        pieces << tr("%1 as White", "%1 is a player name").arg(part("White"));
+    else if (has("Black"))
+        pieces << tr("%1 as Black", "%1 is a player name").arg(part("Black"));
+    else if (has("Player"))
+        pieces << part("Player");
+    else if (has("Players"))
+        pieces << part("Players");
+    if (has("Result")) {
+        pieces << QStringLiteral(",");
+        const QString result = part("Result");
+        if (result == QLatin1String("1"))
+            pieces << tr("White wins", "after player name if given");
+        else if (result == QLatin1String("2"))
+            pieces << tr("Draws", "after player name if given");
+        else if (result == QLatin1String("3"))
+            pieces << tr("Black wins", "after player name if given");
+        else if (result == QLatin1String("0"))
+            pieces << tr("unfinished games");
+    }
+    for (const char *tag : {"Event", "Site"}) {
+        if (has(tag))
+            pieces << QStringLiteral(",") << part(tag);
+    }
+    for (const char *tag : {"EventDate", "Date", "Year"}) {
+        if (has(tag))
+            pieces << part(tag);
+    }
+    if (has("ECO"))
+        pieces << QStringLiteral(",") << tr("ECO:%1").arg(part("ECO"));
+    if (has("Annotator"))
+        pieces << QStringLiteral(",") << tr("Annotated by %1").arg(part("Annotator"));
+    QString text = pieces.join(QLatin1Char(' '));
+    text.replace(QLatin1String(" ,"), QLatin1String(","));
+    if (text.startsWith(QLatin1Char(',')))
+        text.remove(0, 1);
+    return text.trimmed();
+}

@@ -1,0 +1,56 @@
+// The search over game headers. A free-form query of tokens (tag conditions or bare
+// values recognised by their form) is split between the two places where it is tested
+// fast: rating, result and year conditions on the signatures of the in-memory search
+// index, everything else in one SQL query over the games table, restricted to the
+// searched set by a list of game numbers. "ignorecolor" runs the conditions a second
+// time with the colours exchanged. Every result carries a readable description.
+#pragma once
+
+#include "headersearchitem.h"
+#include "search.h"
+#include "signaturequery.h"
+
+#include <QList>
+#include <QMap>
+
+class GameSignature;
+
+class HeaderSearch : public Search
+{
+    Q_OBJECT
+
+public:
+    explicit HeaderSearch(QObject *parent = nullptr);
+
+    void setQuery(const QString &query) override;
+    int cost(const GameSet &set) const override;
+    GameSet search(const GameSet &set) override;
+    // The default tokens, with a lone "-" joined to the token before it.
+    QStringList splitQuery(const QString &query) const override;
+
+    GameSet doSearch(const GameSet &set);
+    GameSet searchSignatures(const GameSet &set) const;
+    bool isSignatureMatch(const GameSignature &signature) const;
+    // The game-number condition that restricts the SQL to a partial set: the set itself,
+    // or its complement when the set holds more than 60 % of the games.
+    HeaderSearchItem idQuery(const GameSet &set) const;
+
+    QString queryValue(const HeaderSearchItem &item) const;
+    QString readableDescription(const QMap<QString, QString> &parts) const;
+    QString formatPlayers(const QStringList &names) const;
+    QString formatDates(const QStringList &dates) const;
+
+    QList<HeaderSearchItem> conditions() const { return m_conditions; }
+    QList<SignatureQuery> signatureConditions() const { return m_signatureConditions; }
+    bool ignoresColors() const { return m_ignoreColors; }
+    QString description() const { return m_description; }
+    // Reported when rating, result or year conditions meet a database whose search index
+    // is not complete yet.
+    static QString indexNotReady();
+
+private:
+    QList<HeaderSearchItem> m_conditions;
+    QList<SignatureQuery> m_signatureConditions;
+    bool m_ignoreColors = false;
+    QString m_description;
+};

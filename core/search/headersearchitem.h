@@ -1,0 +1,63 @@
+// One condition of a header search: a tag word and a value text turned into what the
+// database compares (a list of alternative values or an inclusive range; dates as date
+// integers, results as result codes, ECO ranges padded to full codes). It is made from a
+// query token, which may also be a bare result, year, date or rating range, ECO code or
+// player name, or from a tag word and a value.
+#pragma once
+
+#include <QFlags>
+#include <QString>
+#include <QStringList>
+
+class HeaderSearchItem
+{
+public:
+    enum HeaderMatchType : quint32 {
+        ExactMatch = 1, // a name must equal a stored name instead of containing the text
+        NegatedMatch = 2,
+    };
+    Q_DECLARE_FLAGS(HeaderMatchTypes, HeaderMatchType)
+
+    HeaderSearchItem() = default;
+    HeaderSearchItem(const QString &tag, const QString &value);
+    static HeaderSearchItem fromString(QString token);
+
+    QString tag() const { return m_tag; }
+    void setTag(const QString &tag);
+    // The values, or for a range the two bounds.
+    QStringList values() const;
+    QString value() const { return values().value(0); }
+    // The alternatives alone, empty for a range.
+    QStringList valueList() const { return m_values; }
+    QString from() const { return m_from; }
+    QString to() const { return m_to; }
+    HeaderMatchTypes matchType() const { return m_matchType; }
+    bool isNegated() const { return m_matchType.testFlag(NegatedMatch); }
+    bool isValid() const { return !m_tag.isEmpty(); }
+
+    bool isColorNeutral() const;
+    void reverseColor();
+    // Merges a condition on the same tag: values combined, ranges widened.
+    void append(const HeaderSearchItem &other);
+
+    // The comparison that follows the column name, with one "?" per element of values().
+    QString toSql() const;
+    QString toText() const;
+
+    // A date or year range as text; empty when the text is no date.
+    static QString dateRange(const QString &text);
+    // A rating range as text; empty when the text is no rating.
+    static QString eloRange(const QString &text);
+
+    // Player, White and Black first, in that order; the other tags keep their order.
+    bool operator<(const HeaderSearchItem &other) const;
+
+private:
+    QString m_tag;
+    QStringList m_values;
+    QString m_from;
+    QString m_to;
+    HeaderMatchTypes m_matchType;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(HeaderSearchItem::HeaderMatchTypes)

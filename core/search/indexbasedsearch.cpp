@@ -1,0 +1,96 @@
+#include "indexbasedsearch.h"
+
+#include <database.h>
+#include <indexfile.h>
+
+#include <progressoperation.h>
+
+namespace {
+
+// Progress weights: a game decided by its signature, and one of the two passes over a
+// game that is read.
+constexpr int DecidedSteps = 10;
+constexpr int CandidateSteps = 1;
+constexpr int ReadSteps = 9;
+constexpr qint64 ProgressChunk = 4096;
+
+} // namespace
+
+IndexBasedSearch::IndexBasedSearch(QObject *parent)
+    : Search(parent)
+{ }
+
+int IndexBasedSearch::columns() const
+{
+    return DatabaseQuery::column(DatabaseQuery::FenIndex) | DatabaseQuery::column(DatabaseQuery::MainlineIndex);
+}
+
+bool IndexBasedSearch::isDatabaseReady(const GameSet &set)
+{
+    if (set.database() && set.database()->isIndexAvailable())
+        return true;
+    setError(tr("Search index is not ready yet"));
+    return false;
+}
+
+GameSet IndexBasedSearch::search(const GameSet &set)
+{
+    Database *database = set.database();
+    GameSet result(database);
+    if (!isDatabaseReady(set))
+        return result;
+    ProgressOperation progress(database, tr("Find matching games in %1...").arg(database->name()),
+        int(qMin<qint64>(10 * set.size(), INT_MAX)), ProgressOperation::NotCancellable | ProgressOperation::ProcessEvents);
+
+    // The games go in chunks, each a tight loop over the signatures in memory, and the progress
+    // moves once per chunk by the weights of its games.
+    GameSet candidates(database);
+    const IndexFile &index = *database->indexFile();
+    const int indexed = index.size();
+    const qint64 total = set.size();
+    for (qint64 start = 0; start < total; start += ProgressChunk) {
+        const qint64 end = qMin(total, start + ProgressChunk);
+        int steps = 0;
+        for (qint64 i = start; i < end; ++i) {
+            const int game = set[i];
+            const GameSignature &signature = game >= 1 && game <= indexed ? index[game] : GameSignature::empty();
+            const quint8 answer = checkSignature(signature);
+            if (answer == ReadGame) {
+                candidates.append(game);
+                steps += CandidateSteps;
+                continue;
+            }
+            if (answer == Match)
+                result.append(game);
+            steps += DecidedSteps;
+        }
+        progress.nextSteps(steps);
+    }
+
+    if (!candidates.isEmpty()) {
+        DatabaseQuery query = database->gameList(
+            columns() | DatabaseQuery::column(DatabaseQuery::GameIdIndex), candidates, DatabaseQuery::StorageOrder);
+        while (query.next()) {
+            const quint16 found = checkGame(query);
+            if (found != NotFound)
+                result.append(query.id(), found);
+            progress.nextSteps(ReadSteps);
+        }
+    }
+    result.setDescription(description());
+    return result;
+}
+
+int IndexBasedSearch::estimateSearchPercentage(const GameSet &set, GameSignature::Attribute attribute)
+{
+    const qint64 size = set.size();
+    if (size < 20)
+        return 0;
+    const qint64 stride = size / 20;
+    int hits = 0;
+    for (qint64 index = 0; index < size; index += stride) {
+        if (set.database()->signature(set[index]).containsAttribute(attribute))
+            ++hits;
+    }
+    return qMax(1, 5 * hits);
+}

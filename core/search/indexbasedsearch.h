@@ -1,0 +1,40 @@
+// The base of the searches that cannot be put in SQL (positions, material, pawns,
+// annotations). A first pass asks every game's signature in the in-memory search index
+// whether the game is out, in, or must be read; a second pass reads only those candidates
+// in one database query and lets the concrete search decide on the row.
+#pragma once
+
+#include "search.h"
+
+#include <databasequery.h>
+#include <filterdescription.h>
+
+#include <gamesignature.h>
+
+class IndexBasedSearch : public Search
+{
+    Q_OBJECT
+
+public:
+    // Answers of checkSignature().
+    enum SignatureAnswer : quint8 { NoMatch = 0, Match = 1, ReadGame = 2 };
+    // What checkGame() answers for a game that does not match.
+    static constexpr quint16 NotFound = 0xFFFF;
+
+    explicit IndexBasedSearch(QObject *parent = nullptr);
+
+    GameSet search(const GameSet &set) override;
+
+    // The columns of the second pass, without the game number, which is always read.
+    virtual int columns() const;
+    virtual quint8 checkSignature(const GameSignature &signature) = 0;
+    // The remembered move of a matching game, or NotFound.
+    virtual quint16 checkGame(const DatabaseQuery &query) = 0;
+    virtual FilterDescription description() const = 0;
+
+    // False, with the error set, while the set's database has no search index.
+    bool isDatabaseReady(const GameSet &set);
+    // The share in percent of the set's games whose signature carries the attribute,
+    // from a sample of 20 to 39 games (0 for fewer than 20).
+    static int estimateSearchPercentage(const GameSet &set, GameSignature::Attribute attribute);
+};

@@ -1,0 +1,228 @@
+#include "positionsearch.h"
+#include "searchquery.h"
+
+#include <game.h>
+#include <simplegame.h>
+
+#include <QRegularExpression>
+
+namespace {
+
+// Material is tested where it has settled: at the start and on the second quiet ply after
+// a capture or promotion, never inside an exchange.
+constexpr int SettledPlies = 2;
+
+void buildMaterial(const QString &text, Color color, GameSignature &pattern, MaterialConstraints &constraints)
+{
+    const Board board;
+    pattern = GameSignature();
+    constraints.clear();
+    board.setMaterialConstraints(constraints, text.toLatin1().constData());
+    board.enumerateMaterialCombinations(pattern, constraints, color);
+}
+
+// Replays the main line and tests the positions where material has settled: the start, and
+// the second quiet ply after a capture or promotion (every quiet ply from there on when
+// asked). A test answers 0 when no later position can match, 1 for a match, 2 to go on;
+// the result is the number of plies played before the matching position.
+template<class Test>
+quint16 findSettled(const SimpleGame &game, bool everyQuietPly, Test test)
+{
+    Board board = game.startingPosition();
+    if (game.plyCount() == 0)
+        return test(board) == 1 ? 0 : IndexBasedSearch::NotFound;
+    int quiet = SettledPlies;
+    quint16 ply = 0;
+    for (const Move stored : game) {
+        if (quiet == SettledPlies || (everyQuietPly && quiet > SettledPlies)) {
+            const int answer = test(board);
+            if (answer == 0)
+                return IndexBasedSearch::NotFound;
+            if (answer == 1)
+                return ply;
+        }
+        const Move move = board.checkedMove(stored);
+        if (move.moveIsZero())
+            break;
+        board.doMove(move);
+        ++ply;
+        quiet = move.isTactical() ? 0 : quiet + 1;
+    }
+    if (quiet < SettledPlies)
+        return IndexBasedSearch::NotFound;
+    return test(board) == 1 ? ply : IndexBasedSearch::NotFound;
+}
+
+} // namespace
+
+// ---- PositionSearch
+
+PositionSearch::PositionSearch(SearchMode mode, QObject *parent)
+    : IndexBasedSearch(parent)
+    , m_mode(mode)
+{ }
+
+void PositionSearch::setQuery(const QString &fen)
+{
+    setQuery(Board(fen));
+}
+
+void PositionSearch::setQuery(const Board &board)
+{
+    m_board = board;
+    m_template = board.buildSignatures();
+    m_openings = OpeningIndex::positionSignature(board.storedKey());
+    m_hasOpenings = m_openings.isValid();
+}
+
+int PositionSearch::cost(const GameSet &) const
+{
+    return m_mode == WithVariations ? 10000 : 1000;
+}
+
+int PositionSearch::columns() const
+{
+    const int columns = IndexBasedSearch::columns();
+    return m_mode == WithVariations ? columns | DatabaseQuery::column(DatabaseQuery::GameIndex) : columns;
+}
+
+quint8 PositionSearch::checkSignature(const GameSignature &signature)
+{
+    if (m_mode == WithVariations && signature.containsAttribute(GameSignature::Variations))
+        return ReadGame;
+    if (!signature.canContain(m_template))
+        return NoMatch;
+    // The opening index alone decides the games whose opening it knows.
+    if (m_hasOpenings && signature.hasOpeningData())
+        return OpeningIndex::containsPosition(m_openings, signature.opening()) ? Match : NoMatch;
+    return ReadGame;
+}
+
+quint16 PositionSearch::checkGame(const DatabaseQuery &query)
+{
+    if (m_mode == WithVariations && query.hasExtraInformation()) {
+        const unsigned short node = query.game().findPosition(m_board, ComparePlacementAndSide);
+        return node == Game::NoNode ? NotFound : node;
+    }
+    return query.gameMoves().contains(m_board) ? 0 : NotFound;
+}
+
+FilterDescription PositionSearch::description() const
+{
+    return FilterDescription(FilterDescription::Position, m_board.toFen());
+}
+
+// ---- MaterialSearch
+
+MaterialSearch::MaterialSearch(QObject *parent)
+    : IndexBasedSearch(parent)
+{ }
+
+void MaterialSearch::setQuery(const QString &text)
+{
+    const SearchQuery query(text);
+    QString material = query.material();
+    if (!material.isEmpty()) {
+        m_color = query.ignoreColor() ? NoColor : White;
+    } else {
+        static const QRegularExpression versus(QStringLiteral("\\s*v\\s*"));
+        material = QString(text).replace(versus, QStringLiteral(" v "));
+        m_color = material.startsWith(QLatin1String("W:")) ? White
+            : material.startsWith(QLatin1String("B:"))    ? Black
+                                                           : NoColor;
+    }
+    buildMaterial(material, m_color, m_template, m_constraints);
+}
+
+quint8 MaterialSearch::checkSignature(const GameSignature &signature)
+{
+    return signature.canContainMaterial(m_template, m_constraints) ? ReadGame : NoMatch;
+}
+
+quint16 MaterialSearch::checkGame(const DatabaseQuery &query)
+{
+    return findSettled(query.gameMoves(), false,
+        [this](const Board &board) { return board.materialMatch(m_template, m_constraints, m_color); });
+}
+
+FilterDescription MaterialSearch::description() const
+{
+    return FilterDescription(FilterDescription::Material, QString());
+}
+
+// ---- PawnSearch
+
+PawnSearch::PawnSearch(QObject *parent)
+    : IndexBasedSearch(parent)
+{ }
+
+void PawnSearch::setQuery(const QString &text)
+{
+    const SearchQuery query(text);
+    m_template = GameSignature();
+    query.enumeratePawns(m_template, m_flags);
+    m_sensitivity = query.ignoreColor() ? AnyColors : ExactColors;
+    m_description = FilterDescription(FilterDescription::PawnStructure, query.fen());
+}
+
+quint8 PawnSearch::checkSignature(const GameSignature &signature)
+{
+    return signature.canContainPawns(m_template, m_sensitivity, m_flags) ? ReadGame : NoMatch;
+}
+
+int PawnSearch::checkPosition(const Board &board) const
+{
+    return board.pawnStructureMatch(m_template, NoColor, m_sensitivity, m_flags);
+}
+
+quint16 PawnSearch::checkGame(const DatabaseQuery &query)
+{
+    const SimpleGame game = query.gameMoves();
+    Board board = game.startingPosition();
+    quint16 ply = 0;
+    for (SimpleGame::iterator it = game.begin();; ++it) {
+        const int answer = checkPosition(board);
+        if (answer == 0)
+            return NotFound;
+        if (answer == 1)
+            return ply;
+        if (it == game.end())
+            return NotFound;
+        const Move move = board.checkedMove(*it);
+        if (move.moveIsZero())
+            return NotFound;
+        board.doMove(move);
+        ++ply;
+    }
+}
+
+// ---- PawnMaterialSearch
+
+PawnMaterialSearch::PawnMaterialSearch(QObject *parent)
+    : PawnSearch(parent)
+{ }
+
+void PawnMaterialSearch::setQuery(const QString &text)
+{
+    PawnSearch::setQuery(text);
+    const SearchQuery query(text);
+    m_color = query.ignoreColor() ? NoColor : White;
+    m_materialTemplate = GameSignature();
+    buildMaterial(query.material(), m_color, m_materialTemplate, m_constraints);
+}
+
+quint8 PawnMaterialSearch::checkSignature(const GameSignature &signature)
+{
+    return PawnSearch::checkSignature(signature) == ReadGame
+            && signature.canContainMaterial(m_materialTemplate, m_constraints)
+        ? ReadGame
+        : NoMatch;
+}
+
+quint16 PawnMaterialSearch::checkGame(const DatabaseQuery &query)
+{
+    return findSettled(query.gameMoves(), true, [this](const Board &board) {
+        const int material = board.materialMatch(m_materialTemplate, m_constraints, m_color);
+        return material == 1 ? checkPosition(board) : material;
+    });
+}

@@ -1,0 +1,184 @@
+// The duplicate search over small databases of games made to pair or not, and the list
+// of pairs.
+#include "searchtestsupport.h"
+
+#include <duplicatelist.h>
+#include <duplicatesearch.h>
+
+#include <board.h>
+
+#include <QSignalSpy>
+#include <QtConcurrent>
+
+#include <algorithm>
+
+using namespace searchtest;
+
+namespace {
+
+// A legal move text of that many plies from the standard start, the same for the same
+// seed, and every shorter one its beginning.
+QString movesText(int plies, int seed)
+{
+    Board board(QStringLiteral("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));
+    QString text;
+    for (int ply = 0; ply < plies; ++ply) {
+        MoveBuffer moves;
+        board.generateLegalMoves(moves);
+        if (moves.count == 0)
+            break;
+        const Move move = moves.moves[(ply * 7 + seed * 3) % moves.count];
+        if (ply % 2 == 0)
+            text += QString::number(ply / 2 + 1) + QStringLiteral(". ");
+        text += board.moveToSan(move) + QLatin1Char(' ');
+        board.doMove(move);
+    }
+    return text;
+}
+
+// Games of one place share their event, site and date; the year is always 1990.
+QString game(const QString &white, const QString &black, const QString &moves, int place = 0, const QString &fen = QString())
+{
+    const QStringList events = {QStringLiteral("Tournament"), QStringLiteral("Open"), QStringLiteral("Cup")};
+    const QStringList sites = {QStringLiteral("Somewhere"), QStringLiteral("Elsewhere"), QStringLiteral("Nowhere")};
+    QString text = QStringLiteral("[Event \"%1\"]\n[Site \"%2\"]\n[Date \"1990.0%3.0%3\"]\n[White \"%4\"]\n[Black \"%5\"]\n"
+                                  "[Result \"1-0\"]\n")
+                       .arg(events.at(place), sites.at(place))
+                       .arg(place + 1)
+                       .arg(white, black);
+    if (!fen.isEmpty())
+        text += QStringLiteral("[SetUp \"1\"]\n[FEN \"%1\"]\n").arg(fen);
+    return text + QStringLiteral("\n") + moves + QStringLiteral(" 1-0\n\n");
+}
+
+QList<QPair<int, int>> pairs(const DuplicateList &list)
+{
+    QList<QPair<int, int>> result;
+    for (const DuplicateGame &pair : list)
+        result.append({pair.original, pair.duplicate});
+    return result;
+}
+
+} // namespace
+
+class Duplicates : public SearchTest
+{ };
+
+TEST_F(Duplicates, PairsAreFoundByHeadersAndMoves)
+{
+    const QString longer = movesText(50, 1);
+    const QString shorter = movesText(40, 1);
+    ASSERT_TRUE(longer.startsWith(shorter));
+    QString commented = shorter;
+    commented.replace(QStringLiteral("2. "), QStringLiteral("{a comment} 2. "));
+    const auto database = importText(
+        game(QStringLiteral("Aaron, First"), QStringLiteral("Abel, Second"), shorter) // 1
+        + game(QStringLiteral("Aaron, First"), QStringLiteral("Abel, Second"), longer) // 2: the original of 1
+        + game(QStringLiteral("Baker, First"), QStringLiteral("Bloom, Second"), commented) // 3
+        + game(QStringLiteral("Baker, First"), QStringLiteral("Bloom, Second"), longer) // 4: not a pair with 3
+        + game(QStringLiteral("Cohen, First"), QStringLiteral("Craig, Second"), movesText(30, 2)) // 5
+        + game(QStringLiteral("Cohen, First"), QStringLiteral("Craig, Second"), movesText(30, 2)) // 6: duplicate of 5
+        + game(QStringLiteral("Dover, First"), QStringLiteral("Drake, Second"), movesText(10, 3)) // 7
+        + game(QStringLiteral("Dover, First"), QStringLiteral("Drake, Second"), movesText(35, 3)) // 8: headers agree
+        + game(QStringLiteral("Ellis, First"), QStringLiteral("Evans, Second"), movesText(10, 3), 1) // 9
+        + game(QStringLiteral("Ellis, First"), QStringLiteral("Evans, Second"), movesText(35, 3), 2) // 10
+        + game(QStringLiteral("Fox, First"), QStringLiteral("Ford, Second"), QString()) // 11
+        + game(QStringLiteral("Fox, First"), QStringLiteral("Ford, Second"), movesText(10, 4))); // 12
+    ASSERT_EQ(database->size(), 12);
+
+    DuplicateFinder finder(database.get());
+    QSignalSpy finished(&finder, &DuplicateFinder::finished);
+    // As the tab runs it: on a thread of the pool.
+    QtConcurrent::run([&finder] { finder.find(); }).waitForFinished();
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(pairs(finder.duplicates()), (QList<QPair<int, int>>{{2, 1}, {5, 6}, {8, 7}, {12, 11}}));
+    EXPECT_EQ(finder.duplicates().database(), database.get());
+}
+
+TEST_F(Duplicates, ThirtyOneGamesOfOneKey)
+{
+    QString pgn;
+    for (int i = 0; i < 31; ++i)
+        pgn += game(QStringLiteral("Garrison, First"), QStringLiteral("Goodwin, Second"), movesText(20, 5));
+    const auto database = importText(pgn);
+    DuplicateFinder finder(database.get());
+    finder.find();
+    const DuplicateList found = finder.duplicates();
+    EXPECT_EQ(found.size(), 15);
+    EXPECT_EQ(found.original(1) + found.duplicate(1), 0); // the 31st in walking order stays alone
+    EXPECT_EQ(found.first(), DuplicateGame(2, 3));
+    EXPECT_TRUE(std::is_sorted(found.cbegin(), found.cend()));
+}
+
+TEST_F(Duplicates, SameMovesFromAnotherStartAreAnotherGame)
+{
+    const QString moves = QStringLiteral("1. e4 Kd7 2. Kf2 Ke6");
+    const QString pawn = QStringLiteral("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
+    const QString twoPawns = QStringLiteral("4k3/8/8/8/8/8/3PP3/4K3 w - - 0 1");
+    const auto database = importText(game(QStringLiteral("Hughes, First"), QStringLiteral("Hunter, Second"), moves, 0, pawn)
+        + game(QStringLiteral("Hughes, First"), QStringLiteral("Hunter, Second"), moves, 0, twoPawns)
+        + game(QStringLiteral("Hughes, First"), QStringLiteral("Hunter, Second"), moves, 0, pawn));
+    HeaderDuplicate check(database.get(), nullptr, DuplicateList(database.get()));
+    check.prepareCache({1, 2, 3});
+    EXPECT_FALSE(check.check(DuplicateGame(1, 2)).isValid());
+    EXPECT_EQ(check.check(DuplicateGame(1, 3)), DuplicateGame(1, 3));
+
+    DuplicateFinder finder(database.get());
+    finder.find();
+    EXPECT_EQ(pairs(finder.duplicates()), (QList<QPair<int, int>>{{1, 3}}));
+}
+
+TEST_F(Duplicates, EmptyAndSingleGameDatabases)
+{
+    const auto one = importText(game(QStringLiteral("Irving, First"), QStringLiteral("Ingram, Second"), movesText(8, 1)));
+    DuplicateFinder finder(one.get());
+    finder.find();
+    EXPECT_TRUE(finder.duplicates().isEmpty());
+
+    Database empty(path(QStringLiteral("empty.tqp")));
+    ASSERT_TRUE(empty.create());
+    DuplicateFinder none(&empty);
+    QSignalSpy finished(&none, &DuplicateFinder::finished);
+    none.find();
+    EXPECT_TRUE(none.duplicates().isEmpty());
+    EXPECT_EQ(finished.count(), 1);
+}
+
+TEST(DuplicateLists, EditingOperations)
+{
+    DuplicateList list(nullptr);
+    EXPECT_EQ(list.original(3), 0);
+    EXPECT_EQ(list.duplicate(3), 0);
+    EXPECT_FALSE(list.rejectDuplicate(3));
+    EXPECT_FALSE(list.swap(3));
+    EXPECT_TRUE(list.originals().isEmpty());
+    EXPECT_TRUE(list.duplicates().isEmpty());
+
+    list << DuplicateGame(3, 7) << DuplicateGame(2, 9) << DuplicateGame(5, 6);
+    EXPECT_EQ(list.original(7), 3);
+    EXPECT_EQ(list.duplicate(2), 9);
+    EXPECT_EQ(list.originals().toList(), QList<int>({3, 2, 5}));
+    EXPECT_EQ(list.duplicates().toList(), QList<int>({7, 9, 6}));
+
+    EXPECT_TRUE(list.swap(7));
+    EXPECT_EQ(list.original(3), 7);
+    EXPECT_EQ(list.duplicate(7), 3);
+    EXPECT_FALSE(list.rejectDuplicate(7)); // 7 is now that pair's original
+    EXPECT_TRUE(list.rejectDuplicate(3));
+    EXPECT_EQ(list.size(), 2);
+
+    DuplicateList other(nullptr);
+    other << DuplicateGame(9, 2) << DuplicateGame(5, 6);
+    list.subtract(other);
+    EXPECT_EQ(pairs(list), (QList<QPair<int, int>>{{2, 9}}));
+
+    DuplicateGame pair(3, 7);
+    EXPECT_EQ(pair.opposite(3), 7);
+    EXPECT_EQ(pair.opposite(7), 3);
+    EXPECT_EQ(pair.opposite(5), 0);
+    EXPECT_EQ(pair.swapped(), DuplicateGame(7, 3));
+    EXPECT_FALSE(DuplicateGame().isValid());
+    EXPECT_TRUE(DuplicateGame(2, 9) < DuplicateGame(3, 7));
+    EXPECT_FALSE(DuplicateGame(3, 7) < DuplicateGame(3, 8));
+    EXPECT_FALSE(DuplicateGame(3, 8) < DuplicateGame(3, 7));
+}

@@ -1,0 +1,101 @@
+// The quick search: words to parts, the order of the parts, and the search itself.
+#include "searchtestsupport.h"
+
+#include <annotationsearch.h>
+#include <headersearch.h>
+#include <positionsearch.h>
+#include <quicksearch.h>
+
+#include <indexfile.h>
+
+using namespace searchtest;
+
+namespace {
+
+const QString AfterE4C5 = QStringLiteral("rnbqkbnr/pp1ppppp/8/2p5/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2");
+
+template<class Part>
+bool isA(const std::unique_ptr<Search> &part)
+{
+    return dynamic_cast<Part *>(part.get()) != nullptr;
+}
+
+} // namespace
+
+class QuickSearches : public SearchTest
+{ };
+
+TEST_F(QuickSearches, WordsBecomeParts)
+{
+    const auto database = headerFixture();
+    const GameSet all = GameSet::allGames(database.get());
+    QuickSearch quick;
+
+    quick.setQuery(QStringLiteral("AND position:\"") + AfterE4C5 + QLatin1Char('"'));
+    EXPECT_EQ(quick.mode(), WithinSet);
+    auto parts = quick.createSearch(QStringLiteral("position:\"") + AfterE4C5 + QLatin1Char('"'), all);
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_TRUE(isA<PositionSearch>(parts.front()));
+    quick.setQuery(QStringLiteral("and x"));
+    EXPECT_EQ(quick.mode(), WholeDatabase);
+    quick.setQuery(QStringLiteral("OR x"));
+    EXPECT_EQ(quick.mode(), ExtendSet);
+
+    EXPECT_TRUE(isA<HeaderSearch>(quick.createSearch(QStringLiteral("variations"), all).front()));
+    EXPECT_TRUE(isA<VariationSearch>(quick.createSearch(QStringLiteral("variations:"), all).front()));
+    EXPECT_TRUE(isA<ExtraTagSearch>(quick.createSearch(QStringLiteral("Position:x"), all).front()));
+    EXPECT_TRUE(isA<ExtraTagSearch>(quick.createSearch(QStringLiteral("Annotator:x"), all).front()));
+    EXPECT_TRUE(isA<HeaderSearch>(quick.createSearch(QStringLiteral("white:x"), all).front()));
+    EXPECT_FALSE(QuickSearch::isExtraTag(QStringLiteral("PLYCOUNT")));
+
+    parts = quick.createSearch(QStringLiteral("Remark:a Kasparov Source:b 1990 White:\"Karpov, Anatoly\""), all);
+    ASSERT_EQ(parts.size(), 2u);
+    // The header search costs 103; the extra tags 10, as no game of the small sample has one.
+    EXPECT_TRUE(isA<ExtraTagSearch>(parts.at(0)));
+    EXPECT_TRUE(isA<HeaderSearch>(parts.at(1)));
+    const auto *header = static_cast<HeaderSearch *>(parts.at(1).get());
+    EXPECT_EQ(header->conditions().size(), 2);
+    EXPECT_EQ(header->signatureConditions().size(), 1);
+
+    parts = quick.createSearch(QStringLiteral("Remark:a Source:b"), all);
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_TRUE(isA<ExtraTagSearch>(parts.front()));
+
+    // Cheapest first: variations (10), header (101), position (1000), material (1000),
+    // pawns (2000), variations in positions (10000).
+    parts = quick.createSearch(QStringLiteral("pawns:fen=8/8/8/8/8/8/8/K6k positionvar:") + QLatin1Char('"') + AfterE4C5
+            + QStringLiteral("\" Kasparov variations:"),
+        all);
+    ASSERT_EQ(parts.size(), 4u);
+    EXPECT_TRUE(isA<VariationSearch>(parts.at(0)));
+    EXPECT_TRUE(isA<HeaderSearch>(parts.at(1)));
+    EXPECT_TRUE(isA<PawnSearch>(parts.at(2)));
+    EXPECT_TRUE(isA<PositionSearch>(parts.at(3)));
+}
+
+TEST_F(QuickSearches, PartsSearchWithinEachOther)
+{
+    const auto database = headerFixture();
+    const GameSet all = GameSet::allGames(database.get());
+    const auto run = [&](const QString &text, const GameSet &set) {
+        QuickSearch quick;
+        quick.setQuery(text);
+        const GameSet found = quick.execute(set, quick.mode());
+        EXPECT_TRUE(quick.error().isEmpty()) << qPrintable(text);
+        return sorted(found);
+    };
+    EXPECT_EQ(run(QStringLiteral("position:\"") + AfterE4C5 + QStringLiteral("\" Kasparov"), all), QList<int>({1, 2, 6}));
+    EXPECT_EQ(run(QStringLiteral("position:\"") + AfterE4C5 + QStringLiteral("\" Kasparov 1-0"), all), QList<int>({1}));
+    EXPECT_EQ(run(QStringLiteral("comment:novelty symbol:$14 variations:"), all), QList<int>({5}));
+    EXPECT_EQ(run(QStringLiteral("Remark:rapid Kasparov"), all), QList<int>({7}));
+    EXPECT_EQ(run(QStringLiteral("Nobody comment:novelty"), all), QList<int>());
+    EXPECT_EQ(run(QStringLiteral("AND "), GameSet(database.get(), {2, 3})), QList<int>({2, 3}));
+    EXPECT_EQ(run(QStringLiteral("AND Kasparov"), GameSet(database.get(), {3, 4, 5})), QList<int>({3}));
+    EXPECT_EQ(run(QStringLiteral("OR Anand"), GameSet(database.get(), {1})), QList<int>({1, 3, 4}));
+
+    database->indexFile()->truncate(3);
+    QuickSearch quick;
+    quick.setQuery(QStringLiteral("Kasparov comment:x"));
+    quick.execute(all, quick.mode());
+    EXPECT_EQ(quick.error(), QStringLiteral("Search index is not ready yet"));
+}
