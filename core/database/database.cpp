@@ -362,6 +362,22 @@ void Database::destroy()
     m_size = 0;
 }
 
+void Database::lock(DatabaseProtection::Reason reason)
+{
+    const bool readable = m_protection.canRead();
+    m_protection.lock(reason);
+    if (m_protection.canRead() != readable)
+        emit readLockChanged(!readable);
+}
+
+void Database::unlock(DatabaseProtection::Reason reason)
+{
+    const bool readable = m_protection.canRead();
+    m_protection.unlock(reason);
+    if (m_protection.canRead() != readable)
+        emit readLockChanged(!readable);
+}
+
 bool Database::canRead() const
 {
     if (m_protection.canRead())
