@@ -240,8 +240,6 @@ int main(int argc, char **argv)
     }
     if (arguments.isEmpty())
         return usage();
-    // Games are numbered by the shipped opening index, as in the application.
-    OpeningIndexFile::install();
     const QString name = arguments.takeFirst();
     for (const Verb &verb : verbs) {
         if (name == QLatin1String(verb.name))

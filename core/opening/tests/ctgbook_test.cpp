@@ -38,14 +38,6 @@ QByteArray pairs(const QList<int> &bytes)
     return result;
 }
 
-QString rowText(const MoveDataList &rows)
-{
-    QStringList texts;
-    for (const MoveData &row : rows)
-        texts.append(row.moveText());
-    return texts.join(QLatin1Char(' '));
-}
-
 // A book of the start position, 1.e4 and 1.d4, with the replies 1...e5 and 1...Nf6.
 TemporaryBook openingBook(QList<quint8> startAnnotations = {}, QList<quint8> replyAnnotations = {})
 {

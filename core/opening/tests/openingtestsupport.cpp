@@ -41,6 +41,14 @@ Move move(const Board &board, const char *coordinates)
     return board.createMove(coordinate.from(), coordinate.to());
 }
 
+QString rowText(const MoveDataList &rows)
+{
+    QStringList texts;
+    for (const MoveData &row : rows)
+        texts.append(row.moveText());
+    return texts.join(QLatin1Char(' '));
+}
+
 TemporaryBook::TemporaryBook(const QList<BookPosition> &positions, quint32 games)
 {
     CtgWriter writer;

@@ -10,12 +10,23 @@
 #include "applicationenvironment.h"
 #include "board.h"
 #include "ctgwriter.h"
+#include "movedata.h"
+
+#include <ostream>
+
+// Readable failure messages for texts.
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace openingtest {
 
 // The log lines written since the last call.
 QStringList takeLogLines();
 Move move(const Board &board, const char *coordinates);
+// The move texts of rows, blank-separated ("1.e4 1.d4").
+QString rowText(const MoveDataList &rows);
 
 // One position of a test book, with its moves (coordinates on its own board).
 struct BookPosition
