@@ -315,6 +315,20 @@ TEST_F(TournamentGames, EventGamesFoundByExactNames)
                        "double round-robin, 2 rounds</h4><table")));
 }
 
+TEST_F(TournamentGames, SimultaneousDisplayOpensOnTheMastersPage)
+{
+    QString pgn;
+    for (const char *opponent : {"O1", "O2", "O3", "O4", "O5"})
+        pgn += pgnGame("Simul", "Oslo", "2005.03.12", "Master", opponent, "1", "1-0");
+    const auto database = importText(pgn);
+    Tournament tournament(database.get(), 2);
+    tournament.calculate();
+    EXPECT_EQ(tournament.games().size(), 5);
+    EXPECT_EQ(tournament.description(), QStringLiteral("1 rounds"));
+    EXPECT_TRUE(tournament.defaultView().startsWith(
+        QStringLiteral("<style>img {vertical-align: center}</style><h3>Master</h3>")));
+}
+
 TEST_F(TournamentGames, EngineMatchFromOneOfItsGames)
 {
     QString pgn;
