@@ -14,7 +14,7 @@ ROOT=$(pwd)
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev libqt6sql6-sqlite qt6-serialport-dev qt6-connectivity-dev qt6-svg-dev
-  qt6-tools-dev qt6-l10n-tools
+  qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
   libgtest-dev libgmock-dev libsqlite3-dev zlib1g-dev libdeflate-dev libfathom-dev nettle-dev libdocopt-dev
   fonts-dejavu-core fonts-font-awesome zip unzip poppler-utils xdg-utils
   xvfb xauth xdotool imagemagick socat stockfish polyglot pgn-extract toga2 glaurung scid
@@ -57,14 +57,7 @@ build() {
 }
 
 run_app() {
-  local app="$BUILD/bin/QuillonPro"
-  if [ -x "$app" ]; then
-    exec "$app" "$@"
-  fi
-  # The application shell does not exist yet: the most complete program is the UCI engine.
-  echo "dev.sh: the application is not built yet; starting the engine DeepTorvex15.4-engine instead."
-  echo "dev.sh: it speaks UCI on standard input (try: uci, position startpos, go depth 12, quit)."
-  exec "$BUILD/bin/DeepTorvex15.4-engine" "$@"
+  exec "$BUILD/bin/QuillonPro" "$@"
 }
 
 run_tests() {

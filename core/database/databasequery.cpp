@@ -241,10 +241,10 @@ Game DatabaseQuery::header() const
     return game;
 }
 
-Game DatabaseQuery::game() const
+Game DatabaseQuery::game(GameSignature *signature) const
 {
     Game game = header();
-    NativeDecoder::decodeGame(game, queryValue(MainlineIndex).toByteArray(), gameData());
+    NativeDecoder::decodeGame(game, queryValue(MainlineIndex).toByteArray(), gameData(), signature);
     if (isDeleted())
         game.setDeleted(true);
     game.setModified(false);

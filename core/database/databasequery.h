@@ -122,8 +122,9 @@ public:
 
     // A game without moves holding the row's header.
     Game header() const;
-    // The header with the stored moves and annotations.
-    Game game() const;
+    // The header with the stored moves and annotations; with a signature, the game's
+    // search-index signature too, built while the moves are decoded.
+    Game game(GameSignature *signature = nullptr) const;
     // The stored main line from the row's start position.
     SimpleGame gameMoves() const;
 

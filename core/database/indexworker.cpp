@@ -143,8 +143,11 @@ bool IndexWorker::extend()
 
 GameSignature IndexWorker::signature(const DatabaseQuery &query)
 {
-    if (query.hasExtraInformation())
-        return query.game().signature();
+    if (query.hasExtraInformation()) {
+        GameSignature signature;
+        query.game(&signature);
+        return signature;
+    }
     return query.gameMoves().signature(
         query.result(), query.whiteElo(), query.blackElo(), query.date().year());
 }

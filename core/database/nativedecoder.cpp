@@ -3,6 +3,7 @@
 #include <game.h>
 #include <log.h>
 #include <services.h>
+#include <signaturebuilder.h>
 
 #include <QVarLengthArray>
 
@@ -10,6 +11,7 @@
 
 #include <QtEndian>
 #include <memory>
+#include <optional>
 
 #include <vector>
 
@@ -57,10 +59,15 @@ void reportCutShort(const Reader &reader, char section)
 
 } // namespace
 
-void NativeDecoder::decodeGame(Game &game, const QByteArray &mainline, const QByteArray &annotations)
+void NativeDecoder::decodeGame(
+    Game &game, const QByteArray &mainline, const QByteArray &annotations, GameSignature *signature)
 {
     const Board start = game.startingPosition();
     Board board = start;
+    // The signature is built while the main line is played here, not by a second replay.
+    std::optional<SignatureBuilder> builder;
+    if (signature)
+        builder.emplace(start);
     game.m_currentNode = 0;
     game.m_depth = 0;
 
@@ -72,14 +79,17 @@ void NativeDecoder::decodeGame(Game &game, const QByteArray &mainline, const QBy
                  .arg(Game::MaxNodes - 1));
         plies = Game::MaxNodes - 1;
     }
+    // Room for the whole main line at once; what a refused move leaves unused is cut off.
     QList<Game::MoveNode> &nodes = game.m_moves;
-    nodes.resize(1);
-    nodes[0] = Game::MoveNode();
-    nodes.reserve(plies + 1);
-    // The position after each ply, for the variations that branch from the main line;
-    // kept for main lines of ordinary length only, so that the buffer stays small.
+    nodes.resize(plies + 1);
+    Game::MoveNode *node = nodes.data();
+    node[0] = Game::MoveNode();
+    // The position after each ply, for the variations that branch from the main line:
+    // kept when the record starts with variations, as the encoder writes them, and for
+    // main lines of ordinary length only, so that the buffer stays small.
+    const QByteArray raw = annotations.isEmpty() ? QByteArray() : rawAnnotations(annotations);
     constexpr qsizetype keptPlies = 1024;
-    const bool keep = plies <= keptPlies;
+    const bool keep = plies <= keptPlies && !raw.isEmpty() && raw.at(0) == NativeRecord::Variations;
     thread_local std::vector<Board> positions;
     positions.clear();
     if (keep) {
@@ -96,12 +106,16 @@ void NativeDecoder::decodeGame(Game &game, const QByteArray &mainline, const QBy
                      .arg(ply + 1));
             break;
         }
-        nodes[ply].next = quint16(ply + 1);
-        nodes.emplaceBack(move, quint16(ply));
+        node[ply].next = quint16(ply + 1);
+        node[ply + 1] = Game::MoveNode(move, quint16(ply));
         board.doMove(move);
+        if (builder)
+            builder->add(board, move);
         if (keep)
             positions.push_back(board);
     }
+    if (ply < plies)
+        nodes.resize(ply + 1);
     game.m_plyCount = int(ply);
     game.m_currentBoard = start;
 
@@ -109,10 +123,21 @@ void NativeDecoder::decodeGame(Game &game, const QByteArray &mainline, const QBy
     game.m_precomments.clear();
     game.m_comments.clear();
     game.m_nags.clear();
-    if (annotations.isEmpty())
-        return;
-    readAnnotations(game, rawAnnotations(annotations), keep ? &positions : nullptr);
-    game.setModified(false);
+    if (!annotations.isEmpty()) {
+        readAnnotations(game, raw, keep ? &positions : nullptr);
+        game.setModified(false);
+    }
+    if (signature) {
+        // What the annotations hold, read as Game::signature reads it.
+        bool variations = false;
+        for (auto it = game.m_variations.cbegin(); it != game.m_variations.cend() && !variations; ++it)
+            variations = !it->isEmpty();
+        bool nags = false;
+        for (auto it = game.m_nags.begin(); it != game.m_nags.end() && !nags; ++it)
+            nags = !it->value.isEmpty();
+        const bool comments = !game.m_comments.isEmpty() || !game.m_precomments.isEmpty();
+        *signature = completeSignature(builder->signature(), game, variations, nags, comments);
+    }
 }
 
 QByteArray NativeDecoder::rawAnnotations(const QByteArray &stored)
@@ -251,7 +276,15 @@ private:
     quint16 m_cursorNode = 0;
     quint16 m_mainlineEnd = 0;
     const qsizetype m_firstAppended;
-    std::vector<Board> m_appended;
+    // One buffer per thread, kept from game to game: its room is made once.
+    std::vector<Board> &m_appended = appendedBuffer();
+
+    static std::vector<Board> &appendedBuffer()
+    {
+        thread_local std::vector<Board> buffer;
+        buffer.clear();
+        return buffer;
+    }
 };
 
 // Reads the entries of a "P" or "C" section into the game's texts.

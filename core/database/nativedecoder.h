@@ -15,6 +15,7 @@
 #include <vector>
 
 class Game;
+class GameSignature;
 
 class NativeDecoder
 {
@@ -23,7 +24,9 @@ public:
 
     // Replaces the moves and annotations of the game by those of the records. The
     // caller sets the header tags and a set-up start first; tags of the record are added.
-    static void decodeGame(Game &game, const QByteArray &mainline, const QByteArray &annotations);
+    // With a signature, the game's search-index signature is built on the way.
+    static void decodeGame(Game &game, const QByteArray &mainline, const QByteArray &annotations,
+        GameSignature *signature = nullptr);
     // Applies the sections of a raw (uncompressed) annotation record.
     static void decodeAnnotations(Game &game, const QByteArray &raw);
 

@@ -1,6 +1,46 @@
 #include "nativerecord.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace NativeRecord {
+
+namespace {
+
+// Narrows big-endian UTF-16 units to bytes; false when any unit is not ASCII. Comments are
+// most of an annotation record: eight units at a time where the processor allows.
+bool narrowAscii(const uchar *in, qsizetype units, char *out)
+{
+    qsizetype i = 0;
+    uchar wide = 0;
+#if defined(__SSE2__)
+    if (units >= 8) {
+        // Loaded as little-endian words, a unit's first byte is the low one: ASCII leaves
+        // only bits 8 to 14 set. Eight units a step; the last step ends at the last unit,
+        // overlapping the one before.
+        const __m128i nonAscii = _mm_set1_epi16(short(0x80FF));
+        __m128i seen = _mm_setzero_si128();
+        for (;;) {
+            const __m128i units8 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 2 * i));
+            seen = _mm_or_si128(seen, _mm_and_si128(units8, nonAscii));
+            const __m128i bytes = _mm_srli_epi16(units8, 8);
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(out + i), _mm_packus_epi16(bytes, bytes));
+            if (i + 8 == units)
+                break;
+            i = qMin(i + 8, units - 8);
+        }
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(seen, _mm_setzero_si128())) == 0xFFFF;
+    }
+#endif
+    for (; i < units; ++i) {
+        wide |= in[2 * i] | (in[2 * i + 1] & 0x80);
+        out[i] = char(in[2 * i + 1]);
+    }
+    return wide == 0;
+}
+
+} // namespace
 
 void Writer::string(const QString &text)
 {
@@ -33,24 +73,17 @@ void Writer::utf8String(QByteArrayView utf8)
 
 bool Reader::utf8String(QByteArray &utf8)
 {
-    utf8.resize(0);
     const quint32 bytes = quint32(int32());
-    if (bytes == NullString || m_cutShort)
-        return false;
-    if (qsizetype(bytes) > remaining()) {
-        have(qsizetype(bytes));
+    if (bytes == NullString || m_cutShort || qsizetype(bytes) > remaining()) {
+        if (!m_cutShort && bytes != NullString)
+            have(qsizetype(bytes));
+        utf8.resize(0);
         return false;
     }
     const qsizetype units = qsizetype(bytes / 2);
     utf8.resize(units);
-    char *out = utf8.data();
-    // Comments are mostly ASCII: copied unit by unit, the others decoded through QString.
-    uchar wide = 0;
-    for (qsizetype i = 0; i < units; ++i) {
-        wide |= m_data[2 * i] | (m_data[2 * i + 1] & 0x80);
-        out[i] = char(m_data[2 * i + 1]);
-    }
-    if (wide == 0) {
+    // Comments are mostly ASCII: narrowed unit by unit, the others decoded through QString.
+    if (narrowAscii(m_data, units, utf8.data())) {
         m_data += bytes;
         return true;
     }

@@ -5,8 +5,9 @@
 #include "analysiscache.h"
 #include "bookannotator.h"
 #include "engine.h"
-#include "gamestore.h"
 #include "helperrequest.h"
+
+#include "database.h"
 
 #include "log.h"
 #include "progressoperation.h"
@@ -84,13 +85,13 @@ Annotator::~Annotator()
     delete m_progress;
 }
 
-void Annotator::analyze(const AnnotatorConfiguration &configuration, GameStore *database, const QList<int> &numbers)
+void Annotator::analyze(const AnnotatorConfiguration &configuration, const GameSet &set)
 {
     m_thresholds = thresholds();
-    if (numbers.isEmpty() || !database)
+    if (set.isEmpty() || !set.database())
         return;
-    m_numbers = numbers;
-    m_database = database;
+    m_set = set;
+    m_database = set.database();
     m_configuration = configuration;
     m_gameIndex = 0;
     m_game = Game();
@@ -115,6 +116,16 @@ QString Annotator::label() const
     return m_configuration.engineData().label();
 }
 
+qint64 Annotator::databaseSize() const
+{
+    return m_database ? m_database->size() : 0;
+}
+
+QString Annotator::databaseName() const
+{
+    return m_database ? m_database->name() : QString();
+}
+
 void Annotator::startStep()
 {
     if (!isBusy())
@@ -133,9 +144,9 @@ void Annotator::startStep()
 
 bool Annotator::nextGame()
 {
-    for (; m_gameIndex < m_numbers.size(); ++m_gameIndex) {
-        const int number = m_numbers.at(m_gameIndex);
-        if (number < 1 || number > m_database->size())
+    for (; m_gameIndex < m_set.size(); ++m_gameIndex) {
+        const int number = m_set.value(m_gameIndex);
+        if (number < 1 || number > databaseSize())
             continue;
         Game game = m_database->game(number);
         if (game.plyCount() == 0)
@@ -180,7 +191,7 @@ void Annotator::waitForHelper(Waiting what, int ms)
 void Annotator::helperTimedOut()
 {
     const Waiting what = std::exchange(m_waiting, Waiting::Nothing);
-    const int number = m_numbers.value(m_gameIndex);
+    const int number = m_set.value(m_gameIndex);
     if (what == Waiting::Book) {
         Services::log()->error(LogArea::Helper,
             tr("The helper did not answer the book request for game %1 in time; the game is annotated without book")
@@ -248,8 +259,8 @@ void Annotator::bookStep(const QList<QString> &lines)
     }
     delete m_progress;
     const int plies = m_game.plyCount();
-    m_progress = new ProgressOperation(m_database->owner() ? m_database->owner() : this,
-        tr("Analyzing game %1/%2 from %3").arg(m_gameIndex + 1).arg(m_numbers.size()).arg(m_database->name()),
+    m_progress = new ProgressOperation(m_database ? static_cast<QObject *>(m_database) : this,
+        tr("Analyzing game %1/%2 from %3").arg(m_gameIndex + 1).arg(m_set.size()).arg(databaseName()),
         positions + (plies > 1 ? 5 : 0));
     if (plies == 1) {
         positionStep();
@@ -384,7 +395,7 @@ void Annotator::gameDone()
     m_errors[White].clear();
     m_errors[Black].clear();
     if (m_game.isModified() && store())
-        emit gameAnnotated(m_numbers.at(m_gameIndex));
+        emit gameAnnotated(m_set.value(m_gameIndex));
     ++m_gameIndex;
     if (nextGame())
         annotateGame();
@@ -394,15 +405,15 @@ void Annotator::gameDone()
 
 bool Annotator::store()
 {
-    const int number = m_numbers.value(m_gameIndex);
-    if (number < 1 || number > m_database->size())
+    const int number = m_set.value(m_gameIndex);
+    if (number < 1 || number > databaseSize())
         return false;
     // Games removed meanwhile shift the numbers: never overwrite another game.
     if (!sameMainLine(m_database->game(number), m_loaded)) {
         Services::log()->error(LogArea::Database,
             tr("Game %1 of %2 changed during its annotation; the annotation was not stored")
                 .arg(number)
-                .arg(m_database->name()));
+                .arg(databaseName()));
         return false;
     }
     return m_database->replace(number, m_game);
@@ -410,9 +421,9 @@ bool Annotator::store()
 
 void Annotator::endRun()
 {
-    const int games = int(m_numbers.size());
-    m_numbers.clear();
-    emit finished(tr("%Ln games analyzed.", nullptr, games));
+    const int games = int(m_set.size());
+    m_set.clear();
+    emit finished(games == 1 ? tr("1 game analyzed.") : tr("%Ln games analyzed.", nullptr, games));
 }
 
 void Annotator::endRunCancelled()
@@ -422,8 +433,8 @@ void Annotator::endRunCancelled()
     m_waiting = Waiting::Nothing;
     delete std::exchange(m_progress, nullptr);
     if (m_game.isModified() && store())
-        emit gameAnnotated(m_numbers.value(m_gameIndex));
-    m_numbers.clear();
+        emit gameAnnotated(m_set.value(m_gameIndex));
+    m_set.clear();
     m_bookRequest->reset();
     m_surpriseRequest->reset();
     emit finished(tr("Annotation was cancelled."));
@@ -447,7 +458,7 @@ void Annotator::engineExited()
     if (!isBusy())
         return;
     Services::log()->error(LogArea::Engine,
-        tr("The engine %1 ended during the annotation of %2").arg(label(), m_database->name()));
+        tr("The engine %1 ended during the annotation of %2").arg(label(), databaseName()));
     endRunCancelled();
 }
 

@@ -16,6 +16,7 @@
 #include "annotatorconfiguration.h"
 
 #include "game.h"
+#include "gameset.h"
 
 #include <QList>
 #include <QObject>
@@ -24,8 +25,8 @@
 #include <QTimer>
 
 class BookAnnotator;
+class Database;
 class Engine;
-class GameStore;
 class HelperRequest;
 class ProgressOperation;
 
@@ -69,10 +70,10 @@ public:
     explicit Annotator(QObject *parent = nullptr);
     ~Annotator() override;
 
-    // Starts a run over the games of those numbers; nothing for an empty list. The store must
-    // outlive the run.
-    void analyze(const AnnotatorConfiguration &configuration, GameStore *database, const QList<int> &numbers);
-    bool isBusy() const { return !m_numbers.isEmpty(); }
+    // Starts a run over the games of the set, stored back into the set's database; nothing for an
+    // empty set. A database closed during the run is neither read nor written any more.
+    void analyze(const AnnotatorConfiguration &configuration, const GameSet &set);
+    bool isBusy() const { return !m_set.isEmpty(); }
     // Whether the book verdict of the node's move is reliable at the run's effort.
     bool inBook(unsigned short node = Game::NoNode) const;
 
@@ -117,6 +118,9 @@ private:
     void engineExited();
     void waitForHelper(Waiting what, int ms);
     QString label() const;
+    // The number of games in the set's database; 0 once it was closed.
+    qint64 databaseSize() const;
+    QString databaseName() const;
 
     AnnotatorConfiguration m_configuration;
     QPointer<Engine> m_engine;
@@ -125,8 +129,8 @@ private:
     Game m_game;
     // The main line as loaded: what must still be stored under the number when writing back.
     Game m_loaded;
-    GameStore *m_database = nullptr;
-    QList<int> m_numbers;
+    GameSet m_set {nullptr};
+    QPointer<Database> m_database;
     BookAnnotator *m_bookAnnotator;
     HelperRequest *m_bookRequest;
     HelperRequest *m_surpriseRequest;

@@ -103,13 +103,15 @@ int Annotator::evaluateMove(int best, int played, const QList<int> &thresholds, 
 
 QString Annotator::errorString(const Error &error)
 {
+    // Without a translation Qt writes the plural text for every count: one takes the singular.
     QList<QString> parts;
     if (error.blunders)
-        parts.append(tr("%n blunders", nullptr, error.blunders));
+        parts.append(error.blunders == 1 ? tr("1 blunder") : tr("%n blunders", nullptr, error.blunders));
     if (error.mistakes)
-        parts.append(tr("%n mistakes", nullptr, error.mistakes));
+        parts.append(error.mistakes == 1 ? tr("1 mistake") : tr("%n mistakes", nullptr, error.mistakes));
     if (error.inaccuracies)
-        parts.append(tr("%n inaccuracies", nullptr, error.inaccuracies));
+        parts.append(
+            error.inaccuracies == 1 ? tr("1 inaccuracy") : tr("%n inaccuracies", nullptr, error.inaccuracies));
     return parts.isEmpty() ? tr("no errors") : parts.join(QStringLiteral(", "));
 }
 

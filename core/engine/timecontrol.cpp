@@ -52,17 +52,23 @@ QString TimeControl::toString() const
 
 QString TimeControl::description() const
 {
+    // Without a translation Qt writes the plural text for every count: one takes the singular.
     const int minutes = qMin(m_time[White], m_time[Black]) / 60;
     switch (m_mode) {
     case GameTime:
-        return tr("%n minutes per game", nullptr, minutes);
+        return minutes == 1 ? tr("1 minute per game") : tr("%n minutes per game", nullptr, minutes);
     case GameTimeWithIncrement:
-        return tr("%n minutes per game plus %1 seconds per move", nullptr, minutes).arg(m_increment);
+        return (minutes == 1 ? tr("1 minute per game plus %1 seconds per move")
+                             : tr("%n minutes per game plus %1 seconds per move", nullptr, minutes))
+            .arg(m_increment);
     case TimePerPeriod:
-        return tr("%n minutes for each %1 moves", nullptr, minutes).arg(m_moves);
+        return (minutes == 1 ? tr("1 minute for each %1 moves") : tr("%n minutes for each %1 moves", nullptr, minutes))
+            .arg(m_moves);
     case TimePerMove:
+        if (m_moveTime >= 2000)
+            return tr("%n seconds per move", nullptr, m_moveTime / 1000);
         if (m_moveTime != 0)
-            return tr("%n seconds per move", nullptr, qMax(1, m_moveTime / 1000));
+            return tr("1 second per move");
         return tr("%L1 second per move").arg(0.1, 0, 'g', 1);
     }
     return {};

@@ -3,8 +3,10 @@
 #include "board.h"
 #include "gamesignature.h"
 #include "materialclasses.h"
+#include "signaturebuilder.h"
 #include "signaturetables.h"
 
+#include <array>
 #include <bit>
 
 namespace {
@@ -155,36 +157,82 @@ int pick(quint64 set, int s0, int s1, int s2, int s3)
         | int((set >> s3) & 1) << 3;
 }
 
-// A piece bit means the piece has left its square, a pawn bit that the pawn still stands there.
+constexpr quint64 sq(int square)
+{
+    return quint64(1) << square;
+}
+
+// The pattern of one lane of the origin gaps: a piece bit means the piece has left its
+// square, a pawn bit that the pawn still stands there.
+int originLane(const Board &b, int lane)
+{
+    switch (lane) {
+    case 0:
+        return ~pick(((b.bbKnights & (sq(6) | sq(1))) | (b.bbBishops & (sq(5) | sq(2)))) & b.bbWhite, 6, 5, 2,
+                   1)
+            & 0xF;
+    case 1:
+        return ~pick(((b.bbKnights & (sq(62) | sq(57))) | (b.bbBishops & (sq(61) | sq(58)))) & b.bbBlack, 62,
+                   61, 58, 57)
+            & 0xF;
+    case 2:
+        return ~pick(((b.bbRooks & (sq(7) | sq(0))) | (b.bbKings & sq(4)) | (b.bbQueens & sq(3))) & b.bbWhite,
+                   7, 4, 3, 0)
+            & 0xF;
+    case 3:
+        return ~pick(((b.bbRooks & (sq(63) | sq(56))) | (b.bbKings & sq(60)) | (b.bbQueens & sq(59)))
+                       & b.bbBlack,
+                   63, 60, 59, 56)
+            & 0xF;
+    case 4:
+        return pick(b.bbPawns & b.bbWhite, 10, 11, 12, 13);
+    case 5:
+        return pick(b.bbPawns & b.bbBlack, 50, 51, 52, 53);
+    case 6:
+        return pick(b.bbPawns & b.bbWhite, 8, 9, 14, 15);
+    default:
+        return pick(b.bbPawns & b.bbBlack, 48, 49, 54, 55);
+    }
+}
+
+// The lane that reads a square: ranks 1, 2, 7 and 8 only, -1 elsewhere.
+constexpr int laneOfSquare(int square)
+{
+    const int rank = square >> 3, file = square & 7;
+    const bool middle = file >= 2 && file <= 5;
+    switch (rank) {
+    case 0:
+        return file == 1 || file == 2 || file == 5 || file == 6 ? 0 : 2;
+    case 1:
+        return middle ? 4 : 6;
+    case 6:
+        return middle ? 5 : 7;
+    case 7:
+        return file == 1 || file == 2 || file == 5 || file == 6 ? 1 : 3;
+    default:
+        return -1;
+    }
+}
+
 PieceOriginGaps originGaps(const Board &b)
 {
-    const quint64 white = b.bbWhite, black = b.bbBlack;
-    auto sq = [](int square) { return quint64(1) << square; };
-    // The home squares that still hold their own piece.
-    const quint64 whiteMinors
-        = (b.bbKnights & white & (sq(6) | sq(1))) | (b.bbBishops & white & (sq(5) | sq(2)));
-    const quint64 blackMinors
-        = (b.bbKnights & black & (sq(62) | sq(57))) | (b.bbBishops & black & (sq(61) | sq(58)));
-    const quint64 whiteMajors
-        = (b.bbRooks & white & (sq(7) | sq(0))) | (b.bbKings & white & sq(4)) | (b.bbQueens & white & sq(3));
-    const quint64 blackMajors = (b.bbRooks & black & (sq(63) | sq(56))) | (b.bbKings & black & sq(60))
-        | (b.bbQueens & black & sq(59));
-    const quint64 whitePawns = b.bbPawns & white, blackPawns = b.bbPawns & black;
-    const int lanes[8] = {
-        ~pick(whiteMinors, 6, 5, 2, 1) & 0xF,
-        ~pick(blackMinors, 62, 61, 58, 57) & 0xF,
-        ~pick(whiteMajors, 7, 4, 3, 0) & 0xF,
-        ~pick(blackMajors, 63, 60, 59, 56) & 0xF,
-        pick(whitePawns, 10, 11, 12, 13),
-        pick(blackPawns, 50, 51, 52, 53),
-        pick(whitePawns, 8, 9, 14, 15),
-        pick(blackPawns, 48, 49, 54, 55),
-    };
     PieceOriginGaps gaps;
     for (int lane = 0; lane < 8; ++lane)
-        gaps.addPattern(lane, lanes[lane]);
+        gaps.addPattern(lane, originLane(b, lane));
     return gaps;
 }
+
+constexpr quint64 originRanks = 0xFFFF00000000FFFFull;
+
+constexpr auto squareLanes = [] {
+    std::array<int, 64> lanes {};
+    for (int square = 0; square < 64; ++square)
+        lanes[std::size_t(square)] = laneOfSquare(square);
+    return lanes;
+}();
+
+// The squares placementClass reads for each side: files c to f of four ranks.
+constexpr quint64 placementBlock[2] = {0x3C3C3C3Cull << 8, 0x3C3C3C3Cull << 24};
 
 int pieceFeature(const Board &b, int square)
 {
@@ -226,41 +274,51 @@ void Board::initPawnPieceSignatures(GameSignature &sig) const
 
 void Board::updateSignatures(GameSignature &sig, Move move, bool sample) const
 {
+    const int movedPiece = squares[move.to()];
+    const bool pawnMoved = movedPiece == WhitePawn || movedPiece == BlackPawn;
+    foldSignature(*this, sig, move, sample, pawnMoved || move.isTactical());
+}
+
+void foldSignature(const Board &board, GameSignature &sig, Move move, bool sample, bool pawnsChanged)
+{
     const int to = move.to();
     const bool capture = move.isCapture() && !move.isNullMove();
     const bool promotion = move.isPromotion();
-    const int movedPiece = squares[to];
-    const bool pawnMoved = movedPiece == WhitePawn || movedPiece == BlackPawn;
-    if (pawnMoved || capture || promotion) {
+    // The squares a move changes besides the ones it names: the en-passant victim (a pawn)
+    // and the castling rook; castling is rare enough to be folded in full.
+    const bool castle = move.isCastle();
+    const quint64 touched = Board::g_bbSqMask[move.from()] | Board::g_bbSqMask[to];
+    if (pawnsChanged) {
         PawnStructure ps = sig.pawnStructure();
-        updatePawnStructure(ps);
+        board.updatePawnStructure(ps);
         sig.setPawnStructure(ps);
-        sig.setWhitePawns(sig.whitePawns() | pawnSquareBits(White, pawnsOf(*this, White)));
-        sig.setBlackPawns(sig.blackPawns() | pawnSquareBits(Black, pawnsOf(*this, Black)));
+        sig.setWhitePawns(sig.whitePawns() | pawnSquareBits(White, pawnsOf(board, White)));
+        sig.setBlackPawns(sig.blackPawns() | pawnSquareBits(Black, pawnsOf(board, Black)));
     }
 
-    const Color mover = toMove == White ? Black : White;
-    const Color opponent = Color(toMove);
+    const Color mover = board.toMove == White ? Black : White;
+    const Color opponent = Color(board.toMove);
     if (capture) {
         sig.setPawns(opponent,
-            lowerCounts(sig.pawns(opponent), pieceCountOf(*this, opponent), pawnCountOf(*this, opponent)));
-        sig.setCombo(opponent, sig.combo(opponent) | (quint32(1) << placementClass(*this, opponent)));
+            lowerCounts(sig.pawns(opponent), pieceCountOf(board, opponent), pawnCountOf(board, opponent)));
+        if (touched & placementBlock[opponent])
+            sig.setCombo(opponent, sig.combo(opponent) | (quint32(1) << placementClass(board, opponent)));
     }
     if (promotion) {
         sig.setWhitePawns(sig.whitePawns()
             | (mover == White ? GameSignature::WhitePromoted : GameSignature::BlackPromoted));
         const quint64 word = sig.pawns(mover);
-        sig.setPawns(mover, lowerCounts(word, int(word & 0xF), pawnCountOf(*this, mover)));
+        sig.setPawns(mover, lowerCounts(word, int(word & 0xF), pawnCountOf(board, mover)));
     }
 
     if (!move.isNullMove()) {
         quint64 features = sig.pieces(mover);
-        auto addFeature = [&features, this](int square) {
-            const int feature = pieceFeature(*this, square);
+        auto addFeature = [&features, &board](int square) {
+            const int feature = pieceFeature(board, square);
             if (feature < 64)
                 features |= quint64(1) << feature;
         };
-        if (move.isCastle()) {
+        if (castle) {
             const int homeRank = mover == White ? 0 : 56;
             const bool kingSide = to > int(move.from());
             addFeature(homeRank + (kingSide ? 6 : 2));
@@ -270,21 +328,30 @@ void Board::updateSignatures(GameSignature &sig, Move move, bool sample) const
         }
         sig.setPieces(mover, features);
     }
-    sig.setCombo(mover, sig.combo(mover) | (quint32(1) << placementClass(*this, mover)));
+    // Each position before this one is folded in already: what reads only squares the move
+    // left alone reads what it read before.
+    if (castle || (touched & placementBlock[mover]))
+        sig.setCombo(mover, sig.combo(mover) | (quint32(1) << placementClass(board, mover)));
 
-    // The gaps read only ranks 1, 2, 7 and 8, and the position before this one is folded
-    // in already: a move that touches none of those squares leaves their state as it was.
-    constexpr quint64 originRanks = 0xFFFF00000000FFFFull;
-    if ((g_bbSqMask[move.from()] | g_bbSqMask[to]) & originRanks) {
+    // The gaps read only ranks 1, 2, 7 and 8, four squares a lane.
+    if (castle) {
         PieceOriginGaps gaps = sig.pieceOriginGaps();
-        const PieceOriginGaps now = originGaps(*this);
+        const PieceOriginGaps now = originGaps(board);
         gaps.half[0] |= now.half[0];
         gaps.half[1] |= now.half[1];
+        sig.setPieceOriginGaps(gaps);
+    } else if (touched & originRanks) {
+        PieceOriginGaps gaps = sig.pieceOriginGaps();
+        for (const int square : {int(move.from()), to}) {
+            const int lane = squareLanes[square];
+            if (lane >= 0)
+                gaps.addPattern(lane, originLane(board, lane));
+        }
         sig.setPieceOriginGaps(gaps);
     }
 
     if (sample)
-        sig.setMaterialSig(sig.materialSig() | sampleMaterial());
+        sig.setMaterialSig(sig.materialSig() | board.sampleMaterial());
 }
 
 quint64 Board::sampleMaterial() const

@@ -1,6 +1,7 @@
 // Game: the search-index signature of its main line.
 #include "game.h"
 #include "openingindex.h"
+#include "signaturebuilder.h"
 
 namespace {
 
@@ -17,22 +18,12 @@ int numberOf(const QString &text)
 GameSignature Game::signature() const
 {
     Board board = startingPosition();
-    GameSignature sig = board.buildSignatures();
-    // Material is sampled only where it has settled: after two quiet moves in a row.
-    int quietRun = 1;
+    SignatureBuilder builder(board);
     for (unsigned short node = nextMove(0); node != NoNode; node = nextMove(node)) {
         const Move m = move(node);
         board.doMove(m);
-        const bool tactical = m.isTactical();
-        board.updateSignatures(sig, m, !tactical && quietRun > 0);
-        quietRun = tactical ? 0 : quietRun + 1;
+        builder.add(board, m);
     }
-    sig.setOpening(OpeningIndex::signature(*this));
-
-    const QString date = m_tags.value(TagDate);
-    sig.setMetadata(m_result, numberOf(m_tags.value(TagWhiteElo)), numberOf(m_tags.value(TagBlackElo)),
-        numberOf(date.left(date.indexOf(QLatin1Char('.')))));
-
     bool variations = false;
     for (auto it = m_variations.cbegin(); it != m_variations.cend() && !variations; ++it)
         variations = !it->isEmpty();
@@ -41,13 +32,23 @@ GameSignature Game::signature() const
         nags = !it->value.isEmpty();
     // Stored texts are never empty.
     const bool comments = !m_comments.isEmpty() || !m_precomments.isEmpty();
+    return completeSignature(builder.signature(), *this, variations, nags, comments);
+}
+
+GameSignature completeSignature(
+    GameSignature sig, const Game &game, bool variations, bool nags, bool comments)
+{
+    sig.setOpening(OpeningIndex::signature(game));
+    const QString date = game.tag(TagDate);
+    sig.setMetadata(game.result(), numberOf(game.tag(TagWhiteElo)), numberOf(game.tag(TagBlackElo)),
+        numberOf(date.left(date.indexOf(QLatin1Char('.')))));
     if (variations)
         sig.setAttribute(GameSignature::Variations, true);
     if (nags)
         sig.setAttribute(GameSignature::Nags, true);
     if (comments)
         sig.setAttribute(GameSignature::Comments, true);
-    if (m_tags.hasExtraTags())
+    if (game.tags().hasExtraTags())
         sig.setAttribute(GameSignature::ExtraTags, true);
     return sig;
 }

@@ -1,6 +1,7 @@
 #include "simplegame.h"
 
 #include "openingindex.h"
+#include "signaturebuilder.h"
 
 namespace {
 
@@ -112,9 +113,7 @@ int SimpleGame::compare(const SimpleGame &other) const
 GameSignature SimpleGame::signature(Result result, int whiteElo, int blackElo, int year) const
 {
     Board board = startingPosition();
-    GameSignature sig = board.buildSignatures();
-    // Material is sampled only where it has settled: after two quiet moves in a row.
-    int quietRun = 1;
+    SignatureBuilder builder(board);
     for (iterator it = begin(); it != end(); ++it) {
         // The stored form lacks undo data and, for some writers, the capture flag: the
         // position completes it, and a move it does not allow ends the game.
@@ -122,10 +121,9 @@ GameSignature SimpleGame::signature(Result result, int whiteElo, int blackElo, i
         if (m.moveIsZero())
             break;
         board.doMove(m);
-        const bool tactical = m.isTactical();
-        board.updateSignatures(sig, m, !tactical && quietRun > 0);
-        quietRun = tactical ? 0 : quietRun + 1;
+        builder.add(board, m);
     }
+    GameSignature sig = builder.signature();
     sig.setMetadata(result, whiteElo, blackElo, year);
     sig.setOpening(OpeningIndex::signature(*this));
     return sig;

@@ -11,6 +11,8 @@
 
 #include <QFile>
 
+#include <cstdlib>
+
 namespace recordfuzzing {
 
 namespace {
@@ -28,7 +30,12 @@ void decodeRecords(const QByteArray &records)
 
     Game game;
     NativeDecoder::decodeGame(game, mainline, annotations);
-    game.signature();
+    // The signature built while decoding is the decoded game's own, whatever the bytes.
+    Game withSignature;
+    GameSignature built;
+    NativeDecoder::decodeGame(withSignature, mainline, annotations, &built);
+    if (built != game.signature())
+        abort();
     const NativeEncoder encoder(game);
     Game again;
     NativeDecoder::decodeGame(again, encoder.mainline(), encoder.annotations());

@@ -29,6 +29,15 @@ protected:
         NativeDecoder::decodeGame(decoded, encoder.mainline(), encoder.annotations());
         return decoded;
     }
+    // The signature the decoder builds on the way.
+    static GameSignature decodedSignature(const Game &game)
+    {
+        const NativeEncoder encoder(game);
+        Game decoded = headerOf(game);
+        GameSignature signature;
+        NativeDecoder::decodeGame(decoded, encoder.mainline(), encoder.annotations(), &signature);
+        return signature;
+    }
 
     static Game decoded(
         const QByteArray &mainline, const QByteArray &annotations, const Game &header = Game())
@@ -161,6 +170,12 @@ TEST_F(NativeRecords, AnnotatedGamesDecodeToTheSameTree)
         // Comments in a deep variation and texts outside Latin-1.
         "1. e4 e5 (1... c5 2. Nf3 (2. c3 {Alapin} d5 (2... Nf6 {\u043c\u0430\u0442} 3. e5))) 2. Nf3 {\u265e} "
         "*",
+        // Texts read eight units a step, the last step overlapping the one before: all
+        // ASCII at lengths 7, 8, 9 and 35, and one letter beyond ASCII first, in the middle
+        // and last (inside the overlap).
+        "1. e4 {a comment of thirty-five letters} e5 {seven!!} 2. Nf3 {eight!!!} Nc6 {nine!!!!!} "
+        "3. Bb5 {\u00e9 and more letters after it} a6 {sixteen letters\u00e9 and more} "
+        "4. Ba4 {eight then \u00e9} Nf6 {eight!!\u00e9} *",
     };
     for (const char *text : games) {
         const Game game = gameFromPgn(QString::fromUtf8(text));
@@ -168,6 +183,7 @@ TEST_F(NativeRecords, AnnotatedGamesDecodeToTheSameTree)
         EXPECT_EQ(pgnOf(back), pgnOf(game)) << text;
         EXPECT_EQ(back.tags().extraTags(), game.tags().extraTags()) << text;
         EXPECT_EQ(back.signature(), game.signature()) << text;
+        EXPECT_EQ(decodedSignature(game), game.signature()) << text;
         EXPECT_FALSE(back.isModified()) << text;
         EXPECT_EQ(NativeEncoder(back).mainline(), NativeEncoder(game).mainline()) << text;
         EXPECT_EQ(pgnOf(roundTrip(back)), pgnOf(game)) << text;
@@ -212,6 +228,7 @@ TEST_F(NativeRecords, CorpusSliceRoundTrip)
         NativeDecoder::decodeGame(again, second.mainline(), second.annotations());
         EXPECT_EQ(pgnOf(again), pgnOf(game)) << "game " << i + 1;
         EXPECT_EQ(back.signature(), game.signature()) << "game " << i + 1;
+        EXPECT_EQ(decodedSignature(game), game.signature()) << "game " << i + 1;
         if (!first.annotations().isEmpty()) {
             ++annotated;
             continue;

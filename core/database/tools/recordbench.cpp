@@ -1,15 +1,19 @@
 // Stores every game of a PGN file as the two records of the native database and reads
 // them back: games per second for encoding, for decoding into games (each game as a
 // database read makes it: a header, then the records decoded into it) and for decoding
-// with the search-index signatures, with the average record sizes.
-//   record-bench FILE.pgn
+// with the search-index signatures, with the average record sizes. With --dump every
+// decoded game is written to OUT as its signature in hex and its PGN text, so that two
+// builds can be compared game by game.
+//   record-bench FILE.pgn [--dump OUT]
 #include <nativedecoder.h>
 #include <nativeencoder.h>
 
+#include <formatpgn.h>
 #include <pgnimport.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <cstdio>
 #include <vector>
@@ -41,8 +45,9 @@ double seconds(const QElapsedTimer &timer)
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: record-bench FILE.pgn\n");
+    const bool dump = argc == 4 && qstrcmp(argv[2], "--dump") == 0;
+    if (argc != 2 && !dump) {
+        std::fprintf(stderr, "usage: record-bench FILE.pgn [--dump OUT]\n");
         return 2;
     }
     QCoreApplication application(argc, argv);
@@ -92,8 +97,8 @@ int main(int argc, char **argv)
     timer.restart();
     for (const Stored &record : stored) {
         Game game = record.header;
-        NativeDecoder::decodeGame(game, record.mainline, record.annotations);
-        const GameSignature signature = game.signature();
+        GameSignature signature;
+        NativeDecoder::decodeGame(game, record.mainline, record.annotations, &signature);
         checksum ^= signature.gameHash() + quint64(game.nodeCount());
         plies += game.plyCount();
     }
@@ -109,5 +114,21 @@ int main(int argc, char **argv)
         double(annotationBytes) / count, static_cast<long long>(annotated), games.size(),
         static_cast<long long>(compressed));
     std::fprintf(stderr, "record-bench: checksum %016llx\n", static_cast<unsigned long long>(checksum));
+
+    if (dump) {
+        QFile out(QString::fromLocal8Bit(argv[3]));
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            std::fprintf(stderr, "record-bench: cannot write %s\n", argv[3]);
+            return 1;
+        }
+        FormatPgn writer;
+        for (const Stored &record : stored) {
+            Game game = record.header;
+            GameSignature signature;
+            NativeDecoder::decodeGame(game, record.mainline, record.annotations, &signature);
+            out.write(signature.toByteArray().toHex() + '\n');
+            out.write(writer.saveGame(game).toUtf8() + '\n');
+        }
+    }
     return 0;
 }

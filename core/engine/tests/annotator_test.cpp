@@ -1,10 +1,13 @@
 // The game annotator with real engines (stockfish and our single-threaded build) and the real
-// helper, and with a scripted helper and a crashing engine for the ways a run can fail.
+// helper, and with a scripted helper and a crashing engine for the ways a run can fail; the games
+// lie in a native database in a temporary folder.
 #include "analysiscache.h"
 #include "annotator.h"
 #include "enginetestsupport.h"
-#include "gamestore.h"
 #include "torvexhelper.h"
+
+#include "database.h"
+#include "gameset.h"
 
 #include "log.h"
 #include "paths.h"
@@ -21,6 +24,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <memory>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +67,28 @@ Game gameOf(const QString &moves, const QString &fen = QString())
     game.setModified(false);
     return game;
 }
+
+// A native database of its own holding the games, named "Test games".
+class TestDatabase
+{
+public:
+    explicit TestDatabase(const QList<Game> &games)
+        : m_database(std::make_unique<Database>(m_folder.filePath(QStringLiteral("games.tqp"))))
+    {
+        EXPECT_TRUE(m_database->create());
+        m_database->setName(QStringLiteral("Test games"));
+        for (const Game &game : games)
+            EXPECT_TRUE(m_database->appendGame(game));
+    }
+
+    Database &database() { return *m_database; }
+    Game game(int number) { return m_database->game(number); }
+    GameSet set(const QList<int> &numbers) { return GameSet(m_database.get(), numbers); }
+
+private:
+    QTemporaryDir m_folder;
+    std::unique_ptr<Database> m_database;
+};
 
 unsigned short nodeOfPly(const Game &game, int ply)
 {
@@ -190,14 +218,14 @@ class AnnotatorWithEngine : public AnnotatorTest, public testing::WithParamInter
 TEST_P(AnnotatorWithEngine, MarksThePlantedBlunderAndSumsUpTheGame)
 {
     useRealHelper();
-    MemoryGameStore store(QStringLiteral("Test games"), {gameOf(QString::fromLatin1(plantedBlunder))});
+    TestDatabase store({gameOf(QString::fromLatin1(plantedBlunder))});
     Annotator annotator;
     AnnotationRun run(annotator);
     const QString label = QString::fromLatin1(GetParam().label);
-    annotator.analyze(configurationFor(GetParam().path(), label, 10), &store, {1});
+    annotator.analyze(configurationFor(GetParam().path(), label, 10), store.set({1}));
     EXPECT_TRUE(annotator.isBusy());
     ASSERT_TRUE(run.waitForEnd());
-    EXPECT_EQ(run.message, "1 games analyzed.");
+    EXPECT_EQ(run.message, "1 game analyzed.");
     EXPECT_EQ(run.annotated, (QList<int> {1}));
     EXPECT_FALSE(annotator.isBusy());
 
@@ -231,11 +259,11 @@ TEST_P(AnnotatorWithEngine, MarksThePlantedBlunderAndSumsUpTheGame)
     const QString summary = game.comment(game.lastMove());
     EXPECT_TRUE(summary.startsWith(QStringLiteral("White loses "))) << summary.toStdString();
     EXPECT_TRUE(summary.contains(QStringLiteral(", Black loses ")));
-    EXPECT_TRUE(summary.section(QStringLiteral(", Black"), 0, 0).contains(QRegularExpression(QStringLiteral("[1-9] (blunders|mistakes)"))))
+    EXPECT_TRUE(summary.section(QStringLiteral(", Black"), 0, 0).contains(QRegularExpression(QStringLiteral("[1-9] (blunders?|mistakes?)"))))
         << summary.toStdString();
 
     // Annotating again replaces the sentence.
-    annotator.analyze(configurationFor(GetParam().path(), label, 10), &store, {1});
+    annotator.analyze(configurationFor(GetParam().path(), label, 10), store.set({1}));
     AnnotationRun again(annotator);
     ASSERT_TRUE(again.waitForEnd());
     EXPECT_EQ(store.game(1).comment(store.game(1).lastMove()).count(QStringLiteral("White loses")), 1);
@@ -249,14 +277,14 @@ TEST_F(AnnotatorTest, StoresTheLinesItAcceptsInTheCache)
     useRealHelper();
     // Outside the book: three positions, each searched for a few seconds.
     const QString fen = QStringLiteral("r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 9");
-    MemoryGameStore store(QStringLiteral("Test games"), {gameOf(QStringLiteral("f1d3 d5c4"), fen)});
+    TestDatabase store({gameOf(QStringLiteral("f1d3 d5c4"), fen)});
     AnnotatorConfiguration configuration = configurationFor(enginetest::stockfishPath(), QStringLiteral("SF"), 0);
     configuration.setTimePerMove(1500);
     Annotator annotator;
     AnnotationRun run(annotator);
-    annotator.analyze(configuration, &store, {1});
+    annotator.analyze(configuration, store.set({1}));
     ASSERT_TRUE(run.waitForEnd());
-    EXPECT_EQ(run.message, "1 games analyzed.");
+    EXPECT_EQ(run.message, "1 game analyzed.");
 
     // Lines are kept under the name the engine gives itself.
     EngineData probe;
@@ -299,7 +327,7 @@ protected:
 
 TEST_F(AnnotatorEdgeTest, CancellingStoresTheGameSoFar)
 {
-    MemoryGameStore store(QStringLiteral("Test games"), {gameOf(QString::fromLatin1(plantedBlunder))});
+    TestDatabase store({gameOf(QString::fromLatin1(plantedBlunder))});
     Annotator annotator;
     AnnotationRun run(annotator);
     // Cancelled past the blunder: the walk runs from the end, the blunder is judged at 43%.
@@ -307,7 +335,7 @@ TEST_F(AnnotatorEdgeTest, CancellingStoresTheGameSoFar)
         if (percentage >= 55)
             ProgressOperation::manager()->cancel(id);
     });
-    annotator.analyze(configurationFor(enginetest::stockfishPath(), QStringLiteral("SF"), 8), &store, {1});
+    annotator.analyze(configurationFor(enginetest::stockfishPath(), QStringLiteral("SF"), 8), store.set({1}));
     ASSERT_TRUE(run.waitForEnd());
     EXPECT_EQ(run.message, "Annotation was cancelled.");
     EXPECT_EQ(run.annotated, (QList<int> {1}));
@@ -325,10 +353,10 @@ TEST_F(AnnotatorEdgeTest, ACrashingEngineEndsTheRunAsACancellation)
     // first gets the book's verdict, then the engine crashes on its first search.
     reply(folder, "bktries", "f2f3 games=3\ne7e5 games=3\ng2g4 games=3\nd8h4? games=2 try e5e4\n");
     enginetest::setFakeMode(QStringLiteral("crash-on-go"));
-    MemoryGameStore store(QStringLiteral("Test games"), {gameOf(QStringLiteral("f2f3 e7e5 g2g4 d8h4"))});
+    TestDatabase store({gameOf(QStringLiteral("f2f3 e7e5 g2g4 d8h4"))});
     Annotator annotator;
     AnnotationRun run(annotator);
-    annotator.analyze(configurationFor(enginetest::fakeEnginePath(), QStringLiteral("Fake"), 8), &store, {1});
+    annotator.analyze(configurationFor(enginetest::fakeEnginePath(), QStringLiteral("Fake"), 8), store.set({1}));
     ASSERT_TRUE(run.waitForEnd());
     EXPECT_EQ(run.message, "Annotation was cancelled.");
     EXPECT_EQ(run.annotated, (QList<int> {1}));
@@ -339,7 +367,7 @@ TEST_F(AnnotatorEdgeTest, ACrashingEngineEndsTheRunAsACancellation)
 
     // An engine that cannot be started ends the run at once.
     AnnotationRun missing(annotator);
-    annotator.analyze(configurationFor(QStringLiteral("/nonexistent/engine"), QStringLiteral("None"), 8), &store, {1});
+    annotator.analyze(configurationFor(QStringLiteral("/nonexistent/engine"), QStringLiteral("None"), 8), store.set({1}));
     ASSERT_TRUE(missing.waitForEnd(5000));
     EXPECT_EQ(missing.message, "Annotation was cancelled.");
     EXPECT_TRUE(missing.annotated.isEmpty());
@@ -350,12 +378,12 @@ TEST_F(AnnotatorEdgeTest, GoesOnWithoutAnswersFromASilentHelper)
     reply(folder, "bktries", "@silent\n");
     reply(folder, "anolines", "@silent\n");
     Annotator::setHelperWaits(200, 200, 5);
-    MemoryGameStore store(QStringLiteral("Test games"), {gameOf(QStringLiteral("e2e4 e7e5 g1f3 f7f6 f3e5 f6e5"))});
+    TestDatabase store({gameOf(QStringLiteral("e2e4 e7e5 g1f3 f7f6 f3e5 f6e5"))});
     Annotator annotator;
     AnnotationRun run(annotator);
-    annotator.analyze(configurationFor(enginetest::stockfishPath(), QStringLiteral("SF"), 6), &store, {1});
+    annotator.analyze(configurationFor(enginetest::stockfishPath(), QStringLiteral("SF"), 6), store.set({1}));
     ASSERT_TRUE(run.waitForEnd());
-    EXPECT_EQ(run.message, "1 games analyzed.");
+    EXPECT_EQ(run.message, "1 game analyzed.");
     EXPECT_TRUE(logged(QStringLiteral("did not answer the book request for game 1 in time")));
     EXPECT_TRUE(logged(QStringLiteral("did not name the surprising moves of game 1 in time")));
     EXPECT_TRUE(store.game(1).comment(store.game(1).lastMove()).startsWith(QStringLiteral("White loses")));
@@ -363,17 +391,23 @@ TEST_F(AnnotatorEdgeTest, GoesOnWithoutAnswersFromASilentHelper)
 
 TEST_F(AnnotatorEdgeTest, NeverWritesOverAGameThatTookTheNumber)
 {
-    MemoryGameStore store(QStringLiteral("Test games"),
+    TestDatabase store(
         {gameOf(QStringLiteral("d2d4")), gameOf(QStringLiteral("e2e4 e7e5 g1f3")), gameOf(QStringLiteral("c2c4 e7e5"))});
     Annotator annotator;
     AnnotationRun run(annotator);
     // Game 1 is removed while game 2 is annotated: number 2 now names the third game.
+    bool removed = false;
     QObject::connect(ProgressOperation::manager(), &ProgressManager::started, &annotator,
         [&](int, const QString &, bool) {
-            if (store.size() == 3)
-                store.removeFirst();
+            if (std::exchange(removed, true))
+                return;
+            Database &database = store.database();
+            ASSERT_TRUE(database.toggleDeleted(1, true));
+            database.removeDeletedGames();
+            ASSERT_TRUE(waitUntil([&] { return !database.isLockedBy(DatabaseProtection::Cleanup); }));
+            ASSERT_EQ(database.size(), 2);
         });
-    annotator.analyze(configurationFor(enginetest::stockfishPath(), QStringLiteral("SF"), 6), &store, {2});
+    annotator.analyze(configurationFor(enginetest::stockfishPath(), QStringLiteral("SF"), 6), store.set({2}));
     ASSERT_TRUE(run.waitForEnd());
     EXPECT_TRUE(run.annotated.isEmpty());
     EXPECT_TRUE(logged(QStringLiteral("Game 2 of Test games changed during its annotation")));
@@ -383,7 +417,7 @@ TEST_F(AnnotatorEdgeTest, NeverWritesOverAGameThatTookTheNumber)
 
 TEST_F(AnnotatorEdgeTest, RangesOnePlyGamesAndNoEngineTime)
 {
-    MemoryGameStore store(QStringLiteral("Test games"),
+    TestDatabase store(
         {gameOf(QString::fromLatin1(plantedBlunder)), gameOf(QStringLiteral("e2e4")), Game(), gameOf(QStringLiteral("d2d4 d7d5"))});
     Annotator annotator;
     // From move 15 on: the blunder on move 14 is neither searched nor judged.
@@ -391,7 +425,7 @@ TEST_F(AnnotatorEdgeTest, RangesOnePlyGamesAndNoEngineTime)
     configuration.setMovesRange(15, 10000);
     AnnotationRun run(annotator);
     // Game 3 has no moves and number 9 does not exist: both are skipped.
-    annotator.analyze(configuration, &store, {1, 2, 3, 9});
+    annotator.analyze(configuration, store.set({1, 2, 3, 9}));
     ASSERT_TRUE(run.waitForEnd());
     EXPECT_EQ(run.message, "4 games analyzed.");
     EXPECT_EQ(run.annotated, (QList<int> {1, 2}));
@@ -404,7 +438,7 @@ TEST_F(AnnotatorEdgeTest, RangesOnePlyGamesAndNoEngineTime)
     // No depth and no time: only the summary.
     AnnotatorConfiguration idle = configurationFor(enginetest::stockfishPath(), QStringLiteral("SF"), 0);
     AnnotationRun second(annotator);
-    annotator.analyze(idle, &store, {4});
+    annotator.analyze(idle, store.set({4}));
     ASSERT_TRUE(second.waitForEnd());
     const Game summarised = store.game(4);
     EXPECT_EQ(summarised.comment(summarised.lastMove()),

@@ -114,7 +114,21 @@ TEST(Judgement, CountsErrorsAndWritesTheSummary)
     EXPECT_EQ(white.inaccuracies, 1);
     EXPECT_EQ(white.average(), (300 + 300 + 60) / 4);
     EXPECT_EQ(white.averageText(), "1.6");
-    EXPECT_EQ(Annotator::errorString(white), "2 blunders, 1 inaccuracies");
+    EXPECT_EQ(Annotator::errorString(white), "2 blunders, 1 inaccuracy");
+    // A count of one is written in the singular.
+    const struct
+    {
+        int blunders, mistakes, inaccuracies;
+        const char *text;
+    } counts[] = {{1, 0, 0, "1 blunder"}, {0, 1, 0, "1 mistake"}, {0, 2, 1, "2 mistakes, 1 inaccuracy"},
+        {1, 1, 3, "1 blunder, 1 mistake, 3 inaccuracies"}};
+    for (const auto &c : counts) {
+        Annotator::Error marks;
+        marks.blunders = c.blunders;
+        marks.mistakes = c.mistakes;
+        marks.inaccuracies = c.inaccuracies;
+        EXPECT_EQ(Annotator::errorString(marks), c.text);
+    }
     Annotator::Error black;
     EXPECT_EQ(Annotator::errorString(black), "no errors");
     EXPECT_EQ(black.averageText(), "0");
@@ -124,10 +138,10 @@ TEST(Judgement, CountsErrorsAndWritesTheSummary)
     black.add(-35, 600, NullNag);
     EXPECT_EQ(black.averageText(), "2.5"); // 635 / (log2(4) + 0.5)
 
-    EXPECT_EQ(Annotator::summary(White, white, black), "White loses 1.6 pawn per move (2 blunders, 1 inaccuracies).");
+    EXPECT_EQ(Annotator::summary(White, white, black), "White loses 1.6 pawn per move (2 blunders, 1 inaccuracy).");
     EXPECT_EQ(Annotator::summary(Black, white, black), "Black loses 2.5 pawn per move (no errors).");
     EXPECT_EQ(Annotator::summary(AnnotatorConfiguration::bothColors, white, black),
-        "White loses 1.6 pawn per move (2 blunders, 1 inaccuracies), Black loses 2.5 pawn per move (no errors).");
+        "White loses 1.6 pawn per move (2 blunders, 1 inaccuracy), Black loses 2.5 pawn per move (no errors).");
 
     // Annotating again replaces an earlier sentence of any of the three forms.
     Game game = gameOf(QStringLiteral("e4 e5 Nf3"));

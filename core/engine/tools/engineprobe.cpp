@@ -1,6 +1,7 @@
 // Developer tool: what a UCI engine announces (own name, author, features, options), and with
 // --analyse the lines of a short analysis as the application parses them; with --annotate the
-// games of a PGN file annotated by the engine and the helper process, printed as PGN.
+// games of a PGN file imported into a temporary native database, annotated there by the engine and
+// the helper process, and read back and printed as PGN.
 //
 //   engine-probe ENGINE [--analyse FEN --ms N]
 //   engine-probe --annotate GAMES.pgn [--depth N] [--helper PATH] ENGINE
@@ -9,8 +10,10 @@
 #include "annotator.h"
 #include "engine.h"
 #include "enginedata.h"
-#include "gamestore.h"
 #include "torvexhelper.h"
+
+#include "database.h"
+#include "gameset.h"
 
 #include "formatpgn.h"
 #include "abstractimport.h"
@@ -132,16 +135,29 @@ int annotate(const QStringList &arguments)
         return 2;
     }
 
-    // The games, in a store of their own.
-    std::unique_ptr<AbstractImport> reader(ImportFactory::importer(pgn, pgn));
-    if (!reader || !reader->prepare()) {
-        std::fprintf(stderr, "engine-probe: cannot read %s\n", qPrintable(pgn));
+    // The database, its search index and the analysis cache of this run live in a temporary
+    // folder.
+    QTemporaryDir scratch;
+    if (!scratch.isValid()) {
+        std::fprintf(stderr, "engine-probe: cannot create a temporary folder\n");
         return 1;
     }
-    MemoryGameStore games(pgn);
-    while (reader->hasNext())
-        games.append(reader->next());
-    if (games.size() == 0) {
+    Paths::setCacheRoot(scratch.filePath(QStringLiteral("cache")));
+    std::unique_ptr<AbstractImport> reader(ImportFactory::importer(pgn, pgn));
+    if (IOStatus status = reader ? reader->prepare() : IOStatus::error(IOStatus::DoesNotExist, pgn); !status) {
+        std::fprintf(stderr, "engine-probe: cannot read %s: %s\n", qPrintable(pgn), qPrintable(status.errorMessage()));
+        return 1;
+    }
+    Database games(scratch.filePath(QStringLiteral("games.tqp")));
+    if (IOStatus status = games.create(); !status) {
+        std::fprintf(stderr, "engine-probe: cannot create a database: %s\n", qPrintable(status.errorMessage()));
+        return 1;
+    }
+    if (IOStatus status = games.import(reader.get()); !status) {
+        std::fprintf(stderr, "engine-probe: cannot import %s: %s\n", qPrintable(pgn), qPrintable(status.errorMessage()));
+        return 1;
+    }
+    if (games.isEmpty()) {
         std::fprintf(stderr, "engine-probe: no games in %s\n", qPrintable(pgn));
         return 1;
     }
@@ -154,10 +170,7 @@ int annotate(const QStringList &arguments)
     }
     engine.setLabel(engine.originalName());
 
-    // The analysis cache of this run lives in a temporary folder; the helper is the one beside
-    // this program unless another is named.
-    QTemporaryDir cacheRoot;
-    Paths::setCacheRoot(cacheRoot.path());
+    // The helper is the one beside this program unless another is named.
     Services::add(new AnalysisCache);
     const QString helper = optionValue(arguments, QStringLiteral("--helper"),
         QCoreApplication::applicationDirPath() + QStringLiteral("/torvex-qn2"));
@@ -166,9 +179,6 @@ int annotate(const QStringList &arguments)
     AnnotatorConfiguration configuration;
     configuration.setEngineData(engine);
     configuration.setDepth(depth);
-    QList<int> numbers;
-    for (int number = 1; number <= games.size(); ++number)
-        numbers.append(number);
     Annotator annotator;
     QObject::connect(&annotator, &Annotator::finished, [&](const QString &message) {
         FormatPgn writer;
@@ -180,7 +190,7 @@ int annotate(const QStringList &arguments)
         std::fprintf(stderr, "engine-probe: %s\n", qPrintable(message));
         QCoreApplication::exit(message == Annotator::tr("Annotation was cancelled.") ? 1 : 0);
     });
-    annotator.analyze(configuration, &games, numbers);
+    annotator.analyze(configuration, GameSet::allGames(&games));
     const int status = QCoreApplication::exec();
     Services::addAnnotator(static_cast<TorvexHelper *>(nullptr));
     Services::add(static_cast<AnalysisCache *>(nullptr));

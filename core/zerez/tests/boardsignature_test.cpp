@@ -5,6 +5,7 @@
 #include "gamesignature.h"
 #include "materialclasses.h"
 #include "randomgames.h"
+#include "signaturebuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -201,6 +202,8 @@ void expectSameAlongGame(const Board &start, const std::vector<Move> &moves, con
     Board board = start;
     GameSignature incremental = board.buildSignatures();
     ScratchSignature scratch(start);
+    // The builder the games use skips what cannot change: it must reach the same record.
+    SignatureBuilder builder(start);
     int quietRun = 1;
     for (size_t i = 0; i < moves.size(); ++i) {
         const Move m = moves[i];
@@ -210,7 +213,10 @@ void expectSameAlongGame(const Board &start, const std::vector<Move> &moves, con
         quietRun = tactical ? 0 : quietRun + 1;
         board.updateSignatures(incremental, m, sample);
         scratch.add(board, m, sample);
+        builder.add(board, m);
         ASSERT_EQ(incremental, scratch.signature())
+            << label << " after ply " << i + 1 << " " << qPrintable(board.toFen());
+        ASSERT_EQ(builder.signature(), scratch.signature())
             << label << " after ply " << i + 1 << " " << qPrintable(board.toFen());
     }
 }

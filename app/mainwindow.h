@@ -1,0 +1,99 @@
+// The application's main window: menus, toolbars and the tab widget; routing of every
+// action to the window itself or the current tab; opening databases into tabs in request order.
+#pragma once
+
+#include "mainwindowform.h"
+
+#include <action.h>
+#include <paths.h>
+
+#include <QMainWindow>
+
+class ActionManager;
+class Database;
+class DatabaseZerezTab;
+class EditMenu;
+class GameHistoryMenu;
+class ZerezTab;
+class ZerezTabWidget;
+
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    MainWindow();
+    ~MainWindow() override;
+
+    // The delay between the end of start-up and logging in to the service server (tests change it).
+    static void setLoginDelay(int milliseconds) { s_loginDelay = milliseconds; }
+
+    ZerezTabWidget *tabWidget() const { return m_form.tabWidget; }
+    ActionManager *actionManager() const { return m_actions; }
+    const MainWindowForm &form() const { return m_form; }
+    GameHistoryMenu *historyMenu() const { return m_historyMenu; }
+    bool isReady() const { return m_ready; }
+    QStringList pendingQueue() const { return m_pending; }
+
+    void restoreSettings();
+    void setupActions();
+    void configure();
+    void reconfigure();
+    void updateWindowTitle();
+    void notify(const QString &text);
+    void setLocked(bool locked);
+    void showError(const QString &text);
+
+    void executeAction(QAction *entry);
+    void handleAction(const Action &action);
+    void toggleActions();
+    void updateAction(ZerezTab *tab, ActionKey key, bool on);
+    void updateHistoryMenu();
+
+    void openDatabases(const QList<QString> &paths);
+    void openDatabase(const QString &path, const QString &target = QString());
+    void createTab(Database *database);
+    void addTab(ZerezTab *tab, int index);
+    void addDatabaseTab(DatabaseZerezTab *tab, int index);
+    void closeTab(int index);
+    void openSpecialDatabase(Paths::SpecialType type);
+    void onNewDatabase();
+    void onFileOpen();
+    // Asks every tab, saves their settings and closes them; false when a tab refused.
+    bool quit();
+    // Opens one of the maker's web pages in the system browser.
+    void openWebPage(const QString &address, const QString &fragment = QString());
+
+public slots:
+    void ready();
+
+protected:
+    bool event(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    struct TabOrderEntry
+    {
+        QString filename;
+        bool hasTab = false;
+    };
+
+    void makeCurrent(ZerezTab *tab);
+    void showExtraMenuItems();
+    void saveWindowSettings();
+    QStringList supportedFiles(const QList<QUrl> &urls) const;
+
+    MainWindowForm m_form;
+    ActionManager *m_actions;
+    GameHistoryMenu *m_historyMenu;
+    EditMenu *m_editMenu = nullptr;
+    QStringList m_pending;
+    QList<TabOrderEntry> m_tabOrder;
+    bool m_ready = false;
+    bool m_quitting = false;
+    static int s_loginDelay;
+};

@@ -1,0 +1,296 @@
+#include "databasezereztab.h"
+#include "gamehistory.h"
+#include "shellmessages.h"
+#include "shelltestsupport.h"
+
+#include <abstractexplorer.h>
+#include <explorerfactory.h>
+#include <gamelistexplorer.h>
+#include <gameviewexplorer.h>
+
+#include <applicationenvironment.h>
+#include <appenvironment.h>
+#include <configuration.h>
+#include <database.h>
+#include <databaseprotection.h>
+#include <gameboardview.h>
+#include <paths.h>
+#include <services.h>
+#include <tooldock.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QSignalSpy>
+#include <QTimer>
+
+using namespace shelltest;
+
+namespace {
+
+class DatabaseTabTest : public ShellTest
+{
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        const QString file = writeDatabase(path(QStringLiteral("three.tqp")),
+            {makeGame(QStringLiteral("Anna"), QStringLiteral("Bert"), QStringLiteral("e4 e5 Nf3 Nc6 Bb5 a6 Ba4 Nf6 O-O Be7 Re1 b5")),
+                makeGame(QStringLiteral("Carl"), QStringLiteral("Dora"), QStringLiteral("d4 d5")),
+                makeGame(QStringLiteral("Emil"), QStringLiteral("Fay"), QStringLiteral("c4"))});
+        tab = std::make_unique<DatabaseZerezTab>(openDatabase(file));
+        waitForIndex(tab->database());
+    }
+
+    // Writing waits for the search index that opening starts.
+    static void waitForIndex(Database *database)
+    {
+        ASSERT_TRUE(processEventsUntil([database] { return database->canWrite(QStringLiteral("save game")); }));
+    }
+
+    void TearDown() override
+    {
+        tab.reset();
+        ShellTest::TearDown();
+    }
+
+    // Plays a move given by its squares on the tab's board, as the user would.
+    void play(int from, int to)
+    {
+        tab->onBoardMoveMade(tab->game().position().createMove(from, to), Qt::NoModifier);
+    }
+
+    // Answers the next modal dialog (the header editor) once it shows.
+    static void answerDialog(bool accept)
+    {
+        QTimer::singleShot(0, [accept] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            if (accept)
+                dialog->accept();
+            else
+                dialog->reject();
+        });
+    }
+
+    std::unique_ptr<DatabaseZerezTab> tab;
+};
+
+constexpr int c2 = 10, c4 = 26, d2 = 11, d4 = 27, e2 = 12, e4 = 28;
+
+} // namespace
+
+TEST_F(DatabaseTabTest, MovesUndoAndRedoFollowTheSavedState)
+{
+    EXPECT_EQ(tab->gameId(), 1);
+    EXPECT_EQ(tab->windowTitle(), QStringLiteral("three"));
+    play(e2, e4);
+    EXPECT_FALSE(tab->game().isModified()) << "the next move only steps on";
+    EXPECT_EQ(tab->undoCount(), 1);
+    tab->moveBy(-1);
+    play(d2, d4);
+    EXPECT_TRUE(tab->game().isModified());
+    EXPECT_EQ(tab->undoCount(), 2);
+    tab->handleAction(Action(ActionKey::Undo));
+    EXPECT_FALSE(tab->game().isModified()) << "back at the saved state";
+    EXPECT_EQ(tab->game().variationCount(0), 0);
+    tab->handleAction(Action(ActionKey::Redo));
+    EXPECT_TRUE(tab->game().isModified());
+    EXPECT_EQ(tab->game().variationCount(0) + tab->game().variationCount(tab->game().nextMove(0)), 1);
+}
+
+TEST_F(DatabaseTabTest, SavingANewGameAddsItAtTheEnd)
+{
+    QSignalSpy changed(tab.get(), &DatabaseZerezTab::currentGameChanged);
+    QSignalSpy saved(tab.get(), &DatabaseZerezTab::gameSaved);
+    tab->handleAction(Action(ActionKey::NewGame));
+    EXPECT_EQ(tab->gameId(), 0);
+    play(e2, e4);
+    ASSERT_TRUE(tab->game().isModified());
+
+    answerDialog(false);
+    tab->handleAction(Action(ActionKey::SaveGame));
+    EXPECT_EQ(tab->database()->size(), 3) << "a cancelled header editor saves nothing";
+    EXPECT_TRUE(tab->game().isModified());
+    EXPECT_EQ(saved.count(), 0);
+
+    answerDialog(true);
+    tab->handleAction(Action(ActionKey::SaveGame));
+    EXPECT_EQ(tab->database()->size(), 4);
+    EXPECT_EQ(tab->gameId(), 4);
+    ASSERT_FALSE(changed.isEmpty());
+    EXPECT_EQ(changed.last()[0].toInt(), 4);
+    EXPECT_EQ(saved.count(), 1);
+    EXPECT_FALSE(tab->game().isModified());
+    EXPECT_EQ(tab->gameList()->selectedGames(), QList<int>({4}));
+    EXPECT_EQ(tab->database()->game(4).plyCount(), 1);
+}
+
+TEST_F(DatabaseTabTest, LeavingAModifiedGameAsks)
+{
+    tab->moveBy(-1000);
+    play(d2, d4);
+    ShellMessages::script({int(ShellMessages::Cancel)});
+    EXPECT_FALSE(tab->queryClose(ZerezTab::Closing));
+    EXPECT_TRUE(tab->game().isModified());
+    EXPECT_TRUE(ShellMessages::shownTexts().first().contains(QStringLiteral("was modified")));
+
+    ShellMessages::script({int(ShellMessages::No)});
+    EXPECT_TRUE(tab->queryClose(ZerezTab::Closing));
+    EXPECT_FALSE(tab->game().isModified()) << "No drops the flag";
+    EXPECT_EQ(tab->database()->game(1).variationCount(0), 0);
+
+    tab->moveBy(-1000);
+    play(c2, c4);
+    ASSERT_TRUE(tab->game().isModified());
+    ShellMessages::script({int(ShellMessages::Yes)});
+    EXPECT_TRUE(tab->queryClose(ZerezTab::Closing));
+    EXPECT_FALSE(tab->game().isModified());
+    Game stored = tab->database()->game(1);
+    EXPECT_EQ(stored.variationCount(0), 2) << "Yes replaced game 1";
+}
+
+TEST_F(DatabaseTabTest, ARefusedSaveKeepsTheGameModified)
+{
+    play(d2, d4);
+    QSignalSpy saved(tab.get(), &DatabaseZerezTab::gameSaved);
+    const int savedIndex = tab->savedIndex();
+    tab->database()->lock(DatabaseProtection::FilePermission);
+    ShellMessages::script({QVariant(), QVariant()});
+    tab->handleAction(Action(ActionKey::SaveGame));
+    EXPECT_TRUE(tab->game().isModified());
+    EXPECT_EQ(saved.count(), 0);
+    EXPECT_EQ(tab->savedIndex(), savedIndex);
+    EXPECT_EQ(ShellMessages::shownTexts().size(), 1) << "the write-lock reason";
+    tab->database()->unlock(DatabaseProtection::FilePermission);
+
+    // A replace the database refuses (the game number is gone) must not mark the game saved.
+    ShellMessages::script({QVariant()});
+    tab->setGameId(99, DatabaseZerezTab::Revisit);
+    tab->handleAction(Action(ActionKey::SaveGame));
+    EXPECT_TRUE(tab->game().isModified());
+    EXPECT_EQ(saved.count(), 0);
+    EXPECT_EQ(tab->savedIndex(), savedIndex);
+    tab->undo();
+    EXPECT_FALSE(tab->game().isModified());
+    tab->redo();
+    EXPECT_TRUE(tab->game().isModified()) << "undo and redo still know the unsaved change";
+}
+
+TEST_F(DatabaseTabTest, MessagesByLength)
+{
+    tab->notify(QString(59, QLatin1Char('x')));
+    EXPECT_TRUE(ShellMessages::shownTexts().isEmpty()) << "a notification";
+    ShellMessages::script({QVariant()});
+    tab->notify(QString(60, QLatin1Char('x')));
+    EXPECT_EQ(ShellMessages::shownTexts().size(), 1) << "a box";
+    apptest::setSetting(Configuration::quitting, true);
+    ShellMessages::script({});
+    tab->notify(QString(80, QLatin1Char('x')));
+    tab->showError(QStringLiteral("failed"));
+    EXPECT_TRUE(ShellMessages::shownTexts().isEmpty()) << "no boxes while quitting";
+}
+
+TEST_F(DatabaseTabTest, BoardWidthFollowsTheUpperHeight)
+{
+    GameBoardView *board = tab->boardView();
+    board->setMaximumWidth(777);
+    const struct
+    {
+        int height;
+        int width;
+    } cases[] = {{189, 777}, {190, 201}, {100, 201}, {400, 425}};
+    for (const auto &c : cases) {
+        tab->upperSplitter()->resize(600, c.height);
+        tab->stretchBoard();
+        EXPECT_EQ(board->maximumWidth(), c.width) << c.height;
+    }
+}
+
+TEST_F(DatabaseTabTest, StepsAndAnimation)
+{
+    tab->handleAction(Action(ActionKey::Move5MovesForward));
+    EXPECT_EQ(tab->game().plyCount(), 12);
+    EXPECT_EQ(tab->game().position().toFen(), tab->boardView()->board().toFen()) << "ten plies at once";
+    EXPECT_FALSE(tab->boardView()->isAnimated());
+    tab->handleAction(Action(ActionKey::MoveForward));
+    EXPECT_TRUE(tab->boardView()->isAnimated()) << "one ply is animated";
+    tab->handleAction(Action(ActionKey::MoveToTheEndOfTheGame));
+    const QString end = tab->game().position().toFen();
+    tab->handleAction(Action(ActionKey::MoveForward));
+    EXPECT_EQ(tab->game().position().toFen(), end);
+}
+
+TEST_F(DatabaseTabTest, LayoutSaveAndRestore)
+{
+    tab->resize(900, 700);
+    tab->show();
+    AbstractExplorer *extra = tab->createExplorer(ExplorerType::GameView, QString(), true);
+    ASSERT_NE(extra, nullptr);
+    EXPECT_EQ(tab->toolDock()->count(), 2);
+    tab->upperSplitter()->setSizes({500, 400});
+    const QList<int> sizes = tab->upperSplitter()->sizes();
+    tab->handleAction(Action(ActionKey::FlipBoard, 1));
+    tab->handleAction(Action(ActionKey::SaveTabLayout));
+
+    tab->handleAction(Action(ActionKey::FlipBoard, 0));
+    extra->close();
+    delete extra;
+    tab->upperSplitter()->setSizes({800, 100});
+    EXPECT_EQ(tab->toolDock()->count(), 1);
+
+    tab->handleAction(Action(ActionKey::RestoreTabLayout));
+    EXPECT_EQ(tab->toolDock()->count(), 2) << "the second notation panel is made again";
+    EXPECT_EQ(tab->upperSplitter()->sizes(), sizes);
+    EXPECT_TRUE(tab->isFlipped());
+}
+
+TEST_F(DatabaseTabTest, TheWorkBaseSavesSilently)
+{
+    const QString file = writeDatabase(Paths::databasePath(Paths::WorkBase),
+        {makeGame(QStringLiteral("W"), QStringLiteral("B"), QStringLiteral("e4"))});
+    DatabaseZerezTab work(openDatabase(file));
+    waitForIndex(work.database());
+    work.moveBy(-1);
+    work.onBoardMoveMade(work.game().position().createMove(d2, d4), Qt::NoModifier);
+    ASSERT_TRUE(work.game().isModified());
+    EXPECT_TRUE(work.queryClose(ZerezTab::Closing));
+    EXPECT_TRUE(ShellMessages::shownTexts().isEmpty());
+    EXPECT_EQ(work.database()->game(1).variationCount(0), 1);
+
+    work.moveBy(-1000);
+    work.onBoardMoveMade(work.game().position().createMove(c2, c4), Qt::NoModifier);
+    ASSERT_TRUE(work.game().isModified());
+    work.database()->lock(DatabaseProtection::FilePermission);
+    ShellMessages::script({false});
+    EXPECT_FALSE(work.queryClose(ZerezTab::Closing)) << "a read-only WorkBase: cancel";
+    ASSERT_EQ(ShellMessages::shownTexts().size(), 1);
+    EXPECT_TRUE(ShellMessages::shownTexts().first().contains(QStringLiteral("read-only")));
+    ShellMessages::script({true});
+    EXPECT_TRUE(work.queryClose(ZerezTab::Closing)) << "abandon";
+}
+
+TEST_F(DatabaseTabTest, HistoryRecordsChosenGames)
+{
+    tab->setCurrentGame(3, DatabaseZerezTab::Record);
+    tab->setCurrentGame(2, DatabaseZerezTab::Record);
+    ASSERT_EQ(tab->history()->items().size(), 3);
+    EXPECT_EQ(tab->history()->items().first().description, QStringLiteral("Carl - Dora *"));
+    tab->handleAction(Action(ActionKey::LoadNextGame));
+    EXPECT_EQ(tab->gameId(), 3);
+    tab->handleAction(Action(ActionKey::LoadFirstGame));
+    EXPECT_EQ(tab->gameId(), 1);
+}
+
+TEST_F(DatabaseTabTest, ReopeningReturnsToTheLastGameAndNode)
+{
+    const QString file = tab->filename();
+    tab->setCurrentGame(2, DatabaseZerezTab::Record);
+    tab->moveBy(2);
+    tab->saveSettings();
+    tab.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    tab = std::make_unique<DatabaseZerezTab>(openDatabase(file));
+    EXPECT_EQ(tab->gameId(), 2);
+    EXPECT_EQ(tab->game().position().toFen().section(QLatin1Char(' '), 0, 0),
+        QStringLiteral("rnbqkbnr/ppp1pppp/8/3p4/3P4/8/PPP1PPPP/RNBQKBNR")) << "after 1. d4 d5";
+}

@@ -1,0 +1,330 @@
+#include "actionmanager.h"
+#include "analysismenu.h"
+#include "databaselist.h"
+#include "databasezereztab.h"
+#include "faketab.h"
+#include "gamehistory.h"
+#include "gamehistorymenu.h"
+#include "mainwindow.h"
+#include "shelltestsupport.h"
+#include "zereztabwidget.h"
+
+#include <applicationenvironment.h>
+#include <appenvironment.h>
+#include <configuration.h>
+#include <database.h>
+#include <enginelist.h>
+#include <paths.h>
+#include <services.h>
+#include <version.h>
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+#include <QStyle>
+#include <QToolBar>
+
+using namespace shelltest;
+
+namespace {
+
+class MainWindowTest : public ShellTest
+{
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        apptest::setSetting(Configuration::geometryToolbarEnabled, true);
+        QSettings().remove(EngineList::settingsGroup);
+    }
+
+    // A window whose start-up has completed with the work base open.
+    std::unique_ptr<MainWindow> readyWindow()
+    {
+        auto window = std::make_unique<MainWindow>();
+        window->ready();
+        EXPECT_TRUE(processEventsUntil([&] { return window->tabWidget()->count() == 1; }));
+        return window;
+    }
+
+    static QStringList tabFiles(const MainWindow &window)
+    {
+        QStringList names;
+        for (int i = 0; i < window.tabWidget()->count(); ++i)
+            names.append(QFileInfo(window.tabWidget()->tab(i)->filename()).completeBaseName());
+        return names;
+    }
+};
+
+bool enabled(const MainWindow &window, const char *text)
+{
+    return window.form().entry(QString::fromUtf8(text))->isEnabled();
+}
+
+bool visible(const MainWindow &window, const char *toolBar)
+{
+    return !window.form().toolBar(QString::fromLatin1(toolBar))->isHidden();
+}
+
+// Web pages the program opens, caught instead of starting a browser.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl &url) { urls.append(url); }
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, HelpPagesCarryThePlatformAndVersion)
+{
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+    MainWindow window;
+    window.handleAction(Action(ActionKey::ShowHelpContents));
+    window.form().entry(QStringLiteral("Check for &updates"))->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    ASSERT_EQ(catcher.urls.size(), 2);
+    EXPECT_TRUE(catcher.urls[0].path().contains(QStringLiteral("linux")));
+    EXPECT_EQ(catcher.urls[1].fragment(), Version().text().section(QLatin1Char(' '), 0, 0));
+    EXPECT_FALSE(catcher.urls[1].fragment().isEmpty());
+}
+
+TEST_F(MainWindowTest, FormHoldsTheMenusToolbarsAndEntries)
+{
+    MainWindow window;
+    QStringList titles;
+    for (QAction *menu : window.menuBar()->actions())
+        titles.append(menu->text());
+    EXPECT_EQ(titles, QStringList({QStringLiteral("&File"), QStringLiteral("&Edit"), QStringLiteral("View"),
+                          QStringLiteral("&Game"), QStringLiteral("&Play"), QStringLiteral("&Database"),
+                          QStringLiteral("&Help")}));
+    EXPECT_EQ(window.form().toolBars().size(), 7);
+    for (QToolBar *bar : window.form().toolBars()) {
+        EXPECT_EQ(bar->iconSize(), QSize(32, 32));
+        EXPECT_FALSE(bar->isMovable());
+    }
+    const MainWindowForm &form = window.form();
+    EXPECT_FALSE(form.entry(QStringLiteral("Last engine"))->isCheckable());
+    EXPECT_TRUE(form.entry(QStringLiteral("Engine analysis"))->isCheckable());
+    EXPECT_EQ(form.entry(QStringLiteral("&Open..."))->toolTip(),
+        QStringLiteral("Open database (%1)").arg(QKeySequence(QKeySequence::Open).toString(QKeySequence::NativeText)));
+    // The Select menu's arrows are the style's, the game toolbar's moves the shipped images.
+    EXPECT_EQ(form.entry(QStringLiteral("Next"))->icon().pixmap(16).toImage(),
+        window.style()->standardIcon(QStyle::SP_ArrowDown).pixmap(16).toImage());
+    EXPECT_FALSE(form.entry(QStringLiteral("Next move"))->icon().isNull());
+    EXPECT_EQ(Action::fromVariant(form.entry(QStringLiteral("Draw"))->data()), Action(ActionKey::Adjudicate, 2));
+    EXPECT_FALSE(form.entry(QStringLiteral("Connect eboard"))->isVisible());
+}
+
+TEST_F(MainWindowTest, MenusAndToolbarsFollowTheKindOfTab)
+{
+    MainWindow window;
+    // No tab yet: the work base waits for the end of start-up.
+    EXPECT_EQ(window.tabWidget()->count(), 0);
+    EXPECT_FALSE(enabled(window, "&Save"));
+    EXPECT_FALSE(enabled(window, "Reset filter"));
+    EXPECT_FALSE(enabled(window, "&Pause"));
+    EXPECT_TRUE(enabled(window, "&Set up position..."));
+    EXPECT_FALSE(enabled(window, "&Open...")) << "locked until start-up completes";
+    EXPECT_TRUE(visible(window, "fileToolbar"));
+    for (const char *bar : {"remoteToolbar", "databaseToolbar", "gameToolbar", "playToolbar", "viewToolbar", "matchToolbar"})
+        EXPECT_FALSE(visible(window, bar)) << bar;
+
+    const struct
+    {
+        int kind;
+        bool save, reload, pause, resign, adjudicate;
+        const char *toolBar;
+    } cases[] = {
+        {1, true, false, false, false, false, "databaseToolbar"},
+        {2, true, true, false, false, false, "remoteToolbar"},
+        {3, false, false, true, false, true, "matchToolbar"},
+        {4, false, false, true, true, false, "playToolbar"},
+    };
+    for (const auto &c : cases) {
+        auto *tab = new FakeTab(c.kind, QStringLiteral("kind"));
+        window.addTab(tab, -1);
+        EXPECT_EQ(enabled(window, "&Save"), c.save) << c.kind;
+        EXPECT_EQ(enabled(window, "&Reload"), c.reload) << c.kind;
+        EXPECT_EQ(enabled(window, "&Pause"), c.pause) << c.kind;
+        EXPECT_EQ(enabled(window, "&Resign"), c.resign) << c.kind;
+        EXPECT_EQ(enabled(window, "&Hint"), c.resign) << c.kind;
+        EXPECT_EQ(window.form().menu(QStringLiteral("menuAdjudicate"))->isEnabled(), c.adjudicate);
+        EXPECT_TRUE(visible(window, c.toolBar)) << c.kind;
+        EXPECT_TRUE(visible(window, "viewToolbar"));
+        EXPECT_EQ(enabled(window, "&Set up position..."), c.kind != 2);
+    }
+    window.form().entry(QStringLiteral("Show toolbar"))->trigger();
+    EXPECT_FALSE(visible(window, "fileToolbar"));
+    EXPECT_FALSE(visible(window, "playToolbar"));
+}
+
+TEST_F(MainWindowTest, ActionsReachTheWindowOrTheCurrentTab)
+{
+    MainWindow window;
+    auto *first = new FakeTab(1, QStringLiteral("first"));
+    auto *second = new FakeTab(1, QStringLiteral("second"));
+    window.addTab(first, -1);
+    window.addTab(second, -1);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_EQ(window.tabWidget()->currentWidget(), second);
+
+    window.handleAction(Action(ActionKey::FlipBoard, 1));
+    ASSERT_EQ(second->handled.size(), 1);
+    window.handleAction(Action(ActionKey::GoToTheNextTab));
+    EXPECT_EQ(window.tabWidget()->currentWidget(), first) << "wraps round";
+
+    // While a non-modal dialog is the active window, tab actions are dropped, the window's own kept.
+    QDialog dialog;
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    window.handleAction(Action(ActionKey::FlipBoard, 1));
+    EXPECT_TRUE(first->handled.isEmpty());
+    window.handleAction(Action(ActionKey::GoToThePreviousTab));
+    EXPECT_EQ(window.tabWidget()->currentWidget(), second);
+    dialog.close();
+    QApplication::setActiveWindow(&window);
+
+    // A checkable entry carries its new state as the value.
+    QAction *flip = window.form().entry(QStringLiteral("Flip board"));
+    flip->trigger();
+    ASSERT_EQ(second->handled.size(), 2);
+    EXPECT_EQ(second->handled.last(), Action(ActionKey::FlipBoard, 1));
+
+    // Typed annotation symbols: "N" completes a symbol and becomes action 100; "x" none.
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_N, Qt::ShiftModifier, QStringLiteral("N"));
+    QApplication::sendEvent(&window, &typed);
+    ASSERT_EQ(second->handled.size(), 3);
+    EXPECT_EQ(second->handled.last().key(), ActionKey::AddSymbol);
+    EXPECT_EQ(second->handled.last().value(), 146);
+    QKeyEvent other(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QApplication::sendEvent(&window, &other);
+    EXPECT_EQ(second->handled.size(), 3);
+
+    // Check states reported by a background tab are ignored until it is current.
+    second->setActionChecked(ActionKey::ToggleBook, true);
+    EXPECT_TRUE(window.form().entry(QStringLiteral("Book Explorer"))->isChecked());
+    first->setActionChecked(ActionKey::ToggleBook, false);
+    EXPECT_TRUE(window.form().entry(QStringLiteral("Book Explorer"))->isChecked());
+    window.tabWidget()->setCurrentWidget(first);
+    EXPECT_FALSE(window.form().entry(QStringLiteral("Book Explorer"))->isChecked());
+}
+
+TEST_F(MainWindowTest, EngineMenuFollowsTheEngineList)
+{
+    EngineList engines;
+    for (const char *label : {"One", "Two", "Three"}) {
+        EngineData engine;
+        engine.setLabel(QString::fromLatin1(label));
+        engine.setExecutable(QStringLiteral("/bin/true"));
+        engines.append(engine);
+    }
+    engines.save(EngineList::settingsGroup);
+    MainWindow window;
+    QList<QAction *> entries = window.form().analysisMenu->engineEntries();
+    ASSERT_EQ(entries.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Action::fromVariant(entries[i]->data()), Action(ActionKey::ToggleAnalysisWithEngine, i + 1));
+    EXPECT_EQ(window.form().analysisMenu->actions().at(3)->text(), QStringLiteral("Last engine"));
+    ASSERT_NE(window.actionManager()->guiAction(Action(ActionKey::ToggleAnalysisWithEngine, 3)), nullptr);
+
+    engines.removeLast();
+    QSettings().remove(EngineList::settingsGroup);
+    engines.save(EngineList::settingsGroup);
+    window.configure();
+    EXPECT_EQ(window.form().analysisMenu->engineEntries().size(), 2);
+    EXPECT_EQ(window.actionManager()->guiAction(Action(ActionKey::ToggleAnalysisWithEngine, 3)), nullptr)
+        << "no longer reachable by its shortcut";
+}
+
+TEST_F(MainWindowTest, RecentGamesShowAtMostFifteen)
+{
+    GameHistoryMenu menu;
+    GameHistory history;
+    menu.updateMenu(&history);
+    QList<QAction *> entries = menu.actions();
+    ASSERT_EQ(entries.size(), 18);
+    EXPECT_TRUE(entries[0]->isVisible());
+    EXPECT_FALSE(entries[0]->isEnabled());
+    EXPECT_FALSE(entries[17]->isVisible());
+    for (int game = 20; game >= 1; --game)
+        history.addGame(game, QStringLiteral("game %1").arg(game));
+    menu.updateMenu(&history);
+    int shown = 0;
+    for (int p = 1; p <= 15; ++p)
+        shown += entries[p]->isVisible();
+    EXPECT_EQ(shown, 15);
+    EXPECT_EQ(entries[1]->text(), QStringLiteral("game 1"));
+    EXPECT_EQ(Action::fromVariant(entries[15]->data()), Action(ActionKey::LoadGameFromHistory, 15));
+    EXPECT_FALSE(entries[0]->isVisible());
+    EXPECT_TRUE(entries[17]->isVisible());
+}
+
+TEST_F(MainWindowTest, TabsStandInRequestOrder)
+{
+    auto window = readyWindow();
+    EXPECT_EQ(tabFiles(*window), QStringList({QStringLiteral("WorkBase")}));
+    QStringList files;
+    for (const char *name : {"A", "B", "C"})
+        files.append(writeDatabase(path(QStringLiteral("%1.tqp").arg(QLatin1String(name))), {makeGame(QStringLiteral("W"), QStringLiteral("B"), QStringLiteral("e4"))}));
+    for (const QString &file : files)
+        window->openDatabase(file);
+    // C finishes first, then A, then B.
+    for (int i : {2, 0, 1})
+        window->createTab(openDatabase(files[i]));
+    ASSERT_TRUE(processEventsUntil([&] { return window->tabWidget()->count() == 4; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tabFiles(*window), QStringList({QStringLiteral("WorkBase"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+
+    // A second request for an open database brings its tab to the front.
+    window->tabWidget()->setCurrentIndex(0);
+    window->openDatabase(files[1]);
+    EXPECT_EQ(window->tabWidget()->currentIndex(), 2);
+}
+
+TEST_F(MainWindowTest, TheRememberedFileTakesTheFront)
+{
+    const QString a = writeDatabase(path(QStringLiteral("A.tqp")), {});
+    const QString b = writeDatabase(path(QStringLiteral("B.tqp")), {});
+    apptest::setSetting(Configuration::recentSession, QStringList({a, b}));
+    apptest::setSetting(Configuration::recentCurrentFile, a);
+    MainWindow window;
+    window.ready();
+    ASSERT_TRUE(processEventsUntil([&] { return window.tabWidget()->count() == 3; }));
+    EXPECT_EQ(tabFiles(window), QStringList({QStringLiteral("WorkBase"), QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_EQ(window.tabWidget()->currentIndex(), 1) << "A, not the later restored B";
+    const QString c = writeDatabase(path(QStringLiteral("C.tqp")), {});
+    window.openDatabase(c);
+    ASSERT_TRUE(processEventsUntil([&] { return window.tabWidget()->count() == 4; }));
+    EXPECT_EQ(window.tabWidget()->currentIndex(), 3) << "a file the user opens comes to the front";
+}
+
+TEST_F(MainWindowTest, TheWorkBaseStaysAsTheLastTab)
+{
+    auto window = readyWindow();
+    window->closeTab(0);
+    EXPECT_EQ(window->tabWidget()->count(), 1) << "the only tab, the work base, stays";
+    const QString a = writeDatabase(path(QStringLiteral("A.tqp")), {});
+    window->openDatabase(a);
+    ASSERT_TRUE(processEventsUntil([&] { return window->tabWidget()->count() == 2; }));
+    window->closeTab(0);
+    EXPECT_EQ(tabFiles(*window), QStringList({QStringLiteral("A")}));
+    window->closeTab(0);
+    ASSERT_TRUE(processEventsUntil([&] { return window->tabWidget()->count() == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tabFiles(*window), QStringList({QStringLiteral("WorkBase")})) << "reopened";
+    EXPECT_TRUE(ZerezTab::openDatabases()->tab(a) == nullptr);
+}
+
+#include "mainwindow_test.moc"

@@ -1,0 +1,212 @@
+#include "shellmessages.h"
+#include "shelltestsupport.h"
+#include "zerezapplication.h"
+
+#include <applicationenvironment.h>
+#include <appenvironment.h>
+#include <configuration.h>
+#include <openingindexsize.h>
+#include <services.h>
+#include <test_paths.h>
+
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTest>
+#include <QThread>
+
+#include <csignal>
+#include <unistd.h>
+
+using namespace shelltest;
+
+namespace {
+
+QString binDir()
+{
+    return QString::fromStdString(testpaths::binDir());
+}
+
+// The program as a child process with a home of its own and nobody to answer its boxes.
+class Program
+{
+public:
+    Program(const QString &home, const QString &executable = binDir() + QStringLiteral("/QuillonPro"))
+        : m_executable(executable)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home);
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("TQP_SCRIPTED_MESSAGES"), QStringLiteral("1"));
+        QDir().mkpath(home + QStringLiteral("/run"));
+        // Nothing leaves this machine: no session with the service server.
+        QSettings settings(home + QStringLiteral("/.config/torvex/QuillonPro.conf"), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("Advanced/onlineInformation"), false);
+        QFile::setPermissions(home + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_process.setProcessEnvironment(environment);
+    }
+
+    void start(const QStringList &arguments = {}) { m_process.start(m_executable, arguments); }
+    // Runs to the end; the exit status as the shell sees it.
+    int run(const QStringList &arguments = {})
+    {
+        start(arguments);
+        EXPECT_TRUE(m_process.waitForFinished(60000));
+        return m_process.exitCode();
+    }
+    QString errors() { return QString::fromLocal8Bit(m_process.readAllStandardError()); }
+    QProcess &process() { return m_process; }
+
+private:
+    QString m_executable;
+    QProcess m_process;
+};
+
+// A copy of the installation (hard links into the build tree) that a test may damage.
+class Installation
+{
+public:
+    Installation()
+        : m_root(binDir() + QStringLiteral("/../install-test-XXXXXX"))
+    {
+        QDir().mkpath(bin());
+        QDir().mkpath(data() + QStringLiteral("/eco"));
+        QDir().mkpath(data() + QStringLiteral("/helper"));
+        // A hard link (a symbolic one would lead the program back to the build's data folder).
+        const QString program = bin() + QStringLiteral("/QuillonPro");
+        if (::link(QFile::encodeName(binDir() + QStringLiteral("/QuillonPro")).constData(),
+                QFile::encodeName(program).constData())
+            != 0)
+            EXPECT_TRUE(QFile::copy(binDir() + QStringLiteral("/QuillonPro"), program));
+        QFile::copy(binDir() + QStringLiteral("/torvex-qn2"), bin() + QStringLiteral("/torvex-qn2"));
+        setIndexSize(OpeningIndexFileSize);
+        QFile book(data() + QStringLiteral("/helper/TQPPro-LocalBook.qlb"));
+        EXPECT_TRUE(book.open(QIODevice::WriteOnly));
+    }
+
+    QString bin() const { return m_root.path() + QStringLiteral("/bin"); }
+    QString data() const { return m_root.path() + QStringLiteral("/share/quillonpro"); }
+    QString program() const { return bin() + QStringLiteral("/QuillonPro"); }
+    void setIndexSize(qint64 size)
+    {
+        QFile index(data() + QStringLiteral("/eco/openings.idx"));
+        EXPECT_TRUE(index.open(QIODevice::WriteOnly));
+        EXPECT_TRUE(index.resize(size));
+    }
+
+private:
+    QTemporaryDir m_root;
+};
+
+} // namespace
+
+using StartupTest = ShellTest;
+
+TEST_F(StartupTest, ADamagedInstallationExitsWithItsReason)
+{
+    const struct
+    {
+        const char *damage;
+        QString reason;
+    } cases[] = {
+        {"book", QStringLiteral("Local book is missing.")},
+        {"helper", QStringLiteral("Helper file is missing.")},
+        {"short", QStringLiteral("Opening index file has wrong size (%1 bytes).").arg(OpeningIndexFileSize - 1)},
+        {"long", QStringLiteral("Opening index file has wrong size (%1 bytes).").arg(OpeningIndexFileSize + 1)},
+        {"index", QStringLiteral("Opening index file is missing.")},
+        {"data", QStringLiteral("Data folder is missing.")},
+    };
+    for (const auto &c : cases) {
+        Installation installation;
+        const QString damage = QString::fromLatin1(c.damage);
+        if (damage == QLatin1String("book"))
+            QFile::remove(installation.data() + QStringLiteral("/helper/TQPPro-LocalBook.qlb"));
+        else if (damage == QLatin1String("helper"))
+            QFile::remove(installation.bin() + QStringLiteral("/torvex-qn2"));
+        else if (damage == QLatin1String("short"))
+            installation.setIndexSize(OpeningIndexFileSize - 1);
+        else if (damage == QLatin1String("long"))
+            installation.setIndexSize(OpeningIndexFileSize + 1);
+        else if (damage == QLatin1String("index"))
+            QFile::remove(installation.data() + QStringLiteral("/eco/openings.idx"));
+        else
+            QDir(installation.data()).removeRecursively();
+        Program program(path(QStringLiteral("home-") + damage), installation.program());
+        EXPECT_EQ(program.run(), 255) << c.damage;
+        QString errors = program.errors();
+        errors.remove(QLatin1Char(','));
+        EXPECT_TRUE(errors.contains(QStringLiteral("The installation of TORVEX Quillon Pro is damaged.")))
+            << errors.toStdString();
+        EXPECT_TRUE(errors.contains(c.reason)) << c.damage << ": " << errors.toStdString();
+    }
+}
+
+TEST_F(StartupTest, ASecondStartHandsItsFileToTheFirst)
+{
+    const QString home = path(QStringLiteral("home"));
+    const QString file = writeDatabase(path(QStringLiteral("handed.tqp")), {makeGame(QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("e4"))});
+    Program first(home);
+    first.start();
+    const QString socket = home + QStringLiteral("/run/QuillonPro-%1").arg(::getuid());
+    const QString workBase = home + QStringLiteral("/Documents/TORVEX Zerez/Databases/WorkBase.tqp");
+    ASSERT_TRUE(processEventsUntil([&] { return QFile::exists(socket) && QFile::exists(workBase); }, 60000))
+        << "the work base is opened: " << first.errors().toStdString();
+
+    Program second(home);
+    EXPECT_EQ(second.run({file}), 0);
+    // The first instance opens it; its session, saved at the end, names it.
+    const QString settings = home + QStringLiteral("/.config/torvex/QuillonPro.conf");
+    QThread::msleep(2000);
+    ::kill(first.process().processId(), SIGTERM);
+    if (!first.process().waitForFinished(60000)) {
+        first.process().kill();
+        first.process().waitForFinished();
+        FAIL() << "no orderly end after SIGTERM: " << first.errors().toStdString();
+    }
+    EXPECT_EQ(first.process().exitCode(), 0) << first.errors().toStdString();
+    QSettings stored(settings, QSettings::IniFormat);
+    EXPECT_TRUE(stored.value(QStringLiteral("Recent/Session")).toStringList().contains(file))
+        << stored.allKeys().join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(StartupTest, HandedArgumentsOpenOnlyFilesAndAddresses)
+{
+    const QString file = writeDatabase(path(QStringLiteral("a.tqp")), {});
+    EXPECT_EQ(SingleApplication::acceptedArguments(QStringLiteral("%1;;/no/such/file;-n;https://x.example/a.pgn;ftp://x").arg(file)),
+        QStringList({file, QStringLiteral("https://x.example/a.pgn")}));
+}
+
+TEST_F(StartupTest, MinusNTurnsTheLowerPriorityOff)
+{
+    ZerezApplication::applyCommandLine({QStringLiteral("QuillonPro"), QStringLiteral("a.tqp")});
+    EXPECT_TRUE(Services::configuration()->boolValue(Configuration::lowerEnginePriority));
+    ZerezApplication::applyCommandLine({QStringLiteral("QuillonPro"), QStringLiteral("a.tqp"), QStringLiteral("-n")});
+    EXPECT_FALSE(Services::configuration()->boolValue(Configuration::lowerEnginePriority));
+    ZerezApplication::applyCommandLine({QStringLiteral("-n")});
+}
+
+TEST_F(StartupTest, ServerTextsWaitForTheModalDialog)
+{
+    ZerezApplication::setRetryInterval(20);
+    QDialog dialog;
+    dialog.setModal(true);
+    dialog.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+    ShellMessages::script({QVariant(), QVariant()});
+    ZerezApplication::showServerMessage(QStringLiteral("maintenance tonight"));
+    ZerezApplication::showServerError(QStringLiteral("<b>bad</b>"));
+    QTest::qWait(100);
+    EXPECT_TRUE(ShellMessages::shownTexts().isEmpty()) << "nothing while the dialog is open";
+    dialog.close();
+    ASSERT_TRUE(processEventsUntil([] { return ShellMessages::shownTexts().size() == 2; }));
+    EXPECT_TRUE(ShellMessages::shownTexts().contains(QStringLiteral("maintenance tonight")));
+    const QString error = ShellMessages::shownTexts().filter(QStringLiteral("online server")).value(0);
+    EXPECT_TRUE(error.contains(QStringLiteral("&lt;b&gt;bad&lt;/b&gt;"))) << "the server's markup is escaped";
+    ZerezApplication::setRetryInterval(10000);
+}
