@@ -3,7 +3,7 @@
 #include "actionmanager.h"
 #include "analysismenu.h"
 #include "clipboard.h"
-#include "databaselist.h"
+#include <databaselist.h>
 #include "databasezereztab.h"
 #include "gamehistorymenu.h"
 #include "openhandler.h"
@@ -456,7 +456,7 @@ void MainWindow::openDatabase(const QString &requested, const QString &target)
     if (path.isEmpty())
         return;
     DatabaseList *databases = ZerezTab::openDatabases();
-    if (ZerezTab *tab = databases->tab(path)) {
+    if (auto *tab = dynamic_cast<ZerezTab *>(databases->tab(path))) {
         makeCurrent(tab);
         tab->notify(tr("The database %1 is already open.").arg(tab->database()->name()));
         return;
@@ -484,7 +484,7 @@ void MainWindow::openDatabase(const QString &requested, const QString &target)
         handler->deleteLater();
     });
     connect(handler, &OpenHandler::alreadyOpen, this, [this, handler, path] {
-        if (ZerezTab *tab = ZerezTab::openDatabases()->tab(path))
+        if (auto *tab = dynamic_cast<ZerezTab *>(ZerezTab::openDatabases()->tab(path)))
             makeCurrent(tab);
         handler->deleteLater();
     });
@@ -570,7 +570,8 @@ void MainWindow::closeTab(int index)
 void MainWindow::openSpecialDatabase(Paths::SpecialType type)
 {
     const QString path = Paths::databasePath(type);
-    if (ZerezTab *tab = ZerezTab::openDatabases()->tab(path)) {
+    // Open tabs name their files canonically.
+    if (auto *tab = dynamic_cast<ZerezTab *>(ZerezTab::openDatabases()->tab(Paths::canonical(path)))) {
         makeCurrent(tab);
         return;
     }

@@ -1,6 +1,6 @@
 #include "openhandler.h"
 
-#include "databaselist.h"
+#include <databaselist.h>
 
 #include <database.h>
 #include <databasefactory.h>

@@ -1,7 +1,7 @@
 #include "zereztab.h"
 
 #include "clipboard.h"
-#include "databaselist.h"
+#include <databaselist.h>
 #include "shellmessages.h"
 #include "soundplayer.h"
 
@@ -76,6 +76,11 @@ void ZerezTab::configureSplitter(QSplitter *splitter)
 {
     splitter->setHandleWidth(0);
     splitter->setChildrenCollapsible(false);
+}
+
+void ZerezTab::onAboutToClose(QObject *context, std::function<void()> function)
+{
+    connect(this, &ZerezTab::aboutToClose, context, std::move(function));
 }
 
 DatabaseList *ZerezTab::openDatabases()

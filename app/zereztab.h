@@ -4,6 +4,7 @@
 #pragma once
 
 #include <action.h>
+#include <databasetab.h>
 #include <board.h>
 #include <fontawesome.h>
 #include <game.h>
@@ -22,7 +23,8 @@ class SoundPlayer;
 class ToolDock;
 enum class ExplorerType : int;
 
-class ZerezTab : public QSplitter
+// Every tab is a DatabaseTab for the list of open databases; only database tabs have one.
+class ZerezTab : public QSplitter, public DatabaseTab
 {
     Q_OBJECT
 
@@ -67,10 +69,11 @@ public:
     virtual int mode() const = 0;
     virtual bool queryClose(CloseReason reason);
     virtual void saveSettings() { }
-    virtual QString filename() const { return {}; }
+    QString filename() const override { return {}; }
     virtual void configure();
     virtual void handleAction(const Action &action);
-    virtual Database *database() const { return nullptr; }
+    Database *database() const override { return nullptr; }
+    void onAboutToClose(QObject *context, std::function<void()> function) override;
     virtual GameHistory *history() const { return nullptr; }
     virtual int selectedGameCount() const { return 1; }
     virtual bool queryChangeMove() { return true; }

@@ -7,6 +7,7 @@
 #include <explorerfactory.h>
 #include <gamelistexplorer.h>
 #include <gameviewexplorer.h>
+#include <zerezbrowser.h>
 
 #include <applicationenvironment.h>
 #include <appenvironment.h>
@@ -23,6 +24,8 @@
 #include <QDialog>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QTest>
+#include <QTextBlock>
 
 using namespace shelltest;
 
@@ -338,3 +341,27 @@ TEST_F(DatabaseTabTest, SetUpPositionAtTheStartAndMidGame)
     tab->handleAction(Action(ActionKey::SetupBoard));
     EXPECT_EQ(tab->game().startingPosition().toFen(), Board::p_standardBoard.toFen());
 }
+
+namespace {
+
+// A click on a move of the notation makes that node current.
+TEST_F(DatabaseTabTest, ClickOnAMoveOfTheNotationMakesItCurrent)
+{
+    tab->resize(900, 700);
+    tab->show();
+    ZerezBrowser *browser = tab->gameView()->browser();
+    QPoint point(-1, -1);
+    for (QTextBlock block = browser->document()->begin(); block.isValid() && point.x() < 0; block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().anchorHref() == QLatin1String("move:7")) {
+                QTextCursor cursor(browser->document());
+                cursor.setPosition(it.fragment().position() + 1);
+                point = browser->cursorRect(cursor).center();
+                break;
+            }
+    ASSERT_GE(point.x(), 0);
+    QTest::mouseClick(browser->viewport(), Qt::LeftButton, Qt::NoModifier, point);
+    EXPECT_EQ(tab->game().current(), 7);
+}
+
+} // namespace

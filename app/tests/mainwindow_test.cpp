@@ -1,6 +1,6 @@
 #include "actionmanager.h"
 #include "analysismenu.h"
-#include "databaselist.h"
+#include <databaselist.h>
 #include "databasezereztab.h"
 #include "faketab.h"
 #include <gamehistory.h>

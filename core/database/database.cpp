@@ -1,6 +1,7 @@
 #include "database.h"
 
 #include "nativeimport.h"
+#include "zerezbaseimport.h"
 
 #include <configuration.h>
 #include <log.h>
@@ -80,8 +81,9 @@ Database::Database(const QString &filename, QObject *parent)
     , m_workers(new WorkerPool(this))
 {
     connect(m_workers, &WorkerPool::workerFinished, this, &Database::workerFinished);
-    // Every import into a database may read another native file.
+    // Every import into a database may read another native file or a ZerezBase one.
     NativeImport::registerImporter();
+    ZerezBaseImport::registerImporter();
 }
 
 Database::~Database()
@@ -356,6 +358,7 @@ void Database::setConfiguration(Config key, const QStringList &list)
 
 void Database::destroy()
 {
+    m_workers->waitForFinished();
     m_index.destroy();
     m_connection->close();
     QFile::remove(m_filename);
@@ -376,6 +379,8 @@ void Database::unlock(DatabaseProtection::Reason reason)
     m_protection.unlock(reason);
     if (m_protection.canRead() != readable)
         emit readLockChanged(!readable);
+    if (m_protection.canWrite())
+        emit writable();
 }
 
 bool Database::canRead() const

@@ -131,7 +131,8 @@ public:
     void setConfiguration(Config key, const QVariant &value);
     void setConfiguration(Config key, const QStringList &list);
 
-    // Removes the file and its index (for working copies no longer wanted).
+    // Removes the file and its index (for working copies no longer wanted), once the
+    // workers that use them have ended.
     void destroy();
     void createIndices();
     void dropIndices();
@@ -146,7 +147,8 @@ public:
     TagCaches &tagCache() { return m_tagCaches; }
     const TagCaches &tagCache() const { return m_tagCaches; }
 
-    // Both emit readLockChanged() when the reason changes whether games may be read.
+    // Both emit readLockChanged() when the reason changes whether games may be read;
+    // unlock() emits writable() once no reason is left.
     void lock(DatabaseProtection::Reason reason);
     void unlock(DatabaseProtection::Reason reason);
     bool isLockedBy(DatabaseProtection::Reason reason) const { return m_protection.containsReason(reason); }
@@ -244,6 +246,8 @@ signals:
     void cleanupFailed(const QString &message);
     // Reading became refused or allowed again (from the thread that took the lock).
     void readLockChanged(bool readable);
+    // The last lock was released (possibly on a worker's thread).
+    void writable();
 
 public slots:
     // The end of a worker, on this database's thread.

@@ -2,6 +2,8 @@
 
 #include "database.h"
 #include "extension.h"
+#include "pgndatabase.h"
+#include "zerezbasedatabase.h"
 
 Database *DatabaseFactory::database(const QString &fileName, QObject *parent)
 {
@@ -9,7 +11,9 @@ Database *DatabaseFactory::database(const QString &fileName, QObject *parent)
     case Extension::Native:
         return new Database(fileName, parent);
     case Extension::Pgn:
+        return new PgnDatabase(fileName, parent);
     case Extension::ZerezBase:
+        return new ZerezBaseDatabase(fileName, parent);
     case Extension::Epd:
     case Extension::Unsupported:
         break;
@@ -19,5 +23,12 @@ Database *DatabaseFactory::database(const QString &fileName, QObject *parent)
 
 Database *CreateFactory::create(const QString &fileName)
 {
-    return Extension::format(fileName) == Extension::Native ? new Database(fileName) : nullptr;
+    switch (Extension::format(fileName)) {
+    case Extension::Native:
+        return new Database(fileName);
+    case Extension::Pgn:
+        return new PgnDatabase(fileName);
+    default:
+        return nullptr;
+    }
 }

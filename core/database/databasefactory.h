@@ -1,6 +1,5 @@
 // Turn a file name into an unopened database object of the right class. Foreign files
-// (PGN, ZerezBase) are shown through native working copies by classes of their own;
-// until those exist only native files get an object.
+// (PGN, ZerezBase) are shown through native working copies by classes of their own.
 #pragma once
 
 #include <QString>

@@ -12,26 +12,54 @@
 
 namespace {
 
+struct Shared
+{
+    QString file;
+    int references = 0;
+};
+
 QMutex g_mutex;
-QHash<QString, int> g_references;
+QHash<QString, Shared> g_connections;
+
+// The file as one name, so that two spellings of it share a connection.
+QString sameFile(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
+// The file's base name in upper case; another file of that base name already open gets
+// a numbered name of its own instead of writing into the first one's file.
+QString connectionFor(const QString &path)
+{
+    const QString base = QFileInfo(path).baseName().toUpper();
+    const QString file = sameFile(path);
+    QString name = base;
+    for (int n = 2; g_connections.contains(name) && g_connections.value(name).file != file; ++n)
+        name = QStringLiteral("%1#%2").arg(base).arg(n);
+    return name;
+}
 
 } // namespace
 
 SqliteDatabase::SqliteDatabase(const QString &path, const QList<QString> &statements)
     : m_path(path)
-    , m_name(QFileInfo(path).baseName().toUpper())
 {
     QMutexLocker locker(&g_mutex);
-    if (g_references[m_name]++ == 0)
+    m_name = connectionFor(path);
+    Shared &shared = g_connections[m_name];
+    shared.file = sameFile(path);
+    if (shared.references++ == 0)
         openShared(statements);
 }
 
 SqliteDatabase::~SqliteDatabase()
 {
     QMutexLocker locker(&g_mutex);
-    if (--g_references[m_name] > 0)
+    if (--g_connections[m_name].references > 0)
         return;
-    g_references.remove(m_name);
+    g_connections.remove(m_name);
     {
         QSqlDatabase database = QSqlDatabase::database(m_name, false);
         database.close();

@@ -1,6 +1,7 @@
 // A connection to one of the application's side SQLite files (the sessions file, the
-// analysis cache), named after the file's base name in upper case and shared by that
-// name within the process.
+// analysis cache), named after the file's base name in upper case and shared within the
+// process by every object on the same file (another file of that base name gets a
+// connection of its own).
 //
 // A file that exists but cannot be opened as a database is moved aside under a new
 // name and kept, never deleted; a fresh file takes its place. When even that fails the

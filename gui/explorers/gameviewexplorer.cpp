@@ -1,63 +1,110 @@
 #include "gameviewexplorer.h"
 
+#include "gameheader.h"
+#include "guessgamedecorator.h"
+#include "zerezbrowser.h"
+
 #include <zereztab.h>
 
-#include <formatnotation.h>
 #include <game.h>
+#include <gamedecorator.h>
 #include <titlebar.h>
 
-#include <QScrollBar>
-#include <QTextBrowser>
+#include <QVBoxLayout>
 
 GameViewExplorer::GameViewExplorer(ZerezTab *tab)
     : AbstractExplorer(tab)
-    , m_browser(new QTextBrowser(this))
-    , m_format(new FormatNotation(this))
+    , m_header(new GameHeader)
+    , m_browser(new ZerezBrowser)
+    , m_decorator(new NullGameDecorator(this))
 {
     titleBar()->setWindowTitle(tr("Notation"));
-    m_browser->setOpenLinks(false);
-    m_browser->setMinimumHeight(80);
-    setWidget(m_browser);
-    connect(m_browser, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) {
-        if (url.scheme() == QLatin1String("tag"))
-            emit showTag(url.path());
-        else
-            emit clicked(url);
-    });
+    titleBar()->hide();
+    auto *content = new QWidget(this);
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_header);
+    layout->addWidget(m_browser);
+    setWidget(content);
+    setMinimumHeight(100);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::MinimumExpanding);
+    setFocusProxy(m_browser);
+
+    connect(m_header, &GameHeader::save, this, [this] { emit actionRequested(Action(ActionKey::SaveGame)); });
+    connect(m_header, &GameHeader::headerClicked, this, &GameViewExplorer::showTag);
+    connect(m_browser, &QTextBrowser::anchorClicked, this, &GameViewExplorer::clicked);
+    connect(m_browser, &ZerezBrowser::actionRequested, this, &AbstractExplorer::actionRequested);
+
+    m_decorator->setGame(&tab->game());
+    m_browser->setGame(m_decorator->game());
+    updateGame();
 }
 
 void GameViewExplorer::updateGame()
 {
-    Game shown = tab()->game();
-    if (m_hideNext && !shown.atLineEnd())
-        shown.truncate();
-    m_html = m_format->saveGame(shown);
-    showHtml();
+    m_decorator->updateGame();
+    m_browser->updateGame();
+    m_header->setGame(m_decorator->game());
 }
 
 void GameViewExplorer::updateHeader()
 {
-    updateGame();
+    m_header->setGame(m_decorator->game());
 }
 
 void GameViewExplorer::updateMove()
 {
-    // The current move is marked by its anchor; hidden next moves need the text again.
-    if (m_hideNext)
-        updateGame();
-    const QString anchor = QStringLiteral("%1").arg(tab()->game().current());
-    m_browser->scrollToAnchor(anchor);
+    if (m_decorator->updateMove())
+        m_browser->updateGame();
+    m_browser->showMove(m_decorator->game()->current());
 }
 
-void GameViewExplorer::hideNextMoves(bool hide)
+void GameViewExplorer::setReadOnly(bool readOnly)
 {
-    m_hideNext = hide;
+    setEditable(!readOnly);
+}
+
+void GameViewExplorer::setEditable(bool editable)
+{
+    m_header->setSaveEnabled(editable);
+    m_browser->setContextMenuPolicy(editable ? Qt::CustomContextMenu : Qt::NoContextMenu);
+}
+
+void GameViewExplorer::setSubtitle(const QString &subtitle)
+{
+    m_header->setSubtitle(subtitle);
+}
+
+void GameViewExplorer::setGameDecorator(AbstractGameDecorator *decorator)
+{
+    decorator->setParent(this);
+    decorator->setGame(m_decorator->originalGame());
+    delete m_decorator;
+    m_decorator = decorator;
+    m_browser->setGame(m_decorator->game());
     updateGame();
 }
 
-void GameViewExplorer::showHtml()
+void GameViewExplorer::hideNextMoves(bool hidden)
 {
-    const int scroll = m_browser->verticalScrollBar()->value();
-    m_browser->setHtml(m_html);
-    m_browser->verticalScrollBar()->setValue(scroll);
+    if (hidden == m_movesHidden)
+        return;
+    m_movesHidden = hidden;
+    setEditable(!hidden);
+    if (hidden)
+        setGameDecorator(new GuessGameDecorator);
+    else
+        setGameDecorator(new NullGameDecorator);
+}
+
+void GameViewExplorer::configure()
+{
+    m_header->configure();
+    m_browser->configure();
+}
+
+QString GameViewExplorer::html() const
+{
+    return m_browser->toHtml();
 }

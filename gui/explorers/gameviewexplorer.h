@@ -1,13 +1,15 @@
-// The notation panel of a tab: the game's moves, comments and variations as text whose
-// moves and comments are links ("move:", "cmt:", "precmt:" with the node number).
+// The notation panel of a tab: a header with players, event and opening above the game's
+// moves, comments and variations. It can hide the moves after the current one for guessing
+// and be made read-only while a game is played.
 #pragma once
 
 #include "abstractexplorer.h"
 
 #include <QUrl>
 
-class FormatNotation;
-class QTextBrowser;
+class AbstractGameDecorator;
+class GameHeader;
+class ZerezBrowser;
 
 class GameViewExplorer : public AbstractExplorer
 {
@@ -16,26 +18,31 @@ class GameViewExplorer : public AbstractExplorer
 public:
     explicit GameViewExplorer(ZerezTab *tab);
 
-    int flags() const override { return Permanent | Front; }
-    void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
-    bool isReadOnly() const { return m_readOnly; }
     void updateMove();
     void updateGame();
     void updateHeader();
-    void hideNextMoves(bool hide);
-    QTextBrowser *browser() const { return m_browser; }
-    QString html() const { return m_html; }
+    void setReadOnly(bool readOnly);
+    void setSubtitle(const QString &subtitle);
+    // Takes ownership; the decorator shows the game of the one it replaces.
+    void setGameDecorator(AbstractGameDecorator *decorator);
+    AbstractGameDecorator *gameDecorator() const { return m_decorator; }
+    void hideNextMoves(bool hidden);
+    bool areMovesHidden() const { return m_movesHidden; }
+    void configure() override;
+    ZerezBrowser *browser() const { return m_browser; }
+    GameHeader *header() const { return m_header; }
+    // The notation text last shown.
+    QString html() const;
 
 signals:
     void clicked(const QUrl &url);
     void showTag(const QString &name);
 
 private:
-    void showHtml();
+    void setEditable(bool editable);
 
-    QTextBrowser *m_browser;
-    FormatNotation *m_format;
-    QString m_html;
-    bool m_readOnly = false;
-    bool m_hideNext = false;
+    GameHeader *m_header;
+    ZerezBrowser *m_browser;
+    AbstractGameDecorator *m_decorator;
+    bool m_movesHidden = false;
 };

@@ -265,6 +265,7 @@ constexpr Icon Icons[] = {
     {"eboard_connected", 0xF0C1}, // link
     {"star", 0xF005}, // star
     {"engine_settings", 0xF1DE}, // sliders
+    {"save", 0xF0C7}, // floppy-o
 };
 
 QImage iconImage(const QRawFont &font, char16_t glyph, int side)

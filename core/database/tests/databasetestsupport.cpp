@@ -150,4 +150,9 @@ QStringList takeLogLines()
     return lines;
 }
 
+QString StandInTab::filename() const
+{
+    return m_database->filename();
+}
+
 } // namespace databasetest

@@ -7,9 +7,11 @@
 #include <servicestestsupport.h>
 
 #include <abstractimport.h>
+#include <databasetab.h>
 
 #include <game.h>
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -71,5 +73,30 @@ Game headerOf(const Game &game);
 bool waitForIndexing(Database &database);
 // The log lines written since the last call.
 QStringList takeLogLines();
+
+// What the shell's tab offers the list: its database and word before it closes.
+class StandInTab : public DatabaseTab
+{
+public:
+    explicit StandInTab(Database *database)
+        : m_database(database)
+    { }
+    Database *database() const override { return m_database; }
+    QString filename() const override;
+    void onAboutToClose(QObject *context, std::function<void()> function) override
+    {
+        m_listeners.append({context, std::move(function)});
+    }
+    void close()
+    {
+        for (const auto &[context, function] : std::as_const(m_listeners))
+            if (context)
+                function();
+    }
+
+private:
+    Database *m_database;
+    QList<std::pair<QPointer<QObject>, std::function<void()>>> m_listeners;
+};
 
 } // namespace databasetest

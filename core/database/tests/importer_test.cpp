@@ -8,6 +8,8 @@
 #include <extension.h>
 #include <importer.h>
 #include <nativeimport.h>
+#include <pgndatabase.h>
+#include <zerezbasedatabase.h>
 
 #include <paths.h>
 
@@ -125,6 +127,19 @@ TEST_F(ImporterTest, Factories)
     const std::unique_ptr<Database> created(CreateFactory::create(path(QStringLiteral("b.tqp"))));
     EXPECT_TRUE(created);
     EXPECT_EQ(CreateFactory::create(path(QStringLiteral("b.cbh"))), nullptr);
+    // Foreign files get the class of their kind, named by the source file.
+    const std::unique_ptr<Database> pgn(DatabaseFactory::database(path(QStringLiteral("a.pgn")), nullptr));
+    EXPECT_TRUE(dynamic_cast<PgnDatabase *>(pgn.get()));
+    const std::unique_ptr<Database> cbh(DatabaseFactory::database(path(QStringLiteral("a.CBH")), nullptr));
+    EXPECT_TRUE(dynamic_cast<ZerezBaseDatabase *>(cbh.get()));
+    EXPECT_EQ(cbh->filename(), path(QStringLiteral("a.CBH")));
+    EXPECT_EQ(DatabaseFactory::database(path(QStringLiteral("a.cbv")), nullptr), nullptr);
+    setArchiveTool(true);
+    const std::unique_ptr<Database> cbv(DatabaseFactory::database(path(QStringLiteral("a.cbv")), nullptr));
+    EXPECT_TRUE(dynamic_cast<ZerezBaseDatabase *>(cbv.get()));
+    const std::unique_ptr<Database> newPgn(CreateFactory::create(path(QStringLiteral("b.pgn"))));
+    EXPECT_TRUE(dynamic_cast<PgnDatabase *>(newPgn.get()));
+    EXPECT_EQ(CreateFactory::create(path(QStringLiteral("b.cbv"))), nullptr);
 }
 
 TEST_F(ImporterTest, ResultsAndSignals)

@@ -175,6 +175,30 @@ TEST_F(SqliteDatabaseTest, ConnectionsAreSharedByName)
     EXPECT_EQ(query.value(0).toInt(), 1);
 }
 
+TEST_F(SqliteDatabaseTest, FilesOfOneBaseNameKeepTheirOwnConnections)
+{
+    const QList<QString> schema {"CREATE TABLE t(v TEXT)"};
+    QDir().mkpath(roots.root() + "/a");
+    QDir().mkpath(roots.root() + "/b");
+    SqliteDatabase first(roots.root() + "/a/side.db", schema);
+    SqliteDatabase second(roots.root() + "/b/side.db", schema);
+    // Another spelling of the first file shares its connection.
+    SqliteDatabase again(roots.root() + "/b/../a/side.db", schema);
+    EXPECT_NE(first.connectionName(), second.connectionName());
+    EXPECT_EQ(again.connectionName(), first.connectionName());
+    first.exec("INSERT INTO t VALUES ('a')");
+    second.exec("INSERT INTO t VALUES ('b')");
+    const auto values = [](SqliteDatabase &database) {
+        QStringList list;
+        QSqlQuery query = database.exec("SELECT v FROM t");
+        while (query.next())
+            list << query.value(0).toString();
+        return list;
+    };
+    EXPECT_EQ(values(again), QStringList {"a"});
+    EXPECT_EQ(values(second), QStringList {"b"});
+}
+
 TEST_F(SqliteDatabaseTest, FailedStatementsAreLogged)
 {
     SqliteDatabase database(roots.root() + "/side.db", {});

@@ -1,0 +1,228 @@
+#include "shelltestsupport.h"
+
+#include <analysisbrowser.h>
+
+#include <analysiscache.h>
+#include <services.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QSignalSpy>
+#include <QFontDatabase>
+#include <QTest>
+
+using namespace shelltest;
+
+namespace {
+
+const QString startFen = QStringLiteral("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+
+Analysis line(const Board &board, const QString &info)
+{
+    Analysis analysis;
+    analysis.fromString(info, board);
+    return analysis;
+}
+
+// Counts the rebuilds a message change causes.
+class CountingBrowser : public AbstractAnalysisBrowser
+{
+public:
+    Analysis analysis(int, int) const override { return {}; }
+    void updateView() override { ++rebuilds; }
+    int rebuilds = 0;
+};
+
+class AnalysisBrowserTest : public ShellTest
+{
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        browser = std::make_unique<AnalysisBrowser>();
+        board = Board(startFen);
+        browser->setPosition(board);
+    }
+
+    void TearDown() override
+    {
+        browser.reset();
+        ShellTest::TearDown();
+    }
+
+    // Lets the update timer fire.
+    void settle()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !browser->isUpdatePending(); }, 5000));
+    }
+
+    std::unique_ptr<AnalysisBrowser> browser;
+    Board board;
+};
+
+TEST(AnalysisMessages, LevelsDecideWhatReplacesWhat)
+{
+    CountingBrowser view;
+    view.clearMessage();
+    EXPECT_EQ(view.rebuilds, 0);
+
+    view.setMessage(QStringLiteral("Loading"), 1);
+    EXPECT_TRUE(view.extraHtml().startsWith(QStringLiteral("<span style='color: #")));
+    view.setMessage(QStringLiteral("Engine <b>X</b> has unexpectedly quit."), 3);
+    view.setMessage(QStringLiteral("Missing engine file: "), 2);
+    view.setMessage(QStringLiteral("The engine is stopped."), 1);
+    EXPECT_EQ(view.messageLevel(), 3);
+    EXPECT_EQ(view.extraHtml(), QStringLiteral("Engine <b>X</b> has unexpectedly quit."));
+    view.clearTemporaryMessage();
+    EXPECT_EQ(view.messageLevel(), 3);
+    view.clearMessage();
+    EXPECT_EQ(view.messageLevel(), 0);
+    EXPECT_TRUE(view.extraHtml().isEmpty());
+
+    view.setMessage(QStringLiteral("locked"), 2);
+    view.setMessage(QStringLiteral("also a notice"), 2);
+    EXPECT_EQ(view.extraHtml(), QStringLiteral("also a notice"));
+    view.setMessage(QStringLiteral("quit"), 3);
+    EXPECT_EQ(view.messageLevel(), 3);
+    EXPECT_EQ(view.rebuilds, 6);
+    EXPECT_GT(view.lineHeight(), 0);
+}
+
+TEST_F(AnalysisBrowserTest, BurstOfLinesRebuildsOnce)
+{
+    browser->setLines(3);
+    QSignalSpy rebuilds(browser.get(), &QTextEdit::textChanged);
+    QSignalSpy best(browser.get(), &AnalysisBrowser::bestMoveChanged);
+    for (int depth = 5; depth <= 9; ++depth)
+        for (int index = 1; index <= 3; ++index)
+            browser->addAnalysis(line(board,
+                QStringLiteral("info depth %1 multipv %2 score cp %3 time 10 pv %4 e7e5 g1f3")
+                    .arg(depth)
+                    .arg(index)
+                    .arg(40 - 10 * index)
+                    .arg(QStringList{QStringLiteral("e2e4"), QStringLiteral("d2d4"), QStringLiteral("c2c4")}[index - 1])));
+    EXPECT_TRUE(browser->isUpdatePending());
+    EXPECT_EQ(rebuilds.size(), 0);
+    settle();
+    EXPECT_EQ(rebuilds.size(), 1);
+    EXPECT_EQ(browser->visibleLines(), 3);
+    EXPECT_EQ(best.size(), 5);
+    EXPECT_EQ(best.last().at(1).toInt(), 1009);
+    EXPECT_EQ(browser->suggestedMoves(), QStringLiteral("e2e4 d2d4 c2c4"));
+
+    // Clicks on a line's evaluation and on its third move.
+    QSignalSpy clicked(browser.get(), &AnalysisBrowser::analysisClicked);
+    emit browser->anchorClicked(QUrl(QStringLiteral("pv:2.999")));
+    emit browser->anchorClicked(QUrl(QStringLiteral("pv:2.3")));
+    emit browser->anchorClicked(QUrl(QStringLiteral("pv:2.1")));
+    ASSERT_EQ(clicked.size(), 3);
+    EXPECT_EQ(clicked.at(0).first().value<Analysis>().variation().size(), 3);
+    EXPECT_EQ(clicked.at(0).first().value<Analysis>().move().toAlgebraic(), QStringLiteral("d2d4"));
+    EXPECT_EQ(clicked.at(1).first().value<Analysis>().variation().size(), 3);
+    EXPECT_EQ(clicked.at(2).first().value<Analysis>().variation().size(), 1);
+    QSignalSpy urls(browser.get(), &AnalysisBrowser::urlClicked);
+    emit browser->anchorClicked(QUrl(QStringLiteral("restart")));
+    ASSERT_EQ(urls.size(), 1);
+    EXPECT_EQ(urls.first().first().toString(), QStringLiteral("restart"));
+}
+
+TEST_F(AnalysisBrowserTest, ScreenshotWhenAsked)
+{
+    const QString folder = qEnvironmentVariable("TQP_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "TQP_SCREENSHOTS not set";
+    QFontDatabase::addApplicationFont(QStringLiteral(":/data/fonts/figurine.otf"));
+    browser->configure();
+    browser->setLines(3);
+    browser->setMode(StandardViewAndStatistics);
+    browser->setMessage(QStringLiteral("Loading stockfish (Stockfish 15.1)..."), 1);
+    browser->addAnalysis(line(board, QStringLiteral("info depth 22 multipv 1 score cp 31 time 2000 pv e2e4 e7e5 g1f3 b8c6 f1b5")));
+    browser->addAnalysis(line(board, QStringLiteral("info depth 22 multipv 2 score cp 25 time 2000 pv d2d4 d7d5 c2c4 e7e6")));
+    browser->addAnalysis(line(board, QStringLiteral("info depth 22 multipv 3 score cp -5 time 2000 pv a2a3 e7e5")));
+    browser->addStatistics(QStringLiteral("Nodes: 12.1 M, 1.2 Mn/s"));
+    settle();
+    browser->resize(600, browser->heightForLines(5));
+    browser->show();
+    QTest::qWait(50);
+    EXPECT_TRUE(browser->grab().save(folder + QStringLiteral("/analysis.png")));
+}
+
+TEST_F(AnalysisBrowserTest, HistoryModesIgnoreSecondaryLines)
+{
+    browser->setLines(2);
+    for (AnalysisMode mode : {CompleteHistory, StandardView}) {
+        browser->setMode(mode);
+        browser->clearAnalysis();
+        browser->addAnalysis(line(board, QStringLiteral("info depth 4 multipv 2 score cp 10 pv d2d4")));
+        EXPECT_EQ(browser->isUpdatePending(), mode == StandardView) << int(mode);
+        settle();
+    }
+}
+
+TEST_F(AnalysisBrowserTest, ModesAboveFourShowNoLines)
+{
+    browser->addAnalysis(line(board, QStringLiteral("info depth 4 score cp 10 pv d2d4 d7d5")));
+    EXPECT_FALSE(browser->analysis(1, -1).isEmpty());
+    browser->setMode(AnalysisMode(5));
+    EXPECT_TRUE(browser->analysis(1, -1).isEmpty());
+    EXPECT_TRUE(browser->analysis(2, 1).isEmpty());
+}
+
+TEST_F(AnalysisBrowserTest, CopyTexts)
+{
+    QApplication::clipboard()->setText(QStringLiteral("untouched"));
+    browser->copyAll();
+    browser->copyBest();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("untouched"));
+
+    browser->addAnalysis(line(board, QStringLiteral("info depth 7 score cp 25 pv e2e4 e7e5")));
+    browser->copyAll();
+    const QString all = QApplication::clipboard()->text();
+    EXPECT_TRUE(all.startsWith(QLatin1Char('\n'))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("/7 "))) << all.toStdString();
+    browser->copyBest();
+    EXPECT_TRUE(QApplication::clipboard()->text().contains(QStringLiteral("/7 ")));
+
+    browser->addStatistics(QStringLiteral("Nodes: 1000"));
+    settle();
+    browser->copyAll();
+    EXPECT_TRUE(QApplication::clipboard()->text().startsWith(QStringLiteral("Nodes: 1000\n")));
+}
+
+TEST_F(AnalysisBrowserTest, MatesAndStalematesNameTheResult)
+{
+    browser->setPosition(Board(QStringLiteral("7k/6Q1/6K1/8/8/8/8/8 b - - 0 1")));
+    EXPECT_TRUE(browser->toPlainText().contains(QStringLiteral("White wins: checkmate")));
+    browser->setPosition(Board(QStringLiteral("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1")));
+    EXPECT_TRUE(browser->toPlainText().contains(QStringLiteral("Draw: stalemate")));
+}
+
+TEST_F(AnalysisBrowserTest, RevisitedPositionShowsItsCachedLine)
+{
+    // A cache of its own in this test's cache folder, closed before the test's folders go.
+    Services::add(new AnalysisCache);
+    struct Closer {
+        ~Closer() { Services::add(static_cast<AnalysisCache *>(nullptr)); }
+    } closer;
+    ASSERT_NE(Services::analysisCache(), nullptr);
+    browser->setEngineId(QStringLiteral("Cache Engine"));
+    browser->addAnalysis(line(board, QStringLiteral("info depth 20 score cp 30 time 4000 pv e2e4 e7e5 g1f3 b8c6")));
+    // Leaving the position stores its line; coming back shows it.
+    const Board afterE4(QStringLiteral("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"));
+    browser->setPosition(afterE4);
+    QSignalSpy best(browser.get(), &AnalysisBrowser::bestMoveChanged);
+    browser->setPosition(board);
+    ASSERT_EQ(best.size(), 1);
+    EXPECT_EQ(best.first().at(1).toInt(), 1020);
+    EXPECT_TRUE(browser->isCacheRelevant());
+    EXPECT_TRUE(browser->toPlainText().contains(QStringLiteral("Cached:"))) << browser->toPlainText().toStdString();
+
+    browser->addAnalysis(line(board, QStringLiteral("info depth 12 score cp 20 time 100 pv d2d4 d7d5 c2c4")));
+    EXPECT_EQ(best.size(), 1);
+    browser->addAnalysis(line(board, QStringLiteral("info depth 20 score cp 20 time 100 pv d2d4 d7d5 c2c4")));
+    ASSERT_EQ(best.size(), 2);
+    EXPECT_EQ(best.last().at(1).toInt(), 1020);
+    EXPECT_FALSE(browser->isCacheRelevant());
+}
+
+} // namespace

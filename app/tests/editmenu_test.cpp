@@ -1,0 +1,105 @@
+#include "shelltestsupport.h"
+
+#include <editmenu.h>
+
+#include <pgnimport.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QWidget>
+
+using namespace shelltest;
+
+namespace {
+
+// Nodes: 1 e4, 2 e5 {x}, 3 Nf3 $1, 4 f4 (first variation), 5 exf4, 6 d4 (second variation),
+// 7 Nc6, 8 Bb5.
+const QString fixture = QStringLiteral("1. e4 e5 {x} 2. Nf3 $1 (2. f4 exf4) (2. d4) 2... Nc6 3. Bb5 *");
+
+TEST(EditMenu, EntriesShowForTheMoveTheyApplyTo)
+{
+    Game game;
+    PgnImport import;
+    ASSERT_TRUE(import.parseGame(&game, fixture));
+    game.goToStart();
+    QWidget parent;
+    EditMenu menu(&parent);
+
+    struct Case {
+        unsigned short node;
+        ActionKey key;
+        bool shown;
+    };
+    const Case cases[] = {
+        {0, ActionKey::EditComment, false},
+        {0, ActionKey::EditPrecomment, true},
+        {0, ActionKey::TruncatePreviousMoves, false},
+        {0, ActionKey::ToggleDiagram, false},
+        {1, ActionKey::EditComment, true},
+        {2, ActionKey::EditComment, false}, // it has a comment
+        {3, ActionKey::EditPrecomment, false}, // the comment after e5 precedes it
+        {3, ActionKey::RemoveSymbol, true},
+        {1, ActionKey::RemoveSymbol, false},
+        {3, ActionKey::PromoteVariation, false},
+        {4, ActionKey::PromoteVariation, true},
+        {4, ActionKey::RemoveVariation, true},
+        {4, ActionKey::MoveVariationUp, true},
+        {4, ActionKey::PromoteToMainLine, false}, // branches from the main line
+        {4, ActionKey::EditPrecomment, true},
+        {5, ActionKey::TruncateLastMove, true},
+        {5, ActionKey::TruncateNextMoves, false},
+        {4, ActionKey::TruncateLastMove, false},
+        {4, ActionKey::TruncateNextMoves, true},
+        {8, ActionKey::TruncateLastMove, true},
+    };
+    for (const Case &c : cases) {
+        menu.updateActions(game, c.node);
+        QAction *entry = menu.entry(c.key);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->isVisible(), c.shown) << "node " << c.node << " key " << int(c.key);
+    }
+    menu.updateActions(game, 0);
+    EXPECT_FALSE(menu.submenu(QStringLiteral("Variation"))->menuAction()->isVisible());
+    EXPECT_FALSE(menu.submenu(QStringLiteral("Set move symbol"))->menuAction()->isVisible());
+    menu.updateActions(game, 4);
+    EXPECT_TRUE(menu.submenu(QStringLiteral("Variation"))->menuAction()->isVisible());
+}
+
+TEST(EditMenu, MoveUpAndDownNeedASiblingAndNestedLinesCanGoToTheMainLine)
+{
+    Game game;
+    PgnImport import;
+    ASSERT_TRUE(import.parseGame(&game, QStringLiteral("1. e4 e5 (1... c5 2. Nf3 (2. Nc3)) 2. Nf3 *")));
+    QWidget parent;
+    EditMenu menu(&parent);
+    // 3 c5, 4 Nf3 in the variation, 5 Nc3 nested.
+    menu.updateActions(game, 3);
+    EXPECT_FALSE(menu.entry(ActionKey::MoveVariationUp)->isVisible());
+    EXPECT_FALSE(menu.entry(ActionKey::PromoteToMainLine)->isVisible());
+    menu.updateActions(game, 5);
+    EXPECT_TRUE(menu.entry(ActionKey::PromoteToMainLine)->isVisible());
+}
+
+TEST(EditMenu, SymbolEntriesAndTheChosenNode)
+{
+    QWidget parent;
+    EditMenu menu(&parent);
+    QStringList texts;
+    for (QAction *action : menu.submenu(QStringLiteral("Set move symbol"))->actions())
+        texts.append(action->text());
+    ASSERT_EQ(texts.size(), 7);
+    EXPECT_TRUE(texts.first().startsWith(QStringLiteral("!  "))) << texts.first().toStdString();
+
+    Game game;
+    QSignalSpy requests(&menu, &EditMenu::actionRequested);
+    menu.updateActions(game, 9);
+    emit menu.menu()->triggered(menu.submenu(QStringLiteral("Set move symbol"))->actions().at(1));
+    ASSERT_EQ(requests.size(), 1);
+    const Action action = requests.first().first().value<Action>();
+    EXPECT_EQ(action.key(), ActionKey::AddSymbol);
+    EXPECT_EQ(action.value(), 2);
+    EXPECT_EQ(action.moveId(), 9);
+}
+
+} // namespace
