@@ -2,7 +2,6 @@
 
 #include "clipboard.h"
 #include "editheaderdialog.h"
-#include "gamehistory.h"
 #include "shellmessages.h"
 
 #include <gamelistexplorer.h>
@@ -12,6 +11,7 @@
 #include <configuration.h>
 #include <database.h>
 #include <gameboardview.h>
+#include <gamehistory.h>
 #include <movesound.h>
 #include <paths.h>
 #include <pgnstandard.h>
@@ -61,8 +61,8 @@ DatabaseZerezTab::DatabaseZerezTab(Database *database, QWidget *parent)
 
     setWindowTitle(database->name());
     setWindowFilePath(database->filename());
-    m_history->fromText(Sessions().value(database->filename(), DatabaseSection::History));
-    const int last = m_history->lastGame();
+    m_history->restoreSettings(database, database->filename());
+    const int last = m_history->last().game;
     if (last > 0 && last <= database->size())
         setCurrentGame(last, Revisit);
     else if (database->size() > 0)
@@ -531,7 +531,7 @@ void DatabaseZerezTab::restoreSettings(const QString &text)
 void DatabaseZerezTab::saveSettings()
 {
     m_history->setMove(m_gameId, m_game.currentEncoderId());
-    Sessions().setValue(m_database->filename(), DatabaseSection::History, m_history->toText());
+    m_history->saveSettings(m_database->filename());
     if (m_database->isModified() && m_database->canWrite(QStringLiteral("quit")))
         m_database->save();
     saveLayout(m_database->filename());

@@ -1,6 +1,6 @@
 #include "gamehistorymenu.h"
 
-#include "gamehistory.h"
+#include <gamehistory.h>
 
 #include <action.h>
 
@@ -21,16 +21,15 @@ void GameHistoryMenu::updateMenu(const GameHistory *history)
     if (!history)
         return;
     const QList<QAction *> entries = actions();
-    const auto &items = history->items();
     for (int p = 1; p <= maxItems; ++p) {
         QAction *entry = entries[p];
-        const bool visible = items.size() >= p;
-        entry->setVisible(visible);
-        if (visible) {
-            entry->setText(items[p - 1].description);
-            entry->setData(Action(ActionKey::LoadGameFromHistory, items[p - 1].game).toVariant());
+        const GameHistory::Item item = history->item(p - 1);
+        entry->setVisible(item.isValid());
+        if (item.isValid()) {
+            entry->setText(item.description);
+            entry->setData(Action(ActionKey::LoadGameFromHistory, item.game).toVariant());
         }
     }
-    entries[0]->setVisible(items.isEmpty());
-    entries[maxItems + 2]->setVisible(!items.isEmpty());
+    entries[0]->setVisible(history->isEmpty());
+    entries[maxItems + 2]->setVisible(!history->isEmpty());
 }

@@ -277,8 +277,9 @@ TEST_F(DatabaseTabTest, HistoryRecordsChosenGames)
 {
     tab->setCurrentGame(3, DatabaseZerezTab::Record);
     tab->setCurrentGame(2, DatabaseZerezTab::Record);
-    ASSERT_EQ(tab->history()->items().size(), 3);
-    EXPECT_EQ(tab->history()->items().first().description, QStringLiteral("Carl - Dora *"));
+    // Each game was left within 2 seconds for the next one, which replaced it.
+    ASSERT_EQ(tab->history()->size(), 1);
+    EXPECT_EQ(tab->history()->item(0).description, QStringLiteral("Carl - Dora *"));
     tab->handleAction(Action(ActionKey::LoadNextGame));
     EXPECT_EQ(tab->gameId(), 3);
     tab->handleAction(Action(ActionKey::LoadFirstGame));

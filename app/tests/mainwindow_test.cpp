@@ -3,7 +3,7 @@
 #include <databaselist.h>
 #include "databasezereztab.h"
 #include "faketab.h"
-#include "gamehistory.h"
+#include <gamehistory.h>
 #include "gamehistorymenu.h"
 #include "mainwindow.h"
 #include "shelltestsupport.h"
@@ -251,7 +251,9 @@ TEST_F(MainWindowTest, EngineMenuFollowsTheEngineList)
 TEST_F(MainWindowTest, RecentGamesShowAtMostFifteen)
 {
     GameHistoryMenu menu;
-    GameHistory history;
+    // Each game looked at for 3 seconds, so none replaces the one before.
+    qint64 now = 0;
+    GameHistory history([&now] { return now += 3000; });
     menu.updateMenu(&history);
     QList<QAction *> entries = menu.actions();
     ASSERT_EQ(entries.size(), 18);

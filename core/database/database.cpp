@@ -260,13 +260,6 @@ void Database::checkForBackup()
         QFile::rename(old, m_filename);
 }
 
-void Database::unlock(DatabaseProtection::Reason reason)
-{
-    m_protection.unlock(reason);
-    if (m_protection.canWrite())
-        emit writable();
-}
-
 bool Database::isReadOnly() const
 {
     return isLockedBy(DatabaseProtection::FilePermission) || isLockedBy(DatabaseProtection::ZerezBase);
@@ -370,6 +363,24 @@ void Database::destroy()
     m_connection->close();
     QFile::remove(m_filename);
     m_size = 0;
+}
+
+void Database::lock(DatabaseProtection::Reason reason)
+{
+    const bool readable = m_protection.canRead();
+    m_protection.lock(reason);
+    if (m_protection.canRead() != readable)
+        emit readLockChanged(!readable);
+}
+
+void Database::unlock(DatabaseProtection::Reason reason)
+{
+    const bool readable = m_protection.canRead();
+    m_protection.unlock(reason);
+    if (m_protection.canRead() != readable)
+        emit readLockChanged(!readable);
+    if (m_protection.canWrite())
+        emit writable();
 }
 
 bool Database::canRead() const

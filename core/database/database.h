@@ -147,12 +147,15 @@ public:
     TagCaches &tagCache() { return m_tagCaches; }
     const TagCaches &tagCache() const { return m_tagCaches; }
 
-    void lock(DatabaseProtection::Reason reason) { m_protection.lock(reason); }
-    // Emits writable() once no reason is left.
+    // Both emit readLockChanged() when the reason changes whether games may be read;
+    // unlock() emits writable() once no reason is left.
+    void lock(DatabaseProtection::Reason reason);
     void unlock(DatabaseProtection::Reason reason);
     bool isLockedBy(DatabaseProtection::Reason reason) const { return m_protection.containsReason(reason); }
     // False, with a warning in the log, while a lock blocks reading.
     bool canRead() const;
+    // The same without the warning, for views that ask on every paint.
+    bool isReadable() const { return m_protection.canRead(); }
     // False, with a warning naming the operation, while any lock is held.
     bool canWrite(const QString &operation) const;
     QString readLockReason() const { return m_protection.readLockReason(); }
@@ -241,6 +244,8 @@ signals:
     void gamesChanged();
     // A clean-up failed: the database is as it was, its backup kept.
     void cleanupFailed(const QString &message);
+    // Reading became refused or allowed again (from the thread that took the lock).
+    void readLockChanged(bool readable);
     // The last lock was released (possibly on a worker's thread).
     void writable();
 

@@ -94,6 +94,12 @@ void HeaderSearch::setQuery(const QString &query)
     std::stable_sort(m_conditions.begin(), m_conditions.end());
 }
 
+void HeaderSearch::addCondition(const HeaderSearchItem &item)
+{
+    m_conditions.append(item);
+    std::stable_sort(m_conditions.begin(), m_conditions.end());
+}
+
 int HeaderSearch::cost(const GameSet &) const
 {
     return 100 + (m_ignoreColors ? 2 : 1) * int(m_conditions.size()) + int(m_signatureConditions.size());

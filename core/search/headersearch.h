@@ -23,6 +23,9 @@ public:
     explicit HeaderSearch(QObject *parent = nullptr);
 
     void setQuery(const QString &query) override;
+    // Adds a condition made by the caller, for values that must not pass through the
+    // query text (names read from games).
+    void addCondition(const HeaderSearchItem &item);
     int cost(const GameSet &set) const override;
     GameSet search(const GameSet &set) override;
     // The default tokens, with a lone "-" joined to the token before it.

@@ -112,6 +112,15 @@ HeaderSearchItem::HeaderSearchItem(const QString &tag, const QString &valueText)
     }
 }
 
+HeaderSearchItem HeaderSearchItem::exactName(const QString &tag, const QString &name)
+{
+    HeaderSearchItem item;
+    item.setTag(tag);
+    item.m_values = QStringList{name};
+    item.m_matchType = ExactMatch;
+    return item;
+}
+
 HeaderSearchItem HeaderSearchItem::fromString(QString token)
 {
     QString prefix;

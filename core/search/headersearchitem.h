@@ -21,6 +21,9 @@ public:
     HeaderSearchItem() = default;
     HeaderSearchItem(const QString &tag, const QString &value);
     static HeaderSearchItem fromString(QString token);
+    // A name that must equal the stored one, taken as it is: no part of it is read as
+    // query syntax (quotes, ";", a leading or trailing "!").
+    static HeaderSearchItem exactName(const QString &tag, const QString &name);
 
     QString tag() const { return m_tag; }
     void setTag(const QString &tag);

@@ -9,6 +9,9 @@
 #include "applicationenvironment.h"
 
 #include <QCoreApplication>
+#ifdef TQP_TEST_WIDGET_APPLICATION
+#include <QApplication>
+#endif
 #include <QDateTime>
 #include <QDir>
 #include <QSettings>
@@ -20,8 +23,14 @@ namespace servicestest {
 
 namespace {
 
+#ifdef TQP_TEST_WIDGET_APPLICATION
+using TestApplication = QApplication;
+#else
+using TestApplication = QCoreApplication;
+#endif
+
 [[maybe_unused]] testing::Environment *const environment = testing::AddGlobalTestEnvironment(
-    new ApplicationEnvironment<QCoreApplication>("tests", [] {
+    new ApplicationEnvironment<TestApplication>("tests", [] {
         QCoreApplication::setOrganizationName(QStringLiteral("QuillonProTests"));
         QCoreApplication::setApplicationName(QStringLiteral("QuillonPro"));
     }));

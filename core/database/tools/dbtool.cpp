@@ -6,10 +6,15 @@
 //   dbtool [--cache FOLDER] search DB TEXT      a quick search: the count, the time and
 //                                              the first games with their remembered move
 //   dbtool [--cache FOLDER] duplicates DB       the duplicate pairs: original, duplicate
+//   dbtool [--cache FOLDER] sort DB COLUMN [desc]  sorts the game list by a column (its
+//                                              header or number); with desc the ascending
+//                                              list is then reversed: times, first games,
+//                                              headers read and peak memory
 // The search index lives in the cache folder: FOLDER, or the user's cache folder of
 // this program; stored games get their opening numbers from the shipped opening index. Each verb is one function and one line of the verb table.
 #include <database.h>
 #include <duplicatesearch.h>
+#include <filtermodel.h>
 #include <openingindexfile.h>
 #include <quicksearch.h>
 
@@ -23,6 +28,8 @@
 
 #include <cstdio>
 #include <memory>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -145,6 +152,54 @@ int listDuplicates(const QStringList &arguments)
     return 0;
 }
 
+// The column of a header text ("White", "Date"; the first "Elo") or a number.
+int columnOf(const QString &text)
+{
+    bool isNumber = false;
+    const int number = text.toInt(&isNumber);
+    if (isNumber)
+        return number;
+    for (int column = 0; column < FilterModel::ColumnCount; ++column) {
+        if (text.compare(QLatin1String(FilterModel::m_columns[column]), Qt::CaseInsensitive) == 0)
+            return column;
+    }
+    return -1;
+}
+
+int sortGames(const QStringList &arguments)
+{
+    Database database(arguments.first());
+    const QString error = openIndexed(database);
+    if (!error.isEmpty())
+        return fail(error);
+    const int column = columnOf(arguments.at(1));
+    if (column < 0 || column >= FilterModel::ColumnCount)
+        return fail(QStringLiteral("no column %1").arg(arguments.at(1)));
+    FilterModel model(&database);
+    const auto timed = [&model, column](Qt::SortOrder order, const QString &label) {
+        QElapsedTimer timer;
+        timer.start();
+        model.sort(column, order);
+        print(QStringLiteral("%1 seconds: %2").arg(label).arg(timer.nsecsElapsed() / 1e9, 0, 'f', 6));
+        QStringList first;
+        for (int row = 0; row < qMin(10, model.rowCount()); ++row)
+            first.append(model.data(model.index(row, 1)).toString());
+        print(QStringLiteral("%1 first games: %2").arg(label, first.join(QStringLiteral(", "))));
+    };
+    // Column 1 ascending is the order the list starts in: sort it the other way first.
+    if (column == 1)
+        model.sort(1, Qt::DescendingOrder);
+    timed(Qt::AscendingOrder, QStringLiteral("sorted"));
+    if (arguments.value(2) == QLatin1String("desc"))
+        timed(Qt::DescendingOrder, QStringLiteral("reversed"));
+    print(QStringLiteral("games: %1").arg(model.rowCount()));
+    print(QStringLiteral("headers read: %1").arg(model.headerReads()));
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    print(QStringLiteral("peak memory MB: %1").arg(usage.ru_maxrss / 1024));
+    return 0;
+}
+
 struct Verb
 {
     const char *name;
@@ -158,6 +213,7 @@ const Verb verbs[] = {
     {"info", "DB", 1, showInfo},
     {"search", "DB TEXT", 2, searchGames},
     {"duplicates", "DB", 1, listDuplicates},
+    {"sort", "DB COLUMN [desc]", 2, sortGames},
 };
 
 int usage()
