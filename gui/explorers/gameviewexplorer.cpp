@@ -10,7 +10,7 @@
 #include <QTextBrowser>
 
 GameViewExplorer::GameViewExplorer(ZerezTab *tab)
-    : AbstractExplorer(tab)
+    : AbstractExplorer(tab, HideOnClose | PlaceFirst)
     , m_browser(new QTextBrowser(this))
     , m_format(new FormatNotation(this))
 {

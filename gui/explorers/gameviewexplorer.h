@@ -16,7 +16,6 @@ class GameViewExplorer : public AbstractExplorer
 public:
     explicit GameViewExplorer(ZerezTab *tab);
 
-    int flags() const override { return Permanent | Front; }
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
     bool isReadOnly() const { return m_readOnly; }
     void updateMove();
