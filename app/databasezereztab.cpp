@@ -16,6 +16,7 @@
 #include <paths.h>
 #include <pgnstandard.h>
 #include <services.h>
+#include <setupdialog.h>
 #include <sessions.h>
 #include <tooldock.h>
 
@@ -239,6 +240,24 @@ bool DatabaseZerezTab::editGameHeader(const QString &title, const QString &objec
     return true;
 }
 
+void DatabaseZerezTab::setupBoard()
+{
+    SetupDialog dialog(this);
+    dialog.setPosition(m_game.position());
+    dialog.setFlipped(isFlipped());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // At the start the game keeps its moves from the changed position; elsewhere it becomes a
+    // new game from the position.
+    if (m_game.atStart())
+        m_game.updateStartingBoard(dialog.position());
+    else
+        m_game.setStartingBoard(dialog.position());
+    m_game.setModified(true);
+    pushUndo();
+    refreshAfterEdit();
+}
+
 bool DatabaseZerezTab::saveOrAddGame(SaveMode mode)
 {
     if (m_database->isReadOnly() && m_database->canBeMoved()) {
@@ -458,6 +477,9 @@ void DatabaseZerezTab::handleAction(const Action &action)
         break;
     case ActionKey::EditGameHeader:
         editGameHeader(QString(), QString());
+        break;
+    case ActionKey::SetupBoard:
+        setupBoard();
         break;
     case ActionKey::Undo:
         undo();

@@ -48,6 +48,8 @@ public:
     bool saveOrAddGame(SaveMode mode);
     void autoSaveGame();
     bool editGameHeader(const QString &title, const QString &objectName);
+    // Edit > Set up position...: the game starts from the position set up.
+    void setupBoard();
     bool canWrite(const QString &operation) const;
     void undo();
     void redo();

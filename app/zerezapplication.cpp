@@ -18,6 +18,7 @@
 #include <pathedit.h>
 #include <paths.h>
 #include <services.h>
+#include <setupboardwidget.h>
 #include <tabwidget.h>
 #include <torvexhelper.h>
 
@@ -86,6 +87,7 @@ void ZerezApplication::initialize()
     FontAwesome::registerFont();
     Palette::initializeColors();
     TabWidget::setShortcutLookup([this](ActionKey key) { return m_shortcuts->shortcut(Action(key)); });
+    SetupBoardWidget::setShortcutLookup([this](ActionKey key) { return m_shortcuts->shortcut(Action(key)); });
     EboardPlatform::setBeep([] { QApplication::beep(); });
     OpeningIndexFile::install();
     PathEdit::Choosers choosers;

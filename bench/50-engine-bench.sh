@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Engine speed: "benchd" at a fixed depth over our position file with one, two, four and all
-# threads; nodes per second beside stockfish's own bench on one thread, and the speed-ups of two and
-# four threads over one (time to the same depth, and nodes per second). Other work on the machine
-# takes cores from the threads: the load average is printed with the figures.
+# threads; nodes per second beside stockfish's own bench on one thread, and the speed-ups of two,
+# four and all threads over one (time to the same depth, and nodes per second). Other work on the
+# machine takes cores from the threads: the load average is printed with the figures.
 set -euo pipefail
 : "${BUILD:?BUILD must name the build folder}"
 ENGINE="$BUILD/bin/DeepTorvex15.4-engine"
@@ -51,8 +51,8 @@ if [ -x "$STOCKFISH" ]; then
   ours=$(nps_of "$one")
   echo "nodes/s on one thread: ours $ours, stockfish bench $sf, ratio $(awk -v a="$ours" -v b="$sf" 'BEGIN { printf "%.3f", a / b }')"
 fi
-for n in 2 4; do
-  if [ "$n" = 2 ]; then many=$two; else many=$four; fi
+for n in 2 4 "$MAX"; do
+  case $n in 2) many=$two ;; 4) many=$four ;; *) many=$all ;; esac
   echo "speed-up of $n threads over 1 (time to depth $DEPTH): $(awk -v a="$(secs_of "$one")" -v b="$(secs_of "$many")" 'BEGIN { printf "%.2f", a / b }') ($(secs_of "$one")s / $(secs_of "$many")s), nodes/s $(awk -v a="$(nps_of "$one")" -v b="$(nps_of "$many")" 'BEGIN { printf "%.2f", b / a }')"
 done
 echo "load average after the runs: $(cut -d' ' -f1 /proc/loadavg)"

@@ -105,6 +105,12 @@ TEST_F(ClipboardTest, ParsingPastedText)
     // Both readings succeed: the one with more main-line plies wins, the PGN reading on a tie.
     EXPECT_TRUE(clipboard.parseGame(QStringLiteral("1. e4 e5 2. Nf3 Nc6")));
     EXPECT_EQ(clipboard.game().plyCount(), 4);
+    // Figurines stop the PGN reading after two plies; the free-text reading knows them.
+    const QString figurines = QStringLiteral("1. e4 e5 2. \u2658f3 Nc6");
+    EXPECT_TRUE(clipboard.parsePgn(figurines));
+    EXPECT_EQ(clipboard.game().plyCount(), 2);
+    EXPECT_TRUE(clipboard.parseGame(figurines));
+    EXPECT_EQ(clipboard.game().plyCount(), 4);
     EXPECT_TRUE(clipboard.parseGame(QStringLiteral("[White \"A\"]\n\n1. d4 d5 *")));
     EXPECT_EQ(clipboard.game().tag(QStringLiteral("White")), QStringLiteral("A"));
     EXPECT_EQ(clipboard.game().plyCount(), 2);

@@ -16,6 +16,7 @@
 #include <gameboardview.h>
 #include <paths.h>
 #include <services.h>
+#include <setupdialog.h>
 #include <tooldock.h>
 
 #include <QApplication>
@@ -293,4 +294,46 @@ TEST_F(DatabaseTabTest, ReopeningReturnsToTheLastGameAndNode)
     EXPECT_EQ(tab->gameId(), 2);
     EXPECT_EQ(tab->game().position().toFen().section(QLatin1Char(' '), 0, 0),
         QStringLiteral("rnbqkbnr/ppp1pppp/8/3p4/3P4/8/PPP1PPPP/RNBQKBNR")) << "after 1. d4 d5";
+}
+
+TEST_F(DatabaseTabTest, SetUpPositionAtTheStartAndMidGame)
+{
+    // Answers the set-up dialog with a position once it shows.
+    const auto answerWith = [](const QString &fen) {
+        QTimer::singleShot(0, [fen] {
+            auto *dialog = qobject_cast<SetupDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            dialog->setPosition(Board(fen));
+            dialog->accept();
+        });
+    };
+    // At the start: the game keeps the moves that still fit the changed position.
+    const QString noQueen = QStringLiteral("rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    ASSERT_TRUE(tab->game().atStart());
+    const int plies = tab->game().plyCount();
+    answerWith(noQueen);
+    tab->handleAction(Action(ActionKey::SetupBoard));
+    EXPECT_EQ(tab->game().startingPosition().toFen(), noQueen);
+    EXPECT_EQ(tab->game().plyCount(), plies);
+    EXPECT_TRUE(tab->game().isModified());
+
+    // Mid-game: a new game from the position.
+    tab->moveBy(3);
+    const QString ending = QStringLiteral("4k3/8/8/8/8/8/4P3/4K3 w - - 0 40");
+    answerWith(ending);
+    tab->handleAction(Action(ActionKey::SetupBoard));
+    EXPECT_EQ(tab->game().startingPosition().toFen(), ending);
+    EXPECT_EQ(tab->game().plyCount(), 0);
+
+    // Both undone in turn.
+    tab->handleAction(Action(ActionKey::Undo));
+    EXPECT_EQ(tab->game().startingPosition().toFen(), noQueen);
+    EXPECT_EQ(tab->game().plyCount(), plies);
+    tab->handleAction(Action(ActionKey::Undo));
+    EXPECT_EQ(tab->game().startingPosition().toFen(), Board::p_standardBoard.toFen());
+
+    // Cancel changes nothing.
+    QTimer::singleShot(0, [] { qobject_cast<QDialog *>(QApplication::activeModalWidget())->reject(); });
+    tab->handleAction(Action(ActionKey::SetupBoard));
+    EXPECT_EQ(tab->game().startingPosition().toFen(), Board::p_standardBoard.toFen());
 }

@@ -83,7 +83,11 @@ void EngineList::restore(const QString &group)
 
 void EngineList::save(const QString &group) const
 {
-    QSettings().remove(group);
+    // Only the numbered records: the group also holds settings of all engines
+    // (hash, tablebase folders) that must survive a save of the list.
+    QSettings settings;
+    for (const int number : numberedGroups(group))
+        settings.remove(QStringLiteral("%1/%2").arg(group).arg(number));
     for (qsizetype i = 0; i < size(); ++i)
         at(i).save(QStringLiteral("%1/%2").arg(group).arg(i));
 }

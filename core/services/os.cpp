@@ -48,8 +48,47 @@ QString findSystemProgram(const QString &name)
 
 } // namespace
 
+namespace {
+
+std::function<qint64()> &physicalMemoryLookup()
+{
+    static std::function<qint64()> lookup;
+    return lookup;
+}
+
+std::function<int()> &availableThreadsLookup()
+{
+    static std::function<int()> lookup;
+    return lookup;
+}
+
+std::function<bool(OS::Feature)> &supportLookup()
+{
+    static std::function<bool(OS::Feature)> lookup;
+    return lookup;
+}
+
+} // namespace
+
+void OS::setPhysicalMemoryLookup(std::function<qint64()> lookup)
+{
+    physicalMemoryLookup() = std::move(lookup);
+}
+
+void OS::setAvailableThreadsLookup(std::function<int()> lookup)
+{
+    availableThreadsLookup() = std::move(lookup);
+}
+
+void OS::setSupportLookup(std::function<bool(Feature)> lookup)
+{
+    supportLookup() = std::move(lookup);
+}
+
 qint64 OS::physicalMemory()
 {
+    if (physicalMemoryLookup())
+        return physicalMemoryLookup()();
     const long pages = sysconf(_SC_PHYS_PAGES);
     const long pageSize = sysconf(_SC_PAGESIZE);
     if (pages <= 0 || pageSize <= 0)
@@ -146,6 +185,8 @@ QString OS::executableSuffix()
 
 int OS::availableThreads()
 {
+    if (availableThreadsLookup())
+        return availableThreadsLookup()();
     return QThread::idealThreadCount();
 }
 
@@ -161,6 +202,8 @@ QString OS::printFont()
 
 bool OS::isSupported(Feature feature)
 {
+    if (supportLookup())
+        return supportLookup()(feature);
     switch (feature) {
     case EpubBooks:
         return !zip().isEmpty();

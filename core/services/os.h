@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QProcess;
@@ -41,6 +42,11 @@ public:
 
     // How many sleep requests are held; the inhibitor lives while this is above 0.
     static int sleepRequests();
+
+    // Test hooks: fixed answers in place of the machine's; an empty function restores them.
+    static void setPhysicalMemoryLookup(std::function<qint64()> lookup);
+    static void setAvailableThreadsLookup(std::function<int()> lookup);
+    static void setSupportLookup(std::function<bool(Feature)> lookup);
 };
 
 // Keeps the machine from idle sleep while it lives: a logind "sleep:idle"

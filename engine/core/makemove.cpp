@@ -9,6 +9,7 @@
 #include "keys.h"
 #include "state.h"
 #include "tables.h"
+#include "tt.h"
 
 namespace engine {
 
@@ -326,6 +327,7 @@ int MakeMove(SearchPosition &pos, MoveCode move)
     pos.threatChange[0] = int16_t(pos.threatTotal[enemy] - pos.prevThreatTotal[enemy]);
     pos.threatChange[1] = int16_t(pos.threatTotal[mover] - pos.prevThreatTotal[mover]);
     pos.sideToMove = uint8_t(enemy);
+    tt::PrefetchBucket(enemy, pos.key);
     return pos.attacks[enemy][KingSquare(pos, mover)].direct == 0;
 }
 
@@ -459,6 +461,7 @@ void MakeNullMove(SearchPosition &pos)
     }
     pos.threatChange[0] = pos.threatChange[1] = 0;
     pos.sideToMove ^= 1;
+    tt::PrefetchBucket(pos.sideToMove, pos.key);
 }
 
 void UnmakeNullMove(SearchPosition &pos)

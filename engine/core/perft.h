@@ -7,7 +7,8 @@
 
 namespace engine {
 
-// Moves come from the generators (evasions when in check); legality from MakeMove's answer.
+// Moves come from the generators (evasions when in check); legality from MakeMove's answer, at the
+// last ply from the legality test without make.
 uint64_t Perft(SearchPosition &pos, int depth);
 
 } // namespace engine

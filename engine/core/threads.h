@@ -19,11 +19,19 @@ constexpr int kThreadWorkGiven = 4;
 // Left by a helper whose memory could not be allocated, so that start-up does not wait for ever.
 constexpr int kThreadFailed = 8;
 
+// A thread's state or pause word on a cache line of its own: an idle helper spins on its own word,
+// and the others' changes to theirs do not take the line away from it.
+struct alignas(64) ThreadWord : std::atomic<int>
+{
+    using std::atomic<int>::atomic;
+    using std::atomic<int>::operator=;
+};
+
 struct ThreadTable
 {
     ThreadBlock *blocks[kThreadSlots];
-    std::atomic<int> state[kThreadSlots];
-    std::atomic<int> pause[kThreadSlots];
+    ThreadWord state[kThreadSlots];
+    ThreadWord pause[kThreadSlots];
     int created; // threads including the main thread
     std::atomic<int> inUse; // threads taking part in a search
     std::atomic<int> searchRunning;

@@ -133,14 +133,6 @@ int StoredToScore(int s, int ply)
     return s - 8192 + ply - 1;
 }
 
-uint64_t BucketIndex(uint32_t keyHigh)
-{
-    uint64_t index = keyHigh & Hash.indexMask;
-    if (index >= Hash.entriesPerTable)
-        index -= Hash.foldValue;
-    return index;
-}
-
 uint64_t LockOf(uint32_t keyLow, uint32_t keyHigh)
 {
     return (uint64_t(keyLow) << 32) | (keyHigh & 0xfff00000u);

@@ -63,6 +63,23 @@ struct HashState
 
 extern HashState Hash;
 
+// Bucket index (first entry of four) for a high key word.
+inline uint64_t BucketIndex(uint32_t keyHigh)
+{
+    uint64_t index = keyHigh & Hash.indexMask;
+    if (index >= Hash.entriesPerTable)
+        index -= Hash.foldValue;
+    return index;
+}
+
+// Starts loading the bucket of a position into the cache, so that its probe a little later finds it
+// there instead of waiting for memory. Only a hint: no effect on what the probe reads.
+inline void PrefetchBucket(int side, uint64_t key)
+{
+    if (const HashEntry *table = Hash.tables[side])
+        __builtin_prefetch(table + BucketIndex(uint32_t(key >> 32)));
+}
+
 // Threads that clear the tables together (the engine sets its processor count).
 extern int ClearWorkers;
 
@@ -76,8 +93,6 @@ extern void (*SaveLearningHook)();
 int ScoreToStored(int score, int ply);
 int StoredToScore(int storedField, int ply);
 
-// Bucket index (first entry of four) for a high key word.
-uint64_t BucketIndex(uint32_t keyHigh);
 uint64_t LockOf(uint32_t keyLow, uint32_t keyHigh);
 
 struct ProbeResult

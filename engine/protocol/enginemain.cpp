@@ -50,8 +50,9 @@ bool IsFolder(const char *path)
 void SubFolder(const char *root, const char *name, char *out, size_t size)
 {
     char path[512];
-    std::snprintf(path, sizeof path, "%s/%s", root, name);
-    if (IsFolder(path))
+    // A path cut short could name another folder.
+    const int length = std::snprintf(path, sizeof path, "%s/%s", root, name);
+    if (length > 0 && size_t(length) < sizeof path && IsFolder(path))
         std::snprintf(out, size, "%.*s/", int(size) - 2, path);
     else
         std::snprintf(out, size, "%.*s/", int(size) - 2, root);

@@ -121,7 +121,9 @@ TEST_F(EngineListTest, ReadsEveryNumberedGroupAndWritesTheListBackCompactly)
     writeRecord(1, QStringLiteral("Invalid"), QString());
     writeRecord(3, QStringLiteral("Three"), QStringLiteral("/opt/three"));
     writeRecord(10, QStringLiteral("Ten"), QStringLiteral("/opt/ten"));
-    QSettings().setValue(QStringLiteral("Engines/other/Name"), QStringLiteral("Not a record"));
+    // Settings of all engines share the group and survive the rewrite of the list.
+    QSettings().setValue(QStringLiteral("Engines/hash"), 256);
+    QSettings().setValue(QStringLiteral("Engines/syzygyPath"), QStringLiteral("/opt/syzygy"));
 
     EngineList list;
     list.restore(EngineList::settingsGroup);
@@ -141,6 +143,8 @@ TEST_F(EngineListTest, ReadsEveryNumberedGroupAndWritesTheListBackCompactly)
     again.restore(EngineList::settingsGroup);
     EXPECT_EQ(labels(again), labels(list));
     EXPECT_EQ(storedGroups(), QList<QString>({"0", "1", "2"}));
+    EXPECT_EQ(QSettings().value(QStringLiteral("Engines/hash")).toInt(), 256);
+    EXPECT_EQ(QSettings().value(QStringLiteral("Engines/syzygyPath")).toString(), "/opt/syzygy");
 }
 
 } // namespace

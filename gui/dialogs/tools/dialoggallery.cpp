@@ -1,18 +1,53 @@
 // Opens each dialog in turn over fixture data and writes one PNG per dialog into the folder
 // given as the argument. Run under Xvfb: build/bin/dialog-gallery OUTDIR
+#include <aboutdialog.h>
+#include <annotationdialog.h>
+#include <enginedialog.h>
+#include <exportdialog.h>
+#include <preferencesdialog.h>
 #include <dialog.h>
+#include <logdialog.h>
+#include <reportdialog.h>
+#include <runtimeinfo.h>
+#include <urldialog.h>
 #include <messagedialog.h>
+#include <setupdialog.h>
+#include <boardpreview.h>
+
+#include <database.h>
+#include <searchedit.h>
+#include <tagcompleter.h>
+
+#include <configuration.h>
+#include <moveformatter.h>
+#include <paths.h>
+#include <piecetheme.h>
+#include <services.h>
+#include <squaretheme.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QPlainTextEdit>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QAbstractItemView>
+#include <QProcess>
+#include <QScreen>
+#include <QSettings>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QFont>
 #include <QLabel>
+#include <QTabWidget>
 #include <QTextStream>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <gameset.h>
+#include <log.h>
+#include <setupboardview.h>
+#include <setupboardwidget.h>
 
 #include <functional>
 
@@ -77,6 +112,15 @@ int main(int argc, char *argv[])
     g_folder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(g_folder);
     QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    // Settings of its own, and the shipped themes of the build's data folder.
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    Services::add(new Configuration);
+    Paths::setDataRoot(Paths::dataRootFor(QCoreApplication::applicationDirPath()));
+    PieceTheme::defaultTheme()->restoreConfiguration();
+    SquareTheme::defaultTheme()->restoreConfiguration();
+    // The figurine font of move texts, as the application loads it at start-up.
+    FigurineMoveFormatter::loadFont();
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Quillon Pro"));
@@ -118,6 +162,145 @@ int main(int argc, char *argv[])
     dialog.resize(360, 120);
     grabModal(QStringLiteral("dialog"));
     dialog.exec();
+
+    // The dialogs of the help menu and the live relay, over folders of their own.
+    Paths::overrideDefaultRoots(fixtures.filePath(QStringLiteral("documents")), fixtures.filePath(QStringLiteral("cache")),
+                                fixtures.filePath(QStringLiteral("config")));
+    Paths::setDataRoot(Paths::dataRootFor(QCoreApplication::applicationDirPath()));
+    auto *log = new Log;
+    Services::add(static_cast<AbstractLog *>(log));
+    log->information(LogArea::Database, QStringLiteral("Opened \"Club games.tqp\" (2,345 games)"));
+    log->warning(LogArea::Engine, QStringLiteral("Stockfish did not answer \"isready\" in time"));
+    log->error(LogArea::PGN, QStringLiteral("Broken tag in line 7 of Openings.pgn"));
+    log->information(LogArea::Helper, QStringLiteral("Helper started"));
+    const QString runtime = RuntimeInfo::information({{QStringLiteral("Play"), nullptr}});
+    QGuiApplication::clipboard()->setText(QStringLiteral("https://live.example.org/round3/tfd.htm"));
+    grabModal(QStringLiteral("urldialog"));
+    UrlDialog::getUrl(&window);
+    AboutDialog about(&window);
+    grabModal(QStringLiteral("aboutdialog"));
+    about.exec();
+    LogDialog logDialog(&window);
+    logDialog.setRuntimeInformation(runtime);
+    grabModal(QStringLiteral("logdialog"));
+    logDialog.exec();
+    LogDialog runtimeDialog(&window);
+    runtimeDialog.setRuntimeInformation(runtime);
+    runtimeDialog.findChild<QTabWidget *>(QStringLiteral("tabWidget"))->setCurrentIndex(1);
+    grabModal(QStringLiteral("logdialog-runtime"));
+    runtimeDialog.exec();
+    ReportDialog report(&window);
+    report.findChild<QPlainTextEdit *>(QStringLiteral("reportEdit"))
+        ->setPlainText(QStringLiteral("The engine stops after the first move of an annotation."));
+    grabModal(QStringLiteral("reportdialog"));
+    report.exec();
+
+    // The settings dialogs over a fresh settings store, an empty database and stockfish.
+    AnnotationDialog annotation(&window);
+    grabModal(QStringLiteral("annotationdialog"));
+    annotation.exec();
+    EngineData stockfish;
+    stockfish.setExecutable(QStringLiteral("/usr/games/stockfish"));
+    stockfish.setLabel(QStringLiteral("Stockfish"));
+    if (stockfish.retrieveOptionList()) {
+        EngineDialog engine(&window);
+        engine.setEngineData(stockfish, EngineDialog::GlobalSettings);
+        engine.setEditableLabel(true);
+        grabModal(QStringLiteral("enginedialog-stockfish"));
+        engine.exec();
+        EngineDialog about(&window);
+        about.setEngineData(stockfish, EngineDialog::CurrentSettings);
+        about.findChild<QTabWidget *>(QStringLiteral("tabWidget"))->setCurrentIndex(1);
+        grabModal(QStringLiteral("enginedialog-about"));
+        about.exec();
+    }
+    Database database(fixtures.filePath(QStringLiteral("Club games.tqp")));
+    QFile::remove(database.filename());
+    if (database.create()) {
+        ExportDialog exportDialog(GameSet::allGames(&database), &window);
+        grabModal(QStringLiteral("exportdialog"));
+        exportDialog.exec();
+    }
+    const char *pages[] = {"board", "notation", "moves", "engines", "advanced"};
+    for (int page = 0; page < 5; ++page) {
+        PreferencesDialog preferences(&window);
+        preferences.findChild<QTabWidget *>(QStringLiteral("tabWidget"))->setCurrentIndex(page);
+        grabModal(QStringLiteral("preferences-%1").arg(QLatin1String(pages[page])));
+        preferences.exec();
+    }
+
+    // The quick-search line completing "Kas" over a database that dbtool makes.
+    {
+        const QString pgn = fixtures.filePath(QStringLiteral("players.pgn"));
+        QFile file(pgn);
+        file.open(QIODevice::WriteOnly);
+        const char *players[][2] = {{"Kasparov, Garry", "Karpov, Anatoly"}, {"Kasimdzhanov, Rustam", "Kasparov, Garry"},
+                                    {"Kashdan, Isaac", "Kasparian, Genrikh"}};
+        for (const auto &pair : players) {
+            file.write(QStringLiteral("[Event \"Kasparov Cup\"]\n[Site \"Kasan\"]\n[White \"%1\"]\n[Black \"%2\"]\n"
+                                      "[Result \"1-0\"]\n\n1. e4 1-0\n\n")
+                           .arg(QString::fromLatin1(pair[0]), QString::fromLatin1(pair[1]))
+                           .toUtf8());
+        }
+        file.close();
+        const QString path = fixtures.filePath(QStringLiteral("players.tqp"));
+        QProcess::execute(QCoreApplication::applicationDirPath() + QStringLiteral("/dbtool"),
+                          {QStringLiteral("--cache"), fixtures.filePath(QStringLiteral("cache")), QStringLiteral("import"),
+                           path, pgn});
+        Database database(path);
+        database.openReadonly();
+        Services::configuration()->setValue(Configuration::searchHistory, QStringList{QStringLiteral("Kasparov 1-0")});
+        QWidget panel;
+        panel.resize(520, 60);
+        SearchEdit edit(&database, &panel);
+        edit.setGeometry(10, 15, 500, 30);
+        panel.show();
+        edit.setFocus();
+        QApplication::processEvents();
+        QTest::keyClicks(&edit, QStringLiteral("Kas"));
+        QTest::qWait(300);
+        QScreen *screen = panel.screen();
+        const QRect area = panel.frameGeometry().united(edit.tagCompleter()->popup()->frameGeometry()).adjusted(-4, -4, 4, 4);
+        const QString shot = QDir(g_folder).filePath(QStringLiteral("searchedit-completion.png"));
+        screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(shot);
+        QTextStream(stdout) << shot << '\n';
+    }
+
+    // The preview of an engine line, three plies in.
+    {
+        Analysis line;
+        line.fromString(QStringLiteral("info depth 14 seldepth 18 multipv 1 score cp 35 nodes 97789 nps 377563 time 259 "
+                                       "pv d2d4 g8f6 c2c4 e7e6 g1f3 d7d5 g2g3 f8e7 b1c3 c7c5"),
+                        Board::p_standardBoard);
+        line.format(Board::p_standardBoard, Analysis::StandardFormat, 1);
+        BoardPreview preview(&window);
+        preview.setPosition(Board::p_standardBoard);
+        preview.setAnalysis(line, 3);
+        preview.moveTo(QPoint(200, 150));
+        preview.show();
+        QTest::qWait(300);
+        save(&preview, QStringLiteral("boardpreview"));
+    }
+
+    // The set-up dialog: a legal position with its FEN line, then an illegal one.
+    {
+        SetupDialog setup(&window);
+        setup.setPosition(Board(QStringLiteral("r3k2r/pp3ppp/2n5/3pP3/8/5N2/PP3PPP/R3K2R w KQkq d6 0 14")));
+        grabModal(QStringLiteral("setupdialog"));
+        setup.exec();
+        setup.findChild<QTabWidget *>()->setCurrentIndex(1);
+        grabModal(QStringLiteral("setupdialog-advanced"));
+        setup.exec();
+    }
+    {
+        SetupDialog setup(&window);
+        setup.setPosition(Board(QStringLiteral("8/8/3k4/8/8/3K4/8/8 w - - 0 1")));
+        setup.setupBoardWidget()->clear();
+        setup.setupBoardWidget()->boardView()->setPieceAt(WhiteKing, 4, NoSquare);
+        setup.setupBoardWidget()->boardView()->setPieceAt(WhiteQueen, 3, NoSquare);
+        grabModal(QStringLiteral("setupdialog-illegal"));
+        setup.exec();
+    }
 
     return g_failures == 0 ? 0 : 1;
 }

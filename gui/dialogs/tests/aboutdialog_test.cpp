@@ -1,0 +1,73 @@
+#include "aboutdialog.h"
+
+#include <appenvironment.h>
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+#include <qstringprinter.h>
+
+namespace {
+
+// Receives the links the desktop would open in the browser.
+class LinkRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl &url) { urls.append(url); }
+};
+
+QString labelText(AboutDialog &dialog, const char *name)
+{
+    return dialog.findChild<QLabel *>(QString::fromLatin1(name))->text();
+}
+
+} // namespace
+
+TEST(AboutDialog, TextsNameTheRunningQtAndTheServerStateWithoutTranslatorCredit)
+{
+    AboutDialog dialog;
+    EXPECT_EQ(AboutDialog::qtVersion(), QString::fromLatin1(qVersion()));
+    const QString other = labelText(dialog, "otherLabel");
+    EXPECT_TRUE(other.contains(QStringLiteral("<a href=\"aboutqt\">Qt %1</a>").arg(QString::fromLatin1(qVersion()))));
+    EXPECT_TRUE(other.startsWith(QStringLiteral("<style>a {text-decoration: none}li {margin-bottom: 0.25em}</style>")));
+    const QString description = labelText(dialog, "descriptionLabel");
+    EXPECT_TRUE(description.contains(QStringLiteral("Version: ")));
+    EXPECT_TRUE(description.endsWith(QStringLiteral("TORVEX server status: not connected")));
+    EXPECT_FALSE(description.contains(QStringLiteral("Translated by")));
+}
+
+TEST(AboutDialog, QtLinkOpensQtsBoxOverTheDialogAndOtherLinksGoToTheBrowser)
+{
+    LinkRecorder recorder;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "open");
+    AboutDialog dialog;
+    dialog.show();
+    QString boxTitle;
+    QTimer::singleShot(0, [&] {
+        QWidget *box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        boxTitle = box->windowTitle();
+        box->close();
+    });
+    emit dialog.findChild<QLabel *>(QStringLiteral("otherLabel"))->linkActivated(QStringLiteral("aboutqt"));
+    EXPECT_TRUE(boxTitle.contains(QStringLiteral("Qt")));
+    EXPECT_TRUE(dialog.isVisible());
+
+    emit dialog.findChild<QLabel *>(QStringLiteral("otherLabel"))->linkActivated(QStringLiteral("https://fontawesome.com/v4/"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    ASSERT_EQ(recorder.urls.size(), 1);
+    EXPECT_EQ(recorder.urls[0], QUrl(QStringLiteral("https://fontawesome.com/v4/")));
+    EXPECT_TRUE(dialog.isVisible());
+}
+
+#include "aboutdialog_test.moc"

@@ -1,0 +1,19 @@
+// An item delegate that draws a cell's text as one line, elided at the right.
+#pragma once
+
+#include <QItemDelegate>
+
+class TextItemDelegate : public QItemDelegate
+{
+    Q_OBJECT
+
+public:
+    using QItemDelegate::QItemDelegate;
+
+    // The space left and right of the text, for delegates that lay out their own text.
+    int itemMargin(const QStyleOptionViewItem &option) const;
+
+protected:
+    void drawDisplay(QPainter *painter, const QStyleOptionViewItem &option, const QRect &rect,
+                     const QString &text) const override;
+};
