@@ -2,6 +2,7 @@
 #include "soundplayer.h"
 
 #include <os.h>
+#include <test_paths.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -70,7 +71,7 @@ TEST_F(SoundPlayerTest, ARealPlayerReadsTheMoveSoundOnTheNullDevice)
     if (aplay.isEmpty())
         GTEST_SKIP() << "aplay (alsa-utils) is not installed";
     const QString folder = path(QStringLiteral("sounds"));
-    const QString script = qEnvironmentVariable("TQP_SOURCE_DIR") + QStringLiteral("/resources/sounds/make-sounds.py");
+    const QString script = QString::fromStdString(testpaths::sourceDir()) + QStringLiteral("/resources/sounds/make-sounds.py");
     ASSERT_EQ(QProcess::execute(QStringLiteral("python3"), {script, folder}), 0);
     const QString sound = folder + QStringLiteral("/Move.wav");
     // The player the program starts, on ALSA's null device; it must accept the file.
