@@ -18,7 +18,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libsqlite3-dev zlib1g-dev libdeflate-dev libfathom-dev nettle-dev libdocopt-dev
   fonts-dejavu-core fonts-font-awesome zip unzip poppler-utils xdg-utils
   xvfb xauth xdotool imagemagick socat stockfish polyglot pgn-extract toga2 glaurung scid
-  clang libclang-rt-14-dev clang-format python3
+  clang libclang-rt-14-dev clang-format python3 alsa-utils
 )
 
 install_missing() {

@@ -94,7 +94,7 @@ int DatabaseZerezTab::selectedGameCount() const
 bool DatabaseZerezTab::queryChangeMove()
 {
     for (AbstractExplorer *panel : toolDock()->findChildren<AbstractExplorer *>())
-        if (!panel->queryChangePosition(AbstractExplorer::MoveChange))
+        if (!panel->queryChangePosition(AbstractExplorer::ChangeMove))
             return false;
     return true;
 }
@@ -102,7 +102,7 @@ bool DatabaseZerezTab::queryChangeMove()
 bool DatabaseZerezTab::queryChangeGame()
 {
     for (AbstractExplorer *panel : toolDock()->findChildren<AbstractExplorer *>())
-        if (!panel->queryChangePosition(AbstractExplorer::GameChange))
+        if (!panel->queryChangePosition(AbstractExplorer::ChangeGame))
             return false;
     return queryClose(Closing);
 }

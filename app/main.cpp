@@ -10,7 +10,7 @@ int main(int argc, char *argv[])
 {
     ZerezApplication application(argc, argv);
     if (application.hasAnotherInstance())
-        return 0;
+        return application.handedOver() ? 0 : 1;
     if (!application.sanityCheck())
         return -1;
     int status;

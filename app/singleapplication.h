@@ -1,11 +1,12 @@
-// One running instance per user: a second start hands its arguments to the first over a
-// local socket in the user's private runtime folder and ends.
+// One running instance per user: a later start hands its arguments to the first over a local
+// socket in the user's private runtime folder and ends.
 #pragma once
 
 #include <QApplication>
 #include <QStringList>
 
-class QLocalServer;
+class HandOverServer;
+class QWidget;
 
 class SingleApplication : public QApplication
 {
@@ -13,11 +14,16 @@ class SingleApplication : public QApplication
 
 public:
     SingleApplication(int &argc, char **argv);
+    ~SingleApplication() override;
 
     bool hasAnotherInstance() const { return m_another; }
+    // False when this process reached a running instance but could not hand its whole message over.
+    bool handedOver() const { return m_handedOver; }
+    // The first top-level main window, or null.
+    QWidget *topLevelWindow() const;
     // Raises a visible dialog, else the main window; false without a main window.
     bool activate();
-    // The channel's name: the executable's name and the user's id.
+    // The channel: the executable's name and the user's id in the user's runtime folder.
     static QString serverName();
     // The parts of a handed-over message that name an existing file or an http(s) address.
     static QStringList acceptedArguments(const QString &message);
@@ -25,10 +31,15 @@ public:
 signals:
     void open(const QList<QString> &arguments);
 
+public slots:
+    // One message received: its accepted parts are opened, and the window comes forward.
+    void acceptConnection(const QString &message);
+
 private:
-    void listen();
-    void receive();
+    bool connectToServer();
+    void startServer();
 
     bool m_another = false;
-    QLocalServer *m_server = nullptr;
+    bool m_handedOver = true;
+    HandOverServer *m_server = nullptr;
 };

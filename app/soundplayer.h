@@ -1,4 +1,5 @@
-// Plays the named move sounds ("%1/sounds/%2.wav" in the data folder) when sound effects are on.
+// Plays sound files for the tabs (the board's move, capture and castling sounds). Every call
+// starts a playback of its own and returns at once.
 #pragma once
 
 #include <QObject>
@@ -10,9 +11,6 @@ class SoundPlayer : public QObject
 public:
     explicit SoundPlayer(QObject *parent = nullptr);
 
-    void play(const QString &name);
-    QString lastPlayed() const { return m_last; }
-
-private:
-    QString m_last;
+    // The path of the file to play; nothing for an empty or unreadable path.
+    void play(const QString &file);
 };

@@ -65,6 +65,8 @@ void ZerezApplication::initialize()
     setOrganizationName(QStringLiteral("torvex"));
     setOrganizationDomain(QStringLiteral(TQP_ORGANIZATION_DOMAIN));
     setApplicationName(QStringLiteral("QuillonPro"));
+    // The user's own shortcuts, once the settings store is named.
+    m_shortcuts->restore();
     Paths::setDataRoot(Paths::dataRootFor(applicationDirPath()));
 
     Services::add(new Configuration);

@@ -252,7 +252,7 @@ AbstractExplorer *ZerezTab::createExplorer(ExplorerType type, const QString &set
     AbstractExplorer *panel = m_factory->toggle(type, settings, force);
     if (!panel)
         return nullptr;
-    m_dock->addTool(panel, (panel->flags() & AbstractExplorer::Front) ? 0 : -1);
+    m_dock->addTool(panel, (panel->flags() & AbstractExplorer::PlaceFirst) ? 0 : -1);
     configureExplorer(panel);
     return panel;
 }
@@ -305,7 +305,7 @@ bool ZerezTab::restoreLayout(const QString &name)
             createExplorer(type, panelSettings, true);
     }
     for (AbstractExplorer *panel : unclaimed) {
-        if (!(panel->flags() & AbstractExplorer::Permanent))
+        if (!(panel->flags() & AbstractExplorer::HideOnClose))
             panel->deleteLater();
     }
     layout.restoreSplitter(m_dock);

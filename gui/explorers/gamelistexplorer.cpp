@@ -87,7 +87,7 @@ QVariant GameListModel::headerData(int section, Qt::Orientation orientation, int
 }
 
 GameListExplorer::GameListExplorer(ZerezTab *tab)
-    : AbstractExplorer(tab)
+    : AbstractExplorer(tab, HideOnClose)
     , m_view(new TableView(this))
     , m_model(new GameListModel(tab->database(), this))
 {

@@ -41,7 +41,7 @@ class GameListExplorer : public AbstractExplorer
 public:
     explicit GameListExplorer(ZerezTab *tab);
 
-    int flags() const override { return Permanent; }
+    ActionKey action() const override { return ActionKey::ToggleGameList; }
     GameSet filter() const;
     void setFilter(const GameSet &filter);
     void setStableFilter(const GameSet &filter, bool) { setFilter(filter); }
@@ -53,7 +53,6 @@ public:
     bool isMaximized() const { return false; }
     bool isDefaultSortOrder() const { return true; }
     bool handleAction(const Action &) { return false; }
-    QString settingsToText() const override { return {}; }
     TableView *view() const { return m_view; }
     GameListModel *model() const { return m_model; }
 

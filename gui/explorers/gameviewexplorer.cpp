@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 GameViewExplorer::GameViewExplorer(ZerezTab *tab)
-    : AbstractExplorer(tab)
+    : AbstractExplorer(tab, HideOnClose | PlaceFirst)
     , m_header(new GameHeader)
     , m_browser(new ZerezBrowser)
     , m_decorator(new NullGameDecorator(this))

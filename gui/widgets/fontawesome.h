@@ -20,6 +20,7 @@ enum FontAwesomeIcon : char16_t {
     IconClose = 0xF00D,
     IconCog = 0xF013,
     IconLock = 0xF023,
+    IconArrowUp = 0xF062,
     IconPlus = 0xF067,
     IconMinus = 0xF068,
     IconWarning = 0xF071,

@@ -1,0 +1,139 @@
+#include "shortcuttablewidget.h"
+
+#include "shortcutmap.h"
+#include "zerezapplication.h"
+
+#include <action.h>
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QKeySequenceEdit>
+
+namespace {
+
+// The editor closes on the first combination; Escape alone leaves the cell as it was.
+class ShortcutEdit : public QKeySequenceEdit
+{
+public:
+    explicit ShortcutEdit(QWidget *parent)
+        : QKeySequenceEdit(parent)
+    {
+        setClearButtonEnabled(true);
+    }
+
+    bool escaped = false;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+            escaped = true;
+            event->accept();
+            return;
+        }
+        QKeySequenceEdit::keyPressEvent(event);
+    }
+};
+
+} // namespace
+
+QWidget *ShortcutItemDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const
+{
+    auto *editor = new ShortcutEdit(parent);
+    editor->setProperty("row", index.row());
+    connect(editor, &QKeySequenceEdit::keySequenceChanged, this, [this, editor](const QKeySequence &sequence) {
+        if (!editor->isVisible() || sequence.isEmpty())
+            return;
+        auto *self = const_cast<ShortcutItemDelegate *>(this);
+        emit self->commitData(editor);
+        emit self->closeEditor(editor);
+    });
+    return editor;
+}
+
+void ShortcutItemDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    static_cast<QKeySequenceEdit *>(editor)->setKeySequence(
+        QKeySequence(index.data().toString(), QKeySequence::NativeText));
+}
+
+void ShortcutItemDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    auto *edit = static_cast<ShortcutEdit *>(editor);
+    if (edit->escaped)
+        return;
+    model->setData(index, edit->keySequence().toString(QKeySequence::NativeText));
+}
+
+ShortcutTableWidget::ShortcutTableWidget(QWidget *parent, ShortcutMap *map)
+    : QTableWidget(0, 2, parent)
+    , m_map(map)
+{
+    setItemDelegateForColumn(1, new ShortcutItemDelegate(this));
+    setHorizontalHeaderLabels({tr("Action"), tr("Shortcut")});
+    const int height = fontMetrics().lineSpacing() + 4;
+    verticalHeader()->setMinimumSectionSize(height);
+    verticalHeader()->setDefaultSectionSize(height);
+    verticalHeader()->setMaximumSectionSize(height);
+    verticalHeader()->hide();
+    horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    // Tab after an edit goes on to the next row's shortcut.
+    connect(itemDelegateForColumn(1), &QAbstractItemDelegate::closeEditor, this,
+        [this](QWidget *editor, QAbstractItemDelegate::EndEditHint hint) {
+            if (hint != QAbstractItemDelegate::EditNextItem)
+                return;
+            const int next = editor->property("row").toInt() + 1;
+            if (next < rowCount())
+                setCurrentCell(next, 1);
+        });
+}
+
+ShortcutMap *ShortcutTableWidget::map() const
+{
+    if (m_map)
+        return m_map;
+    return ZerezApplication::instance() ? ZerezApplication::instance()->shortcuts() : nullptr;
+}
+
+void ShortcutTableWidget::restore()
+{
+    ShortcutMap *shortcuts = map();
+    if (!shortcuts)
+        return;
+    const QMap<Action, QKeySequence> current = shortcuts->shortcuts();
+    setRowCount(0);
+    setSortingEnabled(false);
+    for (auto it = current.cbegin(); it != current.cend(); ++it) {
+        if (!it.key().isConfigurable())
+            continue;
+        const int row = rowCount();
+        insertRow(row);
+        auto *name = new QTableWidgetItem(it.key().text());
+        name->setFlags(name->flags() & ~Qt::ItemIsEditable);
+        name->setData(actionRole, it.key().toVariant());
+        setItem(row, 0, name);
+        setItem(row, 1, new QTableWidgetItem(it.value().toString(QKeySequence::NativeText)));
+    }
+    sortItems(0, Qt::AscendingOrder);
+}
+
+void ShortcutTableWidget::save()
+{
+    ShortcutMap *shortcuts = map();
+    if (!shortcuts)
+        return;
+    for (int row = 0; row < rowCount(); ++row)
+        shortcuts->setShortcut(Action::fromVariant(item(row, 0)->data(actionRole)),
+            QKeySequence(item(row, 1)->text(), QKeySequence::NativeText));
+}
+
+void ShortcutTableWidget::restoreDefaults()
+{
+    if (ShortcutMap *shortcuts = map())
+        shortcuts->reset();
+    restore();
+}

@@ -1,0 +1,144 @@
+#include "handoverserver.h"
+#include "shelltestsupport.h"
+#include "singleapplication.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QSignalSpy>
+#include <QThread>
+
+#include <functional>
+
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace shelltest;
+
+namespace {
+
+bool waitFor(const std::function<bool()> &test, int ms = 20000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!test()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+class HandOverTest : public ShellTest
+{
+protected:
+    // Sends the bytes on one connection and closes it, as a later start does.
+    void send(const QByteArray &bytes)
+    {
+        QLocalSocket socket;
+        socket.connectToServer(name);
+        ASSERT_TRUE(socket.waitForConnected(5000));
+        socket.write(bytes);
+        while (socket.bytesToWrite() > 0) {
+            ASSERT_TRUE(socket.waitForBytesWritten(5000));
+        }
+        socket.disconnectFromServer();
+    }
+
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        name = path(QStringLiteral("QuillonPro-test"));
+    }
+
+    QString name;
+};
+
+TEST_F(HandOverTest, MessagesArriveWholeWithoutBlocking)
+{
+    HandOverServer server;
+    ASSERT_TRUE(server.listen(name));
+    QSignalSpy received(&server, &HandOverServer::received);
+    const QStringList messages = {QString(), QStringLiteral("/tmp/Échecs партия.pgn;;https://x.example/a.pgn;"),
+        QString(40000, QLatin1Char('a'))};
+    for (const QString &message : messages) {
+        send(message.toUtf8());
+        ASSERT_TRUE(waitFor([&] { return received.count() > 0; }));
+        EXPECT_EQ(received.takeFirst().at(0).toString(), message);
+    }
+}
+
+TEST_F(HandOverTest, OversizedSlowAndForeignMessagesAreDropped)
+{
+    HandOverServer server;
+    ASSERT_TRUE(server.listen(name));
+    QSignalSpy received(&server, &HandOverServer::received);
+    QSignalSpy dropped(&server, &HandOverServer::dropped);
+
+    send(QByteArray(HandOverServer::maxMessage + 1, 'x'));
+    ASSERT_TRUE(waitFor([&] { return dropped.count() == 1; }));
+
+    // A messenger that never closes its end is given up after the time-out.
+    QLocalSocket idle;
+    idle.connectToServer(name);
+    ASSERT_TRUE(idle.waitForConnected(5000));
+    idle.write("half");
+    idle.flush();
+    ASSERT_TRUE(waitFor([&] { return dropped.count() == 2; }, HandOverServer::readTimeoutMs + 20000));
+
+    // Only the owner's processes are heard; here the owner is some other user.
+    server.setOwner(::getuid() + 1);
+    send("/etc/passwd");
+    ASSERT_TRUE(waitFor([&] { return dropped.count() == 3; }));
+    EXPECT_TRUE(dropped.at(2).at(0).toString().contains(QStringLiteral("another user")));
+    EXPECT_EQ(received.count(), 0);
+}
+
+TEST_F(HandOverTest, AStaleSocketIsTakenOverButALiveOneIsNot)
+{
+    // A socket file left behind by an instance that ended without closing it.
+    {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        const QByteArray native = QFile::encodeName(name);
+        ASSERT_LT(size_t(native.size()), sizeof address.sun_path);
+        std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+        ::close(fd);
+    }
+    ASSERT_TRUE(QFile::exists(name));
+    EXPECT_FALSE(HandOverServer::isServing(name, 500));
+
+    HandOverServer first;
+    ASSERT_TRUE(first.listen(name));
+    EXPECT_TRUE(HandOverServer::isServing(name, 5000));
+
+    HandOverServer second;
+    EXPECT_FALSE(second.listen(name)) << "never two servers";
+    QSignalSpy received(&first, &HandOverServer::received);
+    send("still the first");
+    // (The probe of the refused listen reached the first as an empty message.)
+    ASSERT_TRUE(waitFor([&] {
+        return std::any_of(received.cbegin(), received.cend(),
+            [](const QList<QVariant> &signal) { return signal.at(0).toString() == QStringLiteral("still the first"); });
+    }));
+}
+
+TEST_F(HandOverTest, OnlyFilesAndWebAddressesAreOpened)
+{
+    const QString file = path(QStringLiteral("partie; zwei.pgn"));
+    QFile(file).open(QIODevice::WriteOnly);
+    const QString plain = path(QStringLiteral("Шахматы.pgn"));
+    QFile(plain).open(QIODevice::WriteOnly);
+    EXPECT_EQ(SingleApplication::acceptedArguments(
+                  QStringLiteral("%1;%2;;HTTPS://x.example/a;https://x.example/b;-n;").arg(file, plain)),
+        QStringList({plain, QStringLiteral("https://x.example/b")}))
+        << "a path holding the separator arrives in two parts";
+}
+
+} // namespace
