@@ -269,6 +269,8 @@ QWidget *PreferencesDialog::buildNotationPage()
     m_pieceCombo = combo(formats, "pieceCombo", notation);
     form->addRow(tr("&Piece format:"), m_pieceCombo);
     m_gameFontEdit = named(new FontEdit(notation), "gameFontEdit");
+    // One line high, as the line edit it holds.
+    m_gameFontEdit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     form->addRow(tr("Game font:"), m_gameFontEdit);
     m_columnViewCheck = check(tr("Use columns for main line"), "columnViewCheck", notation);
     form->addRow(QString(), m_columnViewCheck);
@@ -284,6 +286,7 @@ QWidget *PreferencesDialog::buildNotationPage()
     m_exportPieceCombo = combo(formats, "exportPieceCombo", exportGroup);
     exportForm->addRow(tr("&Piece format:"), m_exportPieceCombo);
     m_printFontEdit = named(new FontEdit(exportGroup), "printFontEdit");
+    m_printFontEdit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     exportForm->addRow(tr("Print font:"), m_printFontEdit);
     layout->addWidget(exportGroup);
     layout->addStretch();
