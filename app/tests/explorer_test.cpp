@@ -1,15 +1,21 @@
 #include "abstractexplorer.h"
 #include "explorerfactory.h"
 #include "faketab.h"
+#include "gamelistexplorer.h"
 #include "gameviewexplorer.h"
 #include "shelltestsupport.h"
 
 #include <configuration.h>
+#include <database.h>
+#include <filtermodel.h>
 #include <log.h>
 #include <modifierquery.h>
 #include <services.h>
 #include <titlebar.h>
+#include <tableview.h>
 #include <tooldock.h>
+
+#include <QHeaderView>
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -302,9 +308,14 @@ TEST_F(FactoryTest, LayoutNamesMapToTypesExactly)
         EXPECT_EQ(ExplorerFactory::nameToType(name), type) << name.toStdString();
 }
 
-TEST_F(FactoryTest, TheRealFactoryMakesTheGameListWithItsCommand)
+TEST_F(FactoryTest, TheRealFactoryMakesTheGameListWithItsCommandOnlyForADatabase)
 {
     ExplorerFactory factory(&tab);
+    EXPECT_EQ(factory.create(ExplorerType::GameList, QString()), nullptr) << "a tab without a database has no list";
+
+    std::unique_ptr<Database> database(openDatabase(writeDatabase(path(QStringLiteral("one.tqp")),
+        {makeGame(QStringLiteral("Anna"), QStringLiteral("Bert"), QStringLiteral("e4"))})));
+    tab.tabDatabase = database.get();
     QSignalSpy status(&factory, &ExplorerFactory::actionStatusChanged);
     std::unique_ptr<AbstractExplorer> list(factory.toggle(ExplorerType::GameList, QString(), false));
     ASSERT_TRUE(list);
@@ -313,6 +324,89 @@ TEST_F(FactoryTest, TheRealFactoryMakesTheGameListWithItsCommand)
     ASSERT_EQ(status.count(), 1);
     EXPECT_EQ(status.at(0).at(0).value<ActionKey>(), ActionKey::ToggleGameList);
     EXPECT_EQ(factory.create(ExplorerType::Book, QString()), nullptr) << "no book panel class yet";
+    list.reset();
+    tab.tabDatabase = nullptr;
+}
+
+// The list panel over a database of three games whose white players sort in reverse.
+class GameListTest : public ShellTest
+{
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        database.reset(openDatabase(writeDatabase(path(QStringLiteral("three.tqp")),
+            {makeGame(QStringLiteral("Carl"), QStringLiteral("Xena"), QStringLiteral("e4")),
+                makeGame(QStringLiteral("Bert"), QStringLiteral("Yves"), QStringLiteral("d4")),
+                makeGame(QStringLiteral("Anna"), QStringLiteral("Zoe"), QStringLiteral("c4"))})));
+        tab.tabDatabase = database.get();
+        list = std::make_unique<GameListExplorer>(&tab);
+    }
+    void TearDown() override
+    {
+        list.reset();
+        database.reset();
+        ShellTest::TearDown();
+    }
+    QString cell(int row, int column) const
+    {
+        return list->model()->index(row, column).data().toString();
+    }
+
+    FakeTab tab {1};
+    std::unique_ptr<Database> database;
+    std::unique_ptr<GameListExplorer> list;
+};
+
+TEST_F(GameListTest, HeaderClicksSortAndRowsStillNameTheirGames)
+{
+    ASSERT_EQ(list->model()->rowCount(), 3);
+    EXPECT_TRUE(list->isDefaultSortOrder());
+    EXPECT_EQ(cell(0, 2), QStringLiteral("Carl")) << "the list opens in database order";
+
+    const int white = 2;
+    list->view()->horizontalHeader()->setSortIndicator(white, Qt::AscendingOrder);
+    EXPECT_FALSE(list->isDefaultSortOrder());
+    EXPECT_EQ(cell(0, white), QStringLiteral("Anna"));
+    EXPECT_EQ(cell(2, white), QStringLiteral("Carl"));
+
+    // Rows now hold other games: choosing, selecting and activating follow the games.
+    list->selectGame(3);
+    EXPECT_EQ(list->selectedGames(), QList<int>({3}));
+    EXPECT_EQ(list->view()->currentIndex().row(), 0);
+    QSignalSpy activated(list.get(), &GameListExplorer::gameActivated);
+    emit list->view()->activated(list->model()->index(2, white));
+    ASSERT_EQ(activated.count(), 1);
+    EXPECT_EQ(activated.at(0).at(0).toInt(), 1);
+
+    // A new filter keeps the chosen order.
+    list->setFilter(GameSet::allGames(database.get()));
+    EXPECT_EQ(cell(0, white), QStringLiteral("Anna"));
+    list->selectGame(99);
+    EXPECT_TRUE(list->selectedGames().isEmpty()) << "a game outside the filter selects nothing";
+
+    // A stable filter keeps its own order; resetting goes back to game numbers.
+    list->setStableFilter(GameSet(database.get(), {2, 1, 3}), true);
+    EXPECT_EQ(cell(0, white), QStringLiteral("Bert"));
+    list->resetSortOrder();
+    EXPECT_TRUE(list->isDefaultSortOrder());
+    EXPECT_EQ(cell(0, white), QStringLiteral("Carl"));
+}
+
+TEST_F(GameListTest, TheTitleCountsTheFilterAndTheChosenGameSurvivesASort)
+{
+    const QString name = database->name();
+    EXPECT_EQ(list->titleBar()->windowTitle(), QStringLiteral("Database %1: all/3 games").arg(name));
+    GameSet two = GameSet::allGames(database.get());
+    two.remove(2);
+    list->setFilter(two);
+    EXPECT_EQ(list->model()->rowCount(), 2);
+    EXPECT_EQ(list->titleBar()->windowTitle(), QStringLiteral("Database %1: 2/3 games").arg(name));
+
+    list->selectGame(1);
+    list->view()->horizontalHeader()->setSortIndicator(2, Qt::AscendingOrder);
+    EXPECT_EQ(list->selectedGames(), QList<int>({1})) << "the sort moved game 1 to the last row";
+    EXPECT_EQ(list->view()->currentIndex().row(), 1);
 }
 
 } // namespace

@@ -18,12 +18,14 @@ public:
 
     int mode() const override { return m_kind; }
     QString filename() const override { return m_file; }
+    Database *database() const override { return tabDatabase; }
     void setFilename(const QString &file) { m_file = file; }
     void handleAction(const Action &action) override { handled.append(action); }
     bool queryClose(CloseReason) override { return allowClose; }
     void saveSettings() override { ++saved; }
 
     QList<Action> handled;
+    Database *tabDatabase = nullptr;
     bool allowClose = true;
     int saved = 0;
 

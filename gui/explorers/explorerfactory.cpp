@@ -70,7 +70,8 @@ AbstractExplorer *ExplorerFactory::create(ExplorerType type, const QString &sett
     case ExplorerType::GameView:
         return new GameViewExplorer(m_tab);
     case ExplorerType::GameList:
-        return new GameListExplorer(m_tab);
+        // A game list shows a database; other tabs have none.
+        return m_tab->database() ? new GameListExplorer(m_tab) : nullptr;
     default:
         // The other panel types come with their panel classes.
         return nullptr;

@@ -3,109 +3,51 @@
 #include <zereztab.h>
 
 #include <database.h>
+#include <filtermodel.h>
 #include <tableview.h>
 #include <titlebar.h>
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
 
-namespace {
-
-const char *const kColumns[] = {QT_TRANSLATE_NOOP("GameListModel", "Nr"), QT_TRANSLATE_NOOP("GameListModel", "White"),
-    QT_TRANSLATE_NOOP("GameListModel", "Black"), QT_TRANSLATE_NOOP("GameListModel", "Result"),
-    QT_TRANSLATE_NOOP("GameListModel", "Event"), QT_TRANSLATE_NOOP("GameListModel", "Date"),
-    QT_TRANSLATE_NOOP("GameListModel", "ECO")};
-const char *const kTags[] = {"", "White", "Black", "Result", "Event", "Date", "ECO"};
-constexpr int kColumnCount = 7;
-
-} // namespace
-
-GameListModel::GameListModel(Database *database, QObject *parent)
-    : QAbstractTableModel(parent)
-    , m_database(database)
-    , m_filter(GameSet::allGames(database))
-{ }
-
-void GameListModel::setFilter(const GameSet &filter)
-{
-    beginResetModel();
-    m_filter = filter;
-    m_rows.clear();
-    endResetModel();
-}
-
-void GameListModel::refresh()
-{
-    setFilter(GameSet::allGames(m_database));
-}
-
-int GameListModel::gameAt(int row) const
-{
-    return row >= 0 && row < m_filter.size() ? m_filter[row] : 0;
-}
-
-int GameListModel::rowOf(int game) const
-{
-    return int(m_filter.indexOf(game));
-}
-
-int GameListModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_filter.size());
-}
-
-int GameListModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : kColumnCount;
-}
-
-QVariant GameListModel::data(const QModelIndex &index, int role) const
-{
-    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
-        return {};
-    const int game = gameAt(index.row());
-    if (game == 0)
-        return {};
-    if (index.column() == 0)
-        return game;
-    auto row = m_rows.find(game);
-    if (row == m_rows.end()) {
-        const Game header = m_database->gameHeader(game);
-        QStringList values;
-        for (int column = 0; column < kColumnCount; ++column)
-            values.append(column == 0 ? QString() : header.tag(QString::fromLatin1(kTags[column])));
-        row = m_rows.insert(game, values);
-    }
-    return row->value(index.column());
-}
-
-QVariant GameListModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < kColumnCount)
-        return tr(kColumns[section]);
-    return {};
-}
-
 GameListExplorer::GameListExplorer(ZerezTab *tab)
     : AbstractExplorer(tab, HideOnClose)
     , m_view(new TableView(this))
-    , m_model(new GameListModel(tab->database(), this))
+    , m_model(new FilterModel(tab->database(), this))
 {
-    titleBar()->setWindowTitle(tr("Game list"));
     titleBar()->removeButton(IconClose);
     m_view->setModel(m_model);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_view->setColumnSizes(QStringLiteral("99999,*,*,1/2-1/2,*,2006.09.09,A00"));
-    m_view->setOptionalColumns({6, 5, 4});
+    // The check box, number, players with ratings, event, site, round, date, result, ECO,
+    // length and flags.
+    m_view->setColumnSizes(QStringLiteral("XX,99999,*,2800,*,2800,*,*,9999,2006.09.09,1/2-1/2,A00,999,**"));
+    m_view->setOptionalColumns({13, 7, 8, 12, 3, 5, 6, 11, 9});
     m_view->verticalHeader()->hide();
+    // Header clicks sort through the model; the list starts in database order.
+    m_view->horizontalHeader()->setSortIndicator(1, Qt::AscendingOrder);
+    m_view->horizontalHeader()->setSortIndicatorShown(true);
+    m_view->setSortingEnabled(true);
     setWidget(m_view);
-    connect(m_view, &QAbstractItemView::activated, this,
-        [this](const QModelIndex &index) { emit gameActivated(m_model->gameAt(index.row())); });
-    if (Database *database = tab->database()) {
-        connect(database, &Database::sizeChanged, m_model, &GameListModel::refresh);
-        connect(database, &Database::gamesChanged, m_model, &GameListModel::refresh);
-        connect(database, &Database::gameChanged, m_model, &GameListModel::refresh);
-    }
+    // Every filter change and sort resets the model: keep the current game chosen and the
+    // title counting the filter.
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        selectGame(m_currentGame);
+        titleBar()->setWindowTitle(filterTitle());
+    });
+    connect(m_model->database(), &Database::sizeChanged, this, [this] { titleBar()->setWindowTitle(filterTitle()); });
+    titleBar()->setWindowTitle(filterTitle());
+    connect(m_view, &QAbstractItemView::activated, this, [this](const QModelIndex &index) {
+        if (const int game = gameAt(index.row()))
+            emit gameActivated(game);
+    });
+}
+
+int GameListExplorer::gameAt(int row) const
+{
+    const GameSet filter = m_model->filter();
+    if (!m_model->database()->isReadable() || row < 0 || row >= filter.size())
+        return 0;
+    return filter[row];
 }
 
 GameSet GameListExplorer::filter() const
@@ -115,13 +57,41 @@ GameSet GameListExplorer::filter() const
 
 void GameListExplorer::setFilter(const GameSet &filter)
 {
-    m_model->setFilter(filter);
+    setStableFilter(filter, false);
+}
+
+void GameListExplorer::setStableFilter(const GameSet &filter, bool keepOrder)
+{
+    m_model->setFilter(filter, !keepOrder);
     emit filterChanged();
+}
+
+bool GameListExplorer::isDefaultSortOrder() const
+{
+    return m_model->sortSequence().isDefault();
+}
+
+void GameListExplorer::resetSortOrder()
+{
+    m_view->sortByColumn(1, Qt::AscendingOrder);
+}
+
+QString GameListExplorer::filterTitle() const
+{
+    const Database *database = m_model->database();
+    const int all = int(database->size());
+    const qint64 shown = m_model->filter().size();
+    if (shown == all)
+        return tr("Database %1: all/%Ln games", "%Ln is number of games in database", all).arg(database->name());
+    return tr("Database %1: %L2/%Ln games", "%2 is number of games in filter, %Ln - in database", all)
+        .arg(database->name())
+        .arg(shown);
 }
 
 void GameListExplorer::selectGame(int game)
 {
-    const int row = m_model->rowOf(game);
+    m_currentGame = game;
+    const int row = m_model->database()->isReadable() ? int(m_model->filter().indexOf(game)) : -1;
     if (row < 0) {
         m_view->clearSelection();
         return;
@@ -134,11 +104,17 @@ QList<int> GameListExplorer::selectedGames() const
 {
     QList<int> games;
     for (const QModelIndex &index : m_view->selectionModel()->selectedRows())
-        games.append(m_model->gameAt(index.row()));
+        if (const int game = gameAt(index.row()))
+            games.append(game);
     return games;
 }
 
 int GameListExplorer::selectedCount() const
 {
     return int(m_view->selectionModel()->selectedRows().size());
+}
+
+int GameListExplorer::selectionCheckState() const
+{
+    return m_model->selectionCheckState();
 }

@@ -4,35 +4,9 @@
 
 #include "abstractexplorer.h"
 
-#include <QAbstractTableModel>
-#include <QHash>
-
 class Database;
+class FilterModel;
 class TableView;
-
-// The rows of a game set, with their headers read when first shown.
-class GameListModel : public QAbstractTableModel
-{
-    Q_OBJECT
-
-public:
-    GameListModel(Database *database, QObject *parent);
-
-    void setFilter(const GameSet &filter);
-    const GameSet &filter() const { return m_filter; }
-    int gameAt(int row) const;
-    int rowOf(int game) const;
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-    void refresh();
-
-private:
-    Database *m_database;
-    GameSet m_filter;
-    mutable QHash<int, QStringList> m_rows;
-};
 
 class GameListExplorer : public AbstractExplorer
 {
@@ -44,17 +18,23 @@ public:
     ActionKey action() const override { return ActionKey::ToggleGameList; }
     GameSet filter() const;
     void setFilter(const GameSet &filter);
-    void setStableFilter(const GameSet &filter, bool) { setFilter(filter); }
+    // Keeps the set's own order when asked, else sorts it by the list's order.
+    void setStableFilter(const GameSet &filter, bool keepOrder);
+    // Makes the game the current one, its row chosen while it is in the filter.
     void selectGame(int game);
+    // "Database name: shown/all games".
+    QString filterTitle() const;
     QList<int> selectedGames() const;
     int selectedCount() const;
-    int selectionCheckState() const { return 0; }
+    int selectionCheckState() const;
     void toggleSearch() { }
     bool isMaximized() const { return false; }
-    bool isDefaultSortOrder() const { return true; }
+    bool isDefaultSortOrder() const;
+    // Back to game number order.
+    void resetSortOrder();
     bool handleAction(const Action &) { return false; }
     TableView *view() const { return m_view; }
-    GameListModel *model() const { return m_model; }
+    FilterModel *model() const { return m_model; }
 
 signals:
     void filterChanged();
@@ -64,6 +44,9 @@ signals:
     void gameActivated(int game);
 
 private:
+    int gameAt(int row) const;
+
     TableView *m_view;
-    GameListModel *m_model;
+    FilterModel *m_model;
+    int m_currentGame = 0;
 };
