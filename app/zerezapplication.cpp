@@ -7,6 +7,7 @@
 #include <configuration.h>
 #include <database.h>
 #include <eboardplatform.h>
+#include <enginedialog.h>
 #include <fontawesome.h>
 #include <game.h>
 #include <log.h>
@@ -90,6 +91,7 @@ void ZerezApplication::initialize()
     SetupBoardWidget::setShortcutLookup([this](ActionKey key) { return m_shortcuts->shortcut(Action(key)); });
     EboardPlatform::setBeep([] { QApplication::beep(); });
     OpeningIndexFile::install();
+    EngineDialog::installRunner();
     PathEdit::Choosers choosers;
     choosers.selectFile = &MessageDialog::selectFile;
     choosers.saveFile = [](const QString &filter, const QString &caption, const QString &category, const QString &folder) {

@@ -2,7 +2,8 @@
 
 #include <configuration.h>
 #include <configurationmapper.h>
-#include <enginelist.h>
+#include <enginecombobox.h>
+#include <optionwidget.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,7 +15,6 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QSpinBox>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -22,14 +22,6 @@ namespace {
 constexpr int blunderCheckTime = 250; // ms per move
 // Inaccuracies need a search deeper than this to be told from noise.
 constexpr int shallowDepth = 14;
-
-QSpinBox *spinBox(int minimum, int maximum, const QString &suffix, QWidget *parent)
-{
-    auto *spin = new QSpinBox(parent);
-    spin->setRange(minimum, maximum);
-    spin->setSuffix(suffix);
-    return spin;
-}
 
 } // namespace
 
@@ -44,15 +36,12 @@ AnnotationDialog::AnnotationDialog(QWidget *parent)
     m_engineBox = new QGroupBox(tr("Engine and time:"), this);
     m_engineBox->setObjectName(QStringLiteral("engineBox"));
     auto *engineLayout = new QFormLayout(m_engineBox);
-    m_engineCombo = new QComboBox(m_engineBox);
-    m_engineCombo->setObjectName(QStringLiteral("engineCombo"));
-    m_engineCombo->addItems(EngineList::engineNames());
-    engineLayout->addRow(tr("Engine:"), m_engineCombo);
+    m_engineChooser = new EngineComboBox(m_engineBox);
+    m_engineChooser->setObjectName(QStringLiteral("engineChooser"));
+    m_engineChooser->comboBox()->setObjectName(QStringLiteral("engineCombo"));
+    engineLayout->addRow(tr("Engine:"), m_engineChooser);
     buildModeChooser(m_engineBox);
-    auto *modeRow = new QHBoxLayout;
-    modeRow->addWidget(m_timeWidget, 1);
-    modeRow->addWidget(m_timeEditors);
-    engineLayout->addRow(tr("Mode:"), modeRow);
+    engineLayout->addRow(tr("Mode:"), m_timeWidget);
     m_inaccuraciesCheck = new QCheckBox(tr("Show inaccuracies too"), m_engineBox);
     m_inaccuraciesCheck->setObjectName(QStringLiteral("inaccuraciesCheck"));
     engineLayout->addRow(m_inaccuraciesCheck);
@@ -113,19 +102,19 @@ AnnotationDialog::AnnotationDialog(QWidget *parent)
     setTabOrder(m_storeAllCheck, m_cleanAnalysisCheck);
 
     m_mapper = new ConfigurationMapper(this);
-    m_mapper->add(m_timeWidget, Configuration::analysisTimeMode);
+    m_mapper->add(m_timeWidget->optionCombo(), Configuration::analysisTimeMode);
     m_mapper->add(m_timeSpin, Configuration::analysisTime);
     m_mapper->add(m_gameTimeSpin, Configuration::analysisGameTime);
     m_mapper->add(m_depthSpin, Configuration::analysisDepth);
     m_mapper->add(m_colorCombo, Configuration::analysisColor);
     m_mapper->add(m_movesCombo, Configuration::analysisMoves);
     m_mapper->add(m_movesEdit, Configuration::analysisMovesRange);
-    m_mapper->add(m_engineCombo, Configuration::analysisAnnotationEngine);
+    m_mapper->add(m_engineChooser->comboBox(), Configuration::analysisAnnotationEngine);
     m_mapper->add(m_cleanAnalysisCheck, Configuration::analysisOverwrite);
     m_mapper->add(m_inaccuraciesCheck, Configuration::analysisShowInaccuracies);
     m_mapper->add(m_storeAllCheck, Configuration::analysisStoreAll);
 
-    connect(m_timeWidget, &QComboBox::currentIndexChanged, this, &AnnotationDialog::toggleInaccuracies);
+    connect(m_timeWidget, &OptionWidget::currentIndexChanged, this, &AnnotationDialog::toggleInaccuracies);
     connect(m_depthSpin, &QSpinBox::valueChanged, this, &AnnotationDialog::toggleInaccuracies);
     connect(m_movesCombo, &QComboBox::currentIndexChanged, this, &AnnotationDialog::toggleMoves);
     connect(m_movesEdit, &QLineEdit::editingFinished, this, &AnnotationDialog::editMoves);
@@ -136,19 +125,13 @@ AnnotationDialog::AnnotationDialog(QWidget *parent)
 // The mode chooser: a list of the time modes with the editor of the chosen one beside it.
 void AnnotationDialog::buildModeChooser(QWidget *parent)
 {
-    m_timeWidget = new QComboBox(parent);
-    m_timeWidget->setObjectName(QStringLiteral("timeWidget"));
-    m_timeWidget->addItems({tr("Blunder check"), tr("Average time per move"), tr("Average time per game"),
-                            tr("Fixed search depth")});
-    m_timeEditors = new QStackedWidget(parent);
-    m_timeSpin = spinBox(1, 360, tr(" s."), m_timeEditors);
-    m_gameTimeSpin = spinBox(1, 6000, tr(" min."), m_timeEditors);
-    m_depthSpin = spinBox(10, 50, tr(" plies"), m_timeEditors);
-    m_timeEditors->addWidget(new QWidget(m_timeEditors));
-    m_timeEditors->addWidget(m_timeSpin);
-    m_timeEditors->addWidget(m_gameTimeSpin);
-    m_timeEditors->addWidget(m_depthSpin);
-    connect(m_timeWidget, &QComboBox::currentIndexChanged, m_timeEditors, &QStackedWidget::setCurrentIndex);
+    m_timeWidget = new OptionWidget(parent);
+    m_timeWidget->setObjectName(QStringLiteral("timeOptions"));
+    m_timeWidget->optionCombo()->setObjectName(QStringLiteral("timeWidget"));
+    m_timeWidget->addEmptyWidget(tr("Blunder check"));
+    m_timeSpin = m_timeWidget->addSpinBox(tr("Average time per move"), 1, 360, tr(" s."));
+    m_gameTimeSpin = m_timeWidget->addSpinBox(tr("Average time per game"), 1, 6000, tr(" min."));
+    m_depthSpin = m_timeWidget->addSpinBox(tr("Fixed search depth"), 10, 50, tr(" plies"));
 }
 
 void AnnotationDialog::hideScope(Scope scope)
@@ -219,11 +202,8 @@ void AnnotationDialog::editMoves()
 AnnotatorConfiguration AnnotationDialog::configuration() const
 {
     AnnotatorConfiguration result;
-    EngineList engines;
-    engines.restore(EngineList::settingsGroup);
-    const int engine = m_engineCombo->currentIndex();
-    if (engine >= 0 && engine < engines.size())
-        result.setEngineData(engines.at(engine));
+    if (m_engineChooser->comboBox()->currentIndex() >= 0)
+        result.setEngineData(m_engineChooser->engineData());
     result.setColor(Color(m_colorCombo->currentIndex()));
     const int mode = m_timeWidget->currentIndex();
     result.setShowInaccuracies(m_inaccuraciesCheck->isChecked() && mode != BlunderCheck);

@@ -7,6 +7,8 @@
 #include <annotatorconfiguration.h>
 
 class ConfigurationMapper;
+class EngineComboBox;
+class OptionWidget;
 class QCheckBox;
 class QComboBox;
 class QDialogButtonBox;
@@ -14,7 +16,6 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QSpinBox;
-class QStackedWidget;
 
 class AnnotationDialog : public Dialog
 {
@@ -43,9 +44,8 @@ private:
     void buildModeChooser(QWidget *parent);
 
     QGroupBox *m_engineBox;
-    QComboBox *m_engineCombo;
-    QComboBox *m_timeWidget;
-    QStackedWidget *m_timeEditors;
+    EngineComboBox *m_engineChooser;
+    OptionWidget *m_timeWidget;
     QSpinBox *m_timeSpin;
     QSpinBox *m_gameTimeSpin;
     QSpinBox *m_depthSpin;

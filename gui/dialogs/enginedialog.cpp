@@ -1,10 +1,13 @@
 #include "enginedialog.h"
 
 #include <configurationmapper.h>
+#include <dialogrunners.h>
 #include <engine.h>
 #include <notification.h>
 #include <os.h>
 #include <tabwidget.h>
+
+#include <uciitemdelegate.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -109,13 +112,25 @@ EngineDialog::EngineDialog(QWidget *parent)
     setTabOrder(m_messagesText, m_tabWidget);
 
     setEditableLabel(false);
-    installValueEditor();
+    auto *delegate = new UciItemDelegate(m_data, m_tableWidget);
+    m_tableWidget->setItemDelegateForColumn(1, delegate);
+    connect(delegate, &UciItemDelegate::buttonClicked, this, &EngineDialog::buttonClicked);
     m_mapper = new ConfigurationMapper(this);
 }
 
-// The value cells are edited as text until the option editors of the widget library take
-// over; that library's delegate then also reports pressed button options to `buttonClicked`.
-void EngineDialog::installValueEditor() { }
+void EngineDialog::installRunner()
+{
+    DialogRunners::setEngineOptions([](QWidget *parent, const EngineData &data,
+                                       DialogRunners::EngineOptionsMode mode) -> std::optional<EngineData> {
+        EngineDialog dialog(parent);
+        const bool listed = mode == DialogRunners::ListMode;
+        dialog.setEngineData(data, listed ? GlobalSettings : CurrentSettings);
+        dialog.setEditableLabel(listed);
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.engineData();
+    });
+}
 
 void EngineDialog::setEngine(Engine *engine)
 {

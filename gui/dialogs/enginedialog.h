@@ -36,6 +36,9 @@ public:
     EngineData engineData();
     void applyChanges(const EngineData &data);
 
+    // Makes this dialog the one the engine list and the engine choosers of the widget library open.
+    static void installRunner();
+
     // The information of the About tab, as HTML: every engine-supplied text is escaped.
     static QString aboutText(const EngineData &data);
 
@@ -47,7 +50,6 @@ public slots:
     void buttonClicked(const QString &name);
 
 private:
-    void installValueEditor();
     void setValueText(int row, const QString &text);
 
     TabWidget *m_tabWidget;

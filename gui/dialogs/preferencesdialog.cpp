@@ -2,13 +2,16 @@
 
 #include "enginedialog.h"
 #include "messagedialog.h"
-#include "preferencecontrols.h"
 
+#include <addremovebutton.h>
 #include <analysiscache.h>
 #include <board.h>
+#include <colorlist.h>
 #include <configuration.h>
 #include <configurationmapper.h>
 #include <eboarddiscovery.h>
+#include <enginelistwidget.h>
+#include <fontedit.h>
 #include <gameboardview.h>
 #include <guiinformation.h>
 #include <hashspinbox.h>
@@ -156,9 +159,9 @@ PreferencesDialog::PreferencesDialog(QWidget *parent)
     m_tabWidget->setCurrentIndex(0);
     addLanguages();
 
-    connect(m_addEngineButton, &QToolButton::clicked, this, &PreferencesDialog::addEngine);
-    connect(m_removeEngineButton, &QToolButton::clicked, this, &PreferencesDialog::removeEngine);
-    connect(m_engineList, &QListWidget::itemActivated, this, &PreferencesDialog::configureEngine);
+    connect(m_addRemoveEngine, &AddRemoveButton::add, this, &PreferencesDialog::addEngine);
+    connect(m_addRemoveEngine, &AddRemoveButton::remove, this, &PreferencesDialog::removeEngine);
+    connect(m_engineList, &QListWidget::itemActivated, m_engineList, &EngineListWidget::configureEngine);
     connect(m_engineList->model(), &QAbstractItemModel::rowsInserted, this, &PreferencesDialog::updateActionButton);
     connect(m_engineList->model(), &QAbstractItemModel::rowsRemoved, this, &PreferencesDialog::updateActionButton);
     auto *menu = new QMenu(m_actionButton);
@@ -183,12 +186,12 @@ PreferencesDialog::PreferencesDialog(QWidget *parent)
         adjustColorList();
         updateBoardSquares();
     });
-    connect(m_boardColorsList, &ColorRows::colorChanged, this, &PreferencesDialog::updateBoardPreview);
-    connect(m_boardColorsButton, &QPushButton::clicked, m_boardColorsList, &ColorRows::resetColors);
+    connect(m_boardColorsList, &ColorList::colorChanged, this, &PreferencesDialog::updateBoardPreview);
+    connect(m_boardColorsButton, &QPushButton::clicked, m_boardColorsList, &ColorList::resetColors);
     for (QCheckBox *box : {m_boardFrameCheck, m_coordinateCheck, m_materialBalanceCheck, m_highlightCheck})
         connect(box, &QCheckBox::toggled, this, &PreferencesDialog::updateBoardPreview);
     connect(m_blindCombo, &QComboBox::currentIndexChanged, this, &PreferencesDialog::updateBoardPreview);
-    connect(m_notationButton, &QPushButton::clicked, m_notationColorList, &ColorRows::resetColors);
+    connect(m_notationButton, &QPushButton::clicked, m_notationColorList, &ColorList::resetColors);
     updateEboard();
 }
 
@@ -214,7 +217,7 @@ QWidget *PreferencesDialog::buildBoardPage()
     colorLayout->setObjectName(QStringLiteral("colorLayout"));
     auto *colorsLabel = named(new QLabel(tr("&Colors:"), tab), "boardColorslabel");
     colorLayout->addWidget(colorsLabel);
-    m_boardColorsList = named(new ColorRows(tab), "boardColorsList");
+    m_boardColorsList = named(new ColorList(tab), "boardColorsList");
     m_boardColorsList->setMaximumWidth(250);
     colorsLabel->setBuddy(m_boardColorsList);
     colorLayout->addWidget(m_boardColorsList);
@@ -265,12 +268,14 @@ QWidget *PreferencesDialog::buildNotationPage()
     QFormLayout *form = formLayout(notation);
     m_pieceCombo = combo(formats, "pieceCombo", notation);
     form->addRow(tr("&Piece format:"), m_pieceCombo);
-    m_gameFontEdit = named(new FontField(notation), "gameFontEdit");
+    m_gameFontEdit = named(new FontEdit(notation), "gameFontEdit");
+    // One line high, as the line edit it holds.
+    m_gameFontEdit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     form->addRow(tr("Game font:"), m_gameFontEdit);
     m_columnViewCheck = check(tr("Use columns for main line"), "columnViewCheck", notation);
     form->addRow(QString(), m_columnViewCheck);
     m_notationColorLabel = named(new QLabel(notation), "notationColorLabel");
-    m_notationColorList = named(new ColorRows(notation), "notationColorList");
+    m_notationColorList = named(new ColorList(notation), "notationColorList");
     form->addRow(m_notationColorLabel, m_notationColorList);
     m_notationButton = named(new QPushButton(tr("Reset colors"), notation), "notationButton");
     form->addRow(QString(), m_notationButton);
@@ -280,7 +285,8 @@ QWidget *PreferencesDialog::buildNotationPage()
     QFormLayout *exportForm = formLayout(exportGroup);
     m_exportPieceCombo = combo(formats, "exportPieceCombo", exportGroup);
     exportForm->addRow(tr("&Piece format:"), m_exportPieceCombo);
-    m_printFontEdit = named(new FontField(exportGroup), "printFontEdit");
+    m_printFontEdit = named(new FontEdit(exportGroup), "printFontEdit");
+    m_printFontEdit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     exportForm->addRow(tr("Print font:"), m_printFontEdit);
     layout->addWidget(exportGroup);
     layout->addStretch();
@@ -356,25 +362,13 @@ QWidget *PreferencesDialog::buildEnginesPage()
 {
     QWidget *tab = page("tabEngines", m_tabWidget);
     auto *layout = new QVBoxLayout(tab);
-    m_engineList = named(new QListWidget(tab), "engineList");
-    m_engineList->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::AnyKeyPressed);
-    m_engineList->setDragDropMode(QAbstractItemView::InternalMove);
-    m_engineList->setUniformItemSizes(true);
+    m_engineList = named(new EngineListWidget(tab), "engineList");
     layout->addWidget(m_engineList);
     auto *row = new QHBoxLayout;
-    auto *addRemove = named(new QWidget(tab), "addRemoveEngineWidget");
-    auto *addRemoveLayout = new QHBoxLayout(addRemove);
-    addRemoveLayout->setContentsMargins(0, 0, 0, 0);
-    addRemoveLayout->setSpacing(0);
-    m_addEngineButton = new QToolButton(addRemove);
-    m_addEngineButton->setText(QStringLiteral("+"));
-    m_addEngineButton->setToolTip(tr("Add engine"));
-    m_removeEngineButton = new QToolButton(addRemove);
-    m_removeEngineButton->setText(QStringLiteral("\u2212"));
-    m_removeEngineButton->setToolTip(tr("Remove engine"));
-    addRemoveLayout->addWidget(m_addEngineButton);
-    addRemoveLayout->addWidget(m_removeEngineButton);
-    row->addWidget(addRemove);
+    m_addRemoveEngine = named(new AddRemoveButton(tab), "addRemoveEngineWidget");
+    m_addRemoveEngine->addButton()->setToolTip(tr("Add engine"));
+    m_addRemoveEngine->removeButton()->setToolTip(tr("Remove engine"));
+    row->addWidget(m_addRemoveEngine);
     row->addStretch();
     m_actionButton = named(new QPushButton(tr("Actions"), tab), "actionButton");
     row->addWidget(m_actionButton);
@@ -579,13 +573,13 @@ void PreferencesDialog::restoreSettings()
     m_notationColorList->addItem(tr("Comment"), Palette::colorKey(C::gameViewCommentColor));
     m_notationColorList->addItem(tr("Variation"), Palette::colorKey(C::gameViewVariationColor));
     m_notationColorList->addItem(tr("Evaluation symbol"), Palette::colorKey(C::gameViewNagColor));
-    m_notationColorList->fitHeight();
+    m_notationColorList->adjustHeight();
 
     m_animationSpeedSlider->setValue((100 - configuration->intValue(C::advancedReplayAnimationSpeed)) / 10);
-    m_gameFontEdit->setFont(fontFromString(configuration->textValue(C::advancedGameFontFamily),
-                                           configuration->intValue(C::advancedGameFontSize)));
-    m_printFontEdit->setFont(fontFromString(configuration->textValue(C::advancedPrintFontFamily),
-                                            configuration->intValue(C::advancedPrintFontSize)));
+    m_gameFontEdit->setCurrentFont(fontFromString(configuration->textValue(C::advancedGameFontFamily),
+                                                  configuration->intValue(C::advancedGameFontSize)));
+    m_printFontEdit->setCurrentFont(fontFromString(configuration->textValue(C::advancedPrintFontFamily),
+                                                   configuration->intValue(C::advancedPrintFontSize)));
     fillEngineList();
     m_languageCombo->setCurrentIndex(0);
     const QString language = configuration->textValue(C::advancedLanguage);
@@ -602,10 +596,10 @@ void PreferencesDialog::saveSettings()
 {
     Configuration *configuration = Services::configuration();
     using C = Configuration;
-    const QFont gameFont = m_gameFontEdit->font();
+    const QFont gameFont = m_gameFontEdit->currentFont();
     configuration->setValue(C::advancedGameFontFamily, gameFont.family());
     configuration->setValue(C::advancedGameFontSize, gameFont.pointSize());
-    const QFont printFont = m_printFontEdit->font();
+    const QFont printFont = m_printFontEdit->currentFont();
     configuration->setValue(C::advancedPrintFontFamily, printFont.family());
     configuration->setValue(C::advancedPrintFontSize, printFont.pointSize());
 
@@ -622,7 +616,7 @@ void PreferencesDialog::saveSettings()
     }
     // The engine list shares the group "Engines" with settings keys and rewrites the group
     // whole: it goes first, so that the written store holds both.
-    m_engines.save(EngineList::settingsGroup);
+    m_engineList->saveSettings();
     configuration->saveSettings();
 }
 
@@ -675,7 +669,7 @@ void PreferencesDialog::adjustColorList()
     const bool plain = plainColorsChosen();
     m_boardColorsList->setColorVisible(Configuration::boardLightColor, plain);
     m_boardColorsList->setColorVisible(Configuration::boardDarkColor, plain);
-    m_boardColorsList->fitHeight();
+    m_boardColorsList->adjustHeight();
 }
 
 void PreferencesDialog::updateBoardPieces()
@@ -714,11 +708,7 @@ void PreferencesDialog::updateBoardPreview()
 
 void PreferencesDialog::fillEngineList()
 {
-    m_engines.clear();
-    m_engines.restore(EngineList::settingsGroup);
-    m_engineList->clear();
-    for (const EngineData &engine : std::as_const(m_engines))
-        m_engineList->addItem(engine.label());
+    m_engineList->restoreSettings();
     updateActionButton();
 }
 
@@ -729,37 +719,15 @@ void PreferencesDialog::updateActionButton()
 
 void PreferencesDialog::addEngine()
 {
-    const QString path = MessageDialog::selectExecutable(tr("Select engine executable"), QStringLiteral("Engines"));
-    if (path.isEmpty())
-        return;
-    EngineData engine;
-    engine.detectEngine(path);
-    if (!engine.isValid())
-        return;
-    m_engines.append(engine);
-    m_engineList->addItem(engine.label());
-    m_engineList->setCurrentRow(m_engineList->count() - 1);
+    m_engineList->addEngine();
 }
 
 void PreferencesDialog::removeEngine()
 {
-    const int row = m_engineList->currentRow();
-    if (row < 0 || row >= m_engines.size())
-        return;
-    m_engines.removeAt(row);
-    delete m_engineList->takeItem(row);
+    m_engineList->removeEngine(m_engineList->currentItem());
 }
 
 void PreferencesDialog::configureEngine()
 {
-    const int row = m_engineList->currentRow();
-    if (row < 0 || row >= m_engines.size())
-        return;
-    EngineDialog dialog(this);
-    dialog.setEngineData(m_engines.at(row), EngineDialog::GlobalSettings);
-    dialog.setEditableLabel(true);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    m_engines[row] = dialog.engineData();
-    m_engineList->item(row)->setText(m_engines.at(row).label());
+    m_engineList->configureEngine(m_engineList->currentItem());
 }

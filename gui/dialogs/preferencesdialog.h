@@ -5,11 +5,11 @@
 
 #include "dialog.h"
 
-#include <enginelist.h>
-
-class ColorRows;
+class AddRemoveButton;
+class ColorList;
 class ConfigurationMapper;
-class FontField;
+class EngineListWidget;
+class FontEdit;
 class GameBoardView;
 class HashSpinBox;
 class PathEdit;
@@ -18,12 +18,10 @@ class QCheckBox;
 class QComboBox;
 class QDialogButtonBox;
 class QLabel;
-class QListWidget;
 class QPushButton;
 class QSlider;
 class QSpinBox;
 class QTabWidget;
-class QToolButton;
 class SquareTheme;
 
 class PreferencesDialog : public Dialog
@@ -72,7 +70,7 @@ private:
     QTabWidget *m_tabWidget;
     QDialogButtonBox *m_buttonBox;
     // Board
-    ColorRows *m_boardColorsList;
+    ColorList *m_boardColorsList;
     QPushButton *m_boardColorsButton;
     QCheckBox *m_bestMoveCheck;
     QCheckBox *m_highlightCheck;
@@ -86,13 +84,13 @@ private:
     QComboBox *m_boardThemeCombo;
     // Notation
     QComboBox *m_pieceCombo;
-    FontField *m_gameFontEdit;
+    FontEdit *m_gameFontEdit;
     QCheckBox *m_columnViewCheck;
     QLabel *m_notationColorLabel;
-    ColorRows *m_notationColorList;
+    ColorList *m_notationColorList;
     QPushButton *m_notationButton;
     QComboBox *m_exportPieceCombo;
-    FontField *m_printFontEdit;
+    FontEdit *m_printFontEdit;
     // Moves
     QComboBox *m_moveAutocompleteCombo;
     QComboBox *m_moveQualityCombo;
@@ -105,9 +103,8 @@ private:
     QSpinBox *m_evaluationWinSpin;
     QSpinBox *m_evaluationEasyWinSpin;
     // Engines
-    QListWidget *m_engineList;
-    QToolButton *m_addEngineButton;
-    QToolButton *m_removeEngineButton;
+    EngineListWidget *m_engineList;
+    AddRemoveButton *m_addRemoveEngine;
     QPushButton *m_actionButton;
     HashSpinBox *m_hashSpin;
     HashSpinBox *m_nalimovCacheSpin;
@@ -128,5 +125,4 @@ private:
     PieceTheme *m_pieceTheme;
     SquareTheme *m_squareTheme;
     ConfigurationMapper *m_mapper = nullptr;
-    EngineList m_engines;
 };

@@ -4,6 +4,7 @@
 
 #include <appenvironment.h>
 #include <configuration.h>
+#include <dialogrunners.h>
 #include <engine.h>
 #include <notification.h>
 #include <os.h>
@@ -14,12 +15,16 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
+#include <uciitemdelegate.h>
 
 #include <gtest/gtest.h>
 #include <qstringprinter.h>
@@ -300,5 +305,38 @@ TEST(EngineDialog, LiveSessionReceivesOnlyDifferencesAndCancelUndoesAPressedButt
         dialog.reject();
         session.settle();
         EXPECT_EQ(session.settings(), QStringList {QStringLiteral("setoption name Skill Level value 20")});
+    }
+}
+
+TEST(EngineDialog, InstalledRunnerEditsListRecordsWithTheirLabelAndTunesOthersWithout)
+{
+    EngineDialog::installRunner();
+    const auto restore = qScopeGuard([] { DialogRunners::setEngineOptions({}); });
+    struct Case {
+        DialogRunners::EngineOptionsMode mode;
+        bool labelShown;
+        bool accept;
+    };
+    for (const Case &c : {Case{DialogRunners::ListMode, true, true}, Case{DialogRunners::PlainMode, false, true},
+                          Case{DialogRunners::ListMode, true, false}}) {
+        bool labelShown = !c.labelShown;
+        bool delegated = false;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<EngineDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            auto *label = dialog->findChild<QLineEdit *>(QStringLiteral("labelEdit"));
+            labelShown = label->isVisibleTo(dialog);
+            if (labelShown)
+                label->setText(QStringLiteral("Renamed"));
+            delegated = qobject_cast<UciItemDelegate *>(table(*dialog)->itemDelegateForColumn(1)) != nullptr;
+            c.accept ? dialog->accept() : dialog->reject();
+        });
+        const std::optional<EngineData> result = DialogRunners::engineOptions(nullptr, stockfishRecord(), c.mode);
+        EXPECT_EQ(labelShown, c.labelShown) << c.mode;
+        EXPECT_TRUE(delegated);
+        ASSERT_EQ(result.has_value(), c.accept) << c.mode;
+        if (result)
+            EXPECT_EQ(result->label(), c.labelShown ? QStringLiteral("Renamed") : stockfishRecord().label()) << c.mode;
     }
 }

@@ -1,8 +1,8 @@
 #include "preferencesdialog.h"
-#include "preferencecontrols.h"
 
 #include <analysiscache.h>
 #include <appenvironment.h>
+#include <colorlist.h>
 #include <configuration.h>
 #include <enginelist.h>
 #include <gameboardview.h>
@@ -137,6 +137,14 @@ protected:
     }
 };
 
+// Picks a colour on a row as the colour dialog would.
+void pickColor(ColorList *list, Configuration::Key key, const QString &name)
+{
+    ColorList::setChooser([&](QWidget *, const QColor &) { return QColor(name); });
+    list->editItemColor(list->itemFor(key));
+    ColorList::setChooser({});
+}
+
 } // namespace
 
 TEST_F(PreferencesDialogTest, OkStoresEveryKeyAndWritesItToDisk)
@@ -270,7 +278,7 @@ TEST_F(PreferencesDialogTest, BoardPageColourRowsThemesAndPreview)
     const auto restore = qScopeGuard([] { Paths::setDataRoot(apptest::dataRoot()); });
     apptest::setSetting(Configuration::boardPieceTheme, QStringLiteral("No such set"));
     PreferencesDialog dialog;
-    auto *colors = child<ColorRows>(dialog, "boardColorsList");
+    auto *colors = child<ColorList>(dialog, "boardColorsList");
     auto *themes = child<QComboBox>(dialog, "boardThemeCombo");
     const auto rowHidden = [&](int row) { return colors->item(row)->isHidden(); };
     EXPECT_EQ(child<QComboBox>(dialog, "pieceThemeCombo")->currentText(),
@@ -281,8 +289,8 @@ TEST_F(PreferencesDialogTest, BoardPageColourRowsThemesAndPreview)
     EXPECT_TRUE(rowHidden(1));
 
     // Reset skips the hidden rows.
-    colors->setColor(Configuration::boardLightColor, QColor(QStringLiteral("#123456")));
-    colors->setColor(Configuration::boardFrameColor, QColor(QStringLiteral("#654321")));
+    pickColor(colors, Configuration::boardLightColor, QStringLiteral("#123456"));
+    pickColor(colors, Configuration::boardFrameColor, QStringLiteral("#654321"));
     child<QPushButton>(dialog, "boardColorsButton")->click();
     EXPECT_EQ(colors->color(Configuration::boardLightColor).name(), QStringLiteral("#123456"));
     EXPECT_EQ(colors->color(Configuration::boardFrameColor).name(), QStringLiteral("#000000"));
@@ -292,7 +300,7 @@ TEST_F(PreferencesDialogTest, BoardPageColourRowsThemesAndPreview)
     EXPECT_FALSE(rowHidden(1));
     auto *preview = child<GameBoardView>(dialog, "boardView");
     EXPECT_EQ(preview->color(BoardView::LightSquare).name(), QStringLiteral("#123456"));
-    colors->setColor(Configuration::boardDarkColor, QColor(QStringLiteral("#0000ff")));
+    pickColor(colors, Configuration::boardDarkColor, QStringLiteral("#0000ff"));
     EXPECT_EQ(preview->color(BoardView::DarkSquare).name(), QStringLiteral("#0000ff"));
 
     // A move on the preview is played there only.
@@ -315,9 +323,9 @@ TEST_F(PreferencesDialogTest, NotationColoursGoToTheKeysOfTheActivePalette)
     PreferencesDialog dialog;
     EXPECT_EQ(child<QLabel>(dialog, "notationColorLabel")->text(),
               dark ? QStringLiteral("Colors for Dark mode:") : QStringLiteral("Colors for Light mode:"));
-    auto *colors = child<ColorRows>(dialog, "notationColorList");
+    auto *colors = child<ColorList>(dialog, "notationColorList");
     const auto mainline = Palette::colorKey(Configuration::gameViewMainlineColor);
-    colors->setColor(mainline, QColor(QStringLiteral("#112233")));
+    pickColor(colors, mainline, QStringLiteral("#112233"));
     button(dialog, QDialogButtonBox::Ok)->click();
     EXPECT_EQ(stored(mainline).toString(), QStringLiteral("#112233"));
     const int other = dark ? Configuration::gameViewMainlineColor : Configuration::gameViewMainlineColorDark;

@@ -19,6 +19,7 @@
 #include <tagcompleter.h>
 
 #include <configuration.h>
+#include <enginelist.h>
 #include <moveformatter.h>
 #include <paths.h>
 #include <piecetheme.h>
@@ -196,13 +197,19 @@ int main(int argc, char *argv[])
     report.exec();
 
     // The settings dialogs over a fresh settings store, an empty database and stockfish.
-    AnnotationDialog annotation(&window);
-    grabModal(QStringLiteral("annotationdialog"));
-    annotation.exec();
     EngineData stockfish;
     stockfish.setExecutable(QStringLiteral("/usr/games/stockfish"));
     stockfish.setLabel(QStringLiteral("Stockfish"));
-    if (stockfish.retrieveOptionList()) {
+    const bool haveStockfish = stockfish.retrieveOptionList();
+    if (haveStockfish) {
+        EngineList engines;
+        engines.append(stockfish);
+        engines.save(EngineList::settingsGroup);
+    }
+    AnnotationDialog annotation(&window);
+    grabModal(QStringLiteral("annotationdialog"));
+    annotation.exec();
+    if (haveStockfish) {
         EngineDialog engine(&window);
         engine.setEngineData(stockfish, EngineDialog::GlobalSettings);
         engine.setEditableLabel(true);
