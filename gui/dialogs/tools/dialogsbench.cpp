@@ -118,9 +118,11 @@ int main(int argc, char *argv[])
     }
     games.close();
     const QString path = root.filePath(QStringLiteral("extra.tqp"));
-    if (QProcess::execute(QCoreApplication::applicationDirPath() + QStringLiteral("/dbtool"),
-                          {QStringLiteral("--cache"), root.filePath(QStringLiteral("dbcache")), QStringLiteral("import"), path, pgn})
-        != 0) {
+    QProcess dbtool;
+    dbtool.setStandardOutputFile(QProcess::nullDevice());
+    dbtool.start(QCoreApplication::applicationDirPath() + QStringLiteral("/dbtool"),
+                 {QStringLiteral("--cache"), root.filePath(QStringLiteral("dbcache")), QStringLiteral("import"), path, pgn});
+    if (!dbtool.waitForFinished(600000) || dbtool.exitCode() != 0) {
         out << "extra-tag scan: dbtool import failed\n";
         return 1;
     }
