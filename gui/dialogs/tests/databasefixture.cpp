@@ -34,10 +34,16 @@ QString makeDatabase(const QTemporaryDir &folder, const QString &name, int games
         EXPECT_TRUE(bool(database.create()));
         return path;
     }
+    return makeDatabaseFromPgn(folder, name, pgnGames(games));
+}
+
+QString makeDatabaseFromPgn(const QTemporaryDir &folder, const QString &name, const QString &pgnText)
+{
+    const QString path = folder.filePath(name);
     const QString pgn = folder.filePath(name + QStringLiteral(".source.pgn"));
     QFile file(pgn);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(pgnGames(games).toUtf8());
+    file.write(pgnText.toUtf8());
     file.close();
     const QString dbtool = QString::fromStdString(testpaths::binDir()) + QStringLiteral("/dbtool");
     QProcess process;

@@ -15,6 +15,8 @@ namespace dbtest {
 QString pgnGames(int games);
 // Creates the database file (empty for 0 games); the file's path.
 QString makeDatabase(const QTemporaryDir &folder, const QString &name, int games);
+// Creates the database file from the PGN text; the file's path.
+QString makeDatabaseFromPgn(const QTemporaryDir &folder, const QString &name, const QString &pgnText);
 // Opens the file and waits until its indexing has ended.
 std::unique_ptr<Database> openDatabase(const QString &path);
 

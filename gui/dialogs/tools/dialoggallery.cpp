@@ -7,6 +7,7 @@
 #include <preferencesdialog.h>
 #include <dialog.h>
 #include <logdialog.h>
+#include <managedatabasedialog.h>
 #include <reportdialog.h>
 #include <runtimeinfo.h>
 #include <urldialog.h>
@@ -271,6 +272,42 @@ int main(int argc, char *argv[])
         const QString shot = QDir(g_folder).filePath(QStringLiteral("searchedit-completion.png"));
         screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(shot);
         QTextStream(stdout) << shot << '\n';
+    }
+
+    // The database management window, each page, over games with two extra tags and one game marked.
+    {
+        const QString pgn = fixtures.filePath(QStringLiteral("extra.pgn"));
+        QFile file(pgn);
+        file.open(QIODevice::WriteOnly);
+        for (int game = 1; game <= 12; ++game) {
+            file.write(QStringLiteral("[Event \"Open\"]\n[White \"Player %1\"]\n[Black \"Player %2\"]\n[Result \"1-0\"]\n%3\n"
+                                      "1. e4 e5 1-0\n\n")
+                           .arg(game)
+                           .arg(game + 1)
+                           .arg(game % 3 ? QStringLiteral("[Opening \"Open Game\"]\n[Source \"Club\"]\n") : QString())
+                           .toUtf8());
+        }
+        file.close();
+        const QString path = fixtures.filePath(QStringLiteral("Club archive.tqp"));
+        QProcess::execute(QCoreApplication::applicationDirPath() + QStringLiteral("/dbtool"),
+                          {QStringLiteral("--cache"), fixtures.filePath(QStringLiteral("cache")), QStringLiteral("import"),
+                           path, pgn});
+        Database database(path);
+        database.open();
+        QTest::qWaitFor([&] { return !database.isLockedBy(DatabaseProtection::Indexing); }, 60000);
+        database.toggleDeleted(2, true);
+        database.setConfiguration(Database::ConfigFlipPlayers, QStringList {QStringLiteral("Player 1"), QStringLiteral("Me*")});
+        ManageDatabaseDialog manage(&database, &window);
+        manage.setSortingAllowed(true);
+        manage.show();
+        const char *manPages[] = {"cleanup", "statistics", "duplicates", "flip", "extratags"};
+        auto *tabs = manage.findChild<QTabWidget *>(QStringLiteral("tabWidget"));
+        for (int page = 0; page < 5; ++page) {
+            tabs->setCurrentIndex(page);
+            QTest::qWait(page == 4 ? 1500 : 100);
+            save(&manage, QStringLiteral("managedatabase-%1").arg(QLatin1String(manPages[page])));
+        }
+        manage.close();
     }
 
     // The preview of an engine line, three plies in.

@@ -9,8 +9,13 @@
 #include <paths.h>
 #include <services.h>
 
+#include <database.h>
+#include <extratags.h>
+
 #include <QApplication>
 #include <QDir>
+#include <QProcess>
+#include <QThread>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -24,6 +29,7 @@ namespace {
 constexpr int tablebaseFiles = 20000;
 constexpr int logLines = 100000;
 constexpr int rounds = 5;
+constexpr int scanGames = 100000;
 
 QTextStream out(stdout);
 
@@ -97,5 +103,40 @@ int main(int argc, char *argv[])
                .arg(logLines)
                .arg(narrow, 0, 'f', 1)
                .arg(widen, 0, 'f', 1);
+
+    // The extra-tag scan of the database management window (a task off the GUI thread) over
+    // a database made by dbtool, every tenth game holding two extra tags.
+    const QString pgn = root.filePath(QStringLiteral("extra.pgn"));
+    QFile games(pgn);
+    games.open(QIODevice::WriteOnly);
+    for (int game = 1; game <= scanGames; ++game) {
+        games.write(QStringLiteral("[White \"White %1\"]\n[Black \"Black %2\"]\n[Result \"1-0\"]\n%3\n1. e4 e5 2. Nf3 1-0\n\n")
+                        .arg(game % 5000)
+                        .arg(game % 4999)
+                        .arg(game % 10 ? QString() : QStringLiteral("[Source \"Club\"]\n[Stage \"Final\"]\n"))
+                        .toUtf8());
+    }
+    games.close();
+    const QString path = root.filePath(QStringLiteral("extra.tqp"));
+    QProcess dbtool;
+    dbtool.setStandardOutputFile(QProcess::nullDevice());
+    dbtool.start(QCoreApplication::applicationDirPath() + QStringLiteral("/dbtool"),
+                 {QStringLiteral("--cache"), root.filePath(QStringLiteral("dbcache")), QStringLiteral("import"), path, pgn});
+    if (!dbtool.waitForFinished(600000) || dbtool.exitCode() != 0) {
+        out << "extra-tag scan: dbtool import failed\n";
+        return 1;
+    }
+    Database database(path);
+    database.open();
+    while (database.isLockedBy(DatabaseProtection::Indexing)) {
+        QApplication::processEvents();
+        QThread::msleep(10);
+    }
+    ExtraTags scanner(&database);
+    const double scan = bestOf([&] { scanner.scan(); });
+    out << QStringLiteral("extra-tag scan of %1 games (%2 with extra tags): %3 ms (target < 1000 ms)\n")
+               .arg(scanGames)
+               .arg(scanner.games().size())
+               .arg(scan, 0, 'f', 1);
     return 0;
 }
