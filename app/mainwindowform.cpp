@@ -19,21 +19,22 @@ QString tr(const char *text)
 }
 
 // A menu's content: entry texts, "-" for a separator, ">name" for a submenu.
-struct MenuSpec
+struct MenuLayout
 {
     const char *objectName;
     const char *title;
     QList<const char *> items;
 };
 
-struct EntrySpec
+// A menu entry: its text and the action key (with its value) it requests.
+struct ActionEntry
 {
     const char *text;
     int key;
     int value = 0;
 };
 
-const EntrySpec kEntries[] = {
+const ActionEntry kEntries[] = {
     {"&New...", 23}, {"&Open...", 19}, {"Open work database", 28}, {"Open played games", 26},
     {"Open engine games", 27}, {"Open URL...", 20}, {"&Reload", 137}, {"Import...", 87}, {"Export...", 40},
     {"&Close tab", 18}, {"&Quit", 17}, {"Current &game", 16}, {"Games from &filter", 78},
@@ -62,7 +63,7 @@ const EntrySpec kEntries[] = {
     {"Next move", 127}, {"End of the game", 132}, {"Autoplay", 80}, {"Insert best move", 101}, {"Recent games", 0},
 };
 
-const MenuSpec kMenus[] = {
+const MenuLayout kMenus[] = {
     {"menuFile", "&File",
         {"&New...", "&Open...", "Open work database", "Open played games", "Open engine games", "Open URL...", "&Reload",
             "-", "Import...", "Export...", ">menuPrint", "-", "&Close tab", "&Quit"}},
@@ -100,7 +101,7 @@ const MenuSpec kMenus[] = {
 
 const char *const kMenuBar[] = {"menuFile", "menuEdit", "menuView", "menuGame", "menuPlay", "menuDatabase", "menuHelp"};
 
-const MenuSpec kToolBars[] = {
+const MenuLayout kToolBars[] = {
     {"fileToolbar", "", {"&Open...", "Preferences...", "Connect eboard"}},
     {"remoteToolbar", "", {"&Reload", "-"}},
     {"databaseToolbar", "", {"Game Explorer", "Player Explorer", "Search &header", "Next", "Previous", "Recent games", "-"}},
@@ -196,8 +197,8 @@ void MainWindowForm::setup(QMainWindow *window, GameHistoryMenu *historyMenu)
     window->setAcceptDrops(true);
     window->setWindowTitle(tr("TORVEX Quillon Pro"));
 
-    for (const EntrySpec &spec : kEntries)
-        make(window, QString::fromUtf8(spec.text), spec.key, spec.value);
+    for (const ActionEntry &entry : kEntries)
+        make(window, QString::fromUtf8(entry.text), entry.key, entry.value);
     for (const char *text : kCheckable)
         m_entries.value(QString::fromUtf8(text))->setCheckable(true);
     m_entries.value(QStringLiteral("Last engine"))->setCheckable(false);
@@ -216,15 +217,15 @@ void MainWindowForm::setup(QMainWindow *window, GameHistoryMenu *historyMenu)
             action->setMenuRole(QAction::NoRole);
 
     analysisMenu = new AnalysisMenu(window);
-    for (const MenuSpec &spec : kMenus) {
-        QMenu *menu = QLatin1String(spec.objectName) == QLatin1String("menuAnalysis") ? analysisMenu : new QMenu(window);
-        menu->setObjectName(QString::fromLatin1(spec.objectName));
-        menu->setTitle(tr(spec.title));
+    for (const MenuLayout &layout : kMenus) {
+        QMenu *menu = QLatin1String(layout.objectName) == QLatin1String("menuAnalysis") ? analysisMenu : new QMenu(window);
+        menu->setObjectName(QString::fromLatin1(layout.objectName));
+        menu->setTitle(tr(layout.title));
         m_menus.insert(menu->objectName(), menu);
     }
-    for (const MenuSpec &spec : kMenus) {
-        QMenu *menu = m_menus.value(QString::fromLatin1(spec.objectName));
-        for (const char *item : spec.items) {
+    for (const MenuLayout &layout : kMenus) {
+        QMenu *menu = m_menus.value(QString::fromLatin1(layout.objectName));
+        for (const char *item : layout.items) {
             const QString text = QString::fromUtf8(item);
             if (text == QLatin1String("-"))
                 menu->addSeparator();
@@ -241,16 +242,16 @@ void MainWindowForm::setup(QMainWindow *window, GameHistoryMenu *historyMenu)
     window->setMenuBar(bar);
 
     m_entries.value(QStringLiteral("Recent games"))->setMenu(historyMenu);
-    for (const MenuSpec &spec : kToolBars) {
+    for (const MenuLayout &layout : kToolBars) {
         auto *toolBar = new QToolBar(tr("toolBar"), window);
-        toolBar->setObjectName(QString::fromLatin1(spec.objectName));
+        toolBar->setObjectName(QString::fromLatin1(layout.objectName));
         toolBar->setIconSize(QSize(32, 32));
         toolBar->setMovable(false);
         toolBar->setFloatable(false);
         toolBar->setAllowedAreas(Qt::TopToolBarArea);
         if (toolBar->objectName() != QLatin1String("fileToolbar") && toolBar->objectName() != QLatin1String("remoteToolbar"))
             toolBar->setContextMenuPolicy(Qt::PreventContextMenu);
-        for (const char *item : spec.items) {
+        for (const char *item : layout.items) {
             const QString text = QString::fromUtf8(item);
             if (text == QLatin1String("-"))
                 toolBar->addSeparator();
