@@ -14,6 +14,8 @@
 #include <messagedialog.h>
 #include <setupdialog.h>
 #include <boardpreview.h>
+#include <calendardialog.h>
+#include <daterangedialog.h>
 
 #include <database.h>
 #include <searchedit.h>
@@ -344,6 +346,19 @@ int main(int argc, char *argv[])
         setup.setupBoardWidget()->boardView()->setPieceAt(WhiteQueen, 3, NoSquare);
         grabModal(QStringLiteral("setupdialog-illegal"));
         setup.exec();
+    }
+
+    // The date choosers: one date, and a range across two months.
+    {
+        CalendarDialog calendar(&window);
+        calendar.setDate(QDate(2024, 2, 29));
+        grabModal(QStringLiteral("calendardialog"));
+        calendar.exec();
+        DateRangeDialog range(&window);
+        range.setStartingDate(QDate(2023, 11, 18));
+        range.setFinishDate(QDate(2024, 1, 7));
+        grabModal(QStringLiteral("daterangedialog"));
+        range.exec();
     }
 
     return g_failures == 0 ? 0 : 1;
