@@ -16,6 +16,7 @@
 #include <boardpreview.h>
 #include <calendardialog.h>
 #include <commentdialog.h>
+#include <editheaderdialog.h>
 #include <promotiondialog.h>
 #include <reorderdialog.h>
 #include <variationdialog.h>
@@ -442,6 +443,24 @@ int main(int argc, char *argv[])
         ReorderDialog reorder(&game, &tab);
         grabModal(QStringLiteral("reorderdialog"));
         reorder.exec();
+    }
+
+    // The header editor, each page, over a filled header.
+    {
+        TagList tags;
+        const char *pairs[][2] = {{"White", "Kasparov, Garry"}, {"Black", "Karpov, Anatoly"}, {"WhiteElo", "2740"},
+                                  {"BlackElo", "2705"}, {"Event", "World Championship 32nd"}, {"Site", "Moscow URS"},
+                                  {"Date", "1985.11.09"}, {"EventDate", "1985.09.03"}, {"Round", "24"}, {"ECO", "B85"},
+                                  {"Result", "1-0"}, {"Annotator", "Club trainer"}, {"Source", "Club library"}};
+        for (const auto &pair : pairs)
+            tags.setValue(QString::fromLatin1(pair[0]), QString::fromLatin1(pair[1]));
+        for (int page = 0; page < 2; ++page) {
+            EditHeaderDialog header(nullptr, 0, &window);
+            header.setTags(tags);
+            header.findChild<QTabWidget *>(QStringLiteral("tabWidget"))->setCurrentIndex(page);
+            grabModal(page == 0 ? QStringLiteral("editheaderdialog") : QStringLiteral("editheaderdialog-extra"));
+            header.exec();
+        }
     }
 
     return g_failures == 0 ? 0 : 1;
