@@ -12,8 +12,10 @@
 #include <runtimeinfo.h>
 #include <urldialog.h>
 #include <messagedialog.h>
+#include <pathdialog.h>
 #include <setupdialog.h>
 #include <boardpreview.h>
+#include <bookdialog.h>
 #include <calendardialog.h>
 #include <commentdialog.h>
 #include <editheaderdialog.h>
@@ -461,6 +463,26 @@ int main(int argc, char *argv[])
             grabModal(page == 0 ? QStringLiteral("editheaderdialog") : QStringLiteral("editheaderdialog-extra"));
             header.exec();
         }
+    }
+
+    // The path lists: the CTG books, and the tablebase folders of a path field.
+    {
+        QStringList books;
+        for (const char *name : {"Books/Modern openings.ctg", "Books/Club repertoire.ctg", "Books/Endgame studies.ctg"}) {
+            const QString path = fixtures.filePath(QString::fromLatin1(name));
+            QDir().mkpath(QFileInfo(path).path());
+            QFile(path).open(QIODevice::WriteOnly);
+            books.append(path);
+        }
+        Services::configuration()->setValue(Configuration::bookFilenames, books);
+        BookDialog bookList(&window);
+        grabModal(QStringLiteral("bookdialog"));
+        bookList.exec();
+        PathDialog folders(&window);
+        folders.setFolderMode(true);
+        folders.setPaths({fixtures.filePath(QStringLiteral("Syzygy")), fixtures.filePath(QStringLiteral("Endgames"))});
+        grabModal(QStringLiteral("pathdialog-folders"));
+        folders.exec();
     }
 
     return g_failures == 0 ? 0 : 1;
