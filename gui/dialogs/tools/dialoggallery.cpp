@@ -2,6 +2,7 @@
 // given as the argument. Run under Xvfb: build/bin/dialog-gallery OUTDIR
 #include <aboutdialog.h>
 #include <annotationdialog.h>
+#include <ecobrowserdialog.h>
 #include <enginedialog.h>
 #include <exportdialog.h>
 #include <preferencesdialog.h>
@@ -41,6 +42,7 @@
 #include <QTemporaryDir>
 #include <QFont>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTextStream>
 #include <QTimer>
@@ -344,6 +346,16 @@ int main(int argc, char *argv[])
         setup.setupBoardWidget()->boardView()->setPieceAt(WhiteQueen, 3, NoSquare);
         grabModal(QStringLiteral("setupdialog-illegal"));
         setup.exec();
+    }
+
+    // The ECO browser on a filtered list, as the header search opens it.
+    {
+        EcoBrowserDialog eco(&window);
+        eco.setEco(QStringLiteral("B90-B99"));
+        eco.findChild<QLineEdit *>(QStringLiteral("filterEdit"))->setText(QStringLiteral("sicilian"));
+        eco.setEco(QStringLiteral("B90-B99"));
+        grabModal(QStringLiteral("ecobrowserdialog"));
+        eco.exec();
     }
 
     return g_failures == 0 ? 0 : 1;
