@@ -3,6 +3,7 @@
 #include <aboutdialog.h>
 #include <annotationdialog.h>
 #include <ecobrowserdialog.h>
+#include <selectmovesdialog.h>
 #include <enginedialog.h>
 #include <exportdialog.h>
 #include <preferencesdialog.h>
@@ -356,6 +357,19 @@ int main(int argc, char *argv[])
         eco.setEco(QStringLiteral("B90-B99"));
         grabModal(QStringLiteral("ecobrowserdialog"));
         eco.exec();
+    }
+
+    // The move selection over canned merits (the gallery runs no helper), two moves preselected.
+    {
+        SelectMovesDialog select(&window);
+        select.setMoves(Board(QStringLiteral("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4")),
+                        QStringLiteral("f3g5 d2d4"));
+        QList<QString> lines;
+        for (const char *move : {"e1g1", "d2d3", "f3g5", "d2d4", "b1c3", "c2c3", "d1e2", "c4b5", "a2a4", "h2h3"})
+            lines.append(QStringLiteral("info depth 12 score cp 30 merit 4 pv %1").arg(QLatin1String(move)));
+        select.merits(lines);
+        grabModal(QStringLiteral("selectmovesdialog"));
+        select.exec();
     }
 
     return g_failures == 0 ? 0 : 1;
