@@ -4,6 +4,7 @@
 #include <annotationdialog.h>
 #include <ecobrowserdialog.h>
 #include <selectmovesdialog.h>
+#include <positionsearchdialog.h>
 #include <enginedialog.h>
 #include <exportdialog.h>
 #include <preferencesdialog.h>
@@ -31,6 +32,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QPlainTextEdit>
 #include <QDir>
 #include <QFile>
@@ -370,6 +372,19 @@ int main(int argc, char *argv[])
         select.merits(lines);
         grabModal(QStringLiteral("selectmovesdialog"));
         select.exec();
+    }
+
+    // The position search: the exact position, then a material search with the bishop row.
+    {
+        PositionSearchDialog search(&window);
+        search.setGameCount(2345);
+        search.setCopyPosition(Board(QStringLiteral("r1bqkbnr/1pp2ppp/p1p5/4p3/4P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 5")));
+        grabModal(QStringLiteral("positionsearchdialog"));
+        search.exec();
+        search.findChild<QComboBox *>(QStringLiteral("modeCombo"))->setCurrentIndex(3);
+        search.setupBoardWidget()->boardView()->setMarkedSquares({8, 1});
+        grabModal(QStringLiteral("positionsearchdialog-material"));
+        search.exec();
     }
 
     return g_failures == 0 ? 0 : 1;
