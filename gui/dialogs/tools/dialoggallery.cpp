@@ -5,6 +5,8 @@
 #include <ecobrowserdialog.h>
 #include <selectmovesdialog.h>
 #include <positionsearchdialog.h>
+#include <tablebasedialog.h>
+#include <tablebasequery.h>
 #include <enginedialog.h>
 #include <exportdialog.h>
 #include <preferencesdialog.h>
@@ -385,6 +387,30 @@ int main(int argc, char *argv[])
         search.setupBoardWidget()->boardView()->setMarkedSquares({8, 1});
         grabModal(QStringLiteral("positionsearchdialog-material"));
         search.exec();
+    }
+
+    // The online tablebase over a canned answer and best line (the gallery has no service).
+    {
+        TablebaseDialog tablebase(&window);
+        const Board won(QStringLiteral("8/8/8/4k3/8/8/8/3QK3 w - - 0 60"));
+        tablebase.setPosition(won);
+        QStringList answer {QStringLiteral("moves ") + won.toFen()};
+        const struct
+        {
+            const char *move;
+            const char *word;
+            int distance;
+        } moves[] = {{"d1d4", "Win", 9}, {"d1d5", "Win", 9}, {"d1g4", "Win", 10}, {"d1b3", "Win", 11},
+            {"e1e2", "Win", 11}, {"d1d8", "Draw", 0}, {"d1d6", "Loss", 2}};
+        for (const auto &m : moves)
+            answer << QStringLiteral("%1 x %2 %3").arg(QLatin1String(m.move), QLatin1String(m.word)).arg(m.distance);
+        auto *query = tablebase.findChild<TablebaseQuery *>();
+        query->setTablebaseContent(answer.join(QLatin1Char('\n')), won);
+        emit query->updated();
+        tablebase.findChild<TablebaseLineQuery *>()->parseResponse(
+            QStringLiteral("d1d4 e5e6 e1e2 e6f5 e2f3 f5e6 f3f4 e6f6 d4d5 f6g6 d5e5 g6f7 f4g5 f7g8"));
+        grabModal(QStringLiteral("tablebasedialog"));
+        tablebase.exec();
     }
 
     return g_failures == 0 ? 0 : 1;
