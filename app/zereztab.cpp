@@ -20,6 +20,7 @@
 #include <services.h>
 #include <sessions.h>
 #include <tooldock.h>
+#include <variationdialog.h>
 
 #include <QKeyEvent>
 #include <QTimer>
@@ -178,8 +179,16 @@ void ZerezTab::showVariationPopup()
 {
     if (!queryChangeMove())
         return;
-    // The variation chooser comes with the dialogs; until then a step follows the main line.
-    moveBy(1);
+    if (m_game.variations().isEmpty()) {
+        moveBy(1);
+        return;
+    }
+    // Not modal: it closes itself on a choice, on Left, when it loses the focus, and when the
+    // board shows another position.
+    auto *popup = new VariationDialog(&m_game, this);
+    connect(popup, &VariationDialog::actionRequested, this, &ZerezTab::handleAction);
+    connect(m_board, &BoardView::positionChanged, popup, &QWidget::close);
+    popup->show();
 }
 
 void ZerezTab::setActionChecked(ActionKey key, bool on)

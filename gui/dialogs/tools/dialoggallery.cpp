@@ -19,6 +19,12 @@
 #include <messagedialog.h>
 #include <setupdialog.h>
 #include <boardpreview.h>
+#include <calendardialog.h>
+#include <commentdialog.h>
+#include <promotiondialog.h>
+#include <reorderdialog.h>
+#include <variationdialog.h>
+#include <daterangedialog.h>
 
 #include <database.h>
 #include <searchedit.h>
@@ -49,6 +55,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTextBrowser>
 #include <QTextStream>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -59,6 +66,7 @@
 #include <setupboardwidget.h>
 
 #include <functional>
+#include <game.h>
 
 namespace {
 
@@ -95,6 +103,24 @@ void grabModal(const QString &name)
             dialog->reject();
     });
 }
+
+// A notation panel stand-in: the game text with the line of its current move, found by
+// the dialogs' placement as the real notation view is.
+class NotationStandIn : public QTextBrowser
+{
+    Q_OBJECT
+
+public:
+    using QTextBrowser::QTextBrowser;
+    int currentLine = 3;
+
+    Q_INVOKABLE QRect moveCoordinates() const
+    {
+        const int height = fontMetrics().lineSpacing();
+        const QPoint topLeft = viewport()->mapToGlobal(QPoint(0, 4 + currentLine * height));
+        return QRect(topLeft, QSize(viewport()->width(), height));
+    }
+};
 
 QString longText()
 {
@@ -413,5 +439,79 @@ int main(int argc, char *argv[])
         tablebase.exec();
     }
 
+    // The date choosers: one date, and a range across two months.
+    {
+        CalendarDialog calendar(&window);
+        calendar.setDate(QDate(2024, 2, 29));
+        grabModal(QStringLiteral("calendardialog"));
+        calendar.exec();
+        DateRangeDialog range(&window);
+        range.setStartingDate(QDate(2023, 11, 18));
+        range.setFinishDate(QDate(2024, 1, 7));
+        grabModal(QStringLiteral("daterangedialog"));
+        range.exec();
+    }
+
+    // The game editors over a notation panel: comment, promotion, the variation pop-up and
+    // the order of variations.
+    {
+        Game game;
+        for (const char *move : {"e4", "e5", "Nf3", "Nc6", "Bb5", "a6"})
+            game.addMove(QString::fromLatin1(move));
+        game.goToNode(4);
+        game.addVariation(QStringLiteral("Bc4"));
+        game.addNag(GoodMove);
+        game.goToNode(4);
+        game.addVariation(QStringLiteral("d4"));
+        game.addNag(SpeculativeMove);
+        game.goToNode(4);
+        game.addVariation(QStringLiteral("Nc3"));
+        game.goToNode(4);
+        QWidget tab;
+        tab.setWindowTitle(QStringLiteral("Club games"));
+        tab.resize(640, 420);
+        auto *tabLayout = new QVBoxLayout(&tab);
+        auto *notation = new NotationStandIn(&tab);
+        notation->setPlainText(QStringLiteral("Ruy Lopez\n\n1.e4 e5 2.Nf3 Nc6\n3.Bb5 (3.Bc4! Bc5) (3.d4!? exd4) (3.Nc3 Nf6)\n"
+                                              "3...a6 4.Ba4 Nf6 5.O-O Be7 6.Re1 b5 7.Bb3 d6\n8.c3 O-O 9.h3 *"));
+        tabLayout->addWidget(notation);
+        tab.move(40, 40);
+        tab.show();
+        if (!QTest::qWaitForWindowExposed(&tab))
+            ++g_failures;
+        QApplication::processEvents();
+
+        CommentDialog comment(&tab);
+        comment.setText(QStringLiteral("The Spanish game: White keeps up the pressure on e5. [diagram]"));
+        grabModal(QStringLiteral("commentdialog"));
+        comment.exec();
+
+        PromotionDialog promotion(&tab);
+        grabModal(QStringLiteral("promotiondialog-white"));
+        promotion.selectPiece(White);
+        grabModal(QStringLiteral("promotiondialog-black"));
+        promotion.selectPiece(Black);
+
+        auto *popup = new VariationDialog(&game, &tab);
+        popup->show();
+        popup->activateWindow();
+        QTest::qWait(300);
+        {
+            // The pop-up with the panel behind it: one shot of the screen around both.
+            const QRect area = tab.frameGeometry().united(popup->frameGeometry()).adjusted(-4, -4, 4, 4);
+            const QString shot = QDir(g_folder).filePath(QStringLiteral("variationdialog.png"));
+            tab.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(shot);
+            QTextStream(stdout) << shot << '\n';
+        }
+        popup->close();
+
+        game.goToNode(game.variations(4).at(1));
+        ReorderDialog reorder(&game, &tab);
+        grabModal(QStringLiteral("reorderdialog"));
+        reorder.exec();
+    }
+
     return g_failures == 0 ? 0 : 1;
 }
+
+#include "dialoggallery.moc"
