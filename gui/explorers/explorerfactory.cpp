@@ -1,5 +1,6 @@
 #include "explorerfactory.h"
 
+#include "analysisexplorer.h"
 #include "gamelistexplorer.h"
 #include "gameviewexplorer.h"
 
@@ -65,10 +66,11 @@ AbstractExplorer *ExplorerFactory::toggle(ExplorerType type, const QString &sett
 
 AbstractExplorer *ExplorerFactory::create(ExplorerType type, const QString &settings)
 {
-    Q_UNUSED(settings)
     switch (type) {
     case ExplorerType::GameView:
         return new GameViewExplorer(m_tab);
+    case ExplorerType::Analysis:
+        return new AnalysisExplorer(m_tab, settings);
     case ExplorerType::GameList:
         // A game list shows a database; other tabs have none.
         return m_tab->database() ? new GameListExplorer(m_tab) : nullptr;
