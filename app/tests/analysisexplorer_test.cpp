@@ -6,13 +6,19 @@
 
 #include <analysisbrowser.h>
 #include <analysisexplorer.h>
+#include <databasezereztab.h>
+#include <explorerfactory.h>
 #include <shellmessages.h>
 
 #include <analysiscache.h>
+#include <database.h>
 #include <appenvironment.h>
 #include <configuration.h>
 #include <engine.h>
 #include <enginelist.h>
+#include <loopbackserviceserver.h>
+#include <networkmanager.h>
+#include <onlineserver.h>
 #include <services.h>
 #include <test_paths.h>
 #include <titlebar.h>
@@ -454,6 +460,97 @@ TEST_F(AnalysisExplorerTest, ARevisitedPositionShowsItsCachedLine)
     tab->game().forward(1);
     tab->updateBoard();
     EXPECT_TRUE(panel->browser()->toPlainText().contains(QStringLiteral("Cached:"))) << panel->browser()->toPlainText().toStdString();
+}
+
+TEST_F(AnalysisExplorerTest, ATablebaseAnswerWinsTheArrowAndItsMoveLinksPlay)
+{
+    // The online tablebase is a server on this machine.
+    LoopbackServiceServer server;
+    Services::add(new NetworkManager);
+    auto *session = new OnlineServer;
+    Services::add(session);
+    struct Closer {
+        ~Closer()
+        {
+            Services::add(static_cast<OnlineServer *>(nullptr));
+            Services::add(static_cast<NetworkManager *>(nullptr));
+        }
+    } closer;
+    ASSERT_TRUE(session->setServerAddress(server.address()));
+    apptest::setSetting(Configuration::advancedOnlineInformation, true);
+    session->log();
+    ASSERT_TRUE(waitUntil([session] { return session->isConnected(); }));
+    const Board endgame(QStringLiteral("8/8/8/3k4/8/8/8/2Q1K3 w - - 0 70"));
+    server.setAnswerHandler([&endgame](const LoopbackServiceServer::Query &) {
+        QStringList lines {QStringLiteral("moves ") + endgame.toFen()};
+        for (const Move &move : endgame.moveList())
+            lines << QStringLiteral("%1 %2 Win 12").arg(move.toAlgebraic(), endgame.moveToSan(move));
+        return lines.join(QLatin1Char('\n'));
+    });
+    Game game;
+    game.setStartingBoard(endgame);
+    tab->game() = game;
+    tab->updateBoard();
+
+    AnalysisExplorer *panel = open(Stockfish, false);
+    QSignalSpy best(panel, &AbstractExplorer::bestMoveChanged);
+    ASSERT_TRUE(waitUntil([panel] { return panel->browser()->toPlainText().contains(QStringLiteral("Endgame database:")); }))
+        << panel->browser()->toPlainText().toStdString();
+    EXPECT_TRUE(panel->browser()->toHtml().contains(QStringLiteral("href=\"tablebase\"")));
+    ASSERT_TRUE(waitUntil([&best] { return !best.isEmpty(); }));
+    const Move proposed = best.last().at(0).value<Move>();
+    EXPECT_EQ(best.last().at(1).toInt(), 2000);
+    EXPECT_EQ(best.last().at(2).toInt(), panel->explorerId());
+
+    emit panel->browser()->anchorClicked(QUrl(QStringLiteral("egtb:") + proposed.toAlgebraic()));
+    EXPECT_EQ(tab->handled.last().key(), ActionKey::MoveWasUpdated);
+    EXPECT_EQ(tab->handled.last().value(), proposed.toInt());
+    const qsizetype requests = tab->handled.size();
+    emit panel->browser()->anchorClicked(QUrl(QStringLiteral("egtb:a1a8")));
+    EXPECT_EQ(tab->handled.size(), requests);
+}
+
+// The engine command through a database tab: it opens the panel, then switches its analysis on
+// and off; the tab counts the running engines and plays and refreshes what the panel asks.
+TEST_F(AnalysisExplorerTest, TheEngineCommandOfADatabaseTab)
+{
+    apptest::setSetting(Configuration::analysisAutostart, 0);
+    const QString file = writeDatabase(path(QStringLiteral("one.tqp")),
+        {makeGame(QStringLiteral("Anna"), QStringLiteral("Bert"), QStringLiteral("e4 e5 Nf3"))});
+    DatabaseZerezTab databaseTab(openDatabase(file));
+    ASSERT_TRUE(waitUntil([&databaseTab] { return databaseTab.database()->canWrite(QStringLiteral("save game")); }));
+    databaseTab.setCurrentGame(1, DatabaseZerezTab::Record);
+    QList<FontAwesomeIcon> statuses;
+    QObject::connect(&databaseTab, &ZerezTab::statusChanged, [&statuses](FontAwesomeIcon icon) { statuses.append(icon); });
+
+    databaseTab.handleAction(Action(ActionKey::ToggleAnalysisWithEngine, int(Ours) + 1));
+    const QList<AbstractExplorer *> panels = databaseTab.factory()->explorers(ExplorerType::Analysis);
+    ASSERT_EQ(panels.size(), 1);
+    auto *panel = qobject_cast<AnalysisExplorer *>(panels.first());
+    EXPECT_EQ(panel->engineIndex(), int(Ours));
+    EXPECT_FALSE(panel->engine()->wasStarted());
+
+    databaseTab.handleAction(Action(ActionKey::ToggleAnalysisWithEngine, int(Ours) + 1));
+    EXPECT_EQ(databaseTab.factory()->explorers(ExplorerType::Analysis).size(), 1);
+    ASSERT_TRUE(analysing(panel));
+    EXPECT_EQ(databaseTab.busyEngines(), 1);
+    databaseTab.handleAction(Action(ActionKey::AnalyzeMoreLines));
+    EXPECT_EQ(panel->browser()->lines(), 2);
+
+    // A line clicked into the game, then a tablebase move played.
+    ASSERT_TRUE(waitUntil([panel] { return panel->browser()->lastAnalysis().variation().size() >= 2; }));
+    const int undos = databaseTab.undoCount();
+    emit panel->browser()->anchorClicked(QUrl(QStringLiteral("pv:1.2")));
+    EXPECT_EQ(databaseTab.game().variationCount(databaseTab.game().current()), 1);
+    EXPECT_EQ(databaseTab.undoCount(), undos + 1);
+    const Move move = databaseTab.game().position().parseMove(QStringLiteral("a2a3"));
+    databaseTab.handleAction(Action(ActionKey::MoveWasUpdated, move.toInt()));
+    EXPECT_EQ(databaseTab.game().move(), move);
+
+    databaseTab.handleAction(Action(ActionKey::ToggleAnalysisWithEngine, int(Ours) + 1));
+    EXPECT_FALSE(panel->isAnalysisOn());
+    EXPECT_EQ(databaseTab.busyEngines(), 0);
+    EXPECT_EQ(statuses, (QList<FontAwesomeIcon>{FontAwesomeIcon(0xF0E7), NoIcon}));
 }
 
 TEST_F(AnalysisExplorerTest, LinesGoIntoTheGameWithTheirComment)
