@@ -292,6 +292,30 @@ TEST_F(AnalysisExplorerTest, OurEnginePausesAndContinuesKeepingItsLines)
     EXPECT_FALSE(panel->browser()->toPlainText().isEmpty());
 }
 
+TEST_F(AnalysisExplorerTest, ChosenMovesRestrictTheSearchUntilTheNextPosition)
+{
+    AnalysisExplorer *panel = open(Stockfish);
+    ASSERT_TRUE(analysing(panel));
+    QString offered;
+    AnalysisExplorer::setSelectMovesRunner([&offered](QWidget *, const Board &, bool, const QString &moves) {
+        offered = moves;
+        return std::optional<QString>(QStringLiteral("a2a3 h2h3"));
+    });
+    const QString suggested = panel->browser()->suggestedMoves();
+    EXPECT_FALSE(suggested.isEmpty());
+    panel->titleBar()->clickButton(FontAwesomeIcon(0xF046));
+    EXPECT_EQ(offered, suggested);
+    EXPECT_EQ(panel->searchMoves(), QStringLiteral("a2a3 h2h3"));
+    EXPECT_EQ(panel->engine()->searchMoves(), QStringLiteral("a2a3 h2h3"));
+    ASSERT_TRUE(waitUntil([panel] {
+        const Move move = panel->browser()->lastAnalysis().move();
+        return move.isLegal() && (move.toAlgebraic() == QLatin1String("a2a3") || move.toAlgebraic() == QLatin1String("h2h3"));
+    }));
+    play(QStringLiteral("Bb5"));
+    EXPECT_TRUE(panel->searchMoves().isEmpty());
+    EXPECT_TRUE(panel->engine()->searchMoves().isEmpty());
+}
+
 TEST_F(AnalysisExplorerTest, AnEngineSwitchReportsTheStopBeforeTheStart)
 {
     AnalysisExplorer *panel = open(Stockfish);
