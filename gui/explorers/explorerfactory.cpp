@@ -1,5 +1,6 @@
 #include "explorerfactory.h"
 
+#include "bookexplorer.h"
 #include "gamelistexplorer.h"
 #include "gameviewexplorer.h"
 
@@ -72,6 +73,8 @@ AbstractExplorer *ExplorerFactory::create(ExplorerType type, const QString &sett
     case ExplorerType::GameList:
         // A game list shows a database; other tabs have none.
         return m_tab->database() ? new GameListExplorer(m_tab) : nullptr;
+    case ExplorerType::Book:
+        return new BookExplorer(m_tab, settings);
     default:
         // The other panel types come with their panel classes.
         return nullptr;
