@@ -1,8 +1,10 @@
 #include "explorerfactory.h"
 
 #include "bookexplorer.h"
+#include "evaluationexplorer.h"
 #include "gamelistexplorer.h"
 #include "gameviewexplorer.h"
+#include "treeexplorer.h"
 
 #include <configuration.h>
 #include <enginelist.h>
@@ -75,6 +77,10 @@ AbstractExplorer *ExplorerFactory::create(ExplorerType type, const QString &sett
         return m_tab->database() ? new GameListExplorer(m_tab) : nullptr;
     case ExplorerType::Book:
         return new BookExplorer(m_tab, settings);
+    case ExplorerType::Evaluation:
+        return new EvaluationExplorer(m_tab);
+    case ExplorerType::Tree:
+        return m_tab->database() ? new TreeExplorer(m_tab, settings) : nullptr;
     default:
         // The other panel types come with their panel classes.
         return nullptr;
