@@ -1,10 +1,13 @@
 #include "explorerfactory.h"
 
 #include "analysisexplorer.h"
+#include "bookexplorer.h"
 #include "engineexplorer.h"
+#include "evaluationexplorer.h"
 #include "gamelistexplorer.h"
 #include "gameviewexplorer.h"
 #include "puzzleexplorer.h"
+#include "treeexplorer.h"
 
 #include <configuration.h>
 #include <enginelist.h>
@@ -81,6 +84,12 @@ AbstractExplorer *ExplorerFactory::create(ExplorerType type, const QString &sett
     case ExplorerType::Puzzle:
         // Guessing works on the game of a database tab.
         return m_tab->database() ? new PuzzleExplorer(m_tab, settings) : nullptr;
+    case ExplorerType::Book:
+        return new BookExplorer(m_tab, settings);
+    case ExplorerType::Evaluation:
+        return new EvaluationExplorer(m_tab);
+    case ExplorerType::Tree:
+        return m_tab->database() ? new TreeExplorer(m_tab, settings) : nullptr;
     default:
         // The other panel types come with their panel classes.
         return nullptr;
