@@ -2,6 +2,11 @@
 // given as the argument. Run under Xvfb: build/bin/dialog-gallery OUTDIR
 #include <aboutdialog.h>
 #include <annotationdialog.h>
+#include <ecobrowserdialog.h>
+#include <selectmovesdialog.h>
+#include <positionsearchdialog.h>
+#include <tablebasedialog.h>
+#include <tablebasequery.h>
 #include <enginedialog.h>
 #include <exportdialog.h>
 #include <preferencesdialog.h>
@@ -38,6 +43,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QPlainTextEdit>
 #include <QDir>
 #include <QFile>
@@ -50,6 +56,7 @@
 #include <QTemporaryDir>
 #include <QFont>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QTextStream>
@@ -373,6 +380,66 @@ int main(int argc, char *argv[])
         setup.setupBoardWidget()->boardView()->setPieceAt(WhiteQueen, 3, NoSquare);
         grabModal(QStringLiteral("setupdialog-illegal"));
         setup.exec();
+    }
+
+    // The ECO browser on a filtered list, as the header search opens it.
+    {
+        EcoBrowserDialog eco(&window);
+        eco.setEco(QStringLiteral("B90-B99"));
+        eco.findChild<QLineEdit *>(QStringLiteral("filterEdit"))->setText(QStringLiteral("sicilian"));
+        eco.setEco(QStringLiteral("B90-B99"));
+        grabModal(QStringLiteral("ecobrowserdialog"));
+        eco.exec();
+    }
+
+    // The move selection over canned merits (the gallery runs no helper), two moves preselected.
+    {
+        SelectMovesDialog select(&window);
+        select.setMoves(Board(QStringLiteral("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4")),
+                        QStringLiteral("f3g5 d2d4"));
+        QList<QString> lines;
+        for (const char *move : {"e1g1", "d2d3", "f3g5", "d2d4", "b1c3", "c2c3", "d1e2", "c4b5", "a2a4", "h2h3"})
+            lines.append(QStringLiteral("info depth 12 score cp 30 merit 4 pv %1").arg(QLatin1String(move)));
+        select.merits(lines);
+        grabModal(QStringLiteral("selectmovesdialog"));
+        select.exec();
+    }
+
+    // The position search: the exact position, then a material search with the bishop row.
+    {
+        PositionSearchDialog search(&window);
+        search.setGameCount(2345);
+        search.setCopyPosition(Board(QStringLiteral("r1bqkbnr/1pp2ppp/p1p5/4p3/4P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 5")));
+        grabModal(QStringLiteral("positionsearchdialog"));
+        search.exec();
+        search.findChild<QComboBox *>(QStringLiteral("modeCombo"))->setCurrentIndex(3);
+        search.setupBoardWidget()->boardView()->setMarkedSquares({8, 1});
+        grabModal(QStringLiteral("positionsearchdialog-material"));
+        search.exec();
+    }
+
+    // The online tablebase over a canned answer and best line (the gallery has no service).
+    {
+        TablebaseDialog tablebase(&window);
+        const Board won(QStringLiteral("8/8/8/4k3/8/8/8/3QK3 w - - 0 60"));
+        tablebase.setPosition(won);
+        QStringList answer {QStringLiteral("moves ") + won.toFen()};
+        const struct
+        {
+            const char *move;
+            const char *word;
+            int distance;
+        } moves[] = {{"d1d4", "Win", 9}, {"d1d5", "Win", 9}, {"d1g4", "Win", 10}, {"d1b3", "Win", 11},
+            {"e1e2", "Win", 11}, {"d1d8", "Draw", 0}, {"d1d6", "Loss", 2}};
+        for (const auto &m : moves)
+            answer << QStringLiteral("%1 x %2 %3").arg(QLatin1String(m.move), QLatin1String(m.word)).arg(m.distance);
+        auto *query = tablebase.findChild<TablebaseQuery *>();
+        query->setTablebaseContent(answer.join(QLatin1Char('\n')), won);
+        emit query->updated();
+        tablebase.findChild<TablebaseLineQuery *>()->parseResponse(
+            QStringLiteral("d1d4 e5e6 e1e2 e6f5 e2f3 f5e6 f3f4 e6f6 d4d5 f6g6 d5e5 g6f7 f4g5 f7g8"));
+        grabModal(QStringLiteral("tablebasedialog"));
+        tablebase.exec();
     }
 
     // The date choosers: one date, and a range across two months.
