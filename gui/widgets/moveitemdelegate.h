@@ -1,9 +1,8 @@
 // Draws a move text in the piece notation of the settings. In the figurine notation the piece
-// letter of the move becomes a glyph of the chess figurine font between the text before and
-// after it; the other notations draw the formatter's text.
+// letter of a move becomes a glyph of the figurine font, between the text before and after it.
 #pragma once
 
-#include "textitemdelegate.h"
+#include <textitemdelegate.h>
 
 #include <memory>
 
@@ -17,20 +16,21 @@ public:
     explicit MoveItemDelegate(QObject *parent = nullptr);
     ~MoveItemDelegate() override;
 
-    // Follows a changed piece notation of the settings.
+    // Re-reads the piece notation.
     void configure();
+    int pieceFormat() const;
 
-    // Where the piece letter drawn as a figurine stands in a move text, or -1.
+    // The position of the piece letter drawn as a figurine, or -1.
     int findPiece(const QString &text) const;
     int pixelAdjustment(QChar letter) const;
     QChar figurineSymbol(QChar letter) const;
+    // Draws the text and returns the bounding rectangle of what was drawn.
+    virtual QRect drawText(QPainter *painter, const QRect &rect, Qt::Alignment alignment, const QString &text) const;
 
 protected:
     void drawDisplay(QPainter *painter, const QStyleOptionViewItem &option, const QRect &rect,
                      const QString &text) const override;
 
 private:
-    QRect drawText(QPainter *painter, const QRect &rect, Qt::Alignment alignment, const QString &text) const;
-
     std::unique_ptr<MoveFormatterWrapper> m_formatter;
 };
