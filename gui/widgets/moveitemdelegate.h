@@ -1,8 +1,9 @@
 // Draws a move text in the piece notation of the settings. In the figurine notation the piece
-// letter of a move becomes a glyph of the figurine font, between the text before and after it.
+// letter of the move becomes a glyph of the chess figurine font between the text before and
+// after it; the other notations draw the formatter's text.
 #pragma once
 
-#include <textitemdelegate.h>
+#include "textitemdelegate.h"
 
 #include <memory>
 
@@ -16,11 +17,11 @@ public:
     explicit MoveItemDelegate(QObject *parent = nullptr);
     ~MoveItemDelegate() override;
 
-    // Re-reads the piece notation.
+    // Follows a changed piece notation of the settings.
     void configure();
     int pieceFormat() const;
 
-    // The position of the piece letter drawn as a figurine, or -1.
+    // Where the piece letter drawn as a figurine stands in a move text, or -1.
     int findPiece(const QString &text) const;
     int pixelAdjustment(QChar letter) const;
     QChar figurineSymbol(QChar letter) const;
