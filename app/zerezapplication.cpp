@@ -5,6 +5,7 @@
 #include "shortcutmap.h"
 
 #include <configuration.h>
+#include <bookdialog.h>
 #include <database.h>
 #include <eboardplatform.h>
 #include <enginedialog.h>
@@ -16,6 +17,7 @@
 #include <openingindexfile.h>
 #include <openingindexsize.h>
 #include <palette.h>
+#include <pathdialog.h>
 #include <pathedit.h>
 #include <paths.h>
 #include <services.h>
@@ -92,6 +94,7 @@ void ZerezApplication::initialize()
     EboardPlatform::setBeep([] { QApplication::beep(); });
     OpeningIndexFile::install();
     EngineDialog::installRunner();
+    BookDialog::installRunner();
     PathEdit::Choosers choosers;
     choosers.selectFile = &MessageDialog::selectFile;
     choosers.saveFile = [](const QString &filter, const QString &caption, const QString &category, const QString &folder) {
@@ -99,6 +102,7 @@ void ZerezApplication::initialize()
     };
     choosers.selectExecutable = &MessageDialog::selectExecutable;
     choosers.selectDirectory = &MessageDialog::selectDirectory;
+    choosers.selectDirectories = &PathDialog::selectFolders;
     PathEdit::setChoosers(choosers);
     if (OnlineServer *server = OnlineServer::service()) {
         connect(server, &OnlineServer::serverError, this, &ZerezApplication::onlineServerError, Qt::QueuedConnection);

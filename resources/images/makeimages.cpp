@@ -258,6 +258,7 @@ constexpr Icon Icons[] = {
     {"history", 0xF1DA}, // history
     {"move_now", 0xF0E7}, // bolt
     {"forward", 0xF04E}, // forward
+    {"calendar", 0xF073}, // calendar
     {"reload", 0xF021}, // refresh
     {"tree", 0xF0E8}, // sitemap
     {"evaluation", 0xF201}, // line-chart

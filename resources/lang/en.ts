@@ -77,6 +77,16 @@
         </message>
     </context>
     <context>
+        <name>EditHeaderDialog</name>
+        <message numerus="yes">
+            <source>%n extra tags</source>
+            <translation>
+                <numerusform>%n extra tag</numerusform>
+                <numerusform>%n extra tags</numerusform>
+            </translation>
+        </message>
+    </context>
+    <context>
         <name>ExportDialog</name>
         <message numerus="yes">
             <source>Selection (%n games)</source>
