@@ -81,7 +81,7 @@
         <message numerus="yes">
             <source>%n extra tags</source>
             <translation>
-                <numerusform>%n extra tag</numerusform>
+                <numerusform>%n extra tags</numerusform>
                 <numerusform>%n extra tags</numerusform>
             </translation>
         </message>
