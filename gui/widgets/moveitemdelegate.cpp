@@ -36,6 +36,13 @@ void MoveItemDelegate::configure()
         m_formatter = std::make_unique<MoveFormatterWrapper>(PieceFormat(format));
     else if (m_formatter->pieceFormat() != format)
         m_formatter->setPieceFormat(format);
+    if (format == FigurineFormat)
+        FigurineMoveFormatter::loadFont();
+}
+
+int MoveItemDelegate::pieceFormat() const
+{
+    return m_formatter->pieceFormat();
 }
 
 int MoveItemDelegate::findPiece(const QString &text) const
@@ -108,7 +115,8 @@ void MoveItemDelegate::drawDisplay(QPainter *painter, const QStyleOptionViewItem
     const QString glyph(figurineSymbol(letter));
     const int lineTop = option.fontMetrics.boundingRect(area, int(alignment), text).top();
     const int baseline = lineTop + option.fontMetrics.ascent();
-    painter->drawText(QPoint(x, baseline), glyph);
+    drawText(painter, QRect(QPoint(x, baseline - figurineMetrics.ascent()), area.bottomRight()), Qt::AlignLeft | Qt::AlignTop,
+        glyph);
     const int after = x + figurineMetrics.horizontalAdvance(glyph);
     painter->setFont(option.font);
     drawText(painter, QRect(QPoint(after, row.top()), area.bottomRight()), alignment, text.mid(at + 1));
