@@ -111,6 +111,32 @@
     </message>
 </context>
 <context>
+    <name>GameSetExplorer</name>
+    <message numerus="yes">
+        <source>Current position in %1 database: all/%Ln games</source>
+        <comment>%1 is database name, %Ln is number of games in database</comment>
+        <translation>
+            <numerusform>Current position in %1 database: all/%Ln game</numerusform>
+            <numerusform>Current position in %1 database: all/%Ln games</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Current position in %1 database: %L2/%Ln games</source>
+        <comment>%1 is database name, %2 is number of games in filter, %Ln - in database</comment>
+        <translation>
+            <numerusform>Current position in %1 database: %L2/%Ln game</numerusform>
+            <numerusform>Current position in %1 database: %L2/%Ln games</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Last %n years</source>
+        <translation>
+            <numerusform>Last %n year</numerusform>
+            <numerusform>Last %n years</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>GameListExplorer</name>
     <message numerus="yes">
         <source>Database %1: all/%Ln games</source>
