@@ -142,13 +142,6 @@
     <context>
         <name>GameSetExplorer</name>
         <message numerus="yes">
-            <source>Last %n years</source>
-            <translation>
-                <numerusform>Last %n year</numerusform>
-                <numerusform>Last %n years</numerusform>
-            </translation>
-        </message>
-        <message numerus="yes">
             <source>Current position in %1 database: all/%Ln games</source>
             <comment>%1 is database name, %Ln is number of games in database</comment>
             <translation>
@@ -162,6 +155,13 @@
             <translation>
                 <numerusform>Current position in %1 database: %L2/%Ln game</numerusform>
                 <numerusform>Current position in %1 database: %L2/%Ln games</numerusform>
+            </translation>
+        </message>
+        <message numerus="yes">
+            <source>Last %n years</source>
+            <translation>
+                <numerusform>Last %n year</numerusform>
+                <numerusform>Last %n years</numerusform>
             </translation>
         </message>
     </context>
