@@ -54,7 +54,6 @@ DatabaseZerezTab::DatabaseZerezTab(Database *database, QWidget *parent)
     connect(gameView(), &AbstractExplorer::actionRequested, this, &DatabaseZerezTab::handleAction);
 
     m_gameList = new GameListExplorer(this);
-    connect(m_gameList, &GameListExplorer::gameActivated, this, [this](int game) { setCurrentGame(game, Record); });
     addWidget(m_gameList);
     setActionChecked(ActionKey::ToggleGameList, true);
     setSizes({5000, 1000});
@@ -495,6 +494,9 @@ void DatabaseZerezTab::handleAction(const Action &action)
         break;
     case ActionKey::LoadGameFromHistory:
         setCurrentGame(action.value(), Revisit);
+        break;
+    case ActionKey::LoadGameByNumberInternal:
+        setCurrentGame(action.value(), Record);
         break;
     case ActionKey::ToggleGameList:
         m_gameList->setVisible(action.value() != 0);

@@ -1,12 +1,14 @@
 #include "zerezapplication.h"
 
 #include "clipboard.h"
+#include "passworddialog.h"
 #include "shellmessages.h"
 #include "shortcutmap.h"
 
 #include <configuration.h>
 #include <database.h>
 #include <eboardplatform.h>
+#include <zerezbasedecompress.h>
 #include <enginedialog.h>
 #include <fontawesome.h>
 #include <game.h>
@@ -92,6 +94,7 @@ void ZerezApplication::initialize()
     EboardPlatform::setBeep([] { QApplication::beep(); });
     OpeningIndexFile::install();
     EngineDialog::installRunner();
+    ZerezBaseDecompress::setPasswordProvider(&PasswordDialog::ask);
     PathEdit::Choosers choosers;
     choosers.selectFile = &MessageDialog::selectFile;
     choosers.saveFile = [](const QString &filter, const QString &caption, const QString &category, const QString &folder) {
