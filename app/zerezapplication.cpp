@@ -8,7 +8,6 @@
 #include <configuration.h>
 #include <database.h>
 #include <eboardplatform.h>
-#include <zerezbasedecompress.h>
 #include <enginedialog.h>
 #include <fontawesome.h>
 #include <game.h>
@@ -24,6 +23,7 @@
 #include <setupboardwidget.h>
 #include <tabwidget.h>
 #include <torvexhelper.h>
+#include <zerezbasedecompress.h>
 
 #include <QDir>
 #include <QFileInfo>
