@@ -54,7 +54,8 @@ DatabaseZerezTab::DatabaseZerezTab(Database *database, QWidget *parent)
     connect(gameView(), &AbstractExplorer::actionRequested, this, &DatabaseZerezTab::handleAction);
 
     m_gameList = new GameListExplorer(this);
-    connect(m_gameList, &GameListExplorer::gameActivated, this, [this](int game) { setCurrentGame(game, Record); });
+    // A maximized list fills the tab: the board and the dock give way.
+    connect(m_gameList, &GameListExplorer::maximized, this, [this](bool on) { upperSplitter()->setVisible(!on); });
     addWidget(m_gameList);
     setActionChecked(ActionKey::ToggleGameList, true);
     setSizes({5000, 1000});
@@ -495,6 +496,16 @@ void DatabaseZerezTab::handleAction(const Action &action)
         break;
     case ActionKey::LoadGameFromHistory:
         setCurrentGame(action.value(), Revisit);
+        break;
+    case ActionKey::LoadGameByNumberInternal:
+        setCurrentGame(action.value(), Record);
+        break;
+    case ActionKey::ShowFilterInformation:
+    case ActionKey::SelectAllGames:
+    case ActionKey::ClearGameSelection:
+    case ActionKey::ReverseGameSelection:
+    case ActionKey::ToggleCurrentGame:
+        m_gameList->handleAction(action);
         break;
     case ActionKey::ToggleGameList:
         m_gameList->setVisible(action.value() != 0);

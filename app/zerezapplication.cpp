@@ -1,6 +1,7 @@
 #include "zerezapplication.h"
 
 #include "clipboard.h"
+#include "passworddialog.h"
 #include "shellmessages.h"
 #include "shortcutmap.h"
 
@@ -24,6 +25,7 @@
 #include <setupboardwidget.h>
 #include <tabwidget.h>
 #include <torvexhelper.h>
+#include <zerezbasedecompress.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -95,6 +97,7 @@ void ZerezApplication::initialize()
     OpeningIndexFile::install();
     EngineDialog::installRunner();
     BookDialog::installRunner();
+    ZerezBaseDecompress::setPasswordProvider(&PasswordDialog::ask);
     PathEdit::Choosers choosers;
     choosers.selectFile = &MessageDialog::selectFile;
     choosers.saveFile = [](const QString &filter, const QString &caption, const QString &category, const QString &folder) {

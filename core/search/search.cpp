@@ -45,21 +45,29 @@ QStringList Search::splitQuery(const QString &query) const
 {
     const QString text = query + QLatin1Char(' ');
     QStringList tokens;
-    qsizetype start = -1;
+    QString token;
+    bool inToken = false;
     bool inQuote = false;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         const bool blank = isBlank(c);
-        if (blank && !inQuote && start >= 0 && (i == 0 || text.at(i - 1) != QLatin1Char(','))) {
-            QString token = text.mid(start, i - start);
-            token.remove(QLatin1Char('"'));
+        if (blank && !inQuote && inToken && (i == 0 || text.at(i - 1) != QLatin1Char(','))) {
             if (!token.isEmpty())
                 tokens.append(token);
-            start = -1;
+            token.clear();
+            inToken = false;
+            continue;
+        }
+        if (!inToken && blank)
+            continue;
+        inToken = true;
+        if (c == QLatin1Char('\\') && i + 2 < text.size()) {
+            // An escaped character stands for itself: \" a quote in a name, \\ a backslash.
+            token.append(text.at(++i));
         } else if (c == QLatin1Char('"')) {
             inQuote = !inQuote;
-        } else if (start < 0 && !blank) {
-            start = i;
+        } else {
+            token.append(c);
         }
     }
     return tokens;

@@ -121,7 +121,7 @@
         </message>
     </context>
     <context>
-        <name>GameListExplorer</name>
+        <name>GameList</name>
         <message numerus="yes">
             <source>Database %1: all/%Ln games</source>
             <comment>%Ln is number of games in database</comment>
@@ -136,6 +136,34 @@
             <translation>
                 <numerusform>Database %1: %L2/%Ln game</numerusform>
                 <numerusform>Database %1: %L2/%Ln games</numerusform>
+            </translation>
+        </message>
+        <message numerus="yes">
+            <source>Move %Ln selected games after game %1</source>
+            <translation>
+                <numerusform>Move %Ln selected game after game %1</numerusform>
+                <numerusform>Move %Ln selected games after game %1</numerusform>
+            </translation>
+        </message>
+        <message numerus="yes">
+            <source>Mark %Ln games for deletion</source>
+            <translation>
+                <numerusform>Mark %Ln game for deletion</numerusform>
+                <numerusform>Mark %Ln games for deletion</numerusform>
+            </translation>
+        </message>
+        <message numerus="yes">
+            <source>Restore %Ln games</source>
+            <translation>
+                <numerusform>Restore %Ln game</numerusform>
+                <numerusform>Restore %Ln games</numerusform>
+            </translation>
+        </message>
+        <message numerus="yes">
+            <source>Copy %Ln games to clipboard</source>
+            <translation>
+                <numerusform>Copy %Ln game to clipboard</numerusform>
+                <numerusform>Copy %Ln games to clipboard</numerusform>
             </translation>
         </message>
     </context>

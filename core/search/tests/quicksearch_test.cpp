@@ -99,3 +99,30 @@ TEST_F(QuickSearches, PartsSearchWithinEachOther)
     quick.execute(all, quick.mode());
     EXPECT_EQ(quick.error(), QStringLiteral("Search index is not ready yet"));
 }
+
+TEST_F(QuickSearches, EscapesKeepQuotesAndBackslashesInNames)
+{
+    QuickSearch quick;
+    const struct
+    {
+        QString query;
+        QStringList tokens;
+    } cases[] = {
+        {QStringLiteral("White:\"O\\\"Neil, Sean!\" 1-0"), {QStringLiteral("White:O\"Neil, Sean!"), QStringLiteral("1-0")}},
+        {QStringLiteral("Black:\"a\\\\b\""), {QStringLiteral("Black:a\\b")}},
+        {QStringLiteral("\"Kasparov, Garry\" tail\\"), {QStringLiteral("Kasparov, Garry"), QStringLiteral("tail\\")}},
+        {QStringLiteral("Elo:2500, 2600"), {QStringLiteral("Elo:2500, 2600")}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(quick.splitQuery(c.query), c.tokens) << c.query.toStdString();
+
+    // The quick search hands a name with a quote to the header search intact.
+    const auto database = headerFixture();
+    const auto parts = quick.createSearch(QStringLiteral("White:\"O\\\"Neil!\""), GameSet::allGames(database.get()));
+    ASSERT_EQ(parts.size(), 1u);
+    const auto conditions = static_cast<HeaderSearch *>(parts.front().get())->conditions();
+    ASSERT_EQ(conditions.size(), 1);
+    EXPECT_EQ(conditions[0].tag(), QStringLiteral("White"));
+    EXPECT_TRUE(conditions[0].valueList().join(QString()).contains(QStringLiteral("O\"Neil")))
+        << conditions[0].valueList().join(QLatin1Char('|')).toStdString();
+}
