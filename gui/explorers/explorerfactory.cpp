@@ -1,7 +1,10 @@
 #include "explorerfactory.h"
 
+#include "clockexplorer.h"
+#include "coachexplorer.h"
 #include "gamelistexplorer.h"
 #include "gameviewexplorer.h"
+#include "saveexplorer.h"
 
 #include <configuration.h>
 #include <enginelist.h>
@@ -72,6 +75,12 @@ AbstractExplorer *ExplorerFactory::create(ExplorerType type, const QString &sett
     case ExplorerType::GameList:
         // A game list shows a database; other tabs have none.
         return m_tab->database() ? new GameListExplorer(m_tab) : nullptr;
+    case ExplorerType::Clock:
+        return new ClockExplorer(m_tab);
+    case ExplorerType::Coach:
+        return new CoachExplorer(m_tab);
+    case ExplorerType::Save:
+        return new SaveExplorer(m_tab);
     default:
         // The other panel types come with their panel classes.
         return nullptr;
