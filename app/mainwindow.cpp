@@ -7,6 +7,7 @@
 #include "databasezereztab.h"
 #include "gamehistorymenu.h"
 #include "openhandler.h"
+#include "ratedplayerdialog.h"
 #include "progressstatus.h"
 #include "shellmessages.h"
 #include "shortcutmap.h"
@@ -176,8 +177,14 @@ void MainWindow::setupActions()
         settings()->setValue(Configuration::advancedSkipConfiguration, int(Configuration::DefaultsNextRun));
         notify(tr("Restart to use default configuration for one session."));
     });
-    connect(m_form.entry(QStringLiteral("Export settings to file")), &QAction::triggered, this,
-        [] { settings()->exportSettings(Paths::logDirectory() + QStringLiteral("/settings.ini")); });
+    connect(m_form.entry(QStringLiteral("Export settings to file")), &QAction::triggered, this, [] {
+        settings()->exportSettings(Paths::logDirectory() + QStringLiteral("/settings.ini"));
+        QDesktopServices::openUrl(QUrl::fromLocalFile(Paths::logDirectory()));
+    });
+    connect(m_form.entry(QStringLiteral("View rated &users...")), &QAction::triggered, this, [this] {
+        RatedPlayerDialog dialog(this);
+        dialog.exec();
+    });
     connect(m_form.entry(QStringLiteral("Log engine messages")), &QAction::toggled, this, [this](bool on) {
         settings()->monitor(Configuration::engineLogging, true);
         settings()->setValue(Configuration::engineLogging, on);
@@ -274,6 +281,7 @@ void MainWindow::ready()
     if (lastSeen.isValid() && lastSeen.date().daysTo(QDate::currentDate()) <= 2)
         if (EboardDiscovery *boards = EboardDiscovery::instance())
             boards->discover(EboardDiscovery::RememberedBoard);
+    resumeGame();
     tabWidget()->setFocus();
 }
 
@@ -351,10 +359,12 @@ void MainWindow::handleAction(const Action &action)
         return;
     case ActionKey::ReportABug:
     case ActionKey::OpenURL:
-    case ActionKey::NewEngineMatch:
-    case ActionKey::Settings:
     case ActionKey::PlayAGame:
     case ActionKey::PlayCurrentPosition:
+        playGame(action.key() == ActionKey::PlayCurrentPosition);
+        return;
+    case ActionKey::NewEngineMatch:
+    case ActionKey::Settings:
     case ActionKey::ShowApplicationLog:
         // Served by dialogs and play tabs that are not part of this build yet.
         notify(tr("Not available yet"));
