@@ -20,27 +20,9 @@ using namespace shelltest;
 
 namespace {
 
-class PlaySaveTest : public ShellTest
+class PlaySaveTest : public PlayTest
 {
 protected:
-    void SetUp() override
-    {
-        ShellTest::SetUp();
-        // No rated users from an earlier test.
-        PlayerRatingList().save();
-        apptest::setSetting(Configuration::engineLogging, true);
-        QDir().mkpath(Paths::logDirectory());
-        apptest::setSetting(Configuration::gamePlayBook, QString());
-        Engine::setReplyTimeouts(Engine::replyTimeoutMs, 3600000);
-    }
-    void TearDown() override
-    {
-        tab.reset();
-        Engine::setReplyTimeouts(0, 0);
-        Services::add(static_cast<TorvexHelper *>(nullptr));
-        qunsetenv("FAKE_UCI_MODE");
-        ShellTest::TearDown();
-    }
 
     void play(const Game &game)
     {
@@ -77,27 +59,8 @@ protected:
         auto *bubble = tab->window()->findChild<Notification *>();
         return bubble ? bubble->label()->text() : QString();
     }
-    QList<Game> playedGames() const
-    {
-        QList<Game> games;
-        const QString path = Paths::databasePath(Paths::PlayedGames);
-        if (!QFile::exists(path))
-            return games;
-        std::unique_ptr<Database> database(openDatabase(path));
-        for (int n = 1; n <= database->size(); ++n)
-            games << database->game(n);
-        return games;
-    }
-    // Closes the tab as the tab widget does.
-    void closeTab()
-    {
-        EXPECT_TRUE(tab->queryClose(ZerezTab::Closing));
-        tab->saveSettings();
-        tab.reset();
-    }
     static int testerGames() { return PlayerRatingList::restore(QStringLiteral("Tester")).games(); }
 
-    std::unique_ptr<PlayZerezTab> tab;
 };
 
 } // namespace

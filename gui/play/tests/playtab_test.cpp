@@ -22,26 +22,9 @@ using namespace shelltest;
 
 namespace {
 
-class PlayTabTest : public ShellTest
+class PlayTabTest : public PlayTest
 {
 protected:
-    void SetUp() override
-    {
-        ShellTest::SetUp();
-        apptest::setSetting(Configuration::engineLogging, true);
-        QDir().mkpath(Paths::logDirectory());
-        apptest::setSetting(Configuration::gamePlayBook, QString());
-        // The scripted engine's moves come from the test: a search it never ends holds no session.
-        Engine::setReplyTimeouts(Engine::replyTimeoutMs, 3600000);
-    }
-    void TearDown() override
-    {
-        tab.reset();
-        Engine::setReplyTimeouts(0, 0);
-        qunsetenv("FAKE_UCI_MODE");
-        qunsetenv("FAKE_UCI_BESTMOVE");
-        ShellTest::TearDown();
-    }
 
     // A shown tab running the game against the engine, its engine ready.
     void play(const Game &game, const EngineData &engine)
@@ -84,7 +67,6 @@ protected:
     }
     bool playerToMoveWithBoardFree() const { return tab->isPlayerToMove() && !tab->boardView()->isAnimated(); }
 
-    std::unique_ptr<PlayZerezTab> tab;
 };
 
 // A book answer of one move and so many games.

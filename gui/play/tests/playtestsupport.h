@@ -6,13 +6,20 @@
 #include "tests/shelltestsupport.h"
 
 #include <appenvironment.h>
+#include <database.h>
 #include <configuration.h>
 #include <engine.h>
 #include <enginedata.h>
 #include <gameboardview.h>
+#include <paths.h>
+#include <playerrating.h>
+#include <services.h>
+#include <torvexhelper.h>
 
 #include <QDir>
 #include <QFile>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -100,12 +107,69 @@ inline QStringList sentLines(const PlayZerezTab &tab)
     return lines;
 }
 
-// A move made with two clicks on the board view, as the user makes it.
-inline void clickMove(PlayZerezTab &tab, Move move)
+// A move made with the mouse on the board view, as the user makes it: the piece dragged from
+// its square to the target.
+inline void dragMove(PlayZerezTab &tab, Move move)
 {
     GameBoardView *board = tab.boardView();
-    QTest::mouseClick(board, Qt::LeftButton, Qt::NoModifier, board->squareRect(Square(move.from())).center());
-    QTest::mouseClick(board, Qt::LeftButton, Qt::NoModifier, board->squareRect(Square(move.to())).center());
+    const QPoint from = board->squareRect(Square(move.from())).center();
+    const QPoint to = board->squareRect(Square(move.to())).center();
+    auto moveTo = [board](QPoint point) {
+        QMouseEvent event(QEvent::MouseMove, point, board->mapToGlobal(point), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(board, &event);
+    };
+    QTest::mousePress(board, Qt::LeftButton, Qt::NoModifier, from);
+    moveTo(from + QPoint(QApplication::startDragDistance() + 1, 0));
+    moveTo((from + to) / 2);
+    moveTo(to);
+    QTest::mouseRelease(board, Qt::LeftButton, Qt::NoModifier, to);
 }
+
+// A test of the play tab: rated users, engine transcripts and an empty book setting of its own;
+// the scripted engine's searches never time out, since its moves come from the test.
+class PlayTest : public shelltest::ShellTest
+{
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        PlayerRatingList().save();
+        apptest::setSetting(Configuration::engineLogging, true);
+        QDir().mkpath(Paths::logDirectory());
+        apptest::setSetting(Configuration::gamePlayBook, QString());
+        Engine::setReplyTimeouts(Engine::replyTimeoutMs, 3600000);
+    }
+    void TearDown() override
+    {
+        tab.reset();
+        Engine::setReplyTimeouts(0, 0);
+        Services::add(static_cast<TorvexHelper *>(nullptr));
+        qunsetenv("FAKE_UCI_MODE");
+        qunsetenv("FAKE_UCI_BESTMOVE");
+        ShellTest::TearDown();
+    }
+
+    // The games of the played-games database, in their order.
+    static QList<Game> playedGames()
+    {
+        QList<Game> games;
+        const QString path = Paths::databasePath(Paths::PlayedGames);
+        if (!QFile::exists(path))
+            return games;
+        std::unique_ptr<Database> database(shelltest::openDatabase(path));
+        for (int n = 1; n <= database->size(); ++n)
+            games << database->game(n);
+        return games;
+    }
+    // Closes the tab as the tab widget does.
+    void closeTab()
+    {
+        EXPECT_TRUE(tab->queryClose(ZerezTab::Closing));
+        tab->saveSettings();
+        tab.reset();
+    }
+
+    std::unique_ptr<PlayZerezTab> tab;
+};
 
 } // namespace playtest
