@@ -5,6 +5,7 @@
 
 #include "clockexplorer.h"
 #include "coachexplorer.h"
+#include "engineexplorer.h"
 #include "explorerfactory.h"
 #include "saveexplorer.h"
 
@@ -242,16 +243,13 @@ bool PlayZerezTab::event(QEvent *event)
 
 void PlayZerezTab::configureExplorer(AbstractExplorer *panel)
 {
-    if (QString::fromLatin1(panel->metaObject()->className()) == QLatin1String("EngineExplorer")) {
+    if (auto *engines = qobject_cast<EngineExplorer *>(panel)) {
         // The multi-engine panel: line 0 is the engine of the game.
-        auto name = [panel](const QString &label) {
-            QMetaObject::invokeMethod(panel, "setEngineName", Q_ARG(int, 0), Q_ARG(QString, label));
-        };
         if (m_engine)
-            name(m_engine->label());
+            engines->setEngineName(0, m_engine->label());
         else
-            connect(this, &PlayZerezTab::engineCreated, panel, name);
-        connect(this, SIGNAL(analysisUpdated(int, Analysis)), panel, SLOT(setAnalysis(int, Analysis)));
+            connect(this, &PlayZerezTab::engineCreated, engines, [engines](const QString &label) { engines->setEngineName(0, label); });
+        connect(this, &PlayZerezTab::analysisUpdated, engines, &EngineExplorer::setAnalysis);
         return;
     }
     if (auto *coach = qobject_cast<CoachExplorer *>(panel)) {
