@@ -8,6 +8,7 @@
 #include "gamehistorymenu.h"
 #include "opendialog.h"
 #include "openhandler.h"
+#include "ratedplayerdialog.h"
 #include "progressstatus.h"
 #include "shellmessages.h"
 #include "shortcutmap.h"
@@ -184,8 +185,14 @@ void MainWindow::setupActions()
         settings()->setValue(Configuration::advancedSkipConfiguration, int(Configuration::DefaultsNextRun));
         notify(tr("Restart to use default configuration for one session."));
     });
-    connect(m_form.entry(QStringLiteral("Export settings to file")), &QAction::triggered, this,
-        [] { settings()->exportSettings(Paths::logDirectory() + QStringLiteral("/settings.ini")); });
+    connect(m_form.entry(QStringLiteral("Export settings to file")), &QAction::triggered, this, [] {
+        settings()->exportSettings(Paths::logDirectory() + QStringLiteral("/settings.ini"));
+        QDesktopServices::openUrl(QUrl::fromLocalFile(Paths::logDirectory()));
+    });
+    connect(m_form.entry(QStringLiteral("View rated &users...")), &QAction::triggered, this, [this] {
+        RatedPlayerDialog dialog(this);
+        dialog.exec();
+    });
     connect(m_form.entry(QStringLiteral("Log engine messages")), &QAction::toggled, this, [this](bool on) {
         settings()->monitor(Configuration::engineLogging, true);
         settings()->setValue(Configuration::engineLogging, on);
@@ -331,6 +338,7 @@ void MainWindow::ready()
     if (lastSeen.isValid() && lastSeen.date().daysTo(QDate::currentDate()) <= 2)
         if (EboardDiscovery *boards = EboardDiscovery::instance())
             boards->discover(EboardDiscovery::RememberedBoard);
+    resumeGame();
     tabWidget()->setFocus();
 }
 
@@ -418,10 +426,12 @@ void MainWindow::handleAction(const Action &action)
     case ActionKey::ShowApplicationLog:
         showLog();
         return;
-    case ActionKey::NewEngineMatch:
     case ActionKey::PlayAGame:
     case ActionKey::PlayCurrentPosition:
-        // Served by the play and match tabs, which are not part of this build yet.
+        playGame(action.key() == ActionKey::PlayCurrentPosition);
+        return;
+    case ActionKey::NewEngineMatch:
+        // Served by the match tab, which is not part of this build yet.
         notify(tr("Not available yet"));
         return;
     default:
