@@ -51,6 +51,7 @@ DatabaseZerezTab::DatabaseZerezTab(Database *database, QWidget *parent)
             m_undo[m_undoIndex] = m_game;
     });
     connect(gameView(), &GameViewExplorer::clicked, this, &DatabaseZerezTab::openLink);
+    connect(gameView(), &GameViewExplorer::showTag, this, &DatabaseZerezTab::showTag);
     connect(gameView(), &AbstractExplorer::actionRequested, this, &DatabaseZerezTab::handleAction);
 
     m_gameList = new GameListExplorer(this);
@@ -495,6 +496,12 @@ void DatabaseZerezTab::handleAction(const Action &action)
         break;
     case ActionKey::LoadGameFromHistory:
         setCurrentGame(action.value(), Revisit);
+        break;
+    case ActionKey::ShowPlayerDialog:
+        showPlayerOfGame();
+        break;
+    case ActionKey::ShowTournamentTable:
+        showCrossTable();
         break;
     case ActionKey::ToggleGameList:
         m_gameList->setVisible(action.value() != 0);
