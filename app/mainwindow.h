@@ -59,6 +59,13 @@ public:
     void openSpecialDatabase(Paths::SpecialType type);
     void onNewDatabase();
     void onFileOpen();
+    void onConfigure();
+    void onHelpAbout();
+    void showLog();
+    void reportProblem();
+    void openUrl();
+    // The tabs and their databases as the log and problem-report dialogs show them.
+    QString runtimeInformation() const;
     // Asks every tab, saves their settings and closes them; false when a tab refused.
     bool quit();
     // Opens one of the maker's web pages in the system browser.
