@@ -53,6 +53,16 @@
     </message>
 </context>
 <context>
+    <name>DatabaseZerezTab</name>
+    <message numerus="yes">
+        <source>%Ln games found</source>
+        <translation>
+            <numerusform>%Ln game found</numerusform>
+            <numerusform>%Ln games found</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>ExportDialog</name>
     <message numerus="yes">
         <source>Selection (%n games)</source>
@@ -129,6 +139,16 @@
         <translation>
             <numerusform>%Ln game marked for removal will be restored first.</numerusform>
             <numerusform>%Ln games marked for removal will be restored first.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>PlayerDialog</name>
+    <message numerus="yes">
+        <source>%n games</source>
+        <translation>
+            <numerusform>%n game</numerusform>
+            <numerusform>%n games</numerusform>
         </translation>
     </message>
 </context>
