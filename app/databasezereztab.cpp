@@ -518,6 +518,15 @@ void DatabaseZerezTab::handleAction(const Action &action)
     case ActionKey::TruncatePreviousMoves:
         modifyGame(action);
         break;
+    case ActionKey::GameWasUpdated:
+        // A panel changed the game (a line inserted) or only its current node.
+        if (m_game.isModified())
+            pushUndo();
+        refreshAfterEdit();
+        break;
+    case ActionKey::MoveWasUpdated:
+        onBoardMoveMade(Move::fromInt(action.value()), Qt::NoModifier);
+        break;
     default:
         ZerezTab::handleAction(action);
         break;
