@@ -4,6 +4,7 @@
 
 #include <gamelistexplorer.h>
 #include <gameviewexplorer.h>
+#include <headersearchdialog.h>
 #include <playerdialog.h>
 #include <tournamentdialog.h>
 
@@ -30,6 +31,17 @@ void DatabaseZerezTab::searchGames(const QString &text, int mode)
 void DatabaseZerezTab::quickSearch(const QString &text)
 {
     searchGames(text, WholeDatabase);
+}
+
+void DatabaseZerezTab::findHeader()
+{
+    HeaderSearchDialog *dialog = HeaderSearchDialog::instance();
+    dialog->setDatabase(m_database);
+    dialog->restoreSearch();
+    if (dialog->exec() != QDialog::Accepted)
+        return;
+    dialog->storeSearch();
+    searchGames(dialog->query(), dialog->mode());
 }
 
 void DatabaseZerezTab::showPlayer(const QString &name)

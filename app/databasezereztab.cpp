@@ -497,6 +497,9 @@ void DatabaseZerezTab::handleAction(const Action &action)
     case ActionKey::LoadGameFromHistory:
         setCurrentGame(action.value(), Revisit);
         break;
+    case ActionKey::FindHeader:
+        findHeader();
+        break;
     case ActionKey::ShowPlayerDialog:
         showPlayerOfGame();
         break;

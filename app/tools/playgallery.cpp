@@ -1,6 +1,7 @@
 // Shows the Player Explorer, the tournament crosstable and the header search dialog over a
 // native database and writes one PNG each into a folder (screenshots under Xvfb):
 //   play-gallery <database.tqp> <folder> [player]
+#include <headersearchdialog.h>
 #include <playerdialog.h>
 #include <tournamentdialog.h>
 
@@ -56,5 +57,12 @@ int main(int argc, char *argv[])
     tournament.grab().save(folder + QStringLiteral("/crosstableplayer.png"));
     tournament.hide();
 
+    HeaderSearchDialog search;
+    search.setDatabase(&database);
+    search.whitePlayer()->setText(QStringLiteral("Smith, John"));
+    search.whiteRating()->setText(QStringLiteral("2400-2600"));
+    search.show();
+    QTest::qWait(200);
+    search.grab().save(folder + QStringLiteral("/headersearch.png"));
     return 0;
 }
