@@ -51,6 +51,7 @@ DatabaseZerezTab::DatabaseZerezTab(Database *database, QWidget *parent)
             m_undo[m_undoIndex] = m_game;
     });
     connect(gameView(), &GameViewExplorer::clicked, this, &DatabaseZerezTab::openLink);
+    connect(gameView(), &GameViewExplorer::showTag, this, &DatabaseZerezTab::showTag);
     connect(gameView(), &AbstractExplorer::actionRequested, this, &DatabaseZerezTab::handleAction);
 
     m_gameList = new GameListExplorer(this);
@@ -506,6 +507,15 @@ void DatabaseZerezTab::handleAction(const Action &action)
     case ActionKey::ReverseGameSelection:
     case ActionKey::ToggleCurrentGame:
         m_gameList->handleAction(action);
+        break;
+    case ActionKey::FindHeader:
+        findHeader();
+        break;
+    case ActionKey::ShowPlayerDialog:
+        showPlayerOfGame();
+        break;
+    case ActionKey::ShowTournamentTable:
+        showCrossTable();
         break;
     case ActionKey::ToggleGameList:
         m_gameList->setVisible(action.value() != 0);

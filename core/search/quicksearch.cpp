@@ -16,14 +16,6 @@ const QStringList HeaderTags = {QStringLiteral("White"), QStringLiteral("Black")
     QStringLiteral("Round"), QStringLiteral("Id"), QStringLiteral("NotId"), QStringLiteral("Elo"),
     QStringLiteral("Player"), QStringLiteral("Players"), QStringLiteral("PlyCount"), QStringLiteral("Opening")};
 
-// The word quoted again for the header search's own split.
-QString escaped(QString word)
-{
-    word.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    word.replace(QLatin1Char('"'), QLatin1String("\\\""));
-    return word;
-}
-
 } // namespace
 
 QuickSearch::QuickSearch(QObject *parent)
@@ -105,7 +97,7 @@ std::vector<std::unique_ptr<Search>> QuickSearch::createSearch(const QString &te
         if (colon >= 0 && isExtraTag(word.left(colon)))
             extraTagWords.append(word);
         else
-            headerWords.append(QLatin1Char('"') + escaped(word) + QLatin1Char('"'));
+            headerWords.append(quoted(word));
     }
     if (!headerWords.isEmpty())
         parts.push_back(createHeaderSearchPart(headerWords));

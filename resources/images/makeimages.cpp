@@ -267,6 +267,7 @@ constexpr Icon Icons[] = {
     {"star", 0xF005}, // star
     {"engine_settings", 0xF1DE}, // sliders
     {"save", 0xF0C7}, // floppy-o
+    {"calendar", 0xF073}, // calendar
 };
 
 QImage iconImage(const QRawFont &font, char16_t glyph, int side)

@@ -77,6 +77,16 @@
         </message>
     </context>
     <context>
+        <name>DatabaseZerezTab</name>
+        <message numerus="yes">
+            <source>%Ln games found</source>
+            <translation>
+                <numerusform>%Ln game found</numerusform>
+                <numerusform>%Ln games found</numerusform>
+            </translation>
+        </message>
+    </context>
+    <context>
         <name>EditHeaderDialog</name>
         <message numerus="yes">
             <source>%n extra tags</source>
@@ -170,6 +180,13 @@
     <context>
         <name>GameSetExplorer</name>
         <message numerus="yes">
+            <source>Last %n years</source>
+            <translation>
+                <numerusform>Last %n year</numerusform>
+                <numerusform>Last %n years</numerusform>
+            </translation>
+        </message>
+        <message numerus="yes">
             <source>Current position in %1 database: all/%Ln games</source>
             <comment>%1 is database name, %Ln is number of games in database</comment>
             <translation>
@@ -183,13 +200,6 @@
             <translation>
                 <numerusform>Current position in %1 database: %L2/%Ln game</numerusform>
                 <numerusform>Current position in %1 database: %L2/%Ln games</numerusform>
-            </translation>
-        </message>
-        <message numerus="yes">
-            <source>Last %n years</source>
-            <translation>
-                <numerusform>Last %n year</numerusform>
-                <numerusform>Last %n years</numerusform>
             </translation>
         </message>
     </context>
@@ -217,6 +227,16 @@
             <translation>
                 <numerusform>%Ln game marked for removal will be restored first.</numerusform>
                 <numerusform>%Ln games marked for removal will be restored first.</numerusform>
+            </translation>
+        </message>
+    </context>
+    <context>
+        <name>PlayerDialog</name>
+        <message numerus="yes">
+            <source>%n games</source>
+            <translation>
+                <numerusform>%n game</numerusform>
+                <numerusform>%n games</numerusform>
             </translation>
         </message>
     </context>
