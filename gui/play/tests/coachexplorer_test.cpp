@@ -4,6 +4,7 @@
 
 #include <helperrequest.h>
 #include <services.h>
+#include <titlebar.h>
 #include <torvexhelper.h>
 
 #include <QDialogButtonBox>
@@ -56,7 +57,7 @@ protected:
 
 TEST_F(CoachExplorerTest, ANewPanelWatchesQuietly)
 {
-    EXPECT_EQ(panel->windowTitle(), QStringLiteral("Coach"));
+    EXPECT_EQ(panel->titleBar()->windowTitle(), QStringLiteral("Coach"));
     EXPECT_EQ(message(), QStringLiteral("The coach is watching you."));
     EXPECT_FALSE(iconShown());
     EXPECT_FALSE(panel->isBlinking());
