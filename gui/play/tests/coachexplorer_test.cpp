@@ -4,6 +4,7 @@
 
 #include <helperrequest.h>
 #include <services.h>
+#include <test_paths.h>
 #include <titlebar.h>
 #include <torvexhelper.h>
 
@@ -88,7 +89,7 @@ TEST_F(CoachExplorerTest, ABlunderBlinksAndOffersTheTakebackWhichGoesToTheTab)
 TEST_F(CoachExplorerTest, TheHelpersMeritsShowTheRefutationOfAHangingQueen)
 {
     Services::add(new TorvexHelper(nullptr, TorvexHelper::PositionRequests,
-        qEnvironmentVariable("TQP_BIN_DIR") + QStringLiteral("/torvex-qn2")));
+        QString::fromStdString(testpaths::binDir()) + QStringLiteral("/torvex-qn2")));
     // An empty board is no position to judge.
     panel->setPosition(Board());
     EXPECT_FALSE(panel->coach()->findChild<HelperRequest *>()->isActive());
