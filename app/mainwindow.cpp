@@ -6,6 +6,7 @@
 #include <databaselist.h>
 #include "databasezereztab.h"
 #include "gamehistorymenu.h"
+#include "opendialog.h"
 #include "openhandler.h"
 #include "ratedplayerdialog.h"
 #include "progressstatus.h"
@@ -605,9 +606,21 @@ void MainWindow::addTab(ZerezTab *tab, int index)
             makeCurrent(tab);
         restoring.removeOne(file);
         settings()->setValue(Configuration::sessionFiles, restoring);
-    } else {
+    } else if (!Paths::isSpecialDatabase(Paths::WorkBase, file) || !restoresInFront(tab)) {
         makeCurrent(tab);
     }
+}
+
+bool MainWindow::restoresInFront(ZerezTab *workBase) const
+{
+    // Databases open in the background: the work base of the start may be done after the
+    // remembered file of the session, which then stays in front.
+    const QString remembered = settings()->textValue(Configuration::sessionCurrentFile);
+    if (remembered.isEmpty())
+        return false;
+    const ZerezTab *current = tabWidget()->currentTab();
+    return settings()->list(Configuration::sessionFiles).contains(remembered)
+        || (current && current != workBase && Paths::canonical(current->filename()) == remembered);
 }
 
 void MainWindow::makeCurrent(ZerezTab *tab)
@@ -687,10 +700,12 @@ void MainWindow::onNewDatabase()
 
 void MainWindow::onFileOpen()
 {
-    const QString name = ShellMessages::selectFile(
-        Extension::openFilePattern(), tr("Open database"), QStringLiteral("Databases"), Paths::databaseDirectory());
-    if (!name.isEmpty())
-        openDatabase(name);
+    OpenDialog dialog;
+    dialog.setDatabaseList(ZerezTab::openDatabases()->filenames());
+    connect(&dialog, &OpenDialog::opened, this, [this](const QString &path, const QString &target) {
+        openDatabase(path, target);
+    });
+    dialog.exec();
 }
 
 QStringList MainWindow::supportedFiles(const QList<QUrl> &urls) const

@@ -93,6 +93,8 @@ private:
         bool hasTab = false;
     };
 
+    // Whether the session's remembered file keeps the front from the work base.
+    bool restoresInFront(ZerezTab *workBase) const;
     void makeCurrent(ZerezTab *tab);
     void showExtraMenuItems();
     void saveWindowSettings();
