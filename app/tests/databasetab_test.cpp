@@ -15,6 +15,7 @@
 #include <database.h>
 #include <databaseprotection.h>
 #include <gameboardview.h>
+#include <notification.h>
 #include <paths.h>
 #include <services.h>
 #include <setupdialog.h>
@@ -23,6 +24,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QSignalSpy>
+#include <QLabel>
 #include <QTimer>
 #include <QTest>
 #include <QTextBlock>
@@ -158,14 +160,21 @@ TEST_F(DatabaseTabTest, ARefusedSaveKeepsTheGameModified)
     play(d2, d4);
     QSignalSpy saved(tab.get(), &DatabaseZerezTab::gameSaved);
     const int savedIndex = tab->savedIndex();
-    tab->database()->lock(DatabaseProtection::FilePermission);
-    ShellMessages::script({QVariant(), QVariant()});
+    // Under a lock the action is refused before the save, with the lock's reason.
+    tab->database()->lock(DatabaseProtection::Copying);
     tab->handleAction(Action(ActionKey::SaveGame));
     EXPECT_TRUE(tab->game().isModified());
     EXPECT_EQ(saved.count(), 0);
     EXPECT_EQ(tab->savedIndex(), savedIndex);
+    ASSERT_NE(tab->window()->findChild<Notification *>(), nullptr);
+    EXPECT_EQ(tab->window()->findChild<Notification *>()->label()->text(), tab->database()->writeLockReason());
+    tab->database()->unlock(DatabaseProtection::Copying);
+    // Saving directly meets the write check with its error box.
+    tab->database()->lock(DatabaseProtection::Copying);
+    ShellMessages::script({QVariant()});
+    EXPECT_FALSE(tab->saveGame());
     EXPECT_EQ(ShellMessages::shownTexts().size(), 1) << "the write-lock reason";
-    tab->database()->unlock(DatabaseProtection::FilePermission);
+    tab->database()->unlock(DatabaseProtection::Copying);
 
     // A replace the database refuses (the game number is gone) must not mark the game saved.
     ShellMessages::script({QVariant()});

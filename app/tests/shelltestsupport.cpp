@@ -1,5 +1,6 @@
 #include "shelltestsupport.h"
 
+#include "clipboard.h"
 #include "shellmessages.h"
 
 #include <appenvironment.h>
@@ -7,6 +8,7 @@
 #include <database.h>
 #include <databasefactory.h>
 #include <paths.h>
+#include <services.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -48,6 +50,8 @@ void ShellTest::SetUp()
     Paths::setDocumentRoot(path(QStringLiteral("documents")));
     Paths::setCacheRoot(path(QStringLiteral("cache")));
     ShellMessages::script({});
+    // The clipboard service, made on first use as the application makes it.
+    Services::setFactory<Clipboard>([] { return new Clipboard; });
     // Nothing leaves this machine: no session with the service server.
     apptest::setSetting(Configuration::advancedOnlineInformation, false);
 }

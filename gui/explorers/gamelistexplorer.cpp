@@ -42,6 +42,22 @@ GameListExplorer::GameListExplorer(ZerezTab *tab)
     });
 }
 
+void GameListExplorer::setFilterModel(FilterModel *model)
+{
+    if (!model || model == m_model)
+        return;
+    FilterModel *old = m_model;
+    m_model = model;
+    m_view->setModel(model);
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        selectGame(m_currentGame);
+        titleBar()->setWindowTitle(filterTitle());
+    });
+    if (old->parent() == this)
+        old->deleteLater();
+    selectGame(m_currentGame);
+}
+
 int GameListExplorer::gameAt(int row) const
 {
     const GameSet filter = m_model->filter();

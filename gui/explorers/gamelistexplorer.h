@@ -34,6 +34,9 @@ public:
     void resetSortOrder();
     bool handleAction(const Action &) { return false; }
     TableView *view() const { return m_view; }
+    // Shows the games through another model of the same database (a live tab's); the list
+    // keeps the new model's filter.
+    void setFilterModel(FilterModel *model);
     FilterModel *model() const { return m_model; }
 
 signals:

@@ -1,0 +1,266 @@
+// The database tab's actions over real databases: the dispatch under the database's locks,
+// copying, searching, deletion flags, common tags, printing and loading games.
+#include "clipboard.h"
+#include "databasezereztab.h"
+#include "editheaderdialog.h"
+#include "shellmessages.h"
+#include "shelltestsupport.h"
+
+#include <gamelistexplorer.h>
+
+#include <applicationenvironment.h>
+#include <appenvironment.h>
+#include <database.h>
+#include <databaseprotection.h>
+#include <filtermodel.h>
+#include <gamehistory.h>
+#include <notification.h>
+#include <services.h>
+#include <tableview.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
+
+using namespace shelltest;
+
+namespace {
+
+class DatabaseActionsTest : public ShellTest
+{
+protected:
+    void TearDown() override
+    {
+        tab.reset();
+        ShellTest::TearDown();
+    }
+
+    // A tab over a new database of `count` games; game n is played by "White n" and "Black n".
+    void open(int count, const QString &moves = QStringLiteral("e4 e5 Nf3"))
+    {
+        QList<Game> games;
+        for (int i = 1; i <= count; ++i)
+            games.append(makeGame(QStringLiteral("White %1").arg(i), QStringLiteral("Black %1").arg(i), moves));
+        tab = std::make_unique<DatabaseZerezTab>(openDatabase(writeDatabase(path(QStringLiteral("games.tqp")), games)));
+        tab->resize(1200, 800);
+        ASSERT_TRUE(processEventsUntil([this] { return tab->database()->canWrite(QStringLiteral("save game")); }));
+    }
+
+    // The text of the notification shown last over the tab.
+    QString notice() const
+    {
+        auto *bubble = tab->window()->findChild<Notification *>();
+        return bubble ? bubble->label()->text() : QString();
+    }
+
+    void select(const QList<int> &rows)
+    {
+        QTableView *view = tab->gameList()->view();
+        view->selectionModel()->clearSelection();
+        for (int row : rows)
+            view->selectionModel()->select(
+                view->model()->index(row, 1), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+    std::unique_ptr<DatabaseZerezTab> tab;
+};
+
+TEST_F(DatabaseActionsTest, ReadingAndWritingActionsWaitForTheLocks)
+{
+    open(3);
+    struct Case
+    {
+        DatabaseProtection::Reason lock;
+        ActionKey key;
+        bool refused;
+    };
+    const Case cases[] = {
+        {DatabaseProtection::Duplicates, ActionKey::DeleteGame, true}, // group 4: writing
+        {DatabaseProtection::Duplicates, ActionKey::ResetFilter, false}, // group 3 may read
+        {DatabaseProtection::Reordering, ActionKey::SaveTabLayout, true}, // reading blocked
+        {DatabaseProtection::Reordering, ActionKey::FlipBoard, false}, // not the database's
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.key));
+        Database *database = tab->database();
+        database->lock(c.lock);
+        const QString expected = c.lock == DatabaseProtection::Reordering ? database->readLockReason()
+                                                                          : database->writeLockReason();
+        delete tab->window()->findChild<Notification *>();
+        tab->handleAction(Action(c.key, 1));
+        EXPECT_EQ(notice() == expected, c.refused) << notice().toStdString();
+        if (c.key == ActionKey::DeleteGame)
+            EXPECT_FALSE(database->isDeleted(1));
+        database->unlock(c.lock);
+    }
+    EXPECT_EQ(DatabaseProtection::lockMessage(DatabaseProtection::Duplicates),
+        QStringLiteral("Please wait until the duplicate search is over."));
+}
+
+TEST_F(DatabaseActionsTest, CopyingTheCurrentGameOrASetOfGames)
+{
+    open(101);
+    const struct
+    {
+        QList<int> rows;
+        bool games;
+        QString message;
+    } cases[] = {
+        {{}, false, QStringLiteral("Current game copied to clipboard")},
+        {{0}, false, QStringLiteral("Current game copied to clipboard")}, // the current game alone
+        {{1, 2}, true, QStringLiteral("2 games copied to clipboard")},
+        {[] { QList<int> r; for (int i = 0; i < 100; ++i) r.append(i); return r; }(), true,
+            QStringLiteral("100 games copied to clipboard")},
+        {[] { QList<int> r; for (int i = 0; i < 101; ++i) r.append(i); return r; }(), true,
+            QStringLiteral("101 games marked for copying")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rows.size());
+        QApplication::clipboard()->clear();
+        select(c.rows);
+        tab->handleAction(Action(ActionKey::Copy));
+        EXPECT_EQ(notice(), c.message);
+        const QMimeData *data = QApplication::clipboard()->mimeData();
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->hasFormat(Clipboard::gamesType()), c.games);
+        EXPECT_EQ(Services::clipboard()->content().type, c.games ? ClipboardContent::Games : ClipboardContent::OneGame);
+    }
+}
+
+TEST_F(DatabaseActionsTest, AHashSearchesForTheBoardPosition)
+{
+    QList<Game> games {makeGame(QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("e4 e5")),
+        makeGame(QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("d4 d5")),
+        makeGame(QStringLiteral("E"), QStringLiteral("F"), QStringLiteral("e4 c5"))};
+    tab = std::make_unique<DatabaseZerezTab>(openDatabase(writeDatabase(path(QStringLiteral("s.tqp")), games)));
+    tab->resize(1200, 800);
+    ASSERT_TRUE(processEventsUntil([this] { return tab->database()->canWrite(QStringLiteral("save game")); }));
+    tab->game().forward(); // after 1. e4
+    tab->updateBoard();
+    tab->quickSearch(QStringLiteral("position:#"));
+    EXPECT_EQ(tab->filter().toList(), (QList<int> {1, 3}));
+    EXPECT_EQ(notice(), QStringLiteral("2 games found"));
+    tab->handleAction(Action(ActionKey::ResetFilter));
+    EXPECT_EQ(tab->filter().size(), 3);
+    // A header search leaves no search position behind; a position search does.
+    tab->quickSearch(QStringLiteral("position:#"));
+    EXPECT_EQ(tab->searchPosition().getKey(), tab->position().getKey());
+    tab->quickSearch(QStringLiteral("A"));
+    EXPECT_EQ(tab->searchPosition().getKey(), 0u);
+}
+
+TEST_F(DatabaseActionsTest, NextGameStopsAtTheFilterEndAndANewGameTakesTheHistory)
+{
+    open(3);
+    tab->handleAction(Action(ActionKey::LoadLastGame));
+    EXPECT_EQ(tab->gameId(), 3);
+    tab->handleAction(Action(ActionKey::LoadNextGame));
+    EXPECT_EQ(tab->gameId(), 3);
+    tab->handleAction(Action(ActionKey::LoadGameByNumberInternal, 2));
+    tab->handleAction(Action(ActionKey::NewGame));
+    EXPECT_EQ(tab->gameId(), 0);
+    tab->handleAction(Action(ActionKey::LoadNextGame));
+    EXPECT_EQ(tab->gameId(), tab->history()->item(0).game);
+}
+
+TEST_F(DatabaseActionsTest, DeletionFlagsFollowTheSelectionCheckState)
+{
+    open(4);
+    select({});
+    tab->handleAction(Action(ActionKey::DeleteOrRestoreGames)); // nothing selected: the current game
+    EXPECT_TRUE(tab->database()->isDeleted(1));
+    EXPECT_TRUE(tab->game().isDeleted());
+    EXPECT_EQ(notice(), QStringLiteral("Current game marked for deletion"));
+    select({});
+    tab->handleAction(Action(ActionKey::DeleteOrRestoreGames));
+    EXPECT_FALSE(tab->database()->isDeleted(1));
+
+    // Partly checked (one of two flagged): both are flagged.
+    tab->database()->toggleDeleted(2, true);
+    FilterModel *model = tab->gameList()->model();
+    for (int row : {1, 2})
+        model->setData(model->index(row, 0), Qt::Checked, Qt::CheckStateRole);
+    select({1, 2});
+    tab->handleAction(Action(ActionKey::DeleteOrRestoreGames));
+    EXPECT_TRUE(tab->database()->isDeleted(2));
+    EXPECT_TRUE(tab->database()->isDeleted(3));
+    EXPECT_EQ(notice(), QStringLiteral("2 games marked for deletion"));
+    // Fully checked: restored.
+    ASSERT_EQ(tab->gameList()->selectionCheckState(), Qt::Checked);
+    select({1, 2});
+    tab->handleAction(Action(ActionKey::DeleteOrRestoreGames));
+    EXPECT_FALSE(tab->database()->isDeleted(2));
+    EXPECT_FALSE(tab->database()->isDeleted(3));
+    EXPECT_EQ(notice(), QStringLiteral("2 games restored"));
+
+    tab->database()->toggleDeleted(GameSet(tab->database(), {1, 4}), true);
+    tab->handleAction(Action(ActionKey::RestoreAllGames));
+    EXPECT_TRUE(tab->database()->deletedGames().isEmpty());
+    EXPECT_EQ(notice(), QStringLiteral("2 games restored"));
+}
+
+TEST_F(DatabaseActionsTest, CommonTagsNeedTwoGames)
+{
+    open(3);
+    select({1});
+    tab->handleAction(Action(ActionKey::EditCommonTags));
+    EXPECT_EQ(notice(), QStringLiteral("\u26A0\uFE0F Only one game selected"));
+
+    select({0, 1, 2});
+    QTimer::singleShot(0, [] {
+        auto *dialog = qobject_cast<EditHeaderDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Edit common tags"));
+        EXPECT_TRUE(dialog->edit(QStringLiteral("White"))->text().isEmpty()); // not common
+        dialog->edit(QStringLiteral("Event"))->setText(QStringLiteral("Club Cup"));
+        dialog->accept();
+    });
+    tab->handleAction(Action(ActionKey::EditCommonTags));
+    for (int game = 1; game <= 3; ++game)
+        EXPECT_EQ(tab->database()->game(game).tag(QStringLiteral("Event")), QStringLiteral("Club Cup")) << game;
+    EXPECT_EQ(tab->game().tag(QStringLiteral("Event")), QStringLiteral("Club Cup"));
+}
+
+TEST_F(DatabaseActionsTest, PrintingTheFilterAsksAboveTwentyGames)
+{
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    for (int games : {20, 21}) {
+        SCOPED_TRACE(games);
+        tab.reset();
+        QFile::remove(path(QStringLiteral("games.tqp")));
+        open(games);
+        const QString pdf = path(QStringLiteral("filter%1.pdf").arg(games));
+        ShellMessages::script(games > 20 ? QVariantList {true, pdf} : QVariantList {pdf});
+        tab->handleAction(Action(ActionKey::PrintGamesInFilter));
+        const QStringList asked = ShellMessages::shownTexts();
+        EXPECT_EQ(asked.contains(QStringLiteral("Are you sure you want to print %1 games?").arg(games)), games > 20);
+        QProcess reader;
+        reader.start(pdftotext, {pdf, QStringLiteral("-")});
+        ASSERT_TRUE(reader.waitForFinished(30000));
+        const QString text = QString::fromUtf8(reader.readAllStandardOutput());
+        EXPECT_TRUE(text.contains(QStringLiteral("White %1").arg(games))) << text.left(400).toStdString();
+    }
+}
+
+TEST_F(DatabaseActionsTest, RunningEnginesShowTheLightning)
+{
+    open(1);
+    QList<int> glyphs;
+    QObject::connect(tab.get(), &ZerezTab::statusChanged, [&glyphs](FontAwesomeIcon icon) { glyphs.append(int(icon)); });
+    tab->handleAction(Action(ActionKey::EngineHasStarted));
+    tab->handleAction(Action(ActionKey::EngineHasStarted));
+    tab->handleAction(Action(ActionKey::EngineHasStopped));
+    tab->handleAction(Action(ActionKey::EngineHasStopped));
+    EXPECT_EQ(glyphs, (QList<int> {0xF0E7, 0}));
+}
+
+} // namespace
