@@ -17,6 +17,13 @@
 #include <editmenu.h>
 #include <exportdialog.h>
 
+#include <aboutdialog.h>
+#include <logdialog.h>
+#include <preferencesdialog.h>
+#include <reportdialog.h>
+#include <runtimeinfo.h>
+#include <urldialog.h>
+
 #include <configuration.h>
 #include <database.h>
 #include <databasefactory.h>
@@ -194,9 +201,8 @@ void MainWindow::setupActions()
     connect(m_form.entry(QStringLiteral("Check for &updates")), &QAction::triggered, this, [this] {
         openWebPage(QStringLiteral(TQP_DOWNLOAD_URL), Version().text().section(QLatin1Char(' '), 0, 0));
     });
-    connect(m_form.entry(QStringLiteral("&About TORVEX Quillon Pro")), &QAction::triggered, this, [] {
-        ShellMessages::information(tr("TORVEX Quillon Pro %1").arg(Version().text()), tr("About TORVEX Quillon Pro"));
-    });
+    connect(m_form.entry(QStringLiteral("&About TORVEX Quillon Pro")), &QAction::triggered, this,
+        &MainWindow::onHelpAbout);
     for (const QString name : {QStringLiteral("menuView"), QStringLiteral("menuHelp")})
         connect(m_form.menu(name), &QMenu::aboutToShow, this, &MainWindow::showExtraMenuItems);
 
@@ -248,6 +254,56 @@ void MainWindow::configure()
     m_actions->remove(ActionKey::ToggleAnalysisWithEngine);
     for (QAction *entry : m_form.analysisMenu->engineEntries())
         m_actions->add(entry, Action::fromVariant(entry->data()));
+}
+
+void MainWindow::onConfigure()
+{
+    PreferencesDialog dialog(this);
+    connect(&dialog, &PreferencesDialog::reconfigure, this, &MainWindow::reconfigure);
+    if (dialog.exec() == QDialog::Accepted)
+        reconfigure();
+}
+
+void MainWindow::onHelpAbout()
+{
+    AboutDialog dialog(this);
+    dialog.exec();
+}
+
+QString MainWindow::runtimeInformation() const
+{
+    QList<std::pair<QString, Database *>> tabs;
+    for (int i = 0; i < tabWidget()->count(); ++i) {
+        auto *tab = qobject_cast<DatabaseZerezTab *>(tabWidget()->widget(i));
+        tabs.append({tabWidget()->tabText(i), tab ? tab->database() : nullptr});
+    }
+    return RuntimeInfo::information(tabs);
+}
+
+void MainWindow::showLog()
+{
+    LogDialog dialog(this);
+    dialog.setRuntimeInformation(runtimeInformation());
+    dialog.exec();
+}
+
+void MainWindow::reportProblem()
+{
+    ReportDialog dialog(this);
+    dialog.setRuntimeInformation(runtimeInformation());
+    dialog.exec();
+}
+
+void MainWindow::openUrl()
+{
+    const QString address = UrlDialog::getUrl(this);
+    if (address.isEmpty())
+        return;
+    if (ZerezTab::openDatabases()->tab(address)) {
+        showError(tr("This live relay is already open."));
+        return;
+    }
+    openDatabase(address);
 }
 
 void MainWindow::reconfigure()
@@ -363,13 +419,21 @@ void MainWindow::handleAction(const Action &action)
         openWebPage(QStringLiteral(TQP_HELP_URL));
         return;
     case ActionKey::ReportABug:
+        reportProblem();
+        return;
     case ActionKey::OpenURL:
-    case ActionKey::NewEngineMatch:
+        openUrl();
+        return;
     case ActionKey::Settings:
+        onConfigure();
+        return;
+    case ActionKey::ShowApplicationLog:
+        showLog();
+        return;
+    case ActionKey::NewEngineMatch:
     case ActionKey::PlayAGame:
     case ActionKey::PlayCurrentPosition:
-    case ActionKey::ShowApplicationLog:
-        // Served by dialogs and play tabs that are not part of this build yet.
+        // Served by the play and match tabs, which are not part of this build yet.
         notify(tr("Not available yet"));
         return;
     default:

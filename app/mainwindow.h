@@ -59,6 +59,13 @@ public:
     void openSpecialDatabase(Paths::SpecialType type);
     void onNewDatabase();
     void onFileOpen();
+    void onConfigure();
+    void onHelpAbout();
+    void showLog();
+    void reportProblem();
+    void openUrl();
+    // The tabs and their databases as the log and problem-report dialogs show them.
+    QString runtimeInformation() const;
     // The orderly end: asks every tab, saves the session and closes everything; false when a
     // tab refused (mainwindowsession.cpp).
     bool quit();
@@ -67,7 +74,6 @@ public:
     void checkForCrash();
     void migrateSettings(int lastVersion);
     void migrateDocumentRoot();
-    QString runtimeInformation() const;
     // Runs the clean-ups that are due at quit.
     static void runPeriodicCleanups();
     // Opens one of the maker's web pages in the system browser.

@@ -18,7 +18,6 @@
 #include <paths.h>
 #include <progressmanager.h>
 #include <progressoperation.h>
-#include <runtimeinfo.h>
 #include <services.h>
 #include <sessions.h>
 #include <version.h>
@@ -173,16 +172,4 @@ void MainWindow::migrateDocumentRoot()
         settings()->setValue(Configuration::recentFileList, recent);
         settings()->recentFiles().restoreSettings(recent);
     }
-}
-
-QString MainWindow::runtimeInformation() const
-{
-    QList<std::pair<QString, Database *>> tabs;
-    ZerezTabWidget *widget = tabWidget();
-    for (int i = 0; i < widget->count(); ++i) {
-        ZerezTab *tab = widget->tab(i);
-        auto *databaseTab = qobject_cast<DatabaseZerezTab *>(tab);
-        tabs.append({widget->tabText(i), databaseTab ? databaseTab->database() : nullptr});
-    }
-    return RuntimeInfo::information(tabs);
 }

@@ -28,6 +28,9 @@
 #include <QSettings>
 #include <QStyle>
 #include <QToolBar>
+#include <QTimer>
+
+#include <functional>
 
 using namespace shelltest;
 
@@ -330,3 +333,39 @@ TEST_F(MainWindowTest, TheWorkBaseStaysAsTheLastTab)
 }
 
 #include "mainwindow_test.moc"
+
+TEST_F(MainWindowTest, WindowEntriesOpenTheirDialogs)
+{
+    MainWindow window;
+    auto *tab = new FakeTab(1, QStringLiteral("first"));
+    window.addTab(tab, -1);
+    window.show();
+    QApplication::setActiveWindow(&window);
+
+    struct Case
+    {
+        std::function<void()> open;
+        const char *dialog;
+    };
+    const std::vector<Case> cases = {
+        {[&] { window.handleAction(Action(ActionKey::Settings)); }, "PreferencesDialog"},
+        {[&] { window.handleAction(Action(ActionKey::ShowApplicationLog)); }, "LogDialog"},
+        {[&] { window.handleAction(Action(ActionKey::ReportABug)); }, "ReportDialog"},
+        {[&] { window.handleAction(Action(ActionKey::OpenURL)); }, "UrlDialog"},
+        {[&] { window.form().entry(QStringLiteral("&About TORVEX Quillon Pro"))->trigger(); }, "AboutDialog"},
+    };
+    for (const Case &c : cases) {
+        QString shown;
+        // The dialogs are modal: look at the one on top from the event loop and close it.
+        QTimer::singleShot(0, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            ASSERT_NE(modal, nullptr);
+            shown = QString::fromLatin1(modal->metaObject()->className());
+            modal->close();
+        });
+        c.open();
+        EXPECT_EQ(shown, QString::fromLatin1(c.dialog));
+    }
+    EXPECT_TRUE(tab->handled.isEmpty()) << "the window serves these itself";
+    EXPECT_TRUE(window.runtimeInformation().contains(QStringLiteral("first")));
+}
