@@ -201,6 +201,10 @@ void DatabaseZerezTab::configureExplorer(AbstractExplorer *panel)
             boardView()->setBestMove(m_bestMove.bestMove());
     });
     connect(panel, &AbstractExplorer::actionRequested, this, &DatabaseZerezTab::executeAction);
+    connect(panel, &AbstractExplorer::filterSelected, m_gameList, &GameListExplorer::setFilter);
+    // The tree panel offers its games for merging into the current game.
+    if (panel->metaObject()->indexOfSignal("pasteGames(GameSet)") >= 0)
+        connect(panel, SIGNAL(pasteGames(GameSet)), this, SLOT(mergeGames(GameSet)));
 }
 
 QString DatabaseZerezTab::filename() const

@@ -117,7 +117,6 @@ public:
     bool pastePosition(const QString &text);
     bool addNewGame(const Game &game);
     void mergeGame(const Game &game);
-    void mergeGames(const GameSet &set);
     void duplicatesFound(const DuplicateList &list);
     void cleanup(CleanupMode mode);
     void cleaningFinished();
@@ -136,6 +135,8 @@ public slots:
     virtual void onBoardMoveMade(Move move, Qt::KeyboardModifiers modifiers);
     virtual void findDuplicates();
     virtual unsigned short currentPosition(int game) const;
+    // Merges the games into the current game, one after the other (a tree panel's paste).
+    void mergeGames(const GameSet &set);
 
 signals:
     void currentGameChanged(int number);

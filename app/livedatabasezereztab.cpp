@@ -43,7 +43,8 @@ LiveDatabaseZerezTab::LiveDatabaseZerezTab(Database *database, const QUrl &sourc
 {
     m_downloader->setUrl(source);
     const int side = qMax(1, fontMetrics().height() - 2);
-    m_model->setStar(FontAwesome::icon(IconStar, QSize(side, side), Palette::color(Palette::Highlight)));
+    FontAwesome::registerFont();
+    m_model->setStar(FontAwesome::icon(IconStar, QSize(side, side), Palette::color(Palette::Icon)));
     gameList()->setFilterModel(m_model);
     m_timer->setSingleShot(true);
     m_timer->setInterval(m_period);

@@ -10,7 +10,11 @@
 
 #include <applicationenvironment.h>
 #include <appenvironment.h>
+#include <annotationdialog.h>
+#include <configuration.h>
 #include <database.h>
+#include <enginedata.h>
+#include <enginelist.h>
 #include <databaseprotection.h>
 #include <filtermodel.h>
 #include <gamehistory.h>
@@ -26,6 +30,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -261,6 +266,46 @@ TEST_F(DatabaseActionsTest, RunningEnginesShowTheLightning)
     tab->handleAction(Action(ActionKey::EngineHasStopped));
     tab->handleAction(Action(ActionKey::EngineHasStopped));
     EXPECT_EQ(glyphs, (QList<int> {0xF0E7, 0}));
+}
+
+TEST_F(DatabaseActionsTest, TwoGamesAnnotatedByStockfish)
+{
+    const QString stockfish = QStandardPaths::findExecutable(QStringLiteral("stockfish"), {QStringLiteral("/usr/games")});
+    if (stockfish.isEmpty())
+        GTEST_SKIP() << "stockfish is not installed";
+    EngineData engine;
+    engine.setLabel(QStringLiteral("SF"));
+    engine.setExecutable(stockfish);
+    EngineList engines;
+    engines.append(engine);
+    engines.save(EngineList::settingsGroup);
+    apptest::setSetting(Configuration::analysisTimeMode, int(AnnotationDialog::FixedDepth));
+    apptest::setSetting(Configuration::analysisDepth, 4);
+    open(3, QStringLiteral("e4 e5 Qh5 Nc6 Bc4 Nf6 Qxf7#"));
+    tab->setCurrentGame(3, DatabaseZerezTab::Record);
+    select({0, 1});
+    QList<int> glyphs;
+    QObject::connect(tab.get(), &ZerezTab::statusChanged, [&glyphs](FontAwesomeIcon icon) { glyphs.append(int(icon)); });
+    QTimer::singleShot(0, [] {
+        auto *dialog = qobject_cast<AnnotationDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->scope(), AnnotationDialog::SelectedGames);
+        dialog->accept();
+    });
+    tab->handleAction(Action(ActionKey::AnalyzeGame));
+    EXPECT_EQ(glyphs, QList<int> {0xF0E7});
+    EXPECT_EQ(notice(), QStringLiteral("Started analysis of 2 games"));
+    ASSERT_TRUE(processEventsUntil([&glyphs] { return glyphs.size() == 2; }, 120000));
+    EXPECT_EQ(glyphs.last(), 0);
+    for (int game : {1, 2}) {
+        const Game annotated = tab->database()->game(game);
+        bool commented = false;
+        for (unsigned short node = 0; node < annotated.nodeCount(); ++node)
+            commented = commented || !annotated.comment(node).isEmpty();
+        EXPECT_TRUE(commented) << game;
+    }
+    EXPECT_EQ(tab->game().tag(QStringLiteral("White")), QStringLiteral("White 3")); // not reloaded
+    QSettings().remove(EngineList::settingsGroup);
 }
 
 } // namespace

@@ -178,6 +178,7 @@ TEST_F(DatabaseGamesTest, DuplicatesClearOldFlagsAndAreReviewed)
     EXPECT_EQ(tab->filter().toList(), QList<int> {2});
     auto *panel = tab->toolDock()->findChild<DuplicateExplorer *>();
     ASSERT_NE(panel, nullptr);
+    saveScreenshot(tab, QStringLiteral("duplicates"));
 
     // Swapping keeps game 2 and flags game 1, which the tab then shows.
     tab->setCurrentGame(2, DatabaseZerezTab::Record);

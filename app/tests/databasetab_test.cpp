@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
 #include <QSignalSpy>
 #include <QLabel>
 #include <QTimer>
@@ -374,3 +375,33 @@ TEST_F(DatabaseTabTest, ClickOnAMoveOfTheNotationMakesItCurrent)
 }
 
 } // namespace
+
+// A small PGN database is written back after every change, a large one only when asked.
+using PgnAutoSaveTest = ShellTest;
+
+TEST_F(PgnAutoSaveTest, SmallPgnDatabasesAreSavedAfterEachChange)
+{
+    for (const int games : {1000, 1001}) {
+        SCOPED_TRACE(games);
+        const QString file = path(QStringLiteral("auto%1.pgn").arg(games));
+        {
+            QFile pgn(file);
+            ASSERT_TRUE(pgn.open(QIODevice::WriteOnly));
+            for (int i = 1; i <= games; ++i)
+                pgn.write(QStringLiteral("[White \"W%1\"]\n[Black \"B%1\"]\n[Result \"*\"]\n\n1. e4 *\n\n").arg(i).toUtf8());
+        }
+        auto tab = std::make_unique<DatabaseZerezTab>(openDatabase(file));
+        ASSERT_TRUE(processEventsUntil([&tab] { return tab->database()->canWrite(QStringLiteral("save")); }, 60000));
+        Game changed = tab->database()->game(2);
+        changed.setTag(QStringLiteral("White"), QStringLiteral("Renamed"));
+        ASSERT_TRUE(tab->database()->replace(2, changed));
+        if (games <= 1000)
+            EXPECT_TRUE(processEventsUntil([&tab] { return !tab->database()->isModified(); }));
+        QCoreApplication::processEvents();
+        QFile pgn(file);
+        ASSERT_TRUE(pgn.open(QIODevice::ReadOnly));
+        EXPECT_EQ(pgn.readAll().contains("Renamed"), games <= 1000);
+        EXPECT_EQ(tab->database()->isModified(), games > 1000);
+        tab->database()->setModified(false); // nothing written at the end either
+    }
+}

@@ -7,6 +7,7 @@
 #include "shelltestsupport.h"
 
 #include <gamelistexplorer.h>
+#include <tableview.h>
 
 #include <applicationenvironment.h>
 #include <database.h>
@@ -86,6 +87,8 @@ TEST_F(LiveTabTest, ANewVersionStarsChangedGamesAndReloadsTheCurrentOne)
     const QModelIndex number = tab->liveModel()->index(0, 1);
     EXPECT_FALSE(tab->liveModel()->data(number, Qt::DecorationRole).isNull());
     EXPECT_EQ(tab->liveModel()->data(number, Qt::TextAlignmentRole).toInt(), 130);
+    tab->gameList()->view()->clearSelection();
+    saveScreenshot(tab.get(), QStringLiteral("livetab"));
     // Leaving the game takes its star away.
     tab->setCurrentGame(2, DatabaseZerezTab::Record);
     EXPECT_FALSE(tab->liveModel()->isMarked(1));

@@ -12,6 +12,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QTest>
+#include <QWidget>
 
 namespace shelltest {
 
@@ -42,6 +44,16 @@ Database *openDatabase(const QString &path)
     Database *database = DatabaseFactory::database(path);
     EXPECT_TRUE(database && database->open()) << path.toStdString();
     return database;
+}
+
+void saveScreenshot(QWidget *widget, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("TQP_SCREENSHOTS");
+    if (folder.isEmpty())
+        return;
+    widget->show();
+    QTest::qWait(100);
+    EXPECT_TRUE(widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
 }
 
 void ShellTest::SetUp()

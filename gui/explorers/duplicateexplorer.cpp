@@ -1,5 +1,7 @@
 #include "duplicateexplorer.h"
 
+#include <titlebar.h>
+
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -10,7 +12,7 @@ DuplicateExplorer::DuplicateExplorer(ZerezTab *tab, const DuplicateList &list)
     , m_list(list)
 {
     setObjectName(QStringLiteral("DuplicateExplorer"));
-    setWindowTitle(tr("Duplicates"));
+    titleBar()->setWindowTitle(tr("Duplicates"));
     auto *body = new QWidget(this);
     auto *layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);
