@@ -115,6 +115,21 @@ TEST_F(LiveTabTest, UnchangedAnswersAreRetriedAndFinishedRelaysStop)
     ASSERT_TRUE(processEventsUntil([&] { return server->requestCount(QStringLiteral("/live.pgn")) == after + 1; }));
 }
 
+TEST_F(LiveTabTest, ReloadWithAltFollowsAFastGameDownToFifteenSeconds)
+{
+    LiveDatabaseZerezTab::setModifierQuery([] { return Qt::KeyboardModifiers(Qt::AltModifier); });
+    QList<int> periods;
+    for (int press = 0; press < 3; ++press) {
+        tab->handleAction(Action(ActionKey::ReloadLiveDatabase));
+        periods.append(tab->reloadPeriod());
+    }
+    LiveDatabaseZerezTab::setModifierQuery({});
+    EXPECT_EQ(periods, (QList<int> {30000, 15000, 15000}));
+    tab->handleAction(Action(ActionKey::ReloadLiveDatabase)); // without Alt: the period stays
+    EXPECT_EQ(tab->reloadPeriod(), 15000);
+    ASSERT_TRUE(processEventsUntil([this] { return !tab->downloader()->isRunning(); }));
+}
+
 TEST_F(LiveTabTest, AMoveAtTheLiveEndBecomesAVariation)
 {
     tab->handleAction(Action(ActionKey::MoveToTheEndOfTheGame));

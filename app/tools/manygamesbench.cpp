@@ -13,6 +13,7 @@
 #include <database.h>
 #include <databasefactory.h>
 #include <databaselist.h>
+#include <databaseprotection.h>
 #include <paths.h>
 #include <services.h>
 #include <tooldock.h>
@@ -94,10 +95,22 @@ int main(int argc, char *argv[])
     waitWritable(source->database());
 
     {
+        // The generated corpus has no duplicates of its own: its first 2,000 games again.
+        QList<int> first;
+        for (int game = 1; game <= 2000 && game <= source->database()->size(); ++game)
+            first.append(game);
+        source->database()->appendGames(GameSet(source->database(), first));
+        waitWritable(source->database());
         StallMeter meter;
         source->handleAction(Action(ActionKey::FindDuplicates));
-        const qint64 ms = meter.runUntil([source] { return source->toolDock()->findChild<DuplicateExplorer *>() != nullptr; });
-        report("duplicate search to the shown panel", ms, meter.longest);
+        Database *database = source->database();
+        const qint64 ms = meter.runUntil([source, database] {
+            return source->toolDock()->findChild<DuplicateExplorer *>() != nullptr
+                || !database->isLockedBy(DatabaseProtection::Duplicates);
+        });
+        report(qPrintable(QStringLiteral("duplicate search to the shown panel (%1 duplicates)")
+                   .arg(source->filter().size())),
+            ms, meter.longest);
     }
 
     const QString copy = work + QStringLiteral("/copy.tqp");
