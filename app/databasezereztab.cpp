@@ -14,6 +14,7 @@
 #include <eboarddiscovery.h>
 #include <filtermodel.h>
 #include <flipplayer.h>
+#include <livedatabase.h>
 #include <nagset.h>
 #include <pgncomment.h>
 #include <progressmanager.h>
@@ -106,7 +107,9 @@ DatabaseZerezTab::DatabaseZerezTab(Database *database, QWidget *parent)
 
 DatabaseZerezTab::~DatabaseZerezTab()
 {
-    Sessions().setValue(m_database->filename(), DatabaseSection::GameList, m_gameList->settingsToText());
+    // A live relay keeps nothing across runs.
+    if (!qobject_cast<LiveDatabase *>(m_database))
+        Sessions().setValue(m_database->filename(), DatabaseSection::GameList, m_gameList->settingsToText());
     ProgressOperation::manager()->waitFor(m_database);
     delete m_replayTimer;
     delete m_history;

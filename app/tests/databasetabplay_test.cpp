@@ -11,6 +11,7 @@
 #include <appenvironment.h>
 #include <configuration.h>
 #include <database.h>
+#include <eboarddiscovery.h>
 #include <filterdescription.h>
 #include <gameboardview.h>
 #include <notification.h>
@@ -117,6 +118,43 @@ TEST_F(DatabaseTabPlayTest, TheReplayStepsAtItsPaceOnlyInTheActiveWindow)
     QApplication::setActiveWindow(tab.get());
     ASSERT_TRUE(processEventsUntil([this, held] { return tab->game().current() > held; }));
     tab->handleAction(Action(ActionKey::ReplayCurrentGame, 0));
+}
+
+// The tab's side of the electronic board, driven by the manager's signals as a board would.
+TEST_F(DatabaseTabPlayTest, TheElectronicBoardPlaysTheMainLineAndOneTabHoldsIt)
+{
+    open();
+    EboardDiscovery *manager = EboardDiscovery::instance();
+    tab->handleAction(Action(ActionKey::ConnectEBoard));
+    EXPECT_TRUE(tab->isActionChecked(ActionKey::ConnectEBoard));
+
+    // In a variation (1. e4 d5 beside 1... e5) a move made on the board lands on the main line.
+    tab->game().forward();
+    tab->game().addVariation(tab->game().position().createMove(51, 35)); // d5
+    tab->updateBoard();
+    ASSERT_FALSE(tab->game().isMainline());
+    emit manager->moveMade(tab->game().position().createMove(28, 35)); // 2. exd5
+    EXPECT_TRUE(tab->game().isMainline());
+    const unsigned short afterMove = tab->game().current();
+
+    emit manager->takeback();
+    EXPECT_NE(tab->game().current(), afterMove);
+    emit manager->resultSet(WhiteWins);
+    EXPECT_EQ(tab->game().tag(QStringLiteral("Result")), QStringLiteral("1-0"));
+    EXPECT_TRUE(tab->game().isModified());
+
+    // A position the game does not hold changes nothing.
+    const unsigned short before = tab->game().current();
+    emit manager->positionChanged(Board(QStringLiteral("8/8/8/4k3/8/8/4P3/4K3 w - - 0 1")));
+    EXPECT_EQ(tab->game().current(), before);
+
+    // A second tab takes the board.
+    DatabaseZerezTab second(openDatabase(tab->database()->filename()));
+    second.handleAction(Action(ActionKey::ConnectEBoard));
+    EXPECT_TRUE(second.isActionChecked(ActionKey::ConnectEBoard));
+    EXPECT_FALSE(tab->isActionChecked(ActionKey::ConnectEBoard));
+    second.handleAction(Action(ActionKey::ConnectEBoard));
+    EXPECT_FALSE(second.isActionChecked(ActionKey::ConnectEBoard));
 }
 
 TEST_F(DatabaseTabPlayTest, TheGameSetTabOpensGamesAtTheSearchedPosition)
