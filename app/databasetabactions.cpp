@@ -209,7 +209,12 @@ void DatabaseZerezTab::handleAction(const Action &action)
         }
         updateBoard();
         break;
-    case ActionKey::GameWasUpdated: onCurrentGameModified(); break;
+    case ActionKey::GameWasUpdated:
+        // A panel changed the game (a line inserted) or only its current node.
+        if (m_game.isModified())
+            pushUndo();
+        refreshAfterEdit();
+        break;
     case ActionKey::MoveWasUpdated:
         onBoardMoveMade(Move::fromInt(action.value()), QGuiApplication::queryKeyboardModifiers());
         break;

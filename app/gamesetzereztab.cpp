@@ -9,6 +9,7 @@
 #include <database.h>
 #include <gameboardview.h>
 #include <randomgame.h>
+#include <tableview.h>
 
 #include <QShortcut>
 #include <QUrl>
@@ -26,9 +27,12 @@ GameSetZerezTab::GameSetZerezTab(const GameSet &set, QWidget *parent)
     connect(gameView(), &GameViewExplorer::clicked, this, &GameSetZerezTab::onGameLinkClicked);
     connect(gameView(), &AbstractExplorer::actionRequested, this, &GameSetZerezTab::handleAction);
 
-    m_panel = new GameSetExplorer(this);
-    m_panel->setGameSet(set);
+    m_panel = new GameSetExplorer(this, set.database());
+    m_panel->setGameset(set);
     connect(m_panel, &AbstractExplorer::actionRequested, this, &GameSetZerezTab::handleAction);
+    connect(m_panel->view(), &QAbstractItemView::activated, this, [this](const QModelIndex &index) {
+        loadGame(m_panel->filter().value(index.row()));
+    });
     addWidget(m_panel);
     setSizes({4500, 1500});
     if (!set.isEmpty())
@@ -107,7 +111,7 @@ void GameSetZerezTab::onGameLinkClicked(const QUrl &url)
     updateBoard();
 }
 
-QList<int> GameSetZerezTab::selectedGames() const
+GameSet GameSetZerezTab::selectedGames() const
 {
     return m_panel->selectedGames();
 }

@@ -30,7 +30,7 @@ public:
     void loadRandomGame();
     void onGameLinkClicked(const QUrl &url);
     int gameId() const { return m_gameId; }
-    QList<int> selectedGames() const;
+    GameSet selectedGames() const;
     GameSetExplorer *panel() const { return m_panel; }
 
 private:

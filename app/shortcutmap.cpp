@@ -1,5 +1,7 @@
 #include "shortcutmap.h"
 
+#include "zerezapplication.h"
+
 #include <log.h>
 #include <services.h>
 
@@ -112,6 +114,18 @@ constexpr Default builtIn[] = {
 constexpr int lastKey = 152;
 
 } // namespace
+
+const ShortcutMap *ShortcutMap::inForce()
+{
+    if (ZerezApplication::instance() && ZerezApplication::instance()->shortcuts())
+        return ZerezApplication::instance()->shortcuts();
+    static const ShortcutMap stored = [] {
+        ShortcutMap map;
+        map.restore();
+        return map;
+    }();
+    return &stored;
+}
 
 ShortcutMap::ShortcutMap()
 {

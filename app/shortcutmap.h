@@ -31,6 +31,9 @@ public:
     void save() const;
     QMap<Action, QKeySequence> shortcuts() const { return m_current; }
 
+    // The application's map; without the application object (tests) the stored shortcuts.
+    static const ShortcutMap *inForce();
+
     // The stored key of an action: its identifier, with ":value" for the engine toggles.
     static QString storedKey(const Action &action);
 

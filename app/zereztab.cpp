@@ -6,6 +6,7 @@
 #include "soundplayer.h"
 
 #include <abstractexplorer.h>
+#include <analysisexplorer.h>
 #include <explorerfactory.h>
 #include <gameviewexplorer.h>
 
@@ -20,6 +21,7 @@
 #include <services.h>
 #include <sessions.h>
 #include <tooldock.h>
+#include <variationdialog.h>
 
 #include <QKeyEvent>
 #include <QTimer>
@@ -178,8 +180,16 @@ void ZerezTab::showVariationPopup()
 {
     if (!queryChangeMove())
         return;
-    // The variation chooser comes with the dialogs; until then a step follows the main line.
-    moveBy(1);
+    if (m_game.variations().isEmpty()) {
+        moveBy(1);
+        return;
+    }
+    // Not modal: it closes itself on a choice, on Left, when it loses the focus, and when the
+    // board shows another position.
+    auto *popup = new VariationDialog(&m_game, this);
+    connect(popup, &VariationDialog::actionRequested, this, &ZerezTab::handleAction);
+    connect(m_board, &BoardView::positionChanged, popup, &QWidget::close);
+    popup->show();
 }
 
 void ZerezTab::setActionChecked(ActionKey key, bool on)
@@ -384,6 +394,32 @@ void ZerezTab::handleAction(const Action &action)
         m_game.exitVariation();
         m_board->setBoard(m_game.position());
         break;
+    case ActionKey::ToggleAnalysisWithEngine:
+        // The menu numbers the engines from 1; a panel opened by the command starts by itself.
+        createExplorer(ExplorerType::Analysis,
+            QStringLiteral("engine=%1;autostart=1").arg(std::max(0, action.value() - 1)), false);
+        break;
+    case ActionKey::ToggleAnalysisWithThePreviousEngine:
+        createExplorer(ExplorerType::Analysis, QStringLiteral("autostart=1"), false);
+        break;
+    case ActionKey::AnalyzeMoreLines:
+    case ActionKey::AnalyzeFewerLines:
+        for (AbstractExplorer *panel : m_factory->explorers(ExplorerType::Analysis))
+            if (auto *analysis = qobject_cast<AnalysisExplorer *>(panel))
+                analysis->changeLines(action.key() == ActionKey::AnalyzeMoreLines ? 1 : -1);
+        break;
+    case ActionKey::GameWasUpdated:
+        m_gameView->updateGame();
+        updateBoard();
+        break;
+    case ActionKey::EngineHasStarted:
+    case ActionKey::EngineHasStopped: {
+        const bool wasBusy = m_busyEngines > 0;
+        m_busyEngines = std::max(0, m_busyEngines + (action.key() == ActionKey::EngineHasStarted ? 1 : -1));
+        if (wasBusy != (m_busyEngines > 0))
+            emit statusChanged(m_busyEngines > 0 ? FontAwesomeIcon(0xF0E7) : NoIcon);
+        break;
+    }
     default:
         Services::log()->debug(LogArea::Shortcut, QStringLiteral("ignored action %1").arg(action.text()));
         break;

@@ -54,6 +54,8 @@ public:
     void stretchBoard();
     void setActionChecked(ActionKey key, bool on);
     bool isActionChecked(ActionKey key) const;
+    // The panels' engines now running, as they reported them.
+    int busyEngines() const { return m_busyEngines; }
     void notify(const QString &text);
     void showWarning(const QString &text);
     void showError(const QString &text);
@@ -105,6 +107,7 @@ private:
     GameViewExplorer *m_gameView;
     ExplorerFactory *m_factory;
     int m_lastKey = 0;
+    int m_busyEngines = 0;
     QSet<ActionKey> m_checked;
 
     static SoundPlayer *s_sound;

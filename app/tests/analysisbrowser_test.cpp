@@ -1,6 +1,7 @@
 #include "shelltestsupport.h"
 
 #include <analysisbrowser.h>
+#include <boardpreview.h>
 
 #include <analysiscache.h>
 #include <services.h>
@@ -9,6 +10,9 @@
 #include <QClipboard>
 #include <QSignalSpy>
 #include <QFontDatabase>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QVBoxLayout>
 #include <QTest>
 
 using namespace shelltest;
@@ -223,6 +227,86 @@ TEST_F(AnalysisBrowserTest, RevisitedPositionShowsItsCachedLine)
     ASSERT_EQ(best.size(), 2);
     EXPECT_EQ(best.last().at(1).toInt(), 1020);
     EXPECT_FALSE(browser->isCacheRelevant());
+}
+
+} // namespace
+
+namespace {
+
+// The point of the view's viewport over the anchor, or (-1, -1).
+QPoint anchorPoint(const AnalysisBrowser &view, const QString &anchor)
+{
+    for (int y = 0; y < view.viewport()->height(); y += 2)
+        for (int x = 0; x < view.viewport()->width(); x += 2)
+            if (view.anchorAt(QPoint(x, y)) == anchor)
+                return {x, y};
+    return {-1, -1};
+}
+
+void hover(AnalysisBrowser &view, QPoint point)
+{
+    QMouseEvent move(QEvent::MouseMove, point, view.viewport()->mapToGlobal(point), Qt::NoButton, Qt::NoButton,
+        Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &move);
+}
+
+TEST_F(AnalysisBrowserTest, HoverPreviewStepsThroughTheLineAndGivesTheFocusBack)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *editor = new QLineEdit;
+    layout->addWidget(editor);
+    browser->setParent(&window);
+    // The fixture owns the view: it leaves the window before the window goes, whatever fails.
+    struct Unparent {
+        AnalysisBrowser *view;
+        ~Unparent() { view->setParent(nullptr); }
+    } unparent{browser.get()};
+    layout->addWidget(browser.get());
+    window.resize(500, 300);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    editor->setFocus();
+    browser->addAnalysis(line(board, QStringLiteral("info depth 12 score cp 30 time 100 pv e2e4 e7e5 g1f3 b8c6")));
+    settle();
+    const QPoint point = anchorPoint(*browser, QStringLiteral("pv:1.2"));
+    ASSERT_NE(point, QPoint(-1, -1)) << browser->toHtml().toStdString();
+
+    // Too soon after entering the view: nothing; after the pause the same link shows the preview.
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(browser.get(), &enter);
+    hover(*browser, point);
+    EXPECT_FALSE(browser->preview()->isVisible());
+    QTest::qWait(AbstractAnalysisBrowser::hoverDelayMs + 20);
+    hover(*browser, point);
+    ASSERT_TRUE(browser->preview()->isVisible());
+    EXPECT_EQ(browser->preview()->ply(), 2);
+    EXPECT_TRUE(browser->hasFocus());
+
+    struct Step {
+        Qt::Key key;
+        int ply;
+    };
+    for (const Step step : {Step{Qt::Key_Right, 3}, Step{Qt::Key_Left, 2}, Step{Qt::Key_End, 4}, Step{Qt::Key_Home, 1},
+             Step{Qt::Key_Down, 4}, Step{Qt::Key_Up, 1}}) {
+        QTest::keyClick(browser.get(), step.key);
+        EXPECT_EQ(browser->preview()->ply(), step.ply) << step.key;
+    }
+    QTest::keyClick(browser.get(), Qt::Key_Escape);
+    EXPECT_FALSE(browser->preview()->isVisible());
+    EXPECT_TRUE(editor->hasFocus());
+
+    // Return takes the line up to the move shown into the game.
+    QSignalSpy clicked(browser.get(), &AnalysisBrowser::analysisClicked);
+    hover(*browser, QPoint(0, 0));
+    hover(*browser, point);
+    ASSERT_TRUE(browser->preview()->isVisible());
+    QTest::keyClick(browser.get(), Qt::Key_Right);
+    QTest::keyClick(browser.get(), Qt::Key_Return);
+    EXPECT_FALSE(browser->preview()->isVisible());
+    ASSERT_EQ(clicked.size(), 1);
+    EXPECT_EQ(clicked.first().first().value<Analysis>().variation().size(), 3);
 }
 
 } // namespace

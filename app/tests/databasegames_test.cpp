@@ -187,7 +187,7 @@ TEST_F(DatabaseGamesTest, DuplicatesClearOldFlagsAndAreReviewed)
     EXPECT_EQ(tab->gameId(), 1);
     EXPECT_EQ(tab->filter().toList(), QList<int> {1});
     // Taking the pair back keeps both games.
-    panel->reject();
+    panel->rejectDuplicate();
     EXPECT_TRUE(tab->database()->deletedGames().isEmpty());
     EXPECT_TRUE(tab->filter().isEmpty());
 

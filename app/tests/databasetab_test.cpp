@@ -20,6 +20,7 @@
 #include <services.h>
 #include <setupdialog.h>
 #include <tooldock.h>
+#include <variationdialog.h>
 
 #include <QApplication>
 #include <QDialog>
@@ -29,6 +30,8 @@
 #include <QTimer>
 #include <QTest>
 #include <QTextBlock>
+#include <QListWidget>
+#include <QPointer>
 
 using namespace shelltest;
 
@@ -232,6 +235,37 @@ TEST_F(DatabaseTabTest, StepsAndAnimation)
     const QString end = tab->game().position().toFen();
     tab->handleAction(Action(ActionKey::MoveForward));
     EXPECT_EQ(tab->game().position().toFen(), end);
+}
+
+TEST_F(DatabaseTabTest, VariationPopupChoosesTheLineToFollow)
+{
+    // Without variations the step simply follows the main line.
+    tab->handleAction(Action(ActionKey::MoveForwardWithPopup));
+    EXPECT_EQ(tab->game().current(), 1);
+    EXPECT_EQ(tab->findChild<VariationDialog *>(), nullptr);
+
+    const unsigned short sicilian = tab->game().addVariation(QStringLiteral("c5"));
+    tab->game().goToNode(1);
+    const auto popup = [this] {
+        tab->handleAction(Action(ActionKey::MoveForwardWithPopup));
+        return QPointer<VariationDialog>(tab->findChild<VariationDialog *>());
+    };
+    QPointer<VariationDialog> dialog = popup();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    QTest::keyClick(dialog->findChild<QListWidget *>(), Qt::Key_A);
+    EXPECT_EQ(tab->game().current(), sicilian);
+    EXPECT_TRUE(processEventsUntil(
+        [this] { return tab->boardView()->board().toFen() == tab->game().position().toFen(); }))
+        << "the board plays the move";
+
+    // Another position on the board closes an open pop-up.
+    tab->handleAction(Action(ActionKey::MoveBackward));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    dialog = popup();
+    ASSERT_NE(dialog, nullptr);
+    tab->handleAction(Action(ActionKey::MoveToTheEndOfTheGame));
+    EXPECT_FALSE(dialog && dialog->isVisible());
 }
 
 TEST_F(DatabaseTabTest, LayoutSaveAndRestore)

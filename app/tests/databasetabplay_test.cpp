@@ -169,7 +169,7 @@ TEST_F(DatabaseTabPlayTest, TheGameSetTabOpensGamesAtTheSearchedPosition)
     EXPECT_EQ(setTab.game().current(), 4);
     setTab.loadGame(3); // reached again only at ply 8
     EXPECT_EQ(setTab.game().current(), 8);
-    EXPECT_EQ(setTab.panel()->selectedGames(), QList<int> {3});
+    EXPECT_EQ(setTab.panel()->currentGame(), 3);
 
     setTab.onGameLinkClicked(QUrl(QStringLiteral("move:5")));
     EXPECT_EQ(setTab.game().current(), 5);

@@ -323,9 +323,12 @@ TEST_F(FactoryTest, TheRealFactoryMakesTheGameListWithItsCommandOnlyForADatabase
     EXPECT_EQ(list->flags(), AbstractExplorer::HideOnClose);
     ASSERT_EQ(status.count(), 1);
     EXPECT_EQ(status.at(0).at(0).value<ActionKey>(), ActionKey::ToggleGameList);
-    EXPECT_EQ(factory.create(ExplorerType::Book, QString()), nullptr) << "no book panel class yet";
     list.reset();
     tab.tabDatabase = nullptr;
+    EXPECT_EQ(factory.create(ExplorerType::Tree, QString()), nullptr) << "a tree needs a database";
+    std::unique_ptr<AbstractExplorer> book(factory.create(ExplorerType::Book, QString()));
+    ASSERT_TRUE(book);
+    EXPECT_EQ(book->metaObject()->className(), QByteArray("BookExplorer"));
 }
 
 // The list panel over a database of three games whose white players sort in reverse.

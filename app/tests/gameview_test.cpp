@@ -251,6 +251,8 @@ TEST_F(GameViewTest, HeaderSaveButtonDeletedGamesAndSubtitle)
     EXPECT_TRUE(header->label()->text().contains(QStringLiteral("Club &lt;Cup&gt;")));
     EXPECT_TRUE(header->label()->text().endsWith(QStringLiteral("</body></html>")));
     EXPECT_FALSE(header->label()->text().contains(QStringLiteral("<br></body>")));
+    EXPECT_EQ(header->label()->tooltipFor(QStringLiteral("Event")), QStringLiteral("Show tournament table"));
+    EXPECT_EQ(header->label()->tooltipFor(QStringLiteral("White")), QStringLiteral("Show player statistics"));
 
     tab->game().setModified(true);
     panel->updateHeader();

@@ -1,4 +1,4 @@
-// The database tab's work on many games over a native database (bench/77-many-games.sh): the
+// The database tab's work on many games over a native database (bench/78-many-games.sh): the
 // duplicate search from its action until its panel shows, a paste of all games into a new
 // database, and a clean-up of 10,000 flagged games. Each prints its time and the longest pause
 // of the GUI thread, measured by a timer that should fire every millisecond.

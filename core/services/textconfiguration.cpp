@@ -2,6 +2,44 @@
 
 #include <QStringList>
 
+namespace {
+
+// A value may hold ";" (a path, a file name): it is written as \; and the escape character
+// itself as \\. A backslash before any other character is an ordinary character, so texts
+// written before values were escaped read as they always did.
+QString escaped(const QString &value)
+{
+    QString result = value;
+    result.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    result.replace(QLatin1Char(';'), QLatin1String("\\;"));
+    return result;
+}
+
+// The items of a text, split at every ";" that is not escaped, with the escapes removed.
+QStringList splitItems(const QString &text)
+{
+    QStringList items;
+    QString item;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < text.size()
+            && (text.at(i + 1) == QLatin1Char(';') || text.at(i + 1) == QLatin1Char('\\'))) {
+            item += text.at(++i);
+        } else if (c == QLatin1Char(';')) {
+            if (!item.isEmpty())
+                items << item;
+            item.clear();
+        } else {
+            item += c;
+        }
+    }
+    if (!item.isEmpty())
+        items << item;
+    return items;
+}
+
+} // namespace
+
 TextConfiguration::TextConfiguration(const QString &text)
 {
     if (!text.isEmpty())
@@ -10,7 +48,7 @@ TextConfiguration::TextConfiguration(const QString &text)
 
 void TextConfiguration::fromString(const QString &text)
 {
-    const QStringList items = text.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const QStringList items = splitItems(text);
     for (const QString &item : items) {
         const qsizetype equals = item.indexOf(QLatin1Char('='));
         if (equals < 0)
@@ -25,7 +63,7 @@ QString TextConfiguration::toString() const
     QStringList items;
     items.reserve(m_values.size());
     for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
-        items << QStringLiteral("%1=%2").arg(it.key(), it.value().toString());
+        items << QStringLiteral("%1=%2").arg(it.key(), escaped(it.value().toString()));
     return items.join(QLatin1Char(';'));
 }
 

@@ -1,5 +1,5 @@
 // The small settings object that a panel, a tab or a search carries as one line of
-// "key=value" items joined by ";".
+// "key=value" items joined by ";"; a ";" or backslash inside a value is escaped by a backslash.
 #pragma once
 
 #include <QMap>

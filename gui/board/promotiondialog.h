@@ -1,16 +1,16 @@
-// Asks which piece a pawn reaching the last rank becomes: four buttons with the pieces of
-// the side to move; cancelling gives no piece.
+// Asks which piece a pawn reaching the last rank becomes: four large buttons with the pieces
+// of the side to move; one click or one key (Q, R, B, N) chooses, cancelling gives no piece.
 #pragma once
 
+#include <dialog.h>
 #include <pieces.h>
-
-#include <QDialog>
 
 #include <functional>
 
-class QToolButton;
+class QDialogButtonBox;
+class QPushButton;
 
-class PromotionDialog : public QDialog
+class PromotionDialog : public Dialog
 {
     Q_OBJECT
 
@@ -19,13 +19,21 @@ public:
 
     explicit PromotionDialog(QWidget *parent = nullptr);
 
-    // The chosen piece type; NoPieceType when cancelled.
+    // Runs the dialog: the chosen piece type, or NoPieceType (0) when cancelled.
     PieceType selectPiece(Color color);
+    void showPieces(Color color);
 
     // For tests: answers every question at once instead of showing the dialog; none shows it.
     static void setAnswer(Answer answer);
 
+public slots:
+    void onPieceSelected(int piece);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
-    QToolButton *m_buttons[4];
-    PieceType m_chosen = NoPieceType;
+    QPushButton *m_buttons[4];
+    QDialogButtonBox *m_buttonBox;
+    int m_chosen = NoPieceType;
 };

@@ -1,5 +1,6 @@
 #include "abstractanalysisbrowser.h"
 
+#include <boardpreview.h>
 #include <configuration.h>
 #include <formatnotation.h>
 #include <palette.h>
@@ -7,17 +8,128 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QRawFont>
 
 AbstractAnalysisBrowser::AbstractAnalysisBrowser(QWidget *parent)
     : QTextBrowser(parent)
+    , m_preview(new BoardPreview(this))
 {
     setLineWrapMode(QTextEdit::NoWrap);
     setOpenLinks(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFocusPolicy(Qt::NoFocus);
     setMouseTracking(true);
+    installEventFilter(this);
+    connect(this, &QTextEdit::textChanged, this, &AbstractAnalysisBrowser::rereadAnchor);
+    m_hoverClock.start();
     AbstractAnalysisBrowser::configure();
+}
+
+void AbstractAnalysisBrowser::setFlipped(bool flipped)
+{
+    m_preview->setFlipped(flipped);
+}
+
+bool AbstractAnalysisBrowser::isFlipped() const
+{
+    return m_preview->isFlipped();
+}
+
+bool AbstractAnalysisBrowser::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == this) {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::Leave || type == QEvent::WindowDeactivate) && m_preview->isVisible())
+            hidePreview();
+        if (type == QEvent::Enter || type == QEvent::Leave)
+            m_hoverClock.restart();
+    }
+    return QTextBrowser::eventFilter(watched, event);
+}
+
+void AbstractAnalysisBrowser::mouseMoveEvent(QMouseEvent *event)
+{
+    const QString anchor = anchorAt(event->position().toPoint());
+    const bool isMove = anchor.startsWith(QLatin1String("pv:"));
+    if (m_hoverClock.elapsed() < hoverDelayMs || (anchor == m_anchor && (!isMove || m_preview->isVisible()))) {
+        event->ignore();
+        return;
+    }
+    m_anchor = anchor;
+    m_anchorPoint = event->position().toPoint();
+    if (isMove) {
+        updatePreview();
+        m_preview->moveTo(event->globalPosition().toPoint());
+        m_preview->show();
+        if (!hasFocus()) {
+            // The keys step through the line while the preview shows; the focus goes back after.
+            m_borrowedFocus = QApplication::focusWidget();
+            setFocus(Qt::OtherFocusReason);
+        }
+    } else if (m_preview->isVisible()) {
+        hidePreview();
+    }
+    QTextBrowser::mouseMoveEvent(event);
+}
+
+void AbstractAnalysisBrowser::keyPressEvent(QKeyEvent *event)
+{
+    if (!m_preview->isVisible()) {
+        QTextBrowser::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Escape: hidePreview(); break;
+    case Qt::Key_Home: m_preview->showPosition(0); break;
+    case Qt::Key_End: m_preview->showPosition(999); break;
+    case Qt::Key_Left: m_preview->showPreviousPosition(1); break;
+    case Qt::Key_Up: m_preview->showPreviousPosition(10); break;
+    case Qt::Key_Right: m_preview->showNextPosition(1); break;
+    case Qt::Key_Down: m_preview->showNextPosition(10); break;
+    default:
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void AbstractAnalysisBrowser::hidePreview()
+{
+    if (!m_preview->isVisible())
+        return;
+    m_preview->hide();
+    giveFocusBack();
+}
+
+void AbstractAnalysisBrowser::giveFocusBack()
+{
+    if (!m_borrowedFocus)
+        return;
+    m_borrowedFocus->setFocus(Qt::OtherFocusReason);
+    m_borrowedFocus.clear();
+}
+
+void AbstractAnalysisBrowser::rereadAnchor()
+{
+    if (!m_preview->isVisible())
+        return;
+    // The text under the pointer may belong to a line the engine has just refreshed.
+    m_anchor = anchorAt(m_anchorPoint);
+    updatePreview();
+}
+
+void AbstractAnalysisBrowser::updatePreview()
+{
+    if (!m_anchor.startsWith(QLatin1String("pv:")))
+        return;
+    const QString rest = m_anchor.section(QLatin1Char(':'), 1);
+    const int line = rest.section(QLatin1Char('.'), 0, 0).toInt();
+    const int ply = rest.section(QLatin1Char('.'), 1).toInt();
+    const Analysis analysis = this->analysis(line, -1);
+    if (!analysis.isEmpty())
+        m_preview->setAnalysis(analysis, ply);
 }
 
 void AbstractAnalysisBrowser::configure()

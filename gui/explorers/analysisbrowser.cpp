@@ -1,12 +1,14 @@
 #include "analysisbrowser.h"
 
 #include <analysiscache.h>
+#include <boardpreview.h>
 #include <notification.h>
 #include <services.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTimer>
@@ -69,6 +71,7 @@ void AnalysisBrowser::setPosition(const Board &board)
     saveCache();
     readCache(board);
     m_history.setPosition(board);
+    preview()->setPosition(board);
     m_tablebase.clear();
     clearAnalysis();
     if (board.isCheckmate())
@@ -242,6 +245,7 @@ QSize AnalysisBrowser::sizeHint() const
 void AnalysisBrowser::configure()
 {
     AbstractAnalysisBrowser::configure();
+    preview()->configure();
     m_history.configure();
     m_dirty = true;
     m_visibleLines = 0;
@@ -337,4 +341,17 @@ void AnalysisBrowser::copyAll()
         return;
     QApplication::clipboard()->setText(m_statistics + QLatin1Char('\n') + text);
     Notification::message(tr("All lines copied to clipboard"), this);
+}
+
+void AnalysisBrowser::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && preview()->isVisible()) {
+        // The line up to the move the preview shows goes into the game; the focus stays here.
+        const Analysis chosen = preview()->analysis();
+        preview()->hide();
+        emit analysisClicked(chosen);
+        return;
+    }
+    AbstractAnalysisBrowser::keyPressEvent(event);
 }

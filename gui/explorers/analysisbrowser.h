@@ -66,6 +66,9 @@ signals:
     void linesChanged(int lines);
     void bestMoveChanged(Move move, int priority);
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void notifyOnClick(const QUrl &url);
     void pendingUpdateView();

@@ -1,92 +1,122 @@
 #include "duplicateexplorer.h"
 
+#include "gameheader.h"
+#include "zerezbrowser.h"
+
+#include <database.h>
 #include <titlebar.h>
 
-#include <QHBoxLayout>
+#include <QDialogButtonBox>
 #include <QPushButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
-DuplicateExplorer::DuplicateExplorer(ZerezTab *tab, const DuplicateList &list)
+namespace {
+
+constexpr FontAwesomeIcon IconFilter = FontAwesomeIcon(0xF0B0);
+
+} // namespace
+
+DuplicateExplorer::DuplicateExplorer(ZerezTab *tab, const DuplicateList &duplicates)
     : AbstractExplorer(tab)
-    , m_list(list)
+    , m_duplicates(duplicates)
+    , m_content(new QWidget)
+    , m_header(new GameHeader)
+    , m_browser(new ZerezBrowser)
 {
-    setObjectName(QStringLiteral("DuplicateExplorer"));
-    titleBar()->setWindowTitle(tr("Duplicates"));
-    auto *body = new QWidget(this);
-    auto *layout = new QVBoxLayout(body);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_view = new QTreeWidget(body);
-    m_view->setRootIsDecorated(false);
-    m_view->setHeaderLabels({tr("Original"), tr("Duplicate")});
-    layout->addWidget(m_view);
-    auto *buttons = new QHBoxLayout;
-    m_rejectButton = new QPushButton(tr("Keep duplicate"), body);
-    m_swapButton = new QPushButton(tr("Swap"), body);
-    buttons->addWidget(m_rejectButton);
-    buttons->addWidget(m_swapButton);
-    buttons->addStretch();
-    layout->addLayout(buttons);
-    setWidget(body);
-    connect(m_rejectButton, &QPushButton::clicked, this, [this] { reject(); });
-    connect(m_swapButton, &QPushButton::clicked, this, [this] { swap(); });
-    connect(m_view, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *item) {
-        const int game = item->data(1, Qt::UserRole).toInt();
-        emit actionRequested(Action(ActionKey::LoadGameByNumberInternal, game));
-    });
-    fill();
+    auto *layout = new QVBoxLayout(m_content);
+    layout->setContentsMargins(6, 6, 6, 6);
+    auto *buttons = new QDialogButtonBox;
+    m_swapButton = buttons->addButton(QString(), QDialogButtonBox::ResetRole);
+    m_keepButton = buttons->addButton(tr("Keep both games"), QDialogButtonBox::ActionRole);
+    connect(m_swapButton, &QPushButton::clicked, this, &DuplicateExplorer::swap);
+    connect(m_keepButton, &QPushButton::clicked, this, &DuplicateExplorer::rejectDuplicate);
+    layout->addWidget(buttons);
+    layout->addWidget(m_header);
+    layout->addWidget(m_browser);
+    setWidget(m_content);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    titleBar()->addButton(IconFilter, tr("Set filter to duplicate games", "Put all duplicates in game list"), 1000);
+    setFocusProxy(m_browser);
+    m_header->setGame(&m_game);
+    m_browser->setGame(&m_game);
+    if (Database *database = m_duplicates.database())
+        connect(database, &Database::sizeChanged, this, &DuplicateExplorer::clear);
 }
 
-void DuplicateExplorer::fill()
+DuplicateGame DuplicateExplorer::findGame(int game) const
 {
-    m_view->clear();
-    for (const DuplicateGame &pair : std::as_const(m_list)) {
-        auto *item = new QTreeWidgetItem(m_view, {QString::number(pair.original), QString::number(pair.duplicate)});
-        item->setData(0, Qt::UserRole, pair.original);
-        item->setData(1, Qt::UserRole, pair.duplicate);
-    }
-    setCurrentGame(m_current);
-}
-
-int DuplicateExplorer::rowOf(int game) const
-{
-    for (int row = 0; row < m_list.size(); ++row)
-        if (m_list.at(row).original == game || m_list.at(row).duplicate == game)
-            return row;
-    return -1;
+    if (const int original = m_duplicates.original(game))
+        return {original, game};
+    if (const int duplicate = m_duplicates.duplicate(game))
+        return {game, duplicate};
+    return {};
 }
 
 void DuplicateExplorer::setCurrentGame(int game)
 {
-    m_current = game;
-    const int row = rowOf(game);
-    if (row >= 0)
-        m_view->setCurrentItem(m_view->topLevelItem(row));
-    m_rejectButton->setEnabled(row >= 0);
-    m_swapButton->setEnabled(row >= 0);
-}
-
-void DuplicateExplorer::reject(int duplicate)
-{
-    if (duplicate == 0) {
-        const int row = rowOf(m_current);
-        if (row < 0)
-            return;
-        duplicate = m_list.at(row).duplicate;
+    m_pair = game == 0 ? DuplicateGame() : findGame(game);
+    Database *database = m_duplicates.database();
+    if (m_pair.isValid() && database) {
+        // The other game of the pair is the one shown.
+        const bool isDuplicate = m_pair.duplicate == game;
+        m_shown = isDuplicate ? m_pair.original : m_pair.duplicate;
+        m_game = database->game(m_shown);
+        if (isDuplicate) {
+            titleBar()->setWindowTitle(
+                tr("Duplicates: game %1 is the original of game %2").arg(m_pair.original).arg(m_pair.duplicate));
+            m_swapButton->setText(tr("Mark this game as duplicate"));
+        } else {
+            titleBar()->setWindowTitle(
+                tr("Duplicates: game %1 is a duplicate of %2").arg(m_pair.duplicate).arg(m_pair.original));
+            m_swapButton->setText(tr("Mark this game as original"));
+        }
+    } else {
+        m_pair = {};
+        m_shown = 0;
+        m_game = Game();
+        titleBar()->setWindowTitle(tr("Duplicates: no similar game"));
     }
-    if (!m_list.rejectDuplicate(duplicate))
-        return;
-    fill();
-    emit rejected(duplicate);
+    m_content->setVisible(m_pair.isValid());
+    // Without a pair the panel shrinks to its title.
+    setMaximumHeight(m_pair.isValid() ? QWIDGETSIZE_MAX : titleBar()->height());
+    updateGeometry();
+    titleBar()->update();
+    m_browser->updateGame();
+    m_header->setGame(&m_game);
 }
 
-void DuplicateExplorer::swap(int game)
+void DuplicateExplorer::swap()
 {
-    const int row = rowOf(game == 0 ? m_current : game);
-    if (row < 0)
+    if (!m_pair.isValid() || !m_duplicates.swap(m_pair.duplicate))
         return;
-    const DuplicateGame pair = m_list.at(row);
-    m_list.swap(pair.original);
-    fill();
-    emit swapped(pair.duplicate, pair.original);
+    m_pair.swap();
+    emit swapped(m_pair.original, m_pair.duplicate);
+}
+
+void DuplicateExplorer::rejectDuplicate()
+{
+    if (!m_pair.isValid())
+        return;
+    const int kept = m_pair.duplicate;
+    const int current = m_pair.opposite(m_shown);
+    if (!m_duplicates.rejectDuplicate(kept))
+        return;
+    setCurrentGame(current);
+    emit rejected(kept);
+}
+
+void DuplicateExplorer::clear()
+{
+    // Game numbers may have changed: no pair can be trusted any more.
+    m_duplicates.clear();
+    m_pair = {};
+    m_shown = 0;
+}
+
+void DuplicateExplorer::titlebarButtonClicked(FontAwesomeIcon icon)
+{
+    if (icon == IconFilter)
+        emit filterSelected(m_duplicates.duplicates());
+    else
+        AbstractExplorer::titlebarButtonClicked(icon);
 }

@@ -1,44 +1,53 @@
-// The review of a duplicate search: one row per pair (original, duplicate); the user may take a
-// pair back (the duplicate is kept) or swap which game of a pair is kept. The tab flags and
-// loads the games; the panel keeps the list and shows the pair of the tab's game.
+// The duplicate review panel of a database tab: beside the tab's current game it shows the other
+// game of that game's duplicate pair, says which one is the original, and lets the user exchange
+// the roles or keep both games. The tab changes the deletion marks and the filter.
 #pragma once
 
 #include "abstractexplorer.h"
 
 #include <duplicatelist.h>
+#include <game.h>
 
+class GameHeader;
 class QPushButton;
-class QTreeWidget;
+class ZerezBrowser;
 
 class DuplicateExplorer : public AbstractExplorer
 {
     Q_OBJECT
 
 public:
-    DuplicateExplorer(ZerezTab *tab, const DuplicateList &list);
+    DuplicateExplorer(ZerezTab *tab, const DuplicateList &duplicates);
 
-    DuplicateList duplicates() const { return m_list; }
-    QTreeWidget *view() const { return m_view; }
-    int currentGame() const { return m_current; }
+    DuplicateGame findGame(int game) const;
+    DuplicateGame currentPair() const { return m_pair; }
+    const Game &shownGame() const { return m_game; }
+    const DuplicateList &pairs() const { return m_duplicates; }
+    QPushButton *swapButton() const { return m_swapButton; }
+    QPushButton *keepButton() const { return m_keepButton; }
+    QWidget *content() const { return m_content; }
+
+    void titlebarButtonClicked(FontAwesomeIcon icon) override;
 
 public slots:
     void setCurrentGame(int game);
-    // Takes back the pair whose duplicate is shown (or the given duplicate).
-    void reject(int duplicate = 0);
-    // Swaps the pair that holds the game (or the shown game).
-    void swap(int game = 0);
+    void swap();
+    void rejectDuplicate();
+    void clear();
 
 signals:
-    void rejected(int duplicate);
-    void swapped(int newOriginal, int newDuplicate);
+    // The duplicate that is kept.
+    void rejected(int game);
+    void swapped(int original, int duplicate);
 
 private:
-    void fill();
-    int rowOf(int game) const;
-
-    DuplicateList m_list;
-    QTreeWidget *m_view;
-    QPushButton *m_rejectButton;
+    DuplicateList m_duplicates;
+    Game m_game;
+    int m_shown = 0;
+    DuplicateGame m_pair;
+    QWidget *m_content;
+    GameHeader *m_header;
+    ZerezBrowser *m_browser;
     QPushButton *m_swapButton;
-    int m_current = 0;
+    QPushButton *m_keepButton;
 };

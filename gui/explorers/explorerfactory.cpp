@@ -1,7 +1,13 @@
 #include "explorerfactory.h"
 
+#include "analysisexplorer.h"
+#include "bookexplorer.h"
+#include "engineexplorer.h"
+#include "evaluationexplorer.h"
 #include "gamelistexplorer.h"
 #include "gameviewexplorer.h"
+#include "puzzleexplorer.h"
+#include "treeexplorer.h"
 
 #include <configuration.h>
 #include <enginelist.h>
@@ -65,13 +71,25 @@ AbstractExplorer *ExplorerFactory::toggle(ExplorerType type, const QString &sett
 
 AbstractExplorer *ExplorerFactory::create(ExplorerType type, const QString &settings)
 {
-    Q_UNUSED(settings)
     switch (type) {
     case ExplorerType::GameView:
         return new GameViewExplorer(m_tab);
+    case ExplorerType::Analysis:
+        return new AnalysisExplorer(m_tab, settings);
+    case ExplorerType::Engine:
+        return new EngineExplorer(m_tab);
     case ExplorerType::GameList:
         // A game list shows a database; other tabs have none.
         return m_tab->database() ? new GameListExplorer(m_tab) : nullptr;
+    case ExplorerType::Puzzle:
+        // Guessing works on the game of a database tab.
+        return m_tab->database() ? new PuzzleExplorer(m_tab, settings) : nullptr;
+    case ExplorerType::Book:
+        return new BookExplorer(m_tab, settings);
+    case ExplorerType::Evaluation:
+        return new EvaluationExplorer(m_tab);
+    case ExplorerType::Tree:
+        return m_tab->database() ? new TreeExplorer(m_tab, settings) : nullptr;
     default:
         // The other panel types come with their panel classes.
         return nullptr;

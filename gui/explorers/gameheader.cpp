@@ -1,17 +1,17 @@
 #include "gameheader.h"
 
 #include <game.h>
+#include <tooltiplabel.h>
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHelpEvent>
-#include <QLabel>
+#include <QRegularExpression>
 #include <QToolButton>
-#include <QToolTip>
 
 GameHeader::GameHeader(QWidget *parent)
     : QWidget(parent)
-    , m_label(new QLabel(this))
+    , m_label(new ToolTipLabel(this))
     , m_saveButton(new QToolButton(this))
 {
     auto *layout = new QHBoxLayout(this);
@@ -32,13 +32,8 @@ GameHeader::GameHeader(QWidget *parent)
     layout->addWidget(m_saveButton, 0, Qt::AlignTop);
 
     // The links name the tag they stand for; the tool tip says what a click opens.
-    connect(m_label, &QLabel::linkHovered, this, [this](const QString &link) {
-        if (link.isEmpty())
-            QToolTip::hideText();
-        else
-            QToolTip::showText(QCursor::pos(),
-                link == QLatin1String("Event") ? tr("Show tournament table") : tr("Show player statistics"), m_label);
-    });
+    m_label->addTooltip(QRegularExpression(QStringLiteral("^Event$")), tr("Show tournament table"));
+    m_label->addTooltip(QRegularExpression(QStringLiteral("^.*$")), tr("Show player statistics"));
     connect(m_saveButton, &QToolButton::clicked, this, &GameHeader::save);
     connect(m_label, &QLabel::linkActivated, this, &GameHeader::headerClicked);
     configure();

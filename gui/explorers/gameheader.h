@@ -2,10 +2,11 @@
 // while the game has unsaved changes.
 #pragma once
 
+#include <tooltiplabel.h>
+
 #include <QWidget>
 
 class Game;
-class QLabel;
 class QToolButton;
 
 class GameHeader : public QWidget
@@ -21,7 +22,7 @@ public:
     QString subtitle() const { return m_subtitle; }
     void setSaveEnabled(bool enabled) { m_saveEnabled = enabled; }
     bool isSaveEnabled() const { return m_saveEnabled; }
-    QLabel *label() const { return m_label; }
+    ToolTipLabel *label() const { return m_label; }
     QToolButton *saveButton() const { return m_saveButton; }
 
 signals:
@@ -34,7 +35,7 @@ protected:
 private:
     void refresh();
 
-    QLabel *m_label;
+    ToolTipLabel *m_label;
     QToolButton *m_saveButton;
     QString m_style;
     QString m_header;

@@ -1,92 +1,275 @@
 #include "gamesetexplorer.h"
 
+#include <annotatorconfiguration.h>
 #include <database.h>
 #include <filtermodel.h>
+#include <headersearch.h>
+#include <log.h>
+#include <services.h>
 #include <tableview.h>
 #include <titlebar.h>
+#include <zereztab.h>
 
 #include <QHeaderView>
-#include <QItemSelectionModel>
 
-GameSetExplorer::GameSetExplorer(ZerezTab *tab)
-    : AbstractExplorer(tab, HideOnClose)
-    , m_view(new TableView(this))
+namespace {
+
+const FontAwesomeIcon ResultIcon = FontAwesomeIcon(0xF2B5);
+const FontAwesomeIcon RatingIcon = FontAwesomeIcon(0xF2C0);
+const FontAwesomeIcon DateIcon = FontAwesomeIcon(0xF133);
+const FontAwesomeIcon ResetIcon = FontAwesomeIcon(0xF021);
+const FontAwesomeIcon InformationIcon = FontAwesomeIcon(0xF05A);
+
+// The largest rating the index holds.
+constexpr int MaximumRating = 4095;
+
+// The midpoint of the average and the maximum, rounded to a hundred.
+int ratingValue(const Average &ratings)
 {
-    setObjectName(QStringLiteral("GameSetExplorer"));
-    titleBar()->removeButton(IconClose);
-    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_view->verticalHeader()->hide();
-    setWidget(m_view);
-    connect(m_view, &QAbstractItemView::activated, this, [this](const QModelIndex &index) {
-        if (const int game = gameAt(index.row()))
-            emit actionRequested(Action(ActionKey::LoadGameByNumberInternal, game));
-    });
+    const int average = ratings.count() > 0 ? int(ratings.total() / ratings.count()) : 0;
+    return ((average + ratings.maximum()) / 2 + 50) / 100 * 100;
 }
 
-void GameSetExplorer::setGameSet(const GameSet &set)
+} // namespace
+
+QHash<QString, GameSetExplorer::FilterSettings> GameSetExplorer::m_databaseSettings;
+QDate GameSetExplorer::s_today;
+
+GameSetExplorer::GameSetExplorer(ZerezTab *tab, Database *database)
+    : AbstractExplorer(tab)
+    , m_database(database ? database : tab->database())
+    , m_view(new TableView)
+    , m_model(new GameSetFilterModel(m_database, this))
+    , m_games(m_database)
 {
-    m_set = set;
-    if (!m_model || m_model->database() != set.database()) {
-        delete m_model;
-        m_model = set.database() ? new FilterModel(set.database(), this) : nullptr;
-        m_view->setModel(m_model);
+    m_view->setModel(m_model);
+    m_view->verticalHeader()->hide();
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setSortingEnabled(true);
+    m_view->setContextMenuPolicy(Qt::NoContextMenu);
+    setWidget(m_view);
+    setAcceptDrops(false);
+    restoreSettings();
+
+    titleBar()->addMenuButton(ResultIcon, tr("Filter by result"),
+        {tr("All games"), QStringLiteral("1-0"), QStringLiteral("0-1"), QStringLiteral("\u00bd-\u00bd")},
+        m_settings.result, 1000);
+    titleBar()->addMenuButton(DateIcon, tr("Filter by date"),
+        {tr("All games"), tr("Last %n years", nullptr, 1), tr("Last %n years", nullptr, 3),
+            tr("Last %n years", nullptr, 5)},
+        m_settings.date, 1000);
+    titleBar()->addButton(ResetIcon, tr("Reset filter"), 1000);
+    titleBar()->addButton(InformationIcon, tr("Show filter statistics"), 1000);
+}
+
+GameSetExplorer::~GameSetExplorer()
+{
+    saveSettings();
+}
+
+QDate GameSetExplorer::today()
+{
+    return s_today.isValid() ? s_today : QDate::currentDate();
+}
+
+void GameSetExplorer::setGameset(const GameSet &games)
+{
+    m_games = games;
+    estimateRatingThreshold();
+    const QStringList entries {tr("All games"), tr("Both players %1+").arg(m_threshold),
+        tr("White player %1+").arg(m_threshold), tr("Black player %1+").arg(m_threshold)};
+    if (titleBar()->findMenu(RatingIcon))
+        titleBar()->updateMenu(RatingIcon, entries, m_settings.rating);
+    else
+        titleBar()->addMenuButton(RatingIcon, tr("Filter by rating"), entries, m_settings.rating, 0);
+    updateFilter();
+}
+
+void GameSetExplorer::estimateRatingThreshold()
+{
+    Average white;
+    Average black;
+    white.setThreshold(1000);
+    black.setThreshold(1000);
+    for (qint64 i = 0; i < m_games.size(); ++i) {
+        const GameSignature signature = m_database->signature(m_games.value(i));
+        white.add(signature.whiteElo());
+        black.add(signature.blackElo());
     }
-    if (m_model)
-        m_model->setFilter(set, false);
-    titleBar()->setWindowTitle(tr("%n games", nullptr, int(set.size())));
+    m_threshold = std::min({ratingValue(white), ratingValue(black), 2700});
+}
+
+QString GameSetExplorer::queryText() const
+{
+    QString query;
+    static const char *const results[] = {"", "1-0", "0-1", "1/2-1/2"};
+    if (m_settings.result >= 1 && m_settings.result <= 3)
+        query += QStringLiteral("Result:%1 ").arg(QLatin1String(results[m_settings.result]));
+    const QString range = QStringLiteral("%1-%2").arg(m_threshold).arg(MaximumRating);
+    switch (m_settings.rating) {
+    case 1: query += QStringLiteral("WhiteElo:%1 BlackElo:%1 ").arg(range); break;
+    case 2: query += QStringLiteral("WhiteElo:%1 ").arg(range); break;
+    case 3: query += QStringLiteral("BlackElo:%1 ").arg(range); break;
+    default: break;
+    }
+    static const int years[] = {0, 1, 3, 5};
+    if (m_settings.date >= 1 && m_settings.date <= 3) {
+        const QDate day = today();
+        query += QStringLiteral("Date:%1-%2")
+                     .arg(day.addYears(-years[m_settings.date]).toString(QStringLiteral("yyyy.MM.dd")),
+                         day.toString(QStringLiteral("yyyy.MM.dd")));
+    }
+    return query;
+}
+
+void GameSetExplorer::updateFilter()
+{
+    const QString query = queryText();
+    if (query.isEmpty()) {
+        setFilter(m_games);
+        return;
+    }
+    HeaderSearch search;
+    search.setQuery(query);
+    setFilter(search.execute(m_games, WithinSet));
+}
+
+QString GameSetExplorer::title(const GameSet &filter) const
+{
+    const QString name = m_database ? m_database->name() : QString();
+    if (filter.size() == m_games.size())
+        return tr("Current position in %1 database: all/%Ln games", "%1 is database name, %Ln is number of games in database",
+            int(filter.size()))
+            .arg(name);
+    return tr("Current position in %1 database: %L2/%Ln games",
+        "%1 is database name, %2 is number of games in filter, %Ln - in database", int(m_games.size()))
+        .arg(name)
+        .arg(filter.size());
+}
+
+void GameSetExplorer::setFilter(const GameSet &filter)
+{
+    m_model->setFilter(filter, true);
+    titleBar()->setWindowTitle(title(filter));
+    titleBar()->update();
 }
 
 GameSet GameSetExplorer::filter() const
 {
-    return m_model ? m_model->filter() : m_set;
+    return m_model->filter();
 }
 
-int GameSetExplorer::nextPrevious(int game, int step) const
+int GameSetExplorer::selectGame(int game)
 {
-    return filter().nextPrevious(game, step);
+    const GameSet shown = m_model->filter();
+    for (qint64 row = 0; row < shown.size(); ++row)
+        if (shown.value(row) == game) {
+            m_view->setCurrentIndex(m_model->index(int(row), 0));
+            return game;
+        }
+    return 0;
 }
 
-int GameSetExplorer::gameAt(int row) const
+int GameSetExplorer::currentGame() const
 {
-    const GameSet set = filter();
-    return row >= 0 && row < set.size() ? set[row] : 0;
+    const QModelIndex current = m_view->currentIndex();
+    return current.isValid() ? m_model->filter().value(current.row()) : 0;
 }
 
-void GameSetExplorer::selectGame(int game)
+GameSet GameSetExplorer::selectedGames() const
 {
-    const qint64 row = filter().indexOf(game);
-    if (row >= 0 && m_model)
-        m_view->selectRow(int(row));
+    const GameSet checked = m_model->selection();
+    return checked.isEmpty() ? GameSet::singleGame(m_database, currentGame()) : checked;
 }
 
-QList<int> GameSetExplorer::selectedGames() const
+int GameSetExplorer::nextPrevious(int game, int steps) const
 {
-    QList<int> games;
-    if (!m_view->selectionModel())
-        return games;
-    for (const QModelIndex &index : m_view->selectionModel()->selectedRows())
-        if (const int game = gameAt(index.row()))
-            games.append(game);
-    return games;
+    return m_model->filter().nextPrevious(game, steps);
 }
 
-bool GameSetExplorer::handleAction(const Action &action)
+void GameSetExplorer::resetFilter()
+{
+    {
+        const QSignalBlocker blocker(titleBar());
+        for (const FontAwesomeIcon icon : {RatingIcon, ResultIcon, DateIcon})
+            titleBar()->setCurrentMenuItem(icon, 0);
+    }
+    // The remembered choices go too, so that the next browse starts unfiltered.
+    m_settings = FilterSettings();
+    m_databaseSettings.remove(m_database->filename());
+    setFilter(m_games);
+}
+
+void GameSetExplorer::search(const QString &text)
+{
+    HeaderSearch search;
+    search.setQuery(text.startsWith(QLatin1String("AND ")) ? text.mid(4) : text);
+    m_settings.result = 0;
+    setFilter(search.execute(m_games, WithinSet));
+}
+
+void GameSetExplorer::showFilterInformation()
+{
+    // The statistics dialog comes with the game list's dialogs.
+    Services::log()->warning(LogArea::Shortcut, QStringLiteral("GameSet explorer: filter statistics not available"));
+}
+
+void GameSetExplorer::handleAction(const Action &action)
 {
     switch (action.key()) {
     case ActionKey::ResetFilter:
-        if (m_model)
-            m_model->setFilter(m_set, false);
-        return true;
-    case ActionKey::SelectAllGames:
-        m_view->selectAll();
-        return true;
-    case ActionKey::ToggleCurrentGame:
-        if (m_view->selectionModel() && m_view->currentIndex().isValid())
-            m_view->selectionModel()->select(m_view->currentIndex(), QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
-        return true;
+        resetFilter();
+        break;
     case ActionKey::ShowFilterInformation:
-        return true;
+        showFilterInformation();
+        break;
+    case ActionKey::SelectAllGames:
+        m_model->selectAll();
+        break;
+    case ActionKey::ToggleCurrentGame:
+        if (const int game = currentGame(); game > 0) {
+            const QModelIndex index = m_view->currentIndex();
+            const QModelIndex check = m_model->index(index.row(), 0);
+            const bool checked = m_model->data(check, Qt::CheckStateRole).toInt() == Qt::Checked;
+            m_model->setData(check, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+        }
+        break;
     default:
-        return false;
+        Services::log()->warning(LogArea::Shortcut, QStringLiteral("GameSet explorer ignored action: %1").arg(action.text()));
+        break;
     }
+}
+
+void GameSetExplorer::titlebarButtonClicked(FontAwesomeIcon icon)
+{
+    if (icon == InformationIcon)
+        showFilterInformation();
+    else if (icon == ResetIcon)
+        resetFilter();
+    else
+        AbstractExplorer::titlebarButtonClicked(icon);
+}
+
+void GameSetExplorer::titlebarMenuClicked(FontAwesomeIcon icon, int index)
+{
+    if (icon == ResultIcon)
+        m_settings.result = index;
+    else if (icon == RatingIcon)
+        m_settings.rating = index;
+    else if (icon == DateIcon)
+        m_settings.date = index;
+    else
+        return AbstractExplorer::titlebarMenuClicked(icon, index);
+    updateFilter();
+}
+
+void GameSetExplorer::restoreSettings()
+{
+    m_settings = m_databaseSettings.value(m_database->filename());
+}
+
+void GameSetExplorer::saveSettings()
+{
+    m_databaseSettings.insert(m_database->filename(), m_settings);
 }

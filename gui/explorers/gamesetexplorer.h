@@ -1,10 +1,16 @@
-// A fixed set of games of one database as a list: the filter starts as the whole set and may be
-// narrowed or reset; choosing a row asks the tab to load that game.
+// The list panel of a fixed set of games (those that reached a tree position): the set in a
+// game table, narrowed by quick filters on result, player rating and date chosen in the title
+// bar. The rating threshold is estimated from the set; the choices are remembered per database
+// file for the rest of the run.
 #pragma once
 
 #include "abstractexplorer.h"
 
-class FilterModel;
+#include <QDate>
+#include <QHash>
+
+class Database;
+class GameSetFilterModel;
 class TableView;
 
 class GameSetExplorer : public AbstractExplorer
@@ -12,22 +18,59 @@ class GameSetExplorer : public AbstractExplorer
     Q_OBJECT
 
 public:
-    explicit GameSetExplorer(ZerezTab *tab);
+    struct FilterSettings
+    {
+        int result = 0; // 0 all, 1 "1-0", 2 "0-1", 3 draws
+        int rating = 0; // 0 all, 1 both players, 2 White, 3 Black
+        int date = 0; // 0 all, then the last 1, 3 or 5 years
+    };
 
-    void setGameSet(const GameSet &set);
-    GameSet gameSet() const { return m_set; }
+    // Over the tab's database, or over the given one for a panel without a tab.
+    explicit GameSetExplorer(ZerezTab *tab, Database *database = nullptr);
+    ~GameSetExplorer() override;
+
+    void titlebarButtonClicked(FontAwesomeIcon icon) override;
+    void titlebarMenuClicked(FontAwesomeIcon icon, int index) override;
+
+    void setGameset(const GameSet &games);
+    GameSet gameset() const { return m_games; }
     GameSet filter() const;
-    // The game `step` places from `game` in the filter, clamped to its ends.
-    int nextPrevious(int game, int step) const;
-    void selectGame(int game);
-    QList<int> selectedGames() const;
-    bool handleAction(const Action &action);
+    void setFilter(const GameSet &filter);
+    int selectGame(int game);
+    int currentGame() const;
+    GameSet selectedGames() const;
+    int nextPrevious(int game, int steps) const;
+    int ratingThreshold() const { return m_threshold; }
+    FilterSettings settings() const { return m_settings; }
+    // The header-search text of the quick filters, empty when none is on.
+    QString queryText() const;
     TableView *view() const { return m_view; }
+    GameSetFilterModel *model() const { return m_model; }
+
+    // The day the date filter counts back from; today unless a test sets another.
+    static void setToday(const QDate &day) { s_today = day; }
+    static QDate today();
+
+public slots:
+    void resetFilter();
+    void updateFilter();
+    void estimateRatingThreshold();
+    void search(const QString &text);
+    void showFilterInformation();
+    void handleAction(const Action &action);
+    void restoreSettings();
+    void saveSettings();
 
 private:
-    int gameAt(int row) const;
+    QString title(const GameSet &filter) const;
 
-    GameSet m_set {nullptr};
+    Database *m_database;
     TableView *m_view;
-    FilterModel *m_model = nullptr;
+    GameSetFilterModel *m_model;
+    int m_threshold = 2400;
+    GameSet m_games;
+    FilterSettings m_settings;
+
+    static QHash<QString, FilterSettings> m_databaseSettings;
+    static QDate s_today;
 };

@@ -13,7 +13,7 @@
 #include <QTextBlock>
 
 ZerezBrowser::ZerezBrowser(QWidget *parent)
-    : QTextBrowser(parent)
+    : TextBrowser(parent)
     , m_editMenu(new EditMenu(static_cast<QWidget *>(this)))
 {
     setOpenLinks(false);
@@ -62,32 +62,6 @@ void ZerezBrowser::showMove(int node)
     // The open menu's entries would refer to the move that was current before.
     if (m_editMenu->menu()->isVisible())
         m_editMenu->menu()->close();
-}
-
-void ZerezBrowser::selectAnchor(const QString &name)
-{
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (!fragment.charFormat().anchorNames().contains(name) && fragment.charFormat().anchorHref() != name)
-                continue;
-            // A move's number and its piece glyph are fragments of their own within one link.
-            int end = fragment.position() + fragment.length();
-            for (auto next = it; !(++next).atEnd() && next.fragment().charFormat().anchorHref() == fragment.charFormat().anchorHref();)
-                end = next.fragment().position() + next.fragment().length();
-            QTextCursor cursor(document());
-            cursor.setPosition(fragment.position());
-            cursor.setPosition(end, QTextCursor::KeepAnchor);
-            setTextCursor(cursor);
-            // Some lines stay visible below the current move.
-            const QRect rect = cursorRect(cursor);
-            ensureCursorVisible();
-            const int below = rect.bottom() + 5 * fontMetrics().lineSpacing() - viewport()->height();
-            if (below > 0 && rect.top() > 0)
-                verticalScrollBar()->setValue(verticalScrollBar()->value() + std::min(below, rect.top()));
-            return;
-        }
-    }
 }
 
 QRect ZerezBrowser::moveCoordinates() const
@@ -146,7 +120,7 @@ void ZerezBrowser::mouseReleaseEvent(QMouseEvent *event)
         emit anchorClicked(QUrl(anchor));
         return;
     }
-    QTextBrowser::mouseReleaseEvent(event);
+    TextBrowser::mouseReleaseEvent(event);
 }
 
 void ZerezBrowser::mouseDoubleClickEvent(QMouseEvent *event)

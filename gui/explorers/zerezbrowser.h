@@ -5,13 +5,13 @@
 
 #include <action.h>
 
-#include <QTextBrowser>
+#include <textbrowser.h>
 
 class EditMenu;
 class FormatNotation;
 class Game;
 
-class ZerezBrowser : public QTextBrowser
+class ZerezBrowser : public TextBrowser
 {
     Q_OBJECT
 
@@ -42,7 +42,6 @@ protected:
 
 private:
     void showContextMenu(const QPoint &point);
-    void selectAnchor(const QString &name);
 
     const Game *m_game = nullptr;
     FormatNotation *m_writer = nullptr;

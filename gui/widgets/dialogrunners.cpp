@@ -14,6 +14,12 @@ DialogRunners::CtgBooks &ctgBooksRunner()
     return runner;
 }
 
+DialogRunners::CtgBookChoice &ctgBookChoiceRunner()
+{
+    static DialogRunners::CtgBookChoice runner;
+    return runner;
+}
+
 } // namespace
 
 void DialogRunners::setEngineOptions(const EngineOptions &runner)
@@ -37,4 +43,16 @@ std::optional<EngineData> DialogRunners::engineOptions(QWidget *parent, const En
 bool DialogRunners::ctgBooks(QWidget *parent)
 {
     return ctgBooksRunner() && ctgBooksRunner()(parent);
+}
+
+void DialogRunners::setCtgBookChoice(const CtgBookChoice &runner)
+{
+    ctgBookChoiceRunner() = runner;
+}
+
+bool DialogRunners::ctgBooks(QWidget *parent, QString &currentPath)
+{
+    if (ctgBookChoiceRunner())
+        return ctgBookChoiceRunner()(parent, currentPath);
+    return ctgBooks(parent);
 }

@@ -5,6 +5,8 @@
 
 #include <enginedata.h>
 
+#include <QString>
+
 #include <functional>
 #include <optional>
 
@@ -20,10 +22,16 @@ public:
     using EngineOptions = std::function<std::optional<EngineData>(QWidget *, const EngineData &, EngineOptionsMode)>;
     // (parent) → whether the CTG book list was accepted.
     using CtgBooks = std::function<bool(QWidget *)>;
+    // (parent, current path) → whether accepted; the dialog leaves its current path behind.
+    using CtgBookChoice = std::function<bool(QWidget *, QString &)>;
 
     static void setEngineOptions(const EngineOptions &runner);
     static void setCtgBooks(const CtgBooks &runner);
+    static void setCtgBookChoice(const CtgBookChoice &runner);
 
     static std::optional<EngineData> engineOptions(QWidget *parent, const EngineData &data, EngineOptionsMode mode);
     static bool ctgBooks(QWidget *parent);
+    // The list dialog opened on a current path; without a choice runner the plain list runs
+    // and the path stays as it was.
+    static bool ctgBooks(QWidget *parent, QString &currentPath);
 };

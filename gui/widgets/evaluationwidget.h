@@ -23,6 +23,9 @@ public:
     int moveAt(QPoint position) const;
 
     Status status() const { return m_status; }
+    const EvaluationList &evaluations() const { return m_evaluations; }
+    int startPly() const { return m_startPly; }
+    unsigned short current() const { return m_current; }
     int range() const { return m_range; }
     int barWidth() const { return m_barWidth; }
     int pixelsPerPawn() const { return m_pixelsPerPawn; }

@@ -12,6 +12,8 @@ public:
 
     // The space left and right of the text, for delegates that lay out their own text.
     int itemMargin(const QStyleOptionViewItem &option) const;
+    // The option's font, and the text colour of its state.
+    static void prepareText(QPainter *painter, const QStyleOptionViewItem &option);
 
 protected:
     void drawDisplay(QPainter *painter, const QStyleOptionViewItem &option, const QRect &rect,

@@ -30,6 +30,11 @@ QString ToolTipLabel::tooltipFor(const QString &link) const
 
 void ToolTipLabel::showTooltip(const QString &link) const
 {
+    // An empty link: the pointer has left the link.
+    if (link.isEmpty()) {
+        QToolTip::hideText();
+        return;
+    }
     const QString text = tooltipFor(link);
     if (!text.isEmpty())
         QToolTip::showText(QCursor::pos(), text, const_cast<ToolTipLabel *>(this));

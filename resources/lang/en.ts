@@ -2,6 +2,30 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="en">
 <context>
+    <name>AnalysisExplorer</name>
+    <message numerus="yes">
+        <source>%n lines</source>
+        <translation>
+            <numerusform>%n line</numerusform>
+            <numerusform>%n lines</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n threads</source>
+        <translation>
+            <numerusform>%n thread</numerusform>
+            <numerusform>%n threads</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Do you want to discard %n minutes of analysis?</source>
+        <translation>
+            <numerusform>Do you want to discard %n minute of analysis?</numerusform>
+            <numerusform>Do you want to discard %n minutes of analysis?</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>Annotator</name>
     <message numerus="yes">
         <source>%Ln games analyzed.</source>

@@ -69,3 +69,23 @@ TEST(TextConfiguration, FromStringKeepsEntriesTheTextDoesNotName)
 }
 
 } // namespace
+
+namespace {
+
+TEST(TextConfiguration, ValuesHoldingSeparatorsSurviveARoundTrip)
+{
+    const QString path = QStringLiteral("/books/a;b=c\\d;.ctg");
+    TextConfiguration config;
+    config.setValue("book", QStringLiteral("ctg:") + path);
+    config.setValue("database", QStringLiteral("/db/x;y.tqp"));
+    const QString text = config.toString();
+    EXPECT_EQ(text, "book=ctg:/books/a\\;b=c\\\\d\\;.ctg;database=/db/x\\;y.tqp");
+    TextConfiguration back(text);
+    EXPECT_EQ(back.value("book").toString(), QStringLiteral("ctg:") + path);
+    EXPECT_EQ(back.value("database").toString(), "/db/x;y.tqp");
+
+    // A backslash before another character is an ordinary one, as in texts written before.
+    EXPECT_EQ(TextConfiguration("p=C:\\x;q=1").value("p").toString(), "C:\\x");
+}
+
+} // namespace

@@ -8,7 +8,13 @@
 
 #include <QSignalSpy>
 #include <QTimer>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QTest>
 #include <QToolButton>
+#include <piecethemecache.h>
+
+#include <functional>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -221,20 +227,52 @@ TEST_F(GameBoardTest, PromotionAsksForThePiece)
     EXPECT_EQ(promotionQuestions, 3);
 }
 
-TEST(PromotionDialog, ButtonsChooseAndEscapeCancels)
+TEST(PromotionDialog, ButtonsAndLettersChooseEscapeCancels)
 {
     PromotionDialog dialog;
-    QTimer::singleShot(0, &dialog, [&dialog] {
-        QToolButton *rook = dialog.findChild<QToolButton *>(QStringLiteral("rook"));
-        ASSERT_NE(rook, nullptr);
-        EXPECT_FALSE(rook->icon().isNull());
-        rook->click();
-    });
-    EXPECT_EQ(dialog.selectPiece(Black), Rook);
-    QTimer::singleShot(0, &dialog, [&dialog] { QTest::keyClick(&dialog, Qt::Key_Escape); });
-    EXPECT_EQ(dialog.selectPiece(White), NoPieceType);
-    QTimer::singleShot(0, &dialog, [&dialog] { QTest::keyClick(&dialog, Qt::Key_N); });
-    EXPECT_EQ(dialog.selectPiece(White), Knight);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Promote to"));
+    const struct
+    {
+        Color color;
+        std::function<void()> answer;
+        PieceType expected;
+    } cases[] = {
+        {Black, [&dialog] { dialog.findChild<QPushButton *>(QStringLiteral("rookButton"))->click(); }, Rook},
+        {White, [&dialog] { QTest::keyClick(&dialog, Qt::Key_Escape); }, NoPieceType},
+        {White, [&dialog] { dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->click(); }, NoPieceType},
+        {White, [&dialog] { dialog.close(); }, NoPieceType},
+        {White, [&dialog] { QTest::keyClick(&dialog, Qt::Key_N); }, Knight},
+        {Black, [&dialog] { QTest::keyClick(&dialog, Qt::Key_N, Qt::ShiftModifier); }, Knight},
+        {White, [&dialog] { QTest::keyClick(&dialog, Qt::Key_N, Qt::ControlModifier); }, Knight},
+        {White, [&dialog] { QTest::keyClick(&dialog, Qt::Key_N, Qt::AltModifier); }, Knight},
+        {White, [&dialog] { QTest::keyClick(&dialog, Qt::Key_N, Qt::MetaModifier); }, Knight},
+        {Black, [&dialog] { QTest::keyClick(&dialog, Qt::Key_Q); }, Queen},
+        {White, [&dialog] { QTest::keyClick(dialog.findChild<QPushButton *>(QStringLiteral("queenButton")), Qt::Key_B); }, Bishop},
+        // Another letter does nothing; Escape then cancels.
+        {White, [&dialog] { QTest::keyClick(&dialog, Qt::Key_K); QTest::keyClick(&dialog, Qt::Key_Escape); }, NoPieceType},
+    };
+    for (const auto &c : cases) {
+        QTimer::singleShot(0, &dialog, c.answer);
+        EXPECT_EQ(dialog.selectPiece(c.color), c.expected) << int(c.color) << ' ' << int(c.expected);
+    }
+}
+
+TEST(PromotionDialog, ShowsThePiecesOfTheSideToMove)
+{
+    PieceThemeCache cache;
+    PromotionDialog dialog;
+    const char *names[] = {"queenButton", "rookButton", "bishopButton", "knightButton"};
+    const PieceType types[] = {Queen, Rook, Bishop, Knight};
+    const auto image = [](const QPixmap &pixmap) { return pixmap.toImage().convertToFormat(QImage::Format_ARGB32); };
+    for (Color color : {White, Black}) {
+        dialog.showPieces(color);
+        for (int i = 0; i < 4; ++i) {
+            auto *button = dialog.findChild<QPushButton *>(QLatin1String(names[i]));
+            EXPECT_EQ(image(button->icon().pixmap(QSize(60, 60))),
+                      image(cache.pixmap(Pieces::pieceOfColor(types[i], color), 60, 1.0)))
+                << names[i] << ' ' << int(color);
+        }
+    }
 }
 
 TEST_F(GameBoardTest, WheelStepsThroughTheGame)

@@ -2,6 +2,11 @@
 // given as the argument. Run under Xvfb: build/bin/dialog-gallery OUTDIR
 #include <aboutdialog.h>
 #include <annotationdialog.h>
+#include <ecobrowserdialog.h>
+#include <selectmovesdialog.h>
+#include <positionsearchdialog.h>
+#include <tablebasedialog.h>
+#include <tablebasequery.h>
 #include <enginedialog.h>
 #include <exportdialog.h>
 #include <preferencesdialog.h>
@@ -14,6 +19,12 @@
 #include <messagedialog.h>
 #include <setupdialog.h>
 #include <boardpreview.h>
+#include <calendardialog.h>
+#include <commentdialog.h>
+#include <promotiondialog.h>
+#include <reorderdialog.h>
+#include <variationdialog.h>
+#include <daterangedialog.h>
 
 #include <database.h>
 #include <searchedit.h>
@@ -29,6 +40,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QPlainTextEdit>
 #include <QDir>
 #include <QFile>
@@ -41,7 +53,9 @@
 #include <QTemporaryDir>
 #include <QFont>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTabWidget>
+#include <QTextBrowser>
 #include <QTextStream>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -52,6 +66,7 @@
 #include <setupboardwidget.h>
 
 #include <functional>
+#include <game.h>
 
 namespace {
 
@@ -88,6 +103,24 @@ void grabModal(const QString &name)
             dialog->reject();
     });
 }
+
+// A notation panel stand-in: the game text with the line of its current move, found by
+// the dialogs' placement as the real notation view is.
+class NotationStandIn : public QTextBrowser
+{
+    Q_OBJECT
+
+public:
+    using QTextBrowser::QTextBrowser;
+    int currentLine = 3;
+
+    Q_INVOKABLE QRect moveCoordinates() const
+    {
+        const int height = fontMetrics().lineSpacing();
+        const QPoint topLeft = viewport()->mapToGlobal(QPoint(0, 4 + currentLine * height));
+        return QRect(topLeft, QSize(viewport()->width(), height));
+    }
+};
 
 QString longText()
 {
@@ -346,5 +379,139 @@ int main(int argc, char *argv[])
         setup.exec();
     }
 
+    // The ECO browser on a filtered list, as the header search opens it.
+    {
+        EcoBrowserDialog eco(&window);
+        eco.setEco(QStringLiteral("B90-B99"));
+        eco.findChild<QLineEdit *>(QStringLiteral("filterEdit"))->setText(QStringLiteral("sicilian"));
+        eco.setEco(QStringLiteral("B90-B99"));
+        grabModal(QStringLiteral("ecobrowserdialog"));
+        eco.exec();
+    }
+
+    // The move selection over canned merits (the gallery runs no helper), two moves preselected.
+    {
+        SelectMovesDialog select(&window);
+        select.setMoves(Board(QStringLiteral("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4")),
+                        QStringLiteral("f3g5 d2d4"));
+        QList<QString> lines;
+        for (const char *move : {"e1g1", "d2d3", "f3g5", "d2d4", "b1c3", "c2c3", "d1e2", "c4b5", "a2a4", "h2h3"})
+            lines.append(QStringLiteral("info depth 12 score cp 30 merit 4 pv %1").arg(QLatin1String(move)));
+        select.merits(lines);
+        grabModal(QStringLiteral("selectmovesdialog"));
+        select.exec();
+    }
+
+    // The position search: the exact position, then a material search with the bishop row.
+    {
+        PositionSearchDialog search(&window);
+        search.setGameCount(2345);
+        search.setCopyPosition(Board(QStringLiteral("r1bqkbnr/1pp2ppp/p1p5/4p3/4P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 5")));
+        grabModal(QStringLiteral("positionsearchdialog"));
+        search.exec();
+        search.findChild<QComboBox *>(QStringLiteral("modeCombo"))->setCurrentIndex(3);
+        search.setupBoardWidget()->boardView()->setMarkedSquares({8, 1});
+        grabModal(QStringLiteral("positionsearchdialog-material"));
+        search.exec();
+    }
+
+    // The online tablebase over a canned answer and best line (the gallery has no service).
+    {
+        TablebaseDialog tablebase(&window);
+        const Board won(QStringLiteral("8/8/8/4k3/8/8/8/3QK3 w - - 0 60"));
+        tablebase.setPosition(won);
+        QStringList answer {QStringLiteral("moves ") + won.toFen()};
+        const struct
+        {
+            const char *move;
+            const char *word;
+            int distance;
+        } moves[] = {{"d1d4", "Win", 9}, {"d1d5", "Win", 9}, {"d1g4", "Win", 10}, {"d1b3", "Win", 11},
+            {"e1e2", "Win", 11}, {"d1d8", "Draw", 0}, {"d1d6", "Loss", 2}};
+        for (const auto &m : moves)
+            answer << QStringLiteral("%1 x %2 %3").arg(QLatin1String(m.move), QLatin1String(m.word)).arg(m.distance);
+        auto *query = tablebase.findChild<TablebaseQuery *>();
+        query->setTablebaseContent(answer.join(QLatin1Char('\n')), won);
+        emit query->updated();
+        tablebase.findChild<TablebaseLineQuery *>()->parseResponse(
+            QStringLiteral("d1d4 e5e6 e1e2 e6f5 e2f3 f5e6 f3f4 e6f6 d4d5 f6g6 d5e5 g6f7 f4g5 f7g8"));
+        grabModal(QStringLiteral("tablebasedialog"));
+        tablebase.exec();
+    }
+
+    // The date choosers: one date, and a range across two months.
+    {
+        CalendarDialog calendar(&window);
+        calendar.setDate(QDate(2024, 2, 29));
+        grabModal(QStringLiteral("calendardialog"));
+        calendar.exec();
+        DateRangeDialog range(&window);
+        range.setStartingDate(QDate(2023, 11, 18));
+        range.setFinishDate(QDate(2024, 1, 7));
+        grabModal(QStringLiteral("daterangedialog"));
+        range.exec();
+    }
+
+    // The game editors over a notation panel: comment, promotion, the variation pop-up and
+    // the order of variations.
+    {
+        Game game;
+        for (const char *move : {"e4", "e5", "Nf3", "Nc6", "Bb5", "a6"})
+            game.addMove(QString::fromLatin1(move));
+        game.goToNode(4);
+        game.addVariation(QStringLiteral("Bc4"));
+        game.addNag(GoodMove);
+        game.goToNode(4);
+        game.addVariation(QStringLiteral("d4"));
+        game.addNag(SpeculativeMove);
+        game.goToNode(4);
+        game.addVariation(QStringLiteral("Nc3"));
+        game.goToNode(4);
+        QWidget tab;
+        tab.setWindowTitle(QStringLiteral("Club games"));
+        tab.resize(640, 420);
+        auto *tabLayout = new QVBoxLayout(&tab);
+        auto *notation = new NotationStandIn(&tab);
+        notation->setPlainText(QStringLiteral("Ruy Lopez\n\n1.e4 e5 2.Nf3 Nc6\n3.Bb5 (3.Bc4! Bc5) (3.d4!? exd4) (3.Nc3 Nf6)\n"
+                                              "3...a6 4.Ba4 Nf6 5.O-O Be7 6.Re1 b5 7.Bb3 d6\n8.c3 O-O 9.h3 *"));
+        tabLayout->addWidget(notation);
+        tab.move(40, 40);
+        tab.show();
+        if (!QTest::qWaitForWindowExposed(&tab))
+            ++g_failures;
+        QApplication::processEvents();
+
+        CommentDialog comment(&tab);
+        comment.setText(QStringLiteral("The Spanish game: White keeps up the pressure on e5. [diagram]"));
+        grabModal(QStringLiteral("commentdialog"));
+        comment.exec();
+
+        PromotionDialog promotion(&tab);
+        grabModal(QStringLiteral("promotiondialog-white"));
+        promotion.selectPiece(White);
+        grabModal(QStringLiteral("promotiondialog-black"));
+        promotion.selectPiece(Black);
+
+        auto *popup = new VariationDialog(&game, &tab);
+        popup->show();
+        popup->activateWindow();
+        QTest::qWait(300);
+        {
+            // The pop-up with the panel behind it: one shot of the screen around both.
+            const QRect area = tab.frameGeometry().united(popup->frameGeometry()).adjusted(-4, -4, 4, 4);
+            const QString shot = QDir(g_folder).filePath(QStringLiteral("variationdialog.png"));
+            tab.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(shot);
+            QTextStream(stdout) << shot << '\n';
+        }
+        popup->close();
+
+        game.goToNode(game.variations(4).at(1));
+        ReorderDialog reorder(&game, &tab);
+        grabModal(QStringLiteral("reorderdialog"));
+        reorder.exec();
+    }
+
     return g_failures == 0 ? 0 : 1;
 }
+
+#include "dialoggallery.moc"

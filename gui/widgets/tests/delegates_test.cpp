@@ -1,5 +1,6 @@
 #include "completionitemdelegate.h"
 #include "menuitemdelegate.h"
+#include "moveitemdelegate.h"
 #include "removeitemdelegate.h"
 #include "resultitemdelegate.h"
 
@@ -15,6 +16,10 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+
+#include <appenvironment.h>
+#include <configuration.h>
+#include <moveformatter.h>
 
 #include <gtest/gtest.h>
 
@@ -245,4 +250,43 @@ TEST(CompletionItemDelegate, ChoosingACompletionMovesToTheNextCell)
     QCoreApplication::processEvents();
     EXPECT_EQ(model.data(model.index(0, 0)).toString(), "Annotator");
     EXPECT_EQ(view.currentIndex(), model.index(0, 1));
+}
+
+TEST(MoveItemDelegate, FindsThePieceLetterOfTheMove)
+{
+    apptest::resetSettings();
+    MoveItemDelegate delegate;
+    const struct
+    {
+        const char *text;
+        int at;
+    } cases[] = {
+        {"Nf3", 0}, {"5.Nbd7", 2}, {"22...Raxe8+!?", 5}, {"R1e2", 0}, {"e8=Q+", 3}, {"e8=N", 3},
+        {"exd5", -1}, {"O-O", -1}, {"A: 5.c4", -1}, {"B: 5.Bb5!", 5}, {"[Book]", -1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(delegate.findPiece(QString::fromLatin1(c.text)), c.at) << c.text;
+    EXPECT_EQ(delegate.figurineSymbol(QLatin1Char('N')), QChar(0xea));
+    EXPECT_EQ(delegate.pixelAdjustment(QLatin1Char('N')), 2);
+    EXPECT_EQ(delegate.pixelAdjustment(QLatin1Char('e')), 0);
+}
+
+TEST(MoveItemDelegate, DrawsTheLetterAsAFigurineOnlyInThatNotation)
+{
+    FigurineMoveFormatter::loadFont();
+    const auto paint = [](int format) {
+        apptest::setSetting(Configuration::advancedPieceFormat, format);
+        QStandardItemModel model(1, 1);
+        model.setData(model.index(0, 0), QStringLiteral("5.Nf3"));
+        QListView view;
+        view.setModel(&model);
+        view.setItemDelegate(new MoveItemDelegate(&view));
+        view.resize(120, 40);
+        return view.grab().toImage();
+    };
+    const QImage figurine = paint(FigurineFormat);
+    const QImage letters = paint(StandardFormat);
+    EXPECT_NE(figurine, letters);
+    EXPECT_EQ(letters, paint(StandardFormat));
+    apptest::resetSettings();
 }

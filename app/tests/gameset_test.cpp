@@ -1,0 +1,176 @@
+#include "gamesetdialog.h"
+#include "gamesetexplorer.h"
+#include "shelltestsupport.h"
+
+#include <applicationenvironment.h>
+#include <database.h>
+#include <filtermodel.h>
+#include <notification.h>
+#include <titlebar.h>
+#include <titlebarmenu.h>
+
+#include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QSignalSpy>
+
+using namespace shelltest;
+
+namespace {
+
+const FontAwesomeIcon ResultIcon = FontAwesomeIcon(0xF2B5);
+const FontAwesomeIcon RatingIcon = FontAwesomeIcon(0xF2C0);
+const FontAwesomeIcon DateIcon = FontAwesomeIcon(0xF133);
+const FontAwesomeIcon ResetIcon = FontAwesomeIcon(0xF021);
+
+struct Rated
+{
+    int white;
+    int black;
+    const char *result;
+    const char *date;
+};
+
+Game ratedGame(const Rated &rated)
+{
+    Game game = makeGame(QStringLiteral("W"), QStringLiteral("B"), QStringLiteral("e4 e5"));
+    if (rated.white)
+        game.setTag(QStringLiteral("WhiteElo"), QString::number(rated.white));
+    if (rated.black)
+        game.setTag(QStringLiteral("BlackElo"), QString::number(rated.black));
+    game.setTag(QStringLiteral("Result"), QString::fromLatin1(rated.result));
+    game.setResult(QString::fromLatin1(rated.result) == "1-0" ? WhiteWins
+                       : QString::fromLatin1(rated.result) == "0-1" ? BlackWins : Draw);
+    game.setTag(QStringLiteral("Date"), QString::fromLatin1(rated.date));
+    return game;
+}
+
+class GameSetTest : public ShellTest
+{
+protected:
+    void TearDown() override
+    {
+        GameSetExplorer::setToday({});
+        databases.clear();
+        ShellTest::TearDown();
+    }
+    Database *open(const QString &name, const QList<Rated> &games)
+    {
+        QList<Game> list;
+        for (const Rated &rated : games)
+            list << ratedGame(rated);
+        databases.emplace_back(openDatabase(writeDatabase(path(name), list)));
+        Database *database = databases.back().get();
+        EXPECT_TRUE(processEventsUntil([database] { return database->isIndexAvailable(); }));
+        return database;
+    }
+    std::unique_ptr<GameSetExplorer> panelOver(Database *database)
+    {
+        auto panel = std::make_unique<GameSetExplorer>(nullptr, database);
+        panel->setGameset(GameSet::allGames(database));
+        return panel;
+    }
+
+    std::vector<std::unique_ptr<Database>> databases;
+};
+
+TEST_F(GameSetTest, TheRatingThresholdComesFromTheSet)
+{
+    struct Case
+    {
+        QString name;
+        QList<Rated> games;
+        int threshold;
+    };
+    const QList<Case> cases = {
+        // White: average 2300, maximum 2700 → 2500; Black: 2200 and 2500 → 2400.
+        {"mixed.tqp", {{2700, 2500, "1-0", "2020.01.01"}, {1900, 1900, "0-1", "2020.01.01"}, {2300, 2200, "1/2-1/2", "2020.01.01"}}, 2400},
+        {"strong.tqp", {{2800, 2790, "1-0", "2020.01.01"}, {2850, 2820, "1-0", "2020.01.01"}}, 2700},
+        // Ratings of exactly 1000 are ignored like missing ones.
+        {"thousand.tqp", {{1000, 1000, "1-0", "2020.01.01"}, {2000, 2200, "1-0", "2020.01.01"}}, 2000},
+        {"unrated.tqp", {{0, 0, "1-0", "2020.01.01"}, {1000, 0, "0-1", "2020.01.01"}}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        auto panel = panelOver(open(c.name, c.games));
+        EXPECT_EQ(panel->ratingThreshold(), c.threshold);
+        const QList<QAction *> entries = panel->titleBar()->findMenu(RatingIcon)->actions();
+        ASSERT_EQ(entries.size(), 4);
+        EXPECT_EQ(entries.at(2)->text(), QStringLiteral("White player %1+").arg(c.threshold));
+    }
+}
+
+TEST_F(GameSetTest, QuickFiltersBuildOneQueryAndRememberTheirDatabase)
+{
+    GameSetExplorer::setToday(QDate(2024, 5, 17));
+    Database *database = open(QStringLiteral("club.tqp"),
+        {{2500, 2400, "1-0", "2023.02.01"}, {2500, 2400, "0-1", "2023.02.01"}, {2500, 2400, "1-0", "2019.02.01"},
+            {1800, 2400, "1-0", "2023.03.01"}});
+    {
+        auto panel = panelOver(database);
+        EXPECT_EQ(panel->titleBar()->windowTitle(), "Current position in club database: all/4 games");
+        EXPECT_TRUE(panel->queryText().isEmpty());
+
+        panel->titleBar()->setCurrentMenuItem(ResultIcon, 1);
+        panel->titleBar()->setCurrentMenuItem(RatingIcon, 2);
+        const int threshold = panel->ratingThreshold();
+        EXPECT_EQ(panel->queryText(), QStringLiteral("Result:1-0 WhiteElo:%1-4095 ").arg(threshold));
+        panel->titleBar()->setCurrentMenuItem(DateIcon, 2);
+        EXPECT_EQ(panel->queryText(),
+            QStringLiteral("Result:1-0 WhiteElo:%1-4095 Date:2021.05.17-2024.05.17").arg(threshold));
+        EXPECT_EQ(panel->filter().size(), 1) << "a win, White rated, within three years";
+        EXPECT_EQ(panel->titleBar()->windowTitle(), "Current position in club database: 1/4 games");
+    }
+
+    // The next panel of the same database starts with those choices applied; another does not.
+    auto again = panelOver(database);
+    EXPECT_EQ(again->settings().result, 1);
+    EXPECT_EQ(again->settings().date, 2);
+    EXPECT_EQ(again->filter().size(), 1);
+    EXPECT_EQ(again->titleBar()->currentMenuIndex(ResultIcon), 1);
+    Database *other = open(QStringLiteral("other.tqp"), {{2500, 2400, "0-1", "2023.02.01"}});
+    EXPECT_EQ(panelOver(other)->settings().result, 0);
+
+    // Reset shows the whole set and forgets the choices for the next browse.
+    again->titleBar()->clickButton(ResetIcon);
+    EXPECT_EQ(again->filter().size(), 4);
+    EXPECT_EQ(again->titleBar()->currentMenuIndex(ResultIcon), 0);
+    again.reset();
+    EXPECT_EQ(panelOver(database)->settings().result, 0);
+}
+
+TEST_F(GameSetTest, TheDialogInsertsAtMostTenGamesAndLoadsTheCurrentOne)
+{
+    QList<Rated> games;
+    for (int i = 0; i < 12; ++i)
+        games << Rated {2500, 2400, "1-0", "2023.02.01"};
+    Database *database = open(QStringLiteral("many.tqp"), games);
+    GameSetDialog dialog(GameSet::allGames(database));
+    dialog.addLoadButton(QStringLiteral("Load"));
+    QList<qint64> pasted;
+    QObject::connect(&dialog, &GameSetDialog::pasteGames, [&](const GameSet &games) { pasted << games.size(); });
+    QSignalSpy loaded(&dialog, &GameSetDialog::loadGame);
+    dialog.show();
+
+    for (int row = 0; row < 11; ++row)
+        dialog.panel()->model()->setData(dialog.panel()->model()->index(row, 0), Qt::Checked, Qt::CheckStateRole);
+    dialog.paste();
+    EXPECT_TRUE(pasted.isEmpty());
+    const QList<Notification *> notes = dialog.findChildren<Notification *>();
+    ASSERT_FALSE(notes.isEmpty());
+    EXPECT_EQ(notes.last()->label()->text(), "You can insert at most 10 games");
+
+    dialog.panel()->model()->setData(dialog.panel()->model()->index(0, 0), Qt::Unchecked, Qt::CheckStateRole);
+    dialog.paste();
+    EXPECT_EQ(pasted, QList<qint64> {10});
+
+    dialog.panel()->selectGame(3);
+    for (QAbstractButton *button : dialog.buttons()->buttons())
+        if (button->text() == "Load")
+            button->click();
+    ASSERT_EQ(loaded.count(), 1);
+    EXPECT_EQ(loaded.at(0).at(0).toInt(), 3);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+} // namespace

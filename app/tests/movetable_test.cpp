@@ -1,0 +1,279 @@
+#include "faketab.h"
+#include "moveitemdelegate.h"
+#include "movetableexplorer.h"
+#include "shelltestsupport.h"
+
+#include <configuration.h>
+#include <gameboardview.h>
+#include <movedatatablemodel.h>
+#include <moveformatter.h>
+#include <services.h>
+#include <tableview.h>
+
+#include <appenvironment.h>
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace shelltest;
+
+namespace {
+
+const QString startFen = QStringLiteral("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+
+// A move table whose searches are counted and answered by the test.
+class CountingTable : public MoveTableExplorer
+{
+public:
+    CountingTable(ZerezTab *tab, int quality = 0)
+        : MoveTableExplorer(tab)
+        , quality(quality)
+    {
+        updatePosition();
+    }
+    void startSearch() override
+    {
+        searches << position().toFen();
+        since.start();
+    }
+    int moveQuality() const override { return quality; }
+
+    QStringList searches;
+    QElapsedTimer since;
+    int quality;
+};
+
+MoveDataList rowsOf(const Board &board, const QStringList &moves)
+{
+    MoveDataList rows;
+    int games = 100;
+    for (const QString &san : moves) {
+        const Move move = board.parseMove(san);
+        EXPECT_TRUE(move.isLegal()) << san.toStdString();
+        MoveData row(move);
+        row.setMoveText(board.moveToFullSan(move));
+        row.setResult(WhiteWins, games);
+        row.setResult(Draw, games / 2);
+        row.setPlayability(games);
+        games /= 2;
+        rows << row;
+    }
+    return rows;
+}
+
+// Records what the figurine path draws: each text with its font family.
+class RecordingDelegate : public MoveItemDelegate
+{
+public:
+    using MoveItemDelegate::MoveItemDelegate;
+    QRect drawText(QPainter *painter, const QRect &rect, Qt::Alignment alignment, const QString &text) const override
+    {
+        calls << QStringLiteral("%1|%2").arg(text, painter->font().family());
+        return MoveItemDelegate::drawText(painter, rect, alignment, text);
+    }
+    void paintText(const QString &text, QImage *image = nullptr, int width = 120)
+    {
+        QImage local(width, 20, QImage::Format_ARGB32);
+        QImage &target = image ? *image : local;
+        target = QImage(width, 20, QImage::Format_ARGB32);
+        target.fill(Qt::white);
+        QPainter painter(&target);
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, width, 20);
+        option.font = QFont(QStringLiteral("DejaVu Sans"), 9);
+        option.fontMetrics = QFontMetrics(option.font);
+        option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+        option.palette.setColor(QPalette::Text, Qt::black);
+        drawDisplay(&painter, option, option.rect, text);
+    }
+    mutable QStringList calls;
+};
+
+class MoveTableTest : public ShellTest
+{
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        tab.boardView()->setBoard(Board(startFen));
+    }
+    void play(const QString &san)
+    {
+        Board board = tab.position();
+        board.doMove(board.parseMove(san));
+        tab.boardView()->setBoard(board);
+    }
+    QString cellText(MoveTableExplorer &table, int row = 0, int column = 0)
+    {
+        return table.model()->index(row, column).data().toString();
+    }
+
+    FakeTab tab {1};
+};
+
+TEST_F(MoveTableTest, QuickChangesGiveOneSearchAfterTheLast)
+{
+    CountingTable table(&tab);
+    ASSERT_EQ(table.searches, QStringList {startFen}) << "a new panel searches at once";
+    table.setMoves(rowsOf(table.position(), {QStringLiteral("e4"), QStringLiteral("d4")}));
+    ASSERT_EQ(table.model()->rowCount(), 2);
+
+    QElapsedTimer lastChange;
+    for (const QString &move : {QStringLiteral("e4"), QStringLiteral("e5"), QStringLiteral("Nf3")}) {
+        play(move);
+        lastChange.start();
+        EXPECT_EQ(table.model()->rowCount(), 0) << "the table waits empty, without a message";
+        QTest::qWait(20);
+    }
+    EXPECT_EQ(table.searches.size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table.searches.size() == 2; }, 5000));
+    EXPECT_GE(lastChange.elapsed(), 50) << "the delay runs from the last change";
+    EXPECT_EQ(table.searches.last(), tab.position().toFen());
+    EXPECT_EQ(table.position().toFen(), tab.position().toFen());
+    QTest::qWait(80);
+    EXPECT_EQ(table.searches.size(), 2);
+}
+
+TEST_F(MoveTableTest, EmptyMessagesAndErrorsSpanTheRow)
+{
+    CountingTable table(&tab);
+    // Without an empty message an empty result changes nothing.
+    table.setMoves({});
+    EXPECT_EQ(table.model()->rowCount(), 0);
+
+    table.setEmptyMessage(QStringLiteral("[Out of book]"), false);
+    EXPECT_EQ(cellText(table), "[Out of book]") << "nothing was shown, so the text shows at once";
+    EXPECT_EQ(table.tableView()->columnSpan(0, 0), 7);
+    EXPECT_EQ(table.model()->index(0, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::gray));
+
+    table.setMoves(rowsOf(table.position(), {QStringLiteral("e4")}));
+    EXPECT_EQ(table.tableView()->columnSpan(0, 0), 1) << "moves remove the span";
+    EXPECT_EQ(cellText(table), "1.e4");
+
+    // A new text waits for the next empty result, unless forced.
+    table.setEmptyMessage(QStringLiteral("[Later]"), false);
+    EXPECT_EQ(cellText(table), "1.e4");
+    table.setMoves({});
+    EXPECT_EQ(cellText(table), "[Later]");
+    table.setMoves(rowsOf(table.position(), {QStringLiteral("e4")}));
+    table.setEmptyMessage(QStringLiteral("[Now]"), true);
+    EXPECT_EQ(cellText(table), "[Now]");
+    table.setMoves(rowsOf(table.position(), {QStringLiteral("e4")}));
+    table.setEmptyMessage(QStringLiteral("[Now]"), false);
+    EXPECT_EQ(cellText(table), "1.e4") << "the same text again does nothing";
+
+    table.showError(QStringLiteral("Book failed"));
+    EXPECT_EQ(cellText(table), "Book failed");
+    EXPECT_EQ(table.model()->index(0, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    EXPECT_EQ(table.tableView()->columnSpan(0, 0), 7);
+}
+
+TEST_F(MoveTableTest, ClicksPlayMovesButNotMessages)
+{
+    CountingTable table(&tab);
+    table.setEmptyMessage(QStringLiteral("[Nothing]"), true);
+    table.rowClicked(table.model()->index(0, 0));
+    table.showError(QStringLiteral("failed"));
+    table.rowClicked(table.model()->index(0, 0));
+    EXPECT_TRUE(tab.handled.isEmpty()) << "message rows play nothing";
+
+    table.setMoves(rowsOf(table.position(), {QStringLiteral("e4"), QStringLiteral("Nf3")}));
+    table.rowClicked(table.model()->index(1, 3));
+    ASSERT_EQ(tab.handled.size(), 1);
+    EXPECT_EQ(tab.handled.at(0).key(), ActionKey::MoveWasUpdated);
+    Move expected = table.position().parseMove(QStringLiteral("Nf3"));
+    EXPECT_EQ(Move::fromInt(tab.handled.at(0).value()).toInt(), expected.toInt());
+}
+
+TEST_F(MoveTableTest, OnlyAQualityProposesTheBestMove)
+{
+    CountingTable silent(&tab, 0);
+    QSignalSpy none(&silent, &AbstractExplorer::bestMoveChanged);
+    silent.setMoves(rowsOf(silent.position(), {QStringLiteral("e4")}));
+    EXPECT_EQ(none.count(), 0);
+
+    CountingTable book(&tab, 100);
+    QSignalSpy proposals(&book, &AbstractExplorer::bestMoveChanged);
+    book.setMoves(rowsOf(book.position(), {QStringLiteral("d4"), QStringLiteral("e4")}));
+    ASSERT_EQ(proposals.count(), 1);
+    EXPECT_EQ(proposals.at(0).at(0).value<Move>().toInt(), book.position().parseMove(QStringLiteral("d4")).toInt());
+    EXPECT_EQ(proposals.at(0).at(1).toInt(), 100);
+    EXPECT_EQ(proposals.at(0).at(2).toInt(), book.explorerId());
+}
+
+TEST_F(MoveTableTest, FigurinesReplaceTheFirstPieceLetter)
+{
+    apptest::setSetting(Configuration::advancedPieceFormat, 0);
+    RecordingDelegate delegate;
+    const QString figurine = FigurineMoveFormatter::fontFamily();
+    struct Case
+    {
+        QString text;
+        int piece;
+        QStringList parts; // before, glyph, after; empty for plain text
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("Nbd7"), 0, {QString(), QStringLiteral("\u00ea"), QStringLiteral("bd7")}},
+        {QStringLiteral("22...Raxe8+!?"), 5, {QStringLiteral("22..."), QStringLiteral("\u00e9"), QStringLiteral("axe8+!?")}},
+        {QStringLiteral("e8=Q+"), 3, {QStringLiteral("e8="), QStringLiteral("\u00e7"), QStringLiteral("+")}},
+        {QStringLiteral("O-O"), -1, {}},
+        {QStringLiteral("exd5"), -1, {}},
+        {QStringLiteral("e8=Q#"), -1, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(delegate.findPiece(c.text), c.piece);
+        delegate.calls.clear();
+        delegate.paintText(c.text);
+        if (c.parts.isEmpty()) {
+            EXPECT_TRUE(delegate.calls.isEmpty()) << "drawn as plain text";
+            continue;
+        }
+        const QString font = QStringLiteral("DejaVu Sans");
+        EXPECT_EQ(delegate.calls, (QStringList {c.parts[0] + '|' + font, c.parts[1] + '|' + figurine,
+                                      c.parts[2] + '|' + font}));
+    }
+
+    // The rendered cell: a glyph in place of the letter, plain text the same in both notations.
+    QImage figurineImage, plainImage, letterImage, englishImage;
+    delegate.paintText(QStringLiteral("Nbd7"), &figurineImage);
+    delegate.paintText(QStringLiteral("O-O"), &plainImage);
+    apptest::setSetting(Configuration::advancedPieceFormat, 2);
+    delegate.configure();
+    EXPECT_EQ(delegate.pieceFormat(), 2);
+    delegate.paintText(QStringLiteral("Nbd7"), &letterImage);
+    delegate.paintText(QStringLiteral("O-O"), &englishImage);
+    EXPECT_NE(figurineImage, letterImage);
+    EXPECT_EQ(plainImage, englishImage);
+}
+
+TEST_F(MoveTableTest, LettersAreElidedWhenTooWide)
+{
+    apptest::setSetting(Configuration::advancedPieceFormat, 2);
+    RecordingDelegate delegate;
+    const QString text = QStringLiteral("22...Raxe8+!? and a long tail of words");
+    QImage drawn;
+    delegate.paintText(text, &drawn, 60);
+    EXPECT_TRUE(delegate.calls.isEmpty());
+    // The same cell holding the elided text by hand.
+    const QFont font(QStringLiteral("DejaVu Sans"), 9);
+    QStyleOptionViewItem option;
+    option.font = font;
+    const int margin = delegate.itemMargin(option);
+    const QString elided = QFontMetrics(font).elidedText(text, Qt::ElideRight, 60 - 2 * margin);
+    ASSERT_NE(elided, text);
+    QImage expected(60, 20, QImage::Format_ARGB32);
+    expected.fill(Qt::white);
+    {
+        QPainter painter(&expected);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QRect(margin, 0, 60 - 2 * margin, 20), Qt::AlignLeft | Qt::AlignVCenter, elided);
+    }
+    EXPECT_EQ(drawn, expected);
+}
+
+} // namespace

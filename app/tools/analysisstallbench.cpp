@@ -1,0 +1,107 @@
+// The longest stall of the GUI thread while stockfish streams MultiPV 100 into two analysis
+// panels: a zero-time timer ticks on the GUI thread and the widest gap between two ticks is
+// the longest time the thread was busy with engine output and rebuilding the panels' text.
+// Settings, documents and cache live in a temporary folder.
+#include <analysisbrowser.h>
+#include <analysisexplorer.h>
+#include <zereztab.h>
+
+#include <board.h>
+#include <configuration.h>
+#include <engine.h>
+#include <enginelist.h>
+#include <log.h>
+#include <paths.h>
+#include <services.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+class BenchTab : public ZerezTab
+{
+public:
+    int mode() const override { return DatabaseMode; }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    const int seconds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 30;
+    const QString stockfish = QStringLiteral("/usr/games/stockfish");
+    if (!QFile::exists(stockfish)) {
+        std::printf("analysis stall: stockfish is not installed\n");
+        return 0;
+    }
+    QTemporaryDir root;
+    QCoreApplication::setOrganizationName(QStringLiteral("QuillonProBench"));
+    QCoreApplication::setApplicationName(QStringLiteral("QuillonPro"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, root.path() + QStringLiteral("/settings"));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, root.path() + QStringLiteral("/settings"));
+    Paths::overrideDefaultRoots(root.path() + QStringLiteral("/documents"), root.path() + QStringLiteral("/cache"),
+        root.path() + QStringLiteral("/config"));
+    Services::add(new Configuration);
+    Services::add(new Log);
+    Board::initialize();
+    Services::configuration()->setValue(Configuration::analysisAutostart, 1);
+    Services::configuration()->setValue(Configuration::advancedOnlineInformation, false);
+
+    EngineList engines;
+    EngineData data;
+    data.detectEngine(stockfish);
+    if (!data.isValid()) {
+        std::printf("analysis stall: stockfish did not answer\n");
+        return 1;
+    }
+    engines << data;
+    engines.save(EngineList::settingsGroup);
+
+    BenchTab tab;
+    tab.game().addMove(QStringLiteral("e4"));
+    tab.updateBoard();
+    QList<AnalysisExplorer *> panels;
+    for (int i = 0; i < 2; ++i) {
+        auto *panel = new AnalysisExplorer(&tab, QStringLiteral("engine=0;autostart=1;lines=100"));
+        panel->setParent(&tab);
+        panel->resize(600, 400);
+        panels.append(panel);
+    }
+
+    QElapsedTimer clock;
+    qint64 last = -1;
+    qint64 longest = 0;
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        // Gaps are measured only once both engines send their lines.
+        const bool streaming = panels[0]->browser()->lines() == 100 && panels[0]->browser()->lastAnalysis().depth() > 0
+            && panels[1]->browser()->lastAnalysis().depth() > 0;
+        const qint64 now = clock.elapsed();
+        if (streaming && last >= 0)
+            longest = std::max(longest, now - last);
+        last = streaming ? now : -1;
+    });
+    clock.start();
+    tick.start();
+    QTimer::singleShot(seconds * 1000, &app, &QCoreApplication::quit);
+    app.exec();
+    tick.stop();
+    int depth = 0;
+    for (AnalysisExplorer *panel : panels)
+        depth = std::max(depth, panel->browser()->lastAnalysis().depth());
+    std::printf("analysis stall: longest GUI-thread stall %lld ms over %d s, two panels, stockfish MultiPV 100 "
+                "(depth %d reached; target under 50 ms)\n",
+        static_cast<long long>(longest), seconds, depth);
+    qDeleteAll(panels);
+    return 0;
+}

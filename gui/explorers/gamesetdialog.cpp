@@ -1,0 +1,66 @@
+#include "gamesetdialog.h"
+
+#include "gamesetexplorer.h"
+#include "shortcutmap.h"
+
+#include <configurationmapper.h>
+#include <notification.h>
+
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+GameSetDialog::GameSetDialog(const GameSet &games, QWidget *parent)
+    : Dialog(parent)
+    , m_panel(new GameSetExplorer(nullptr, games.database()))
+    , m_buttons(new QDialogButtonBox(this))
+{
+    setWindowTitle(tr("Browse tree games"));
+    m_panel->setParent(this);
+    m_panel->setGameset(games);
+    if (const int first = m_panel->filter().value(0); first > 0)
+        m_panel->selectGame(first);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_panel);
+    layout->addWidget(m_buttons);
+    connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    QPushButton *insert = m_buttons->addButton(tr("Insert into current game"), QDialogButtonBox::ActionRole);
+    insert->setShortcut(ShortcutMap::inForce()->shortcut(Action(ActionKey::Paste)));
+    connect(insert, &QPushButton::clicked, this, &GameSetDialog::paste);
+    new ConfigurationMapper(QStringLiteral("GameSetDialog"), this);
+}
+
+void GameSetDialog::addLoadButton(const QString &text)
+{
+    QPushButton *load = m_buttons->addButton(text, QDialogButtonBox::AcceptRole);
+    load->setShortcut(ShortcutMap::inForce()->shortcut(Action(ActionKey::LoadCurrentTreeGame)));
+    connect(load, &QPushButton::clicked, this, [this] { emit loadGame(currentGame()); });
+}
+
+void GameSetDialog::handleAction(const Action &action)
+{
+    // The list has no board to turn.
+    if (action.key() != ActionKey::FlipBoard)
+        m_panel->handleAction(action);
+}
+
+int GameSetDialog::currentGame() const
+{
+    return m_panel->currentGame();
+}
+
+GameSet GameSetDialog::selectedGames() const
+{
+    return m_panel->selectedGames();
+}
+
+void GameSetDialog::paste()
+{
+    const GameSet games = selectedGames();
+    if (games.size() > MaximumPaste) {
+        Notification::message(tr("You can insert at most %1 games").arg(MaximumPaste), this);
+        return;
+    }
+    emit pasteGames(games);
+}
