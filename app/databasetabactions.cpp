@@ -54,13 +54,7 @@ void DatabaseZerezTab::handleAction(const Action &action)
     }
     switch (action.key()) {
     case ActionKey::Copy: copyGames(); break;
-    case ActionKey::ToggleAnalysisWithEngine:
-        createExplorer(ExplorerType::Analysis, QStringLiteral("engine=%1;autostart=true").arg(action.value() - 1), false);
-        break;
     case ActionKey::ToggleEvaluationChart: createExplorer(ExplorerType::Evaluation, QString(), false); break;
-    case ActionKey::ToggleAnalysisWithThePreviousEngine:
-        createExplorer(ExplorerType::Analysis, QStringLiteral("engine=-1;autostart=true"), false);
-        break;
     case ActionKey::PrintCurrentGame: printGame(); break;
     case ActionKey::ExportDatabase: exportGames(); break;
     case ActionKey::SetFlipPlayers:
@@ -96,8 +90,6 @@ void DatabaseZerezTab::handleAction(const Action &action)
         break;
     case ActionKey::ViewTree: createExplorer(ExplorerType::Tree, QString(), false); break;
     case ActionKey::ViewExtraTree: createExplorer(ExplorerType::Tree, QString(), true); break;
-    case ActionKey::AnalyzeMoreLines: changeAnalysisLines(1); break;
-    case ActionKey::AnalyzeFewerLines: changeAnalysisLines(-1); break;
     case ActionKey::ShowPlayerDialog: showPlayer(m_game.tag(QStringLiteral("White"))); break;
     case ActionKey::HideMoves:
         if (isPuzzleMode()) {
@@ -218,8 +210,18 @@ void DatabaseZerezTab::handleAction(const Action &action)
     case ActionKey::MoveWasUpdated:
         onBoardMoveMade(Move::fromInt(action.value()), QGuiApplication::queryKeyboardModifiers());
         break;
-    case ActionKey::EngineHasStarted: addRunningEngine(); break;
-    case ActionKey::EngineHasStopped: removeRunningEngine(); break;
+    // The analysis panels, their lines, the running engines and the variation choices are the
+    // base's.
+    case ActionKey::ToggleAnalysisWithEngine:
+    case ActionKey::ToggleAnalysisWithThePreviousEngine:
+    case ActionKey::AnalyzeMoreLines:
+    case ActionKey::AnalyzeFewerLines:
+    case ActionKey::EngineHasStarted:
+    case ActionKey::EngineHasStopped:
+    case ActionKey::MoveForwardWithPopup:
+    case ActionKey::EnterVariation:
+        ZerezTab::handleAction(action);
+        break;
     default:
         if (group == ActionGroup::Editing)
             modifyGame(action);
@@ -231,16 +233,12 @@ void DatabaseZerezTab::handleAction(const Action &action)
 
 void DatabaseZerezTab::addRunningEngine()
 {
-    if (m_runningEngines++ == 0)
-        emit statusChanged(FontAwesomeIcon(0xF0E7));
+    ZerezTab::handleAction(Action(ActionKey::EngineHasStarted));
 }
 
 void DatabaseZerezTab::removeRunningEngine()
 {
-    if (m_runningEngines == 0)
-        return;
-    if (m_runningEngines-- == 1)
-        emit statusChanged(FontAwesomeIcon(0));
+    ZerezTab::handleAction(Action(ActionKey::EngineHasStopped));
 }
 
 void DatabaseZerezTab::copyGames()
@@ -338,10 +336,7 @@ void DatabaseZerezTab::showDeletedGames()
 
 void DatabaseZerezTab::changeAnalysisLines(int delta)
 {
-    // Analysis panels change their line count through their own slot.
-    for (AbstractExplorer *panel : toolDock()->findChildren<AbstractExplorer *>())
-        if (panel->metaObject()->indexOfMethod("changeLines(int)") >= 0)
-            QMetaObject::invokeMethod(panel, "changeLines", Q_ARG(int, delta));
+    ZerezTab::handleAction(Action(delta > 0 ? ActionKey::AnalyzeMoreLines : ActionKey::AnalyzeFewerLines));
 }
 
 void DatabaseZerezTab::showCrossTable()

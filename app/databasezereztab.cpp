@@ -203,7 +203,6 @@ void DatabaseZerezTab::configureExplorer(AbstractExplorer *panel)
         if (m_bestMove.update(move, priority, source))
             boardView()->setBestMove(m_bestMove.bestMove());
     });
-    connect(panel, &AbstractExplorer::actionRequested, this, &DatabaseZerezTab::executeAction);
     connect(panel, &AbstractExplorer::filterSelected, m_gameList, &GameListExplorer::setFilter);
     // The tree panel offers its games for merging into the current game.
     if (panel->metaObject()->indexOfSignal("pasteGames(GameSet)") >= 0)

@@ -106,7 +106,6 @@ public:
     void loadRandomGame();
     void addRunningEngine();
     void removeRunningEngine();
-    int runningEngines() const { return m_runningEngines; }
     void maximizeGameList(bool on);
 
     // Work on many games (databasetabgames.cpp).
@@ -164,7 +163,6 @@ private:
     bool m_savePending = false;
     QPointer<Annotator> m_annotator;
     QPointer<ManageDatabaseDialog> m_manageDialog;
-    int m_runningEngines = 0;
     Board m_searchPosition;
     std::unique_ptr<RandomGame> m_random;
     std::unique_ptr<FlipPlayer> m_flip;
