@@ -197,7 +197,11 @@ TEST_F(DatabaseGamesTest, DuplicatesClearOldFlagsAndAreReviewed)
     tab->findDuplicates();
     EXPECT_FALSE(tab->database()->isLockedBy(DatabaseProtection::Duplicates));
     EXPECT_EQ(tab->database()->deletedGames(), (QSet<int> {3}));
-    EXPECT_EQ(notice(tab), QStringLiteral("\u26A0\uFE0F ") + tab->database()->writeLockReason());
+    // The lock's message (cut short when the window is narrow).
+    const QString shown = notice(tab);
+    EXPECT_GT(shown.size(), 20);
+    EXPECT_TRUE((QStringLiteral("\u26A0\uFE0F ") + tab->database()->writeLockReason()).startsWith(shown.left(shown.size() - 1)))
+        << shown.toStdString();
     tab->database()->unlock(DatabaseProtection::Copying);
 }
 
