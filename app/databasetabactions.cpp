@@ -60,11 +60,9 @@ void DatabaseZerezTab::handleAction(const Action &action)
     case ActionKey::SetFlipPlayers:
         m_flip->update(Services::configuration()->list(Configuration::boardFlipPlayers));
         break;
-    case ActionKey::FindHeader:
-    case ActionKey::FindPosition:
-    case ActionKey::ShowTournamentTable:
-        notify(tr("Not available yet"));
-        break;
+    case ActionKey::FindHeader: findHeader(); break;
+    case ActionKey::FindPosition: notify(tr("Not available yet")); break;
+    case ActionKey::ShowTournamentTable: showCrossTable(); break;
     case ActionKey::QuickSearch:
         m_gameList->setVisible(true);
         m_gameList->toggleSearch();
@@ -90,7 +88,7 @@ void DatabaseZerezTab::handleAction(const Action &action)
         break;
     case ActionKey::ViewTree: createExplorer(ExplorerType::Tree, QString(), false); break;
     case ActionKey::ViewExtraTree: createExplorer(ExplorerType::Tree, QString(), true); break;
-    case ActionKey::ShowPlayerDialog: showPlayer(m_game.tag(QStringLiteral("White"))); break;
+    case ActionKey::ShowPlayerDialog: showPlayerOfGame(); break;
     case ActionKey::HideMoves:
         if (isPuzzleMode()) {
             showWarning(tr("Close Puzzle explorer first"));
@@ -243,13 +241,13 @@ void DatabaseZerezTab::removeRunningEngine()
 
 void DatabaseZerezTab::copyGames()
 {
-    const QList<int> selected = m_gameList->selectedGames();
+    const GameSet selected = m_gameList->selectedGames();
     if (selected.isEmpty() || (selected.size() == 1 && selected.first() == m_gameId)) {
         Services::clipboard()->copy(m_game);
         notify(tr("Current game copied to clipboard"));
         return;
     }
-    Services::clipboard()->copy(GameSet(m_database, selected));
+    Services::clipboard()->copy(selected);
     const int n = int(selected.size());
     if (n > 100)
         notify(tr("%Ln games marked for copying", nullptr, n));
@@ -284,7 +282,7 @@ void DatabaseZerezTab::printFilter()
 void DatabaseZerezTab::exportGames()
 {
     ExportDialog dialog(filter(), this);
-    const QList<int> selected = m_gameList->selectedGames();
+    const GameSet selected = m_gameList->selectedGames();
     if (!selected.isEmpty()) {
         dialog.addScope(ExportDialog::Selection, int(selected.size()));
         dialog.setCurrentScope(ExportDialog::Selection);
@@ -300,31 +298,15 @@ void DatabaseZerezTab::exportGames()
         exporter->exportGame(format, m_game, dialog.filename());
         break;
     case ExportDialog::Selection:
-        exporter->exportGames(format, std::make_shared<DatabaseGameSource>(GameSet(m_database, selected)), dialog.filename());
+        exporter->exportGames(format, std::make_shared<DatabaseGameSource>(selected), dialog.filename());
         break;
     case ExportDialog::Filter:
         exporter->exportGames(format, std::make_shared<DatabaseGameSource>(filter()), dialog.filename());
         break;
     case ExportDialog::WholeDatabase:
-        exporter->exportGames(format, std::make_shared<DatabaseGameSource>(m_gameList->model()->sortedDatabase()), dialog.filename());
+        exporter->exportGames(format, std::make_shared<DatabaseGameSource>(m_gameList->sortedDatabase()), dialog.filename());
         break;
     }
-}
-
-void DatabaseZerezTab::search(const QString &query, int mode)
-{
-    QString text = query;
-    text.replace(QLatin1Char('#'), QStringLiteral("\"%1\"").arg(position().toFen()));
-    QuickSearch quick;
-    quick.setQuery(text);
-    const GameSet found = quick.execute(filter(), mode == 0 ? quick.mode() : mode);
-    m_gameList->setFilter(found);
-    if (!quick.error().isEmpty())
-        showError(quick.error());
-    else if (found.isEmpty())
-        notify(tr("No games found"));
-    else
-        notify(tr("%Ln games found", nullptr, int(found.size())));
 }
 
 void DatabaseZerezTab::showDeletedGames()
@@ -337,32 +319,6 @@ void DatabaseZerezTab::showDeletedGames()
 void DatabaseZerezTab::changeAnalysisLines(int delta)
 {
     ZerezTab::handleAction(Action(delta > 0 ? ActionKey::AnalyzeMoreLines : ActionKey::AnalyzeFewerLines));
-}
-
-void DatabaseZerezTab::showCrossTable()
-{
-    notify(tr("Not available yet"));
-}
-
-void DatabaseZerezTab::showPlayer(const QString &name)
-{
-    if (m_database->size() == 0) {
-        notify(tr("This database has no games"));
-        return;
-    }
-    Q_UNUSED(name)
-    notify(tr("Not available yet"));
-}
-
-void DatabaseZerezTab::onPlayerRenamed(const QString &from, const QString &to)
-{
-    const bool modified = m_game.isModified();
-    for (const QString tag : {QStringLiteral("White"), QStringLiteral("Black")})
-        if (m_game.tag(tag) == from)
-            m_game.setTag(tag, to);
-    if (!modified)
-        m_game.setModified(false);
-    gameView()->updateHeader();
 }
 
 void DatabaseZerezTab::toggleGame(MarkMode mode)
@@ -379,13 +335,13 @@ void DatabaseZerezTab::toggleGame(MarkMode mode)
 
 void DatabaseZerezTab::toggleGames(MarkMode mode)
 {
-    const QList<int> selected = m_gameList->selectedGames();
+    const GameSet selected = m_gameList->selectedGames();
     if (selected.isEmpty()) {
         showWarning(tr("No games selected"));
         return;
     }
     const bool flag = mode == Toggle ? m_gameList->selectionCheckState() != Qt::Checked : mode == Delete;
-    if (!m_database->toggleDeleted(GameSet(m_database, selected), flag))
+    if (!m_database->toggleDeleted(selected, flag))
         return;
     if (m_gameId != 0)
         m_game.setDeleted(m_database->isDeleted(m_gameId));
@@ -437,19 +393,18 @@ ManageDatabaseDialog *DatabaseZerezTab::manageDialog()
 
 void DatabaseZerezTab::editCommonTags()
 {
-    const QList<int> selected = m_gameList->selectedGames();
-    if (selected.isEmpty()) {
+    const GameSet set = m_gameList->selectedGames();
+    if (set.isEmpty()) {
         showWarning(tr("No games selected"));
         return;
     }
-    if (selected.size() == 1) {
+    if (set.size() == 1) {
         showWarning(tr("Only one game selected"));
         return;
     }
-    const GameSet set(m_database, selected);
     EditTags tags;
     const TagList common = tags.findCommonTags(set);
-    EditHeaderDialog dialog(m_database, selected.first(), this);
+    EditHeaderDialog dialog(m_database, set.first(), this);
     dialog.showIndividualTags(false);
     dialog.setWindowTitle(tr("Edit common tags"));
     dialog.setTags(common);
@@ -470,7 +425,7 @@ void DatabaseZerezTab::annotateGames()
             tr("Cancel"), tr("Question")))
         return;
     AnnotationDialog dialog(this);
-    const QList<int> selected = m_gameList->selectedGames();
+    const GameSet selected = m_gameList->selectedGames();
     if (selected.isEmpty())
         dialog.hideScope(AnnotationDialog::SelectedGames);
     else
@@ -480,7 +435,7 @@ void DatabaseZerezTab::annotateGames()
     GameSet set(m_database);
     switch (dialog.scope()) {
     case AnnotationDialog::FilteredGames: set = filter(); break;
-    case AnnotationDialog::SelectedGames: set = GameSet(m_database, selected); break;
+    case AnnotationDialog::SelectedGames: set = selected; break;
     case AnnotationDialog::CurrentGame: set = GameSet::singleGame(m_database, m_gameId); break;
     }
     // The reload after annotating replaces the tab's game: a modified current game is settled

@@ -245,7 +245,7 @@ void DatabaseZerezTab::cleanup(CleanupMode mode)
     }
     m_gameList->selectGame(1);
     if (mode == Reorder) {
-        const GameSet order = m_gameList->model()->sortedDatabase();
+        const GameSet order = m_gameList->sortedDatabase();
         // The new number of the current game: its place among the games the reorder keeps.
         int place = 0;
         bool found = false;

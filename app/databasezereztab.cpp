@@ -71,15 +71,9 @@ DatabaseZerezTab::DatabaseZerezTab(Database *database, QWidget *parent)
     });
     connect(gameView(), &GameViewExplorer::clicked, this, &DatabaseZerezTab::openLink);
     connect(gameView(), &AbstractExplorer::actionRequested, this, &DatabaseZerezTab::executeAction);
-    connect(gameView(), &GameViewExplorer::showTag, this, [this](const QString &tag) {
-        if (tag == QLatin1String("Event"))
-            showCrossTable();
-        else
-            showPlayer(m_game.tag(tag));
-    });
+    connect(gameView(), &GameViewExplorer::showTag, this, &DatabaseZerezTab::showTag);
 
     m_gameList = new GameListExplorer(this);
-    connect(m_gameList, &GameListExplorer::gameActivated, this, [this](int game) { setCurrentGame(game, Record); });
     connect(m_gameList, &GameListExplorer::filterChanged, this, &DatabaseZerezTab::updateSearchPosition);
     connect(m_gameList, &GameListExplorer::search, this, &DatabaseZerezTab::quickSearch);
     connect(m_gameList, &GameListExplorer::maximized, this, &DatabaseZerezTab::maximizeGameList);

@@ -85,13 +85,8 @@ public:
     void printGame();
     void exportGames();
     void printFilter();
-    void search(const QString &query, int mode);
-    void quickSearch(const QString &query) { search(query, 0); }
     void showDeletedGames();
     void changeAnalysisLines(int delta);
-    void showCrossTable();
-    void showPlayer(const QString &name);
-    void onPlayerRenamed(const QString &from, const QString &to);
     void toggleGame(MarkMode mode);
     void toggleGames(MarkMode mode);
     void restoreAllGames();
@@ -130,12 +125,25 @@ public:
     void connectEboard();
     QTimer *replayTimer() const { return m_replayTimer; }
 
+    // Runs a quick-search text over the game list's filter in a search mode; mode 0 takes
+    // the mode of a leading "AND" or "OR".
+    void searchGames(const QString &text, int mode);
+    // "Find header": the header search dialog, then its search.
+    void findHeader();
+    void showPlayerOfGame();
+    void showCrossTable();
+
 public slots:
     virtual void onBoardMoveMade(Move move, Qt::KeyboardModifiers modifiers);
     virtual void findDuplicates();
     virtual unsigned short currentPosition(int game) const;
     // Merges the games into the current game, one after the other (a tree panel's paste).
     void mergeGames(const GameSet &set);
+    void quickSearch(const QString &text);
+    void showPlayer(const QString &name);
+    // "Event" opens the crosstable, any other tag the statistics of its player.
+    void showTag(const QString &tag);
+    void onPlayerRenamed(const QString &oldName, const QString &newName);
 
 signals:
     void currentGameChanged(int number);

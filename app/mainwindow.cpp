@@ -7,7 +7,9 @@
 #include "databasezereztab.h"
 #include "gamehistorymenu.h"
 #include "livedatabasezereztab.h"
+#include "opendialog.h"
 #include "openhandler.h"
+#include "ratedplayerdialog.h"
 #include "progressstatus.h"
 #include "shellmessages.h"
 #include "shortcutmap.h"
@@ -188,8 +190,14 @@ void MainWindow::setupActions()
         settings()->setValue(Configuration::advancedSkipConfiguration, int(Configuration::DefaultsNextRun));
         notify(tr("Restart to use default configuration for one session."));
     });
-    connect(m_form.entry(QStringLiteral("Export settings to file")), &QAction::triggered, this,
-        [] { settings()->exportSettings(Paths::logDirectory() + QStringLiteral("/settings.ini")); });
+    connect(m_form.entry(QStringLiteral("Export settings to file")), &QAction::triggered, this, [] {
+        settings()->exportSettings(Paths::logDirectory() + QStringLiteral("/settings.ini"));
+        QDesktopServices::openUrl(QUrl::fromLocalFile(Paths::logDirectory()));
+    });
+    connect(m_form.entry(QStringLiteral("View rated &users...")), &QAction::triggered, this, [this] {
+        RatedPlayerDialog dialog(this);
+        dialog.exec();
+    });
     connect(m_form.entry(QStringLiteral("Log engine messages")), &QAction::toggled, this, [this](bool on) {
         settings()->monitor(Configuration::engineLogging, true);
         settings()->setValue(Configuration::engineLogging, on);
@@ -343,6 +351,7 @@ void MainWindow::ready()
     if (lastSeen.isValid() && lastSeen.date().daysTo(QDate::currentDate()) <= 2)
         if (EboardDiscovery *boards = EboardDiscovery::instance())
             boards->discover(EboardDiscovery::RememberedBoard);
+    resumeGame();
     tabWidget()->setFocus();
 }
 
@@ -430,10 +439,12 @@ void MainWindow::handleAction(const Action &action)
     case ActionKey::ShowApplicationLog:
         showLog();
         return;
-    case ActionKey::NewEngineMatch:
     case ActionKey::PlayAGame:
     case ActionKey::PlayCurrentPosition:
-        // Served by the play and match tabs, which are not part of this build yet.
+        playGame(action.key() == ActionKey::PlayCurrentPosition);
+        return;
+    case ActionKey::NewEngineMatch:
+        // Served by the match tab, which is not part of this build yet.
         notify(tr("Not available yet"));
         return;
     default:
@@ -611,9 +622,21 @@ void MainWindow::addTab(ZerezTab *tab, int index)
             makeCurrent(tab);
         restoring.removeOne(file);
         settings()->setValue(Configuration::sessionFiles, restoring);
-    } else {
+    } else if (!Paths::isSpecialDatabase(Paths::WorkBase, file) || !restoresInFront(tab)) {
         makeCurrent(tab);
     }
+}
+
+bool MainWindow::restoresInFront(ZerezTab *workBase) const
+{
+    // Databases open in the background: the work base of the start may be done after the
+    // remembered file of the session, which then stays in front.
+    const QString remembered = settings()->textValue(Configuration::sessionCurrentFile);
+    if (remembered.isEmpty())
+        return false;
+    const ZerezTab *current = tabWidget()->currentTab();
+    return settings()->list(Configuration::sessionFiles).contains(remembered)
+        || (current && current != workBase && Paths::canonical(current->filename()) == remembered);
 }
 
 void MainWindow::makeCurrent(ZerezTab *tab)
@@ -694,10 +717,12 @@ void MainWindow::onNewDatabase()
 
 void MainWindow::onFileOpen()
 {
-    const QString name = ShellMessages::selectFile(
-        Extension::openFilePattern(), tr("Open database"), QStringLiteral("Databases"), Paths::databaseDirectory());
-    if (!name.isEmpty())
-        openDatabase(name);
+    OpenDialog dialog;
+    dialog.setDatabaseList(ZerezTab::openDatabases()->filenames());
+    connect(&dialog, &OpenDialog::opened, this, [this](const QString &path, const QString &target) {
+        openDatabase(path, target);
+    });
+    dialog.exec();
 }
 
 QStringList MainWindow::supportedFiles(const QList<QUrl> &urls) const

@@ -2,10 +2,10 @@
 // copying, searching, deletion flags, common tags, printing and loading games.
 #include "clipboard.h"
 #include "databasezereztab.h"
-#include "editheaderdialog.h"
 #include "shellmessages.h"
 #include "shelltestsupport.h"
 
+#include <gamelist.h>
 #include <gamelistexplorer.h>
 
 #include <applicationenvironment.h>
@@ -13,6 +13,7 @@
 #include <annotationdialog.h>
 #include <configuration.h>
 #include <database.h>
+#include <editheaderdialog.h>
 #include <enginedata.h>
 #include <enginelist.h>
 #include <databaseprotection.h>
@@ -65,13 +66,13 @@ protected:
         return bubble ? bubble->label()->text() : QString();
     }
 
+    // Checks the games of the rows, as the user does in the list.
     void select(const QList<int> &rows)
     {
-        QTableView *view = tab->gameList()->view();
-        view->selectionModel()->clearSelection();
+        GameList *list = tab->gameList()->gameList();
+        list->clearSelection();
         for (int row : rows)
-            view->selectionModel()->select(
-                view->model()->index(row, 1), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            list->setChecked(row, Qt::Checked);
     }
 
     std::unique_ptr<DatabaseZerezTab> tab;
@@ -189,9 +190,6 @@ TEST_F(DatabaseActionsTest, DeletionFlagsFollowTheSelectionCheckState)
 
     // Partly checked (one of two flagged): both are flagged.
     tab->database()->toggleDeleted(2, true);
-    FilterModel *model = tab->gameList()->model();
-    for (int row : {1, 2})
-        model->setData(model->index(row, 0), Qt::Checked, Qt::CheckStateRole);
     select({1, 2});
     tab->handleAction(Action(ActionKey::DeleteOrRestoreGames));
     EXPECT_TRUE(tab->database()->isDeleted(2));
@@ -223,8 +221,8 @@ TEST_F(DatabaseActionsTest, CommonTagsNeedTwoGames)
         auto *dialog = qobject_cast<EditHeaderDialog *>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Edit common tags"));
-        EXPECT_TRUE(dialog->edit(QStringLiteral("White"))->text().isEmpty()); // not common
-        dialog->edit(QStringLiteral("Event"))->setText(QStringLiteral("Club Cup"));
+        EXPECT_TRUE(dialog->findChild<QLineEdit *>(QStringLiteral("whiteEdit"))->text().isEmpty()); // not common
+        dialog->findChild<QLineEdit *>(QStringLiteral("eventEdit"))->setText(QStringLiteral("Club Cup"));
         dialog->accept();
     });
     tab->handleAction(Action(ActionKey::EditCommonTags));

@@ -8,6 +8,7 @@
 #include <duplicateexplorer.h>
 #include <gamehistory.h>
 #include <tableview.h>
+#include <gamelist.h>
 #include <gamelistexplorer.h>
 
 #include <applicationenvironment.h>
@@ -102,7 +103,7 @@ TEST_F(DatabaseGamesTest, PastingGamesPositionsAndTheirRefusals)
     DatabaseZerezTab *target = open(QStringLiteral("target.tqp"), numbered(1));
 
     // Kind 1: games of an open database, copied in one tab and pasted in another.
-    source->gameList()->view()->selectAll();
+    source->gameList()->gameList()->selectAll();
     source->handleAction(Action(ActionKey::Copy));
     target->handleAction(Action(ActionKey::Paste));
     ASSERT_TRUE(waitForNotice(target, QStringLiteral("3 games pasted from 'source'")));

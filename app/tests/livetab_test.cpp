@@ -6,6 +6,7 @@
 #include "shellmessages.h"
 #include "shelltestsupport.h"
 
+#include <gamelist.h>
 #include <gamelistexplorer.h>
 #include <tableview.h>
 
@@ -87,7 +88,7 @@ TEST_F(LiveTabTest, ANewVersionStarsChangedGamesAndReloadsTheCurrentOne)
     const QModelIndex number = tab->liveModel()->index(0, 1);
     EXPECT_FALSE(tab->liveModel()->data(number, Qt::DecorationRole).isNull());
     EXPECT_EQ(tab->liveModel()->data(number, Qt::TextAlignmentRole).toInt(), 130);
-    tab->gameList()->view()->clearSelection();
+    tab->gameList()->gameList()->clearSelection();
     saveScreenshot(tab.get(), QStringLiteral("livetab"));
     // Leaving the game takes its star away.
     tab->setCurrentGame(2, DatabaseZerezTab::Record);

@@ -77,6 +77,26 @@
         </message>
     </context>
     <context>
+        <name>DatabaseZerezTab</name>
+        <message numerus="yes">
+            <source>%Ln games found</source>
+            <translation>
+                <numerusform>%Ln game found</numerusform>
+                <numerusform>%Ln games found</numerusform>
+            </translation>
+        </message>
+    </context>
+    <context>
+        <name>EditHeaderDialog</name>
+        <message numerus="yes">
+            <source>%n extra tags</source>
+            <translation>
+                <numerusform>%n extra tags</numerusform>
+                <numerusform>%n extra tags</numerusform>
+            </translation>
+        </message>
+    </context>
+    <context>
         <name>ExportDialog</name>
         <message numerus="yes">
             <source>Selection (%n games)</source>
@@ -111,7 +131,7 @@
         </message>
     </context>
     <context>
-        <name>GameListExplorer</name>
+        <name>GameList</name>
         <message numerus="yes">
             <source>Database %1: all/%Ln games</source>
             <comment>%Ln is number of games in database</comment>
@@ -126,6 +146,34 @@
             <translation>
                 <numerusform>Database %1: %L2/%Ln game</numerusform>
                 <numerusform>Database %1: %L2/%Ln games</numerusform>
+            </translation>
+        </message>
+        <message numerus="yes">
+            <source>Move %Ln selected games after game %1</source>
+            <translation>
+                <numerusform>Move %Ln selected game after game %1</numerusform>
+                <numerusform>Move %Ln selected games after game %1</numerusform>
+            </translation>
+        </message>
+        <message numerus="yes">
+            <source>Mark %Ln games for deletion</source>
+            <translation>
+                <numerusform>Mark %Ln game for deletion</numerusform>
+                <numerusform>Mark %Ln games for deletion</numerusform>
+            </translation>
+        </message>
+        <message numerus="yes">
+            <source>Restore %Ln games</source>
+            <translation>
+                <numerusform>Restore %Ln game</numerusform>
+                <numerusform>Restore %Ln games</numerusform>
+            </translation>
+        </message>
+        <message numerus="yes">
+            <source>Copy %Ln games to clipboard</source>
+            <translation>
+                <numerusform>Copy %Ln game to clipboard</numerusform>
+                <numerusform>Copy %Ln games to clipboard</numerusform>
             </translation>
         </message>
     </context>
@@ -179,6 +227,16 @@
             <translation>
                 <numerusform>%Ln game marked for removal will be restored first.</numerusform>
                 <numerusform>%Ln games marked for removal will be restored first.</numerusform>
+            </translation>
+        </message>
+    </context>
+    <context>
+        <name>PlayerDialog</name>
+        <message numerus="yes">
+            <source>%n games</source>
+            <translation>
+                <numerusform>%n game</numerusform>
+                <numerusform>%n games</numerusform>
             </translation>
         </message>
     </context>
