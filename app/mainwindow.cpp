@@ -127,7 +127,15 @@ MainWindow::MainWindow()
     toggleActions();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // A database still being opened: its handler serves events until its task ends, which must
+    // happen while the window is whole, and nothing it finishes may reach the window any more.
+    for (OpenHandler *handler : findChildren<OpenHandler *>(Qt::FindDirectChildrenOnly)) {
+        handler->disconnect(this);
+        delete handler;
+    }
+}
 
 void MainWindow::setLocked(bool locked)
 {
