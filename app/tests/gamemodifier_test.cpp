@@ -1,15 +1,20 @@
 #include "shelltestsupport.h"
 
+#include <commentdialog.h>
 #include <gamemodifier.h>
+#include <reorderdialog.h>
 
 #include <pgnimport.h>
 
 #include <QApplication>
 #include <QClipboard>
 #include <QSignalSpy>
+#include <QListWidget>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 using namespace shelltest;
 
@@ -182,3 +187,83 @@ TEST(GameModifier, MergingFromTheClipboard)
 }
 
 } // namespace
+
+namespace {
+
+// Answers the next modal dialog: the comment dialog gets the text (none: cancelled), the
+// reorder dialog moves its second row up (the rows are the moves at the branch).
+void answerNextDialog(const std::optional<QString> &text)
+{
+    QTimer::singleShot(0, [text] {
+        QWidget *modal = QApplication::activeModalWidget();
+        ASSERT_NE(modal, nullptr);
+        if (auto *reorder = qobject_cast<ReorderDialog *>(modal)) {
+            reorder->findChild<QListWidget *>()->setCurrentRow(1);
+            reorder->moveUp();
+            reorder->accept();
+            return;
+        }
+        auto *dialog = qobject_cast<CommentDialog *>(modal);
+        ASSERT_NE(dialog, nullptr);
+        if (!text) {
+            dialog->reject();
+            return;
+        }
+        dialog->setText(*text);
+        dialog->accept();
+    });
+}
+
+} // namespace
+
+TEST(GameModifier, CommentDialogsEditTheTextAroundTheCurrentMove)
+{
+    QWidget parent;
+    // 1.e4 e5 2.Nf3 (2.f4 exf4) 2...Nc6: node 1 e4, 2 e5, 3 Nf3, 5 f4 (first of its variation).
+    Game game = parse(annotated);
+    GameModifier modifier(&game, &parent);
+
+    // At the start "Edit comment" edits the text before the first move.
+    answerNextDialog(QStringLiteral("Open game"));
+    EXPECT_TRUE(modifier.execute(Action(ActionKey::EditComment)));
+    EXPECT_EQ(game.precomment(0), QStringLiteral("Open game"));
+
+    // In the middle of a line the preceding comment is the one after the previous move.
+    game.goToNode(3);
+    answerNextDialog(QStringLiteral("solid"));
+    EXPECT_TRUE(modifier.execute(Action(ActionKey::EditPrecomment)));
+    EXPECT_EQ(game.comment(2), QStringLiteral("solid"));
+
+    // The first move of a variation keeps its own preceding text.
+    const unsigned short f4 = game.variations(2).value(0);
+    game.goToNode(f4);
+    answerNextDialog(QStringLiteral("the gambit"));
+    EXPECT_TRUE(modifier.execute(Action(ActionKey::EditPrecomment)));
+    EXPECT_EQ(game.precomment(f4), QStringLiteral("the gambit"));
+
+    // Cancelled, or accepted unchanged: no change.
+    game.goToNode(3);
+    answerNextDialog(std::nullopt);
+    EXPECT_FALSE(modifier.execute(Action(ActionKey::EditComment)));
+    answerNextDialog(game.comment(3));
+    EXPECT_FALSE(modifier.execute(Action(ActionKey::EditComment)));
+    answerNextDialog(QStringLiteral("{the} knight"));
+    EXPECT_TRUE(modifier.execute(Action(ActionKey::EditComment)));
+    EXPECT_EQ(game.comment(3), QStringLiteral("(the) knight"));
+}
+
+TEST(GameModifier, ReorderingVariationsRunsOnlyOffTheMainLine)
+{
+    QWidget parent;
+    Game game = parse(QStringLiteral("1. e4 e5 (1... c5) (1... e6) 2. Nf3 *"));
+    GameModifier modifier(&game, &parent);
+    game.goToNode(1);
+    EXPECT_FALSE(modifier.execute(Action(ActionKey::ReorderVariations))) << "main line: nothing";
+
+    const QList<unsigned short> before = game.variations(1);
+    game.goToNode(before.at(0));
+    answerNextDialog(std::nullopt);
+    EXPECT_TRUE(modifier.execute(Action(ActionKey::ReorderVariations)));
+    EXPECT_NE(game.variations(1), before) << "the dialog's move reached the game";
+    EXPECT_TRUE(game.isModified());
+}

@@ -1,5 +1,8 @@
 #include "gamemodifier.h"
 
+#include <commentdialog.h>
+#include <reorderdialog.h>
+
 #include <game.h>
 #include <mergegame.h>
 #include <pgncomment.h>
@@ -206,9 +209,62 @@ bool GameModifier::mergeGame()
     return changed(true);
 }
 
+bool GameModifier::editComment()
+{
+    if (m_game->atStart())
+        return editPrecomment();
+    return editComment(m_game->current());
+}
+
+bool GameModifier::editComment(unsigned short node)
+{
+    CommentDialog dialog(qobject_cast<QWidget *>(parent()));
+    dialog.setText(m_game->comment(node));
+    if (dialog.exec() != QDialog::Accepted || dialog.text() == m_game->comment(node))
+        return false;
+    m_game->setComment(node, dialog.text());
+    return changed(true);
+}
+
+bool GameModifier::editPrecomment()
+{
+    const unsigned short node = m_game->current();
+    unsigned short owner = node;
+    if (node != 0 && !isVariationStart(node)) {
+        const unsigned short previous = m_game->previousMove(node);
+        // In the middle of a line the text before a move is the comment after the one before it.
+        if (previous != 0 && previous != Game::NoNode)
+            return editComment(previous);
+        owner = 0;
+    }
+    CommentDialog dialog(qobject_cast<QWidget *>(parent()));
+    dialog.setText(m_game->precomment(owner));
+    if (dialog.exec() != QDialog::Accepted || dialog.text() == m_game->precomment(owner))
+        return false;
+    m_game->setPrecomment(owner, dialog.text());
+    return changed(true);
+}
+
+bool GameModifier::reorderVariations()
+{
+    if (m_game->isMainline())
+        return false;
+    bool updated = false;
+    ReorderDialog dialog(m_game, qobject_cast<QWidget *>(parent()));
+    connect(&dialog, &ReorderDialog::updated, this, [&updated] { updated = true; });
+    dialog.exec();
+    return changed(updated);
+}
+
 bool GameModifier::execute(const Action &action)
 {
     switch (action.key()) {
+    case ActionKey::EditComment:
+        return editComment();
+    case ActionKey::EditPrecomment:
+        return editPrecomment();
+    case ActionKey::ReorderVariations:
+        return reorderVariations();
     case ActionKey::AddSymbol:
         if (m_game->atStart())
             return false;

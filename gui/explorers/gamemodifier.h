@@ -28,6 +28,11 @@ public:
     bool replaceMove(Move move);
     bool promoteMove(Move move);
 
+    // The comment dialog on the comment after a move, or on the text before the current move.
+    bool editComment();
+    bool editComment(unsigned short node);
+    bool editPrecomment();
+    bool reorderVariations();
     bool toggleDiagram();
     bool removeCurrentNags();
     bool truncate();
