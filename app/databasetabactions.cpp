@@ -61,7 +61,7 @@ void DatabaseZerezTab::handleAction(const Action &action)
         m_flip->update(Services::configuration()->list(Configuration::boardFlipPlayers));
         break;
     case ActionKey::FindHeader: findHeader(); break;
-    case ActionKey::FindPosition: notify(tr("Not available yet")); break;
+    case ActionKey::FindPosition: findPosition(); break;
     case ActionKey::ShowTournamentTable: showCrossTable(); break;
     case ActionKey::QuickSearch:
         m_gameList->setVisible(true);

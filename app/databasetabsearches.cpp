@@ -2,6 +2,7 @@
 // quick searches handed over by dialogs, the Player Explorer and the tournament crosstable.
 #include "databasezereztab.h"
 
+#include <positionsearchdialog.h>
 #include <gamelistexplorer.h>
 #include <gameviewexplorer.h>
 #include <headersearchdialog.h>
@@ -42,6 +43,17 @@ void DatabaseZerezTab::findHeader()
         return;
     dialog->storeSearch();
     searchGames(dialog->query(), dialog->mode());
+}
+
+void DatabaseZerezTab::findPosition()
+{
+    PositionSearchDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("PositionSearchDialog"));
+    dialog.setFlipped(isFlipped());
+    dialog.setCopyPosition(position());
+    dialog.setGameCount(int(m_database->size()));
+    if (dialog.exec() == QDialog::Accepted)
+        searchGames(dialog.search(), 0);
 }
 
 void DatabaseZerezTab::showPlayer(const QString &name)

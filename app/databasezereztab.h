@@ -128,6 +128,7 @@ public:
     // Runs a quick-search text over the game list's filter in a search mode; mode 0 takes
     // the mode of a leading "AND" or "OR".
     void searchGames(const QString &text, int mode);
+    void findPosition();
     // "Find header": the header search dialog, then its search.
     void findHeader();
     void showPlayerOfGame();

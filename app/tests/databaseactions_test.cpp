@@ -5,6 +5,7 @@
 #include "shellmessages.h"
 #include "shelltestsupport.h"
 
+#include <positionsearchdialog.h>
 #include <gamelist.h>
 #include <gamelistexplorer.h>
 
@@ -160,6 +161,28 @@ TEST_F(DatabaseActionsTest, AHashSearchesForTheBoardPosition)
     EXPECT_EQ(tab->searchPosition().getKey(), tab->position().getKey());
     tab->quickSearch(QStringLiteral("A"));
     EXPECT_EQ(tab->searchPosition().getKey(), 0u);
+}
+
+TEST_F(DatabaseActionsTest, FindPositionSearchesTheCopiedBoard)
+{
+    QList<Game> games {makeGame(QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("e4 e5")),
+        makeGame(QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("d4 d5")),
+        makeGame(QStringLiteral("E"), QStringLiteral("F"), QStringLiteral("e4 c5"))};
+    tab = std::make_unique<DatabaseZerezTab>(openDatabase(writeDatabase(path(QStringLiteral("s.tqp")), games)));
+    tab->resize(1200, 800);
+    ASSERT_TRUE(processEventsUntil([this] { return tab->database()->canWrite(QStringLiteral("save game")); }));
+    tab->game().forward(); // after 1. e4
+    tab->updateBoard();
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<PositionSearchDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        shown = dialog->objectName();
+        dialog->accept();
+    });
+    tab->handleAction(Action(ActionKey::FindPosition));
+    EXPECT_EQ(shown, QStringLiteral("PositionSearchDialog"));
+    EXPECT_EQ(tab->filter().toList(), (QList<int> {1, 3}));
 }
 
 TEST_F(DatabaseActionsTest, NextGameStopsAtTheFilterEndAndANewGameTakesTheHistory)
