@@ -98,10 +98,14 @@ void Poll()
 
 ScoredMove *PickBest(ScoredMove *cur, ScoredMove *end)
 {
+    // The best score stays in a register: the first of equal scores wins, as before.
     ScoredMove *best = cur;
-    for (ScoredMove *m = cur + 1; m < end; ++m)
-        if (m->score > best->score)
-            best = m;
+    int bestScore = cur->score;
+    for (ScoredMove *m = cur + 1; m < end; ++m) {
+        const int s = m->score;
+        best = s > bestScore ? m : best;
+        bestScore = s > bestScore ? s : bestScore;
+    }
     ScoredMove t = *cur;
     *cur = *best;
     *best = t;
