@@ -279,12 +279,7 @@ int KingSafety(SearchPosition &pos, int k)
             = dir < 4 ? (kAttackRookMask | kAttackQueenMask) : (kAttackBishopMask | kAttackQueenMask);
         const uint16_t sliders = dir < 4 ? pos.orthogonalSlots[a] : pos.diagonalSlots[a];
         // The king's line in this direction: a check along it also covers the square behind the king.
-        const int opposite = dir < 4 ? dir ^ 2 : 11 - dir;
-        uint64_t line = 0;
-        if (g_rayLength[king][dir] > 0)
-            line |= SquareBit(g_ray[king][dir][0]);
-        if (g_rayLength[king][opposite] > 0)
-            line |= SquareBit(g_ray[king][opposite][0]);
+        const uint64_t line = g_lineNeighbours[king][dir];
         bool countsBuilt = false;
         for (int i = 0; i < g_rayLength[king][dir]; ++i) {
             const int q = g_ray[king][dir][i];

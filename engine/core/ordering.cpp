@@ -103,6 +103,21 @@ void ScoreCaptures(SearchPosition &pos, int side, int flags, ScoredMove *first, 
     }
 }
 
+namespace {
+
+struct NeutralRow
+{
+    uint16_t value[PieceTargetCount];
+    NeutralRow()
+    {
+        for (auto &v : value)
+            v = NeutralHistory;
+    }
+};
+const NeutralRow kNeutralRow;
+
+} // namespace
+
 void ScoreQuietMoves(SearchPosition &pos, int side, int flags, int ply, ScoredMove *first, ScoredMove *end)
 {
     ThreadBlock *thread = static_cast<ThreadBlock *>(BlockOf(&pos)->thread);
@@ -135,8 +150,8 @@ void ScoreQuietMoves(SearchPosition &pos, int side, int flags, int ply, ScoredMo
         history[special[i]] = values[i];
     }
 
-    // Continuation rows of the moves 1, 2 and 4 plies back.
-    const uint16_t *rows[3] = {nullptr, nullptr, nullptr};
+    // Continuation rows of the moves 1, 2 and 4 plies back; a missing one reads a neutral row.
+    const uint16_t *rows[3] = {kNeutralRow.value, kNeutralRow.value, kNeutralRow.value};
     if (thread) {
         const UndoRecord *r = pos.undoTop;
         const int back[3] = {0, 1, 3};
@@ -159,7 +174,7 @@ void ScoreQuietMoves(SearchPosition &pos, int side, int flags, int ply, ScoredMo
             const int target = to + 64 * (kind - 1) + 384 * side;
             int sum = h;
             for (const uint16_t *row : rows)
-                sum += row ? row[target] : NeutralHistory;
+                sum += row[target];
             h = sum > 129023 ? 32128 : sum / 4;
         }
         int c = m->score;

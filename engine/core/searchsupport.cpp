@@ -18,7 +18,11 @@
 #include "tt.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace engine {
 
@@ -98,10 +102,21 @@ void Poll()
 
 ScoredMove *PickBest(ScoredMove *cur, ScoredMove *end)
 {
+    // Read as one 32-bit word, a move's score is the signed high half and its code the low half,
+    // so the largest word carries the best score (a loop the compiler turns into vector maxima);
+    // the first move with that score is the pick, as it was with a plain scan.
+    static_assert(std::endian::native == std::endian::little && sizeof(ScoredMove) == 4
+        && offsetof(ScoredMove, move) == 0 && offsetof(ScoredMove, score) == 2);
+    int32_t top = INT32_MIN;
+    for (const ScoredMove *m = cur; m < end; ++m) {
+        int32_t word;
+        std::memcpy(&word, m, sizeof word);
+        top = word > top ? word : top;
+    }
+    const int bestScore = top >> 16;
     ScoredMove *best = cur;
-    for (ScoredMove *m = cur + 1; m < end; ++m)
-        if (m->score > best->score)
-            best = m;
+    while (best->score != bestScore)
+        ++best;
     ScoredMove t = *cur;
     *cur = *best;
     *best = t;
