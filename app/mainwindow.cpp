@@ -14,6 +14,8 @@
 #include "zereztabwidget.h"
 
 #include <editmenu.h>
+#include <matchdialog.h>
+#include <matchzereztab.h>
 
 #include <aboutdialog.h>
 #include <logdialog.h>
@@ -418,6 +420,8 @@ void MainWindow::handleAction(const Action &action)
         showLog();
         return;
     case ActionKey::NewEngineMatch:
+        onStartEngineMatch();
+        return;
     case ActionKey::PlayAGame:
     case ActionKey::PlayCurrentPosition:
         // Served by the play and match tabs, which are not part of this build yet.
@@ -576,6 +580,21 @@ void MainWindow::addDatabaseTab(DatabaseZerezTab *tab, int index)
 {
     addTab(tab, index);
     ZerezTab::openDatabases()->add(tab);
+}
+
+void MainWindow::onStartEngineMatch()
+{
+    MatchDialog dialog(ZerezTab::openDatabases(), this);
+    ZerezTab *current = tabWidget()->currentTab();
+    if (current)
+        dialog.setGame(&current->game());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const Match match = dialog.match();
+    auto *tab = new MatchZerezTab;
+    addTab(tab, -1);
+    makeCurrent(tab);
+    tab->startMatch(match);
 }
 
 void MainWindow::addTab(ZerezTab *tab, int index)

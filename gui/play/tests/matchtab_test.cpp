@@ -1,0 +1,280 @@
+// The match tab: its title and scoring without engines, and whole matches between stockfish and
+// our engine at a few seconds per game.
+#include "matchzereztab.h"
+#include "matchevaluationexplorer.h"
+#include "matchevaluationwidget.h"
+#include "shelltestsupport.h"
+
+
+#include <clipboard.h>
+#include <configuration.h>
+#include <database.h>
+#include <engine.h>
+#include <evaluationhistory.h>
+#include <nagset.h>
+#include <paths.h>
+#include <services.h>
+#include <test_paths.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace shelltest;
+
+class MatchZerezTabTest : public ShellTest
+{
+protected:
+    static Match twoLabels(int games, bool swap)
+    {
+        Match match;
+        EngineData a;
+        a.setLabel(QStringLiteral("A"));
+        EngineData b;
+        b.setLabel(QStringLiteral("B"));
+        match.setEngine(White, a);
+        match.setEngine(Black, b);
+        match.setTotalGames(games);
+        match.setSwapColors(swap);
+        match.setTimeControl(QStringLiteral("300"));
+        match.setEvent(QStringLiteral("Test match"));
+        return match;
+    }
+    // Plays game number `number` of the tab's match to `result` without engines.
+    static void finish(MatchZerezTab &tab, int number, Result result)
+    {
+        while (tab.m_match.currentGame() < number)
+            tab.m_match.nextGame();
+        tab.setGame(tab.m_match.position(-1));
+        tab.gameFinished(result);
+    }
+    static void setMatch(MatchZerezTab &tab, const Match &match)
+    {
+        tab.m_match = match;
+        tab.updateTitle();
+    }
+    static Match &matchOf(MatchZerezTab &tab) { return tab.m_match; }
+    static Game &gameOf(MatchZerezTab &tab) { return tab.m_game; }
+    // A best move from nobody: a late report of an engine no longer asked.
+    static void lateMove(MatchZerezTab &tab, Move move) { tab.onEngineMove(move); }
+    static void deliverMove(MatchZerezTab &tab, Color color, Move move)
+    {
+        tab.m_awaitedMove = color;
+        tab.onMove(move);
+    }
+};
+
+namespace {
+
+// Our engine takes its home from the password database; the preloaded library answers with a
+// temporary folder, so that its files stay out of the real home.
+void prepareEngineHome()
+{
+    static QTemporaryDir home;
+    QDir().mkpath(home.path() + QStringLiteral("/Documents/TORVEX Zerez"));
+    qputenv("TORVEX_TEST_HOME", QFile::encodeName(home.path()));
+    qputenv("LD_PRELOAD", QByteArray::fromStdString(testpaths::binDir() + "/libtorvex-testhome.so"));
+    QByteArray asan = qgetenv("ASAN_OPTIONS");
+    if (!asan.contains("verify_asan_link_order"))
+        qputenv("ASAN_OPTIONS", asan + (asan.isEmpty() ? "" : ":") + "verify_asan_link_order=0");
+}
+
+EngineData stockfish()
+{
+    EngineData data;
+    data.detectEngine(QStringLiteral("/usr/games/stockfish"));
+    return data;
+}
+
+EngineData torvex()
+{
+    prepareEngineHome();
+    EngineData data;
+    data.detectEngine(QString::fromStdString(testpaths::binDir()) + QStringLiteral("/DeepTorvex15.4-engine"));
+    return data;
+}
+
+QList<Game> storedEngineGames()
+{
+    std::unique_ptr<Database> database(openDatabase(Paths::databasePath(Paths::EngineGames)));
+    QList<Game> games;
+    if (!database)
+        return games;
+    for (int i = 1; i <= database->size(); ++i)
+        games << database->game(i);
+    return games;
+}
+
+// Judges a stored game as the match runner of the shared tools does: every move legal, a game
+// over on the board carries the result of the rules, a loss on time is one, and any other
+// result is what the engines' own stored evaluations adjudicate. Empty when all holds.
+QString judge(Game game)
+{
+    const Result result = game.result();
+    const QRegularExpression eval(QStringLiteral(R"(\[%eval (-?\d+),(\d+)\])"));
+    EvaluationHistory histories[2];
+    game.setResult(ResultUnknown);
+    game.goToStart();
+    int ply = 0;
+    while (!game.atEnd()) {
+        const Board before = game.position();
+        game.forward();
+        const Move move = game.move();
+        if (!before.checkedMove(move).isLegal())
+            return QStringLiteral("illegal move at ply %1").arg(ply + 1);
+        const QRegularExpressionMatch found = eval.match(game.comment());
+        if (found.hasMatch()) {
+            const Color mover = before.sideToMove();
+            const int value = found.captured(1).toInt();
+            Analysis line;
+            line.fromString(QStringLiteral("info depth %1 score cp %2 pv %3")
+                                    .arg(found.captured(2))
+                                    .arg(mover == Black ? -value : value)
+                                    .arg(move.toAlgebraic()),
+                    before);
+            histories[mover].add(ply, line);
+        }
+        ++ply;
+    }
+    const Board end = game.position();
+    const Color toMove = end.sideToMove();
+    const Game::Status status = game.status();
+    if (status == Game::Checkmate)
+        return result == (toMove == White ? BlackWins : WhiteWins) ? QString() : QStringLiteral("mate scored wrong");
+    if (status != Game::GoingOn)
+        return result == Draw ? QString() : QStringLiteral("a drawn end scored %1").arg(int(result));
+    game.goToEnd();
+    const NagSet nags = game.nags();
+    for (Color loser : {White, Black}) {
+        if (!nags.contains(Nag(loser == White ? 138 : 139)))
+            continue;
+        const Color winner = oppositeColor(loser);
+        const Result expected = end.canSideWin(winner) ? (winner == White ? WhiteWins : BlackWins) : Draw;
+        return result == expected ? QString() : QStringLiteral("a loss on time scored wrong");
+    }
+    if (histories[toMove].isResignable(end, toMove))
+        return result == (toMove == White ? BlackWins : WhiteWins) ? QString() : QStringLiteral("resignation scored wrong");
+    if (histories[0].isDrawish(end, White) && histories[1].isDrawish(end, Black))
+        return result == Draw ? QString() : QStringLiteral("adjudicated draw scored wrong");
+    return QStringLiteral("result %1 not explained").arg(int(result));
+}
+
+} // namespace
+
+TEST_F(MatchZerezTabTest, TitleCountsTheFirstEngineAcrossColourSwaps)
+{
+    MatchZerezTab tab;
+    setMatch(tab, twoLabels(6, true));
+    EXPECT_EQ(tab.windowTitle(), QStringLiteral("A - B 0:0"));
+    finish(tab, 1, Draw);
+    EXPECT_EQ(tab.windowTitle(), QStringLiteral("A - B 0.5:0.5 (=1)"));
+    // Game 2: A plays Black; Black's win is A's.
+    finish(tab, 2, BlackWins);
+    EXPECT_EQ(tab.windowTitle(), QStringLiteral("A - B 1.5:0.5 (+1=1)"));
+    finish(tab, 3, BlackWins);
+    finish(tab, 4, BlackWins);
+    EXPECT_EQ(tab.windowTitle(), QStringLiteral("A - B 2.5:1.5 (+2-1=1)"));
+    // Unfinished (action 151 with value 0) counts, but not in the score.
+    finish(tab, 5, ResultUnknown);
+    EXPECT_EQ(tab.results()[ResultUnknown], 1);
+    EXPECT_EQ(tab.windowTitle(), QStringLiteral("A - B 2.5:1.5 (+2-1=1)"));
+
+    const QList<Game> stored = storedEngineGames();
+    ASSERT_EQ(stored.size(), 5);
+    EXPECT_EQ(stored[1].result(), BlackWins);
+    EXPECT_EQ(stored[1].tag(TagRound), QStringLiteral("2"));
+    EXPECT_EQ(stored[4].result(), ResultUnknown);
+    EXPECT_EQ(stored[0].tag(TagEvent), QStringLiteral("Test match"));
+}
+
+TEST_F(MatchZerezTabTest, AnIllegalMoveForfeitsWithItsNoteAndNoNagAndLateMovesAreIgnored)
+{
+    MatchZerezTab tab;
+    setMatch(tab, twoLabels(1, false));
+    matchOf(tab).nextGame();
+    tab.setGame(matchOf(tab).position(-1));
+    gameOf(tab).addMove(QStringLiteral("e4"));
+    deliverMove(tab, Black, Move::fromAlgebraic(QStringLiteral("e2e4")));
+    EXPECT_EQ(tab.game().result(), WhiteWins);
+    EXPECT_EQ(tab.game().comment(), QStringLiteral("Illegal move: e2e4"));
+    EXPECT_TRUE(tab.game().nags().isEmpty());
+    EXPECT_EQ(tab.windowTitle(), QStringLiteral("A - B 1:0 (+1)"));
+    // A best move after the end (the answer to "stop") changes nothing and scores nothing.
+    lateMove(tab, Move::fromAlgebraic(QStringLiteral("e7e5")));
+    EXPECT_EQ(tab.game().plyCount(), 1);
+    EXPECT_EQ(tab.results().finishedGames(), 1);
+    EXPECT_EQ(storedEngineGames().size(), 1);
+}
+
+// Stockfish against our engine, colours swapped, a few seconds per game, evaluation comments and
+// clock times on: the games end, go to the engine-games database with their tags and comments,
+// and the title's score is the stored results'.
+TEST_F(MatchZerezTabTest, RealEnginesPlayAMatchToItsEnd)
+{
+    Services::configuration()->setValue(Configuration::engineMatchEvaluation, 1);
+    Services::configuration()->setValue(Configuration::engineMatchSaveClock, true);
+    Services::configuration()->setValue(Configuration::engineMatchAdjudication, true);
+    Match match;
+    EngineData first = stockfish();
+    EngineData second = torvex();
+    ASSERT_TRUE(first.isValid() && second.isValid());
+    first.setLabel(QStringLiteral("Stockfish"));
+    second.setLabel(QStringLiteral("Torvex"));
+    match.setEngine(White, first);
+    match.setEngine(Black, second);
+    match.setTotalGames(2);
+    match.setSwapColors(true);
+    match.setTimeControl(QStringLiteral("4"));
+    match.setEvent(QStringLiteral("Short match"));
+
+    MatchZerezTab tab;
+    tab.resize(900, 600);
+    tab.show();
+    QSignalSpy saved(&tab, &MatchZerezTab::gameSaved);
+    QSignalSpy started(&tab, &MatchZerezTab::gameStarted);
+    tab.startMatch(match);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.size() == 2; }, 120000)) << tab.windowTitle().toStdString();
+    EXPECT_EQ(started.at(0).at(0).toString(), QStringLiteral("Stockfish"));
+    EXPECT_EQ(started.at(1).at(0).toString(), QStringLiteral("Torvex"));
+
+    const QList<Game> games = storedEngineGames();
+    ASSERT_EQ(games.size(), 2);
+    if (qEnvironmentVariableIsSet("TQP_SHOW_GAMES"))
+        for (const Game &game : games)
+            qWarning("%s", qPrintable(Clipboard::gamePgn(game)));
+    Results stored;
+    const QRegularExpression comment(QStringLiteral(R"(^\[%emt 0:00:0\d\.\d{3}\] \[%eval -?\d+,\d+\] \[%clk [\d:]+\]$)"));
+    for (int i = 0; i < 2; ++i) {
+        Game game = games[i];
+        EXPECT_EQ(game.tag(TagEvent), QStringLiteral("Short match"));
+        EXPECT_EQ(game.tag(TagRound), QString::number(i + 1));
+        EXPECT_EQ(game.tag(TagWhite), i == 0 ? QStringLiteral("Stockfish") : QStringLiteral("Torvex"));
+        EXPECT_EQ(game.tag(TagBlack), i == 0 ? QStringLiteral("Torvex") : QStringLiteral("Stockfish"));
+        EXPECT_EQ(game.tag(QStringLiteral("TimeControl")), QStringLiteral("4"));
+        ASSERT_NE(game.result(), ResultUnknown);
+        EXPECT_EQ(judge(game), QString()) << "game " << i + 1;
+        Result credited = game.result();
+        if (i == 1 && credited != Draw)
+            credited = credited == WhiteWins ? BlackWins : WhiteWins;
+        stored.add(credited);
+        // Every engine move carries its time, evaluation and clock (a book is not chosen).
+        game.goToStart();
+        int commented = 0;
+        while (game.forward()) {
+            const QString text = game.comment();
+            if (text.contains(QStringLiteral("[%eval"))) {
+                ++commented;
+                EXPECT_TRUE(comment.match(text).hasMatch()) << text.toStdString();
+            }
+        }
+        EXPECT_GT(commented, game.plyCount() / 2);
+    }
+    EXPECT_EQ(tab.results(), stored);
+    EXPECT_TRUE(tab.windowTitle().startsWith(QStringLiteral("Stockfish - Torvex %1:%2")
+                                                     .arg(stored.score(White), 0, 'g', -1)
+                                                     .arg(stored.score(Black), 0, 'g', -1)))
+            << tab.windowTitle().toStdString();
+}
