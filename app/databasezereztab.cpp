@@ -51,10 +51,12 @@ DatabaseZerezTab::DatabaseZerezTab(Database *database, QWidget *parent)
             m_undo[m_undoIndex] = m_game;
     });
     connect(gameView(), &GameViewExplorer::clicked, this, &DatabaseZerezTab::openLink);
+    connect(gameView(), &GameViewExplorer::showTag, this, &DatabaseZerezTab::showTag);
     connect(gameView(), &AbstractExplorer::actionRequested, this, &DatabaseZerezTab::handleAction);
 
     m_gameList = new GameListExplorer(this);
-    connect(m_gameList, &GameListExplorer::gameActivated, this, [this](int game) { setCurrentGame(game, Record); });
+    // A maximized list fills the tab: the board and the dock give way.
+    connect(m_gameList, &GameListExplorer::maximized, this, [this](bool on) { upperSplitter()->setVisible(!on); });
     addWidget(m_gameList);
     setActionChecked(ActionKey::ToggleGameList, true);
     setSizes({5000, 1000});
@@ -495,6 +497,25 @@ void DatabaseZerezTab::handleAction(const Action &action)
         break;
     case ActionKey::LoadGameFromHistory:
         setCurrentGame(action.value(), Revisit);
+        break;
+    case ActionKey::LoadGameByNumberInternal:
+        setCurrentGame(action.value(), Record);
+        break;
+    case ActionKey::ShowFilterInformation:
+    case ActionKey::SelectAllGames:
+    case ActionKey::ClearGameSelection:
+    case ActionKey::ReverseGameSelection:
+    case ActionKey::ToggleCurrentGame:
+        m_gameList->handleAction(action);
+        break;
+    case ActionKey::FindHeader:
+        findHeader();
+        break;
+    case ActionKey::ShowPlayerDialog:
+        showPlayerOfGame();
+        break;
+    case ActionKey::ShowTournamentTable:
+        showCrossTable();
         break;
     case ActionKey::ToggleGameList:
         m_gameList->setVisible(action.value() != 0);

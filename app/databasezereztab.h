@@ -57,8 +57,21 @@ public:
     int savedIndex() const { return m_savedIndex; }
     int undoCount() const { return int(m_undo.size()); }
 
+    // Runs a quick-search text over the game list's filter in a search mode; mode 0 takes
+    // the mode of a leading "AND" or "OR".
+    void searchGames(const QString &text, int mode);
+    // "Find header": the header search dialog, then its search.
+    void findHeader();
+    void showPlayerOfGame();
+    void showCrossTable();
+
 public slots:
     void onBoardMoveMade(Move move, Qt::KeyboardModifiers modifiers);
+    void quickSearch(const QString &text);
+    void showPlayer(const QString &name);
+    // "Event" opens the crosstable, any other tag the statistics of its player.
+    void showTag(const QString &tag);
+    void onPlayerRenamed(const QString &oldName, const QString &newName);
 
 signals:
     void currentGameChanged(int number);

@@ -6,7 +6,9 @@
 #include <databaselist.h>
 #include "databasezereztab.h"
 #include "gamehistorymenu.h"
+#include "opendialog.h"
 #include "openhandler.h"
+#include "ratedplayerdialog.h"
 #include "progressstatus.h"
 #include "shellmessages.h"
 #include "shortcutmap.h"
@@ -14,8 +16,6 @@
 #include "zereztabwidget.h"
 
 #include <editmenu.h>
-#include <matchdialog.h>
-#include <matchzereztab.h>
 
 #include <aboutdialog.h>
 #include <logdialog.h>
@@ -185,8 +185,14 @@ void MainWindow::setupActions()
         settings()->setValue(Configuration::advancedSkipConfiguration, int(Configuration::DefaultsNextRun));
         notify(tr("Restart to use default configuration for one session."));
     });
-    connect(m_form.entry(QStringLiteral("Export settings to file")), &QAction::triggered, this,
-        [] { settings()->exportSettings(Paths::logDirectory() + QStringLiteral("/settings.ini")); });
+    connect(m_form.entry(QStringLiteral("Export settings to file")), &QAction::triggered, this, [] {
+        settings()->exportSettings(Paths::logDirectory() + QStringLiteral("/settings.ini"));
+        QDesktopServices::openUrl(QUrl::fromLocalFile(Paths::logDirectory()));
+    });
+    connect(m_form.entry(QStringLiteral("View rated &users...")), &QAction::triggered, this, [this] {
+        RatedPlayerDialog dialog(this);
+        dialog.exec();
+    });
     connect(m_form.entry(QStringLiteral("Log engine messages")), &QAction::toggled, this, [this](bool on) {
         settings()->monitor(Configuration::engineLogging, true);
         settings()->setValue(Configuration::engineLogging, on);
@@ -332,6 +338,7 @@ void MainWindow::ready()
     if (lastSeen.isValid() && lastSeen.date().daysTo(QDate::currentDate()) <= 2)
         if (EboardDiscovery *boards = EboardDiscovery::instance())
             boards->discover(EboardDiscovery::RememberedBoard);
+    resumeGame();
     tabWidget()->setFocus();
 }
 
@@ -419,13 +426,12 @@ void MainWindow::handleAction(const Action &action)
     case ActionKey::ShowApplicationLog:
         showLog();
         return;
-    case ActionKey::NewEngineMatch:
-        onStartEngineMatch();
-        return;
     case ActionKey::PlayAGame:
     case ActionKey::PlayCurrentPosition:
-        // Served by the play and match tabs, which are not part of this build yet.
-        notify(tr("Not available yet"));
+        playGame(action.key() == ActionKey::PlayCurrentPosition);
+        return;
+    case ActionKey::NewEngineMatch:
+        onStartEngineMatch();
         return;
     default:
         break;
@@ -582,21 +588,6 @@ void MainWindow::addDatabaseTab(DatabaseZerezTab *tab, int index)
     ZerezTab::openDatabases()->add(tab);
 }
 
-void MainWindow::onStartEngineMatch()
-{
-    MatchDialog dialog(ZerezTab::openDatabases(), this);
-    ZerezTab *current = tabWidget()->currentTab();
-    if (current)
-        dialog.setGame(&current->game());
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    const Match match = dialog.match();
-    auto *tab = new MatchZerezTab;
-    addTab(tab, -1);
-    makeCurrent(tab);
-    tab->startMatch(match);
-}
-
 void MainWindow::addTab(ZerezTab *tab, int index)
 {
     ZerezTabWidget *tabs = tabWidget();
@@ -614,9 +605,21 @@ void MainWindow::addTab(ZerezTab *tab, int index)
             makeCurrent(tab);
         restoring.removeOne(file);
         settings()->setValue(Configuration::sessionFiles, restoring);
-    } else {
+    } else if (!Paths::isSpecialDatabase(Paths::WorkBase, file) || !restoresInFront(tab)) {
         makeCurrent(tab);
     }
+}
+
+bool MainWindow::restoresInFront(ZerezTab *workBase) const
+{
+    // Databases open in the background: the work base of the start may be done after the
+    // remembered file of the session, which then stays in front.
+    const QString remembered = settings()->textValue(Configuration::sessionCurrentFile);
+    if (remembered.isEmpty())
+        return false;
+    const ZerezTab *current = tabWidget()->currentTab();
+    return settings()->list(Configuration::sessionFiles).contains(remembered)
+        || (current && current != workBase && Paths::canonical(current->filename()) == remembered);
 }
 
 void MainWindow::makeCurrent(ZerezTab *tab)
@@ -696,10 +699,12 @@ void MainWindow::onNewDatabase()
 
 void MainWindow::onFileOpen()
 {
-    const QString name = ShellMessages::selectFile(
-        Extension::openFilePattern(), tr("Open database"), QStringLiteral("Databases"), Paths::databaseDirectory());
-    if (!name.isEmpty())
-        openDatabase(name);
+    OpenDialog dialog;
+    dialog.setDatabaseList(ZerezTab::openDatabases()->filenames());
+    connect(&dialog, &OpenDialog::opened, this, [this](const QString &path, const QString &target) {
+        openDatabase(path, target);
+    });
+    dialog.exec();
 }
 
 QStringList MainWindow::supportedFiles(const QList<QUrl> &urls) const

@@ -57,6 +57,10 @@ public:
     void addDatabaseTab(DatabaseZerezTab *tab, int index);
     void closeTab(int index);
     void openSpecialDatabase(Paths::SpecialType type);
+    // A new game against an engine from the new-game dialog; from the current position on request.
+    void playGame(bool fromCurrent);
+    // The game left unfinished at the last quit, when there is one.
+    void resumeGame();
     void onNewDatabase();
     void onFileOpen();
     void onConfigure();
@@ -91,6 +95,8 @@ private:
         bool hasTab = false;
     };
 
+    // Whether the session's remembered file keeps the front from the work base.
+    bool restoresInFront(ZerezTab *workBase) const;
     void makeCurrent(ZerezTab *tab);
     void showExtraMenuItems();
     void saveWindowSettings();

@@ -1,50 +1,193 @@
 #include "openhandler.h"
 
-#include <databaselist.h>
-
 #include <database.h>
 #include <databasefactory.h>
+#include <databaselist.h>
+#include <downloader.h>
+#include <importer.h>
+#include <livedatabase.h>
+#include <paths.h>
 
+#include <QCoreApplication>
 #include <QFileInfo>
-#include <QTimer>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+QSet<QString> OpenHandler::m_loadingFiles;
+
+namespace {
+
+bool isAddress(const QString &path)
+{
+    return path.startsWith(QLatin1String("http://")) || path.startsWith(QLatin1String("https://"));
+}
+
+} // namespace
 
 OpenHandler::OpenHandler(DatabaseList *databases, QObject *parent)
     : QObject(parent)
     , m_databases(databases)
-{ }
-
-void OpenHandler::open(const QString &path, const QString &)
 {
-    // Conversions and live relays come with the foreign databases; a native file opens.
-    QTimer::singleShot(0, this, [this, path] { openNow(path); });
+    // The database crosses from the pool to the GUI thread in a queued signal.
+    qRegisterMetaType<Database *>();
 }
 
-void OpenHandler::openNow(const QString &path)
+OpenHandler::~OpenHandler()
 {
-    if (m_databases->tab(path)) {
+    // The task may be waiting for this thread (a password asked, a database's own-thread
+    // step): keep serving events until it has ended.
+    while (m_future.isStarted() && !m_future.isFinished()) {
+        if (QThread::currentThread() == thread())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        else
+            m_future.waitForFinished();
+    }
+    for (const QString &path : std::as_const(m_loading))
+        m_loadingFiles.remove(path);
+    delete m_database;
+}
+
+bool OpenHandler::isOpen(const QString &path) const
+{
+    return m_databases->tab(path) || m_loadingFiles.contains(path);
+}
+
+void OpenHandler::open(const QString &path, const QString &convertTo)
+{
+    m_path = path;
+    m_target = convertTo;
+    if (isAddress(path)) {
+        openRelay();
+        return;
+    }
+    if (!m_target.isEmpty())
+        m_work = Work::Convert;
+    else if (Paths::isSpecialDatabase(Paths::WorkBase, path))
+        m_work = Work::WorkBase;
+    if (isOpen(path) || (m_work == Work::Convert && isOpen(m_target))) {
         emit alreadyOpen();
         return;
     }
-    if (path.startsWith(QLatin1String("http://")) || path.startsWith(QLatin1String("https://"))) {
-        emit failed(tr("Live relays cannot be opened yet: %1").arg(path));
+    if (!QFileInfo::exists(path)) {
+        emit failed(tr("Error: cannot find file\n%1.").arg(path));
         return;
     }
-    if (!QFileInfo(path).isFile()) {
-        emit failed(tr("The file %1 does not exist.").arg(path));
-        return;
-    }
-    Database *database = DatabaseFactory::database(path);
+    Database *database = DatabaseFactory::database(m_work == Work::Convert ? m_target : path);
     if (!database) {
-        emit failed(tr("The file %1 is not a database this version can open.").arg(path));
+        emit failed(tr("Error: unsupported format"));
         return;
     }
-    const IOStatus status = database->open();
-    if (!status) {
-        const QString message = status.errorMessage().isEmpty() ? tr("Cannot open database %1").arg(path)
-                                                               : status.errorMessage();
-        delete database;
-        emit failed(message);
+    if (m_work == Work::Convert)
+        startLoading({path, m_target});
+    else
+        startLoading({path});
+    delete m_database;
+    m_database = database;
+    m_future = QtConcurrent::run(QThreadPool::globalInstance(), [this] { doOpen(); });
+}
+
+void OpenHandler::startLoading(const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        if (!m_loadingFiles.contains(path)) {
+            m_loadingFiles.insert(path);
+            m_loading.append(path);
+        }
+    }
+}
+
+void OpenHandler::doOpen()
+{
+    IOStatus status = IOStatus::cancelled();
+    switch (m_work) {
+    case Work::Open:
+        status = openDatabase();
+        break;
+    case Work::WorkBase:
+        status = openWorkBase();
+        break;
+    case Work::Convert:
+        status = convertDatabase();
+        break;
+    }
+    if (status) {
+        Database *database = m_database;
+        m_database = nullptr;
+        emit opened(database);
+    } else if (status.isCancelled()) {
+        emit failed(QString());
+    } else {
+        emit failed(status.errorMessage());
+    }
+}
+
+IOStatus OpenHandler::openDatabase()
+{
+    return m_database->open();
+}
+
+IOStatus OpenHandler::openWorkBase()
+{
+    // An existing work base that does not open is reported: making a new one would lose it.
+    const IOStatus status = QFileInfo::exists(m_database->filename()) ? m_database->open() : m_database->create();
+    if (status)
+        m_database->setName(tr("[WorkBase]"));
+    return status;
+}
+
+IOStatus OpenHandler::convertDatabase()
+{
+    const IOStatus created = m_database->create();
+    if (!created)
+        return created;
+    Importer importer;
+    const IOStatus status = importer.import(
+        m_database, m_path, tr("Converting %1 to TQP format").arg(QFileInfo(m_path).fileName()));
+    if (!status && !status.isCancelled())
+        m_database->destroy();
+    return status;
+}
+
+void OpenHandler::openRelay()
+{
+    // Entered in the loading set like a file, so a second request waits for this one.
+    if (isOpen(m_path)) {
+        emit alreadyOpen();
         return;
     }
+    auto *database = new LiveDatabase(QUrl(m_path));
+    delete m_database;
+    m_database = database;
+    if (database->open()) {
+        m_database = nullptr;
+        emit opened(database);
+        return;
+    }
+    startLoading({m_path});
+    auto *downloader = new Downloader(this);
+    connect(downloader, &Downloader::finished, this, [this, downloader] {
+        auto *live = static_cast<LiveDatabase *>(m_database);
+        finishRelay(downloader->isSuccessful() && live->importContent(downloader->content()));
+    });
+    connect(downloader, &Downloader::failed, this, [this](const QString &message) {
+        if (message.isEmpty()) {
+            // Cancelled, or nothing new: no result to report, and nobody else deletes us.
+            deleteLater();
+            return;
+        }
+        emit failed(tr("Cannot download PGN file from:") + QLatin1Char('\n') + m_path);
+    });
+    downloader->download(QUrl(m_path));
+}
+
+void OpenHandler::finishRelay(bool imported)
+{
+    if (!imported) {
+        emit failed(tr("Cannot import downloaded PGN file from:") + QLatin1Char('\n') + m_path);
+        return;
+    }
+    Database *database = m_database;
+    m_database = nullptr;
     emit opened(database);
 }

@@ -1,8 +1,15 @@
-// Opens one requested database file and reports the outcome: the opened database, the
-// message of a failure, or that it is open already.
+// Opens one requested database and reports the outcome: the opened database, the message of
+// a failure, or that it is open already. Files are opened, converted or the work base made on
+// the global thread pool, so the window stays responsive; an "http://" or "https://" address
+// is downloaded as a live relay.
 #pragma once
 
+#include <iostatus.h>
+
+#include <QFuture>
 #include <QObject>
+#include <QSet>
+#include <QStringList>
 
 class Database;
 class DatabaseList;
@@ -13,18 +20,42 @@ class OpenHandler : public QObject
 
 public:
     OpenHandler(DatabaseList *databases, QObject *parent);
+    // Waits for the background task and drops this handler's entries from the loading set.
+    ~OpenHandler() override;
 
-    // A path, or an "http://" or "https://" address; the conversion target or empty.
-    // The outcome arrives from the event loop.
-    void open(const QString &path, const QString &target);
+    // A canonical path or an address; the native file to convert it into, or empty. A
+    // handler serves one call. The outcomes known at once are signalled before it returns.
+    void open(const QString &path, const QString &convertTo);
+    // Open in a tab, or being loaded by some handler.
+    bool isOpen(const QString &path) const;
+
+    // The paths some handler is loading right now (GUI thread only).
+    static QSet<QString> loadingFiles() { return m_loadingFiles; }
 
 signals:
     void opened(Database *database);
+    // An empty message: cancelled by the user, nothing to show.
     void failed(const QString &message);
     void alreadyOpen();
 
 private:
-    void openNow(const QString &path);
+    enum class Work { Open, WorkBase, Convert };
+
+    void doOpen();
+    IOStatus openDatabase();
+    IOStatus openWorkBase();
+    IOStatus convertDatabase();
+    void openRelay();
+    void startLoading(const QStringList &paths);
+    void finishRelay(bool imported);
 
     DatabaseList *m_databases;
+    QString m_path;
+    QString m_target;
+    Work m_work = Work::Open;
+    Database *m_database = nullptr;
+    QFuture<void> m_future;
+    QStringList m_loading;
+
+    static QSet<QString> m_loadingFiles;
 };

@@ -1,10 +1,12 @@
 #include "zerezapplication.h"
 
 #include "clipboard.h"
+#include "passworddialog.h"
 #include "shellmessages.h"
 #include "shortcutmap.h"
 
 #include <configuration.h>
+#include <bookdialog.h>
 #include <database.h>
 #include <eboardplatform.h>
 #include <enginedialog.h>
@@ -16,12 +18,14 @@
 #include <openingindexfile.h>
 #include <openingindexsize.h>
 #include <palette.h>
+#include <pathdialog.h>
 #include <pathedit.h>
 #include <paths.h>
 #include <services.h>
 #include <setupboardwidget.h>
 #include <tabwidget.h>
 #include <torvexhelper.h>
+#include <zerezbasedecompress.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -92,6 +96,8 @@ void ZerezApplication::initialize()
     EboardPlatform::setBeep([] { QApplication::beep(); });
     OpeningIndexFile::install();
     EngineDialog::installRunner();
+    BookDialog::installRunner();
+    ZerezBaseDecompress::setPasswordProvider(&PasswordDialog::ask);
     PathEdit::Choosers choosers;
     choosers.selectFile = &MessageDialog::selectFile;
     choosers.saveFile = [](const QString &filter, const QString &caption, const QString &category, const QString &folder) {
@@ -99,6 +105,7 @@ void ZerezApplication::initialize()
     };
     choosers.selectExecutable = &MessageDialog::selectExecutable;
     choosers.selectDirectory = &MessageDialog::selectDirectory;
+    choosers.selectDirectories = &PathDialog::selectFolders;
     PathEdit::setChoosers(choosers);
     if (OnlineServer *server = OnlineServer::service()) {
         connect(server, &OnlineServer::serverError, this, &ZerezApplication::onlineServerError, Qt::QueuedConnection);

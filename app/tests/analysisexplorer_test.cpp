@@ -533,6 +533,13 @@ TEST_F(AnalysisExplorerTest, ATablebaseAnswerWinsTheArrowAndItsMoveLinksPlay)
     const qsizetype requests = tab->handled.size();
     emit panel->browser()->anchorClicked(QUrl(QStringLiteral("egtb:a1a8")));
     EXPECT_EQ(tab->handled.size(), requests);
+
+    // "[more...]" opens the tablebase dialog on the panel's position.
+    Board shown;
+    AnalysisExplorer::setTablebaseRunner([&shown](QWidget *, const Board &board, bool) { shown = board; });
+    emit panel->browser()->anchorClicked(QUrl(QStringLiteral("tablebase")));
+    AnalysisExplorer::setTablebaseRunner({});
+    EXPECT_EQ(shown.getKey(), endgame.getKey());
 }
 
 // The engine command through a database tab: it opens the panel, then switches its analysis on

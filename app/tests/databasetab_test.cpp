@@ -1,4 +1,5 @@
 #include "databasezereztab.h"
+#include "gamelist.h"
 #include "gamehistory.h"
 #include "shellmessages.h"
 #include "shelltestsupport.h"
@@ -128,7 +129,7 @@ TEST_F(DatabaseTabTest, SavingANewGameAddsItAtTheEnd)
     EXPECT_EQ(changed.last()[0].toInt(), 4);
     EXPECT_EQ(saved.count(), 1);
     EXPECT_FALSE(tab->game().isModified());
-    EXPECT_EQ(tab->gameList()->selectedGames(), QList<int>({4}));
+    EXPECT_EQ(tab->gameList()->gameList()->currentGame(), 4) << "the saved game is the current row";
     EXPECT_EQ(tab->database()->game(4).plyCount(), 1);
 }
 

@@ -1,6 +1,7 @@
 #include "abstractexplorer.h"
 #include "explorerfactory.h"
 #include "faketab.h"
+#include "gamelist.h"
 #include "gamelistexplorer.h"
 #include "gameviewexplorer.h"
 #include "shelltestsupport.h"
@@ -353,7 +354,7 @@ protected:
     }
     QString cell(int row, int column) const
     {
-        return list->model()->index(row, column).data().toString();
+        return list->gameList()->model()->index(row, column).data().toString();
     }
 
     FakeTab tab {1};
@@ -363,30 +364,30 @@ protected:
 
 TEST_F(GameListTest, HeaderClicksSortAndRowsStillNameTheirGames)
 {
-    ASSERT_EQ(list->model()->rowCount(), 3);
+    GameList *view = list->gameList();
+    ASSERT_EQ(view->model()->rowCount(), 3);
     EXPECT_TRUE(list->isDefaultSortOrder());
     EXPECT_EQ(cell(0, 2), QStringLiteral("Carl")) << "the list opens in database order";
 
     const int white = 2;
-    list->view()->horizontalHeader()->setSortIndicator(white, Qt::AscendingOrder);
+    view->sectionClicked(white);
     EXPECT_FALSE(list->isDefaultSortOrder());
     EXPECT_EQ(cell(0, white), QStringLiteral("Anna"));
     EXPECT_EQ(cell(2, white), QStringLiteral("Carl"));
 
-    // Rows now hold other games: choosing, selecting and activating follow the games.
-    list->selectGame(3);
-    EXPECT_EQ(list->selectedGames(), QList<int>({3}));
-    EXPECT_EQ(list->view()->currentIndex().row(), 0);
-    QSignalSpy activated(list.get(), &GameListExplorer::gameActivated);
-    emit list->view()->activated(list->model()->index(2, white));
-    ASSERT_EQ(activated.count(), 1);
-    EXPECT_EQ(activated.at(0).at(0).toInt(), 1);
+    // Rows now hold other games: choosing and clicking follow the games.
+    EXPECT_EQ(list->selectGame(3), 3);
+    EXPECT_EQ(view->currentIndex().row(), 0);
+    tab.handled.clear();
+    view->gameClicked(view->model()->index(2, white));
+    ASSERT_EQ(tab.handled.size(), 1);
+    EXPECT_EQ(tab.handled[0], Action(ActionKey::LoadGameByNumberInternal, 1));
 
     // A new filter keeps the chosen order.
     list->setFilter(GameSet::allGames(database.get()));
     EXPECT_EQ(cell(0, white), QStringLiteral("Anna"));
-    list->selectGame(99);
-    EXPECT_TRUE(list->selectedGames().isEmpty()) << "a game outside the filter selects nothing";
+    EXPECT_EQ(list->selectGame(99), 0) << "a game outside the filter is not chosen";
+    EXPECT_FALSE(view->currentIndex().isValid());
 
     // A stable filter keeps its own order; resetting goes back to game numbers.
     list->setStableFilter(GameSet(database.get(), {2, 1, 3}), true);
@@ -403,13 +404,13 @@ TEST_F(GameListTest, TheTitleCountsTheFilterAndTheChosenGameSurvivesASort)
     GameSet two = GameSet::allGames(database.get());
     two.remove(2);
     list->setFilter(two);
-    EXPECT_EQ(list->model()->rowCount(), 2);
+    EXPECT_EQ(list->gameList()->model()->rowCount(), 2);
     EXPECT_EQ(list->titleBar()->windowTitle(), QStringLiteral("Database %1: 2/3 games").arg(name));
 
     list->selectGame(1);
-    list->view()->horizontalHeader()->setSortIndicator(2, Qt::AscendingOrder);
-    EXPECT_EQ(list->selectedGames(), QList<int>({1})) << "the sort moved game 1 to the last row";
-    EXPECT_EQ(list->view()->currentIndex().row(), 1);
+    list->gameList()->sectionClicked(2);
+    EXPECT_EQ(list->gameList()->currentGame(), 1);
+    EXPECT_EQ(list->gameList()->currentIndex().row(), 1) << "the sort moved game 1 to the last row";
 }
 
 } // namespace

@@ -281,13 +281,14 @@ TEST_F(MainWindowTest, TabsStandInRequestOrder)
     auto window = readyWindow();
     EXPECT_EQ(tabFiles(*window), QStringList({QStringLiteral("WorkBase")}));
     QStringList files;
-    for (const char *name : {"A", "B", "C"})
-        files.append(writeDatabase(path(QStringLiteral("%1.tqp").arg(QLatin1String(name))), {makeGame(QStringLiteral("W"), QStringLiteral("B"), QStringLiteral("e4"))}));
+    // The handlers open on the thread pool: the smaller files tend to finish first.
+    const int sizes[] = {1500, 500, 1};
+    for (const char *name : {"A", "B", "C"}) {
+        QList<Game> games(sizes[files.size()], makeGame(QStringLiteral("W"), QStringLiteral("B"), QStringLiteral("e4")));
+        files.append(writeDatabase(path(QStringLiteral("%1.tqp").arg(QLatin1String(name))), games));
+    }
     for (const QString &file : files)
         window->openDatabase(file);
-    // C finishes first, then A, then B.
-    for (int i : {2, 0, 1})
-        window->createTab(openDatabase(files[i]));
     ASSERT_TRUE(processEventsUntil([&] { return window->tabWidget()->count() == 4; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(tabFiles(*window), QStringList({QStringLiteral("WorkBase"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));

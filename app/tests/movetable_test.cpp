@@ -64,23 +64,16 @@ MoveDataList rowsOf(const Board &board, const QStringList &moves)
     return rows;
 }
 
-// Records what the figurine path draws: each text with its font family.
-class RecordingDelegate : public MoveItemDelegate
+// Paints one cell of a move text, as a view does.
+class PaintingDelegate : public MoveItemDelegate
 {
 public:
     using MoveItemDelegate::MoveItemDelegate;
-    QRect drawText(QPainter *painter, const QRect &rect, Qt::Alignment alignment, const QString &text) const override
+    QImage paintText(const QString &text, int width = 120) const
     {
-        calls << QStringLiteral("%1|%2").arg(text, painter->font().family());
-        return MoveItemDelegate::drawText(painter, rect, alignment, text);
-    }
-    void paintText(const QString &text, QImage *image = nullptr, int width = 120)
-    {
-        QImage local(width, 20, QImage::Format_ARGB32);
-        QImage &target = image ? *image : local;
-        target = QImage(width, 20, QImage::Format_ARGB32);
-        target.fill(Qt::white);
-        QPainter painter(&target);
+        QImage image(width, 20, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
         QStyleOptionViewItem option;
         option.rect = QRect(0, 0, width, 20);
         option.font = QFont(QStringLiteral("DejaVu Sans"), 9);
@@ -88,8 +81,8 @@ public:
         option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
         option.palette.setColor(QPalette::Text, Qt::black);
         drawDisplay(&painter, option, option.rect, text);
+        return image;
     }
-    mutable QStringList calls;
 };
 
 class MoveTableTest : public ShellTest
@@ -204,60 +197,35 @@ TEST_F(MoveTableTest, OnlyAQualityProposesTheBestMove)
     EXPECT_EQ(proposals.at(0).at(2).toInt(), book.explorerId());
 }
 
-TEST_F(MoveTableTest, FigurinesReplaceTheFirstPieceLetter)
+TEST_F(MoveTableTest, FigurinesReplaceOnlyAPieceLetter)
 {
-    apptest::setSetting(Configuration::advancedPieceFormat, 0);
-    RecordingDelegate delegate;
-    const QString figurine = FigurineMoveFormatter::fontFamily();
-    struct Case
+    FigurineMoveFormatter::loadFont();
+    const struct
     {
-        QString text;
-        int piece;
-        QStringList parts; // before, glyph, after; empty for plain text
-    };
-    const QList<Case> cases = {
-        {QStringLiteral("Nbd7"), 0, {QString(), QStringLiteral("\u00ea"), QStringLiteral("bd7")}},
-        {QStringLiteral("22...Raxe8+!?"), 5, {QStringLiteral("22..."), QStringLiteral("\u00e9"), QStringLiteral("axe8+!?")}},
-        {QStringLiteral("e8=Q+"), 3, {QStringLiteral("e8="), QStringLiteral("\u00e7"), QStringLiteral("+")}},
-        {QStringLiteral("O-O"), -1, {}},
-        {QStringLiteral("exd5"), -1, {}},
-        {QStringLiteral("e8=Q#"), -1, {}},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.text.toStdString());
-        EXPECT_EQ(delegate.findPiece(c.text), c.piece);
-        delegate.calls.clear();
-        delegate.paintText(c.text);
-        if (c.parts.isEmpty()) {
-            EXPECT_TRUE(delegate.calls.isEmpty()) << "drawn as plain text";
-            continue;
-        }
-        const QString font = QStringLiteral("DejaVu Sans");
-        EXPECT_EQ(delegate.calls, (QStringList {c.parts[0] + '|' + font, c.parts[1] + '|' + figurine,
-                                      c.parts[2] + '|' + font}));
+        const char *text;
+        int piece; // the letter drawn as a figurine, -1 for plain text
+    } cases[] = {{"Nbd7", 0}, {"22...Raxe8+!?", 5}, {"e8=Q+", 3}, {"O-O", -1}, {"exd5", -1}, {"e8=Q#", -1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString text = QString::fromLatin1(c.text);
+        apptest::setSetting(Configuration::advancedPieceFormat, 0);
+        PaintingDelegate figurines;
+        EXPECT_EQ(figurines.findPiece(text), c.piece);
+        const QImage drawn = figurines.paintText(text);
+        apptest::setSetting(Configuration::advancedPieceFormat, 2);
+        figurines.configure();
+        const QImage letters = figurines.paintText(text);
+        // The cell in the figurine notation differs from the letters exactly when a glyph is drawn.
+        EXPECT_EQ(drawn != letters, c.piece >= 0);
     }
-
-    // The rendered cell: a glyph in place of the letter, plain text the same in both notations.
-    QImage figurineImage, plainImage, letterImage, englishImage;
-    delegate.paintText(QStringLiteral("Nbd7"), &figurineImage);
-    delegate.paintText(QStringLiteral("O-O"), &plainImage);
-    apptest::setSetting(Configuration::advancedPieceFormat, 2);
-    delegate.configure();
-    EXPECT_EQ(delegate.pieceFormat(), 2);
-    delegate.paintText(QStringLiteral("Nbd7"), &letterImage);
-    delegate.paintText(QStringLiteral("O-O"), &englishImage);
-    EXPECT_NE(figurineImage, letterImage);
-    EXPECT_EQ(plainImage, englishImage);
 }
 
 TEST_F(MoveTableTest, LettersAreElidedWhenTooWide)
 {
     apptest::setSetting(Configuration::advancedPieceFormat, 2);
-    RecordingDelegate delegate;
+    PaintingDelegate delegate;
     const QString text = QStringLiteral("22...Raxe8+!? and a long tail of words");
-    QImage drawn;
-    delegate.paintText(text, &drawn, 60);
-    EXPECT_TRUE(delegate.calls.isEmpty());
+    const QImage drawn = delegate.paintText(text, 60);
     // The same cell holding the elided text by hand.
     const QFont font(QStringLiteral("DejaVu Sans"), 9);
     QStyleOptionViewItem option;

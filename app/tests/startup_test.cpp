@@ -11,6 +11,7 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
@@ -173,6 +174,34 @@ TEST_F(StartupTest, ASecondStartHandsItsFileToTheFirst)
     QSettings stored(settings, QSettings::IniFormat);
     EXPECT_TRUE(stored.value(QStringLiteral("Recent/Session")).toStringList().contains(file))
         << stored.allKeys().join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(StartupTest, APgnFileOnTheCommandLineOpensInItsTab)
+{
+    const QString home = path(QStringLiteral("home"));
+    // A name with a non-ASCII letter and the hand-over's separator.
+    const QString file = path(QStringLiteral("Partien ä;b.pgn"));
+    {
+        QFile pgn(file);
+        ASSERT_TRUE(pgn.open(QIODevice::WriteOnly));
+        pgn.write("[White \"Anna\"]\n[Black \"Bert\"]\n[Result \"1-0\"]\n\n1. e4 e5 1-0\n\n"
+                  "[White \"Carl\"]\n[Black \"Dora\"]\n[Result \"*\"]\n\n1. d4 *\n");
+    }
+    Program program(home);
+    program.start({file});
+    // The working copy of a PGN file is made in the cache when it is opened.
+    const QString copies = home + QStringLiteral("/.cache");
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return QDirIterator(copies, {QStringLiteral("*.tqp")}, QDir::Files, QDirIterator::Subdirectories).hasNext(); },
+        60000))
+        << program.errors().toStdString();
+    QThread::msleep(1000);
+    ::kill(program.process().processId(), SIGTERM);
+    ASSERT_TRUE(program.process().waitForFinished(60000));
+    EXPECT_EQ(program.process().exitCode(), 0) << program.errors().toStdString();
+    QSettings stored(home + QStringLiteral("/.config/torvex/QuillonPro.conf"), QSettings::IniFormat);
+    EXPECT_TRUE(stored.value(QStringLiteral("Recent/Session")).toStringList().contains(file))
+        << stored.value(QStringLiteral("Recent/Session")).toStringList().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(StartupTest, HandedArgumentsOpenOnlyFilesAndAddresses)

@@ -1,4 +1,6 @@
 #include "databasezereztab.h"
+#include "gamesetdialog.h"
+#include "gamesetexplorer.h"
 #include "gamelistexplorer.h"
 #include "shelltestsupport.h"
 #include "treeexplorer.h"
@@ -17,7 +19,11 @@
 #include <titlebarmenu.h>
 #include <tooldock.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QTimer>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
@@ -347,7 +353,7 @@ TEST_F(TreeExplorerTest, TheIndexIsAwaited)
     const auto hold = QObject::connect(ProgressOperation::manager(), &ProgressManager::started,
         ProgressOperation::manager(), [&gate](int, const QString &description, bool) {
             if (description.startsWith(QStringLiteral("Indexing")))
-                gate.acquire();
+                gate.tryAcquire(1, 20000);
         },
         Qt::DirectConnection);
     auto *tab = new RecordingTab(openDatabase(file));
@@ -355,12 +361,54 @@ TEST_F(TreeExplorerTest, TheIndexIsAwaited)
     const bool waiting = !tab->database()->isIndexAvailable();
     TreeExplorer panel(tab);
     const QString message = panel.model()->index(0, 0).data().toString();
-    gate.release();
     QObject::disconnect(hold);
+    gate.release(1000);
     ASSERT_TRUE(waiting) << "the index is rebuilt in the background";
     EXPECT_EQ(message, "[Search index not ready]");
     ASSERT_TRUE(waitForRows(panel));
     EXPECT_EQ(rows(panel), (QStringList {"1.e4 4", "1.d4 1"}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TreeExplorerTest, BrowsingLoadsTheChosenGameAtTheTreePosition)
+{
+    RecordingTab *own = openTab(QStringLiteral("club.tqp"));
+    TreeExplorer panel(own);
+    play(own, QStringLiteral("e4"));
+    ASSERT_TRUE(processEventsUntil([&] { return panel.model()->rowCount() == 3 && !panel.tree()->isBusy(); }));
+    const QString searched = panel.position().toFen();
+
+    // Answers the dialog once it shows; any other outcome closes it so the test cannot hang.
+    QString loadText;
+    int shownGames = 0;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<GameSetDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        answer.stop();
+        shownGames = int(dialog->panel()->filter().size());
+        dialog->panel()->selectGame(3);
+        for (QAbstractButton *button : dialog->buttons()->buttons())
+            if (button->text() == "Load") {
+                loadText = button->text();
+                button->click();
+            }
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    answer.start();
+    panel.titleBar()->clickButton(BrowseIcon);
+    EXPECT_EQ(loadText, "Load") << "the own database's load button";
+    EXPECT_EQ(shownGames, 4) << "the games that reached 1.e4";
+    ASSERT_FALSE(own->handled.isEmpty());
+    EXPECT_EQ(own->handled.last().key(), ActionKey::LoadGameByNumberInternal);
+    EXPECT_EQ(own->handled.last().value(), 3);
+    EXPECT_EQ(own->handled.last().data(), searched);
 }
 
 } // namespace

@@ -14,6 +14,8 @@ constexpr qint64 UnknownLengthFloor = 90000;
 constexpr qint64 UnknownLengthMargin = 10000;
 constexpr int NotModified = 304;
 constexpr int FirstErrorStatus = 400;
+// A relay's PGN text is held in memory whole: a larger answer is refused.
+constexpr qint64 MaximumSize = qint64(256) << 20;
 
 } // namespace
 
@@ -61,7 +63,7 @@ void Downloader::bytesDownloaded(qint64 received, qint64 total)
 {
     if (!m_progress)
         return;
-    if (m_progress->isCancelled()) {
+    if (m_progress->isCancelled() || received > MaximumSize || total > MaximumSize) {
         cancel();
         return;
     }

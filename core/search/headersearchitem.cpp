@@ -59,6 +59,11 @@ HeaderSearchItem::HeaderSearchItem(const QString &tag, const QString &valueText)
     }
     if (m_tag == QLatin1String("Id") || m_tag == QLatin1String("NotId")) {
         m_values = QStringList{value};
+    } else if (value.endsWith(QLatin1Char('!')) && !value.contains(QLatin1String("!;"))
+        && (m_tag == QLatin1String("White") || m_tag == QLatin1String("Black") || m_tag == QLatin1String("Player"))) {
+        // One exact name, which may hold ";" itself; alternatives of exact names end each in "!".
+        m_values = QStringList{value.chopped(1)};
+        m_matchType |= ExactMatch;
     } else if (value.contains(QLatin1Char(';'))) {
         m_values = value.split(QLatin1Char(';'));
     } else if (m_tag == QLatin1String("Opening")) {

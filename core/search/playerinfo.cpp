@@ -124,15 +124,15 @@ void PlayerInfo::updatePlayer()
                 openingTallies[color][opening].add(result);
         }
     }
-    const QString quoted = QStringLiteral("\"%1!\"").arg(m_name);
-    m_results.append(
-        {tr("All games"), tally[White] + tally[Black], QStringLiteral("ignorecolor White:") + quoted, {}});
+    const QString white = nameQuery(QStringLiteral("White"), m_name);
+    const QString black = nameQuery(QStringLiteral("Black"), m_name);
+    m_results.append({tr("All games"), tally[White] + tally[Black], QStringLiteral("ignorecolor ") + white, {}});
     if (tally[White].games() > 0)
-        m_results.append({tr("White"), tally[White], QStringLiteral("White:") + quoted, {}});
+        m_results.append({tr("White"), tally[White], white, {}, White});
     if (tally[Black].games() > 0)
-        m_results.append({tr("Black"), tally[Black], QStringLiteral("Black:") + quoted, {}});
-    appendOpenings(m_whiteOpenings, White, openingTallies[White], QStringLiteral("White:") + quoted);
-    appendOpenings(m_blackOpenings, Black, openingTallies[Black], QStringLiteral("Black:") + quoted);
+        m_results.append({tr("Black"), tally[Black], black, {}, Black});
+    appendOpenings(m_whiteOpenings, White, openingTallies[White], white);
+    appendOpenings(m_blackOpenings, Black, openingTallies[Black], black);
     m_hasRatings = m_ratings.size() >= 2;
 }
 
@@ -175,7 +175,14 @@ PlayerResult PlayerInfo::playerResult(Color color, int index, const Results &res
 {
     const EcoRange &list = EcoRange::openings(color);
     return {list.name(index), results, QStringLiteral("ECO:%1 %2").arg(list.range(index), query),
-        list.range(index)};
+        list.range(index), query.isEmpty() ? NoColor : color};
+}
+
+QString PlayerInfo::nameQuery(const QString &tag, const QString &name)
+{
+    // Always in quotes; escaped where the name holds quotes or backslashes.
+    const QString token = Search::quoted(name + QLatin1Char('!'));
+    return tag + QLatin1Char(':') + (token.startsWith(QLatin1Char('"')) ? token : QLatin1Char('"') + token + QLatin1Char('"'));
 }
 
 bool PlayerInfo::moreFrequent(const PlayerResult &a, const PlayerResult &b)

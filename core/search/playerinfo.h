@@ -22,11 +22,14 @@ struct PlayerResult
     Results results;
     QString query;
     QString ecoRange;
+    // The player's colour in these games; none for rows over both colours or all games.
+    Color color = NoColor;
 };
 
 class PlayerResults : public QList<PlayerResult>
 {
 public:
+    using QList<PlayerResult>::QList;
     // The first row with that description; an empty row when none.
     PlayerResult find(const QString &description) const;
 };
@@ -65,6 +68,8 @@ public:
     // The first day of the FIDE rating-list period that holds the date.
     static QDate fideList(const QDate &date);
     static PlayerResult playerResult(Color color, int index, const Results &results, const QString &query);
+    // The condition on a colour ("White", "Black") that finds exactly the name's games.
+    static QString nameQuery(const QString &tag, const QString &name);
     // More games first, ties by description.
     static bool moreFrequent(const PlayerResult &a, const PlayerResult &b);
 

@@ -97,7 +97,7 @@ std::vector<std::unique_ptr<Search>> QuickSearch::createSearch(const QString &te
         if (colon >= 0 && isExtraTag(word.left(colon)))
             extraTagWords.append(word);
         else
-            headerWords.append(QLatin1Char('"') + word + QLatin1Char('"'));
+            headerWords.append(quoted(word));
     }
     if (!headerWords.isEmpty())
         parts.push_back(createHeaderSearchPart(headerWords));

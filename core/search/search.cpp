@@ -2,6 +2,8 @@
 
 #include <QChar>
 
+#include <algorithm>
+
 Search::Search(QObject *parent)
     : QObject(parent)
 { }
@@ -45,22 +47,40 @@ QStringList Search::splitQuery(const QString &query) const
 {
     const QString text = query + QLatin1Char(' ');
     QStringList tokens;
-    qsizetype start = -1;
+    QString token;
+    bool inToken = false;
     bool inQuote = false;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < text.size()
+            && (text.at(i + 1) == QLatin1Char('"') || text.at(i + 1) == QLatin1Char('\\'))) {
+            token += text.at(++i);
+            inToken = true;
+            continue;
+        }
         const bool blank = isBlank(c);
-        if (blank && !inQuote && start >= 0 && (i == 0 || text.at(i - 1) != QLatin1Char(','))) {
-            QString token = text.mid(start, i - start);
-            token.remove(QLatin1Char('"'));
+        if (blank && !inQuote && inToken && text.at(i - 1) != QLatin1Char(',')) {
             if (!token.isEmpty())
                 tokens.append(token);
-            start = -1;
+            token.clear();
+            inToken = false;
         } else if (c == QLatin1Char('"')) {
             inQuote = !inQuote;
-        } else if (start < 0 && !blank) {
-            start = i;
+        } else if (inToken || !blank) {
+            token += c;
+            inToken = true;
         }
     }
     return tokens;
+}
+
+QString Search::quoted(const QString &text)
+{
+    const bool special = std::any_of(text.cbegin(), text.cend(),
+        [](QChar c) { return isBlank(c) || c == QLatin1Char('"') || c == QLatin1Char('\\'); });
+    if (!special)
+        return text;
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
 }

@@ -31,8 +31,12 @@ public:
     // The games of the set that match; callers use execute().
     virtual GameSet search(const GameSet &set) = 0;
     // White space separates tokens, except inside double quotes and after a comma (so
-    // "Surname, Given" stays one token); the quotes themselves are dropped.
+    // "Surname, Given" stays one token); the quotes themselves are dropped. A backslash
+    // before a double quote or a backslash takes that character as it is.
     virtual QStringList splitQuery(const QString &query) const;
+    // The text as one token of a query whatever it holds: bare when it holds no blank,
+    // quote or backslash, else in double quotes with quotes and backslashes escaped.
+    static QString quoted(const QString &text);
 
     // Any mode other than the three leaves the set as it is.
     GameSet execute(const GameSet &set, int mode);

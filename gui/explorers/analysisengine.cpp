@@ -12,6 +12,7 @@
 #include <enginelist.h>
 #include <game.h>
 #include <os.h>
+#include <selectmovesdialog.h>
 #include <services.h>
 #include <titlebar.h>
 
@@ -361,9 +362,15 @@ void AnalysisExplorer::selectMoves()
 {
     const QString preselected = m_searchMoves.isEmpty() ? m_browser->suggestedMoves() : m_searchMoves;
     std::optional<QString> chosen;
-    // The move-selection dialog: the one place the panel asks for it.
-    if (s_selectMoves)
+    if (s_selectMoves) {
         chosen = s_selectMoves(this, m_browser->position(), m_browser->isFlipped(), preselected);
+    } else {
+        SelectMovesDialog dialog(this);
+        dialog.setMoves(m_browser->position(), preselected);
+        dialog.setFlipped(m_browser->isFlipped());
+        if (dialog.exec())
+            chosen = dialog.moves();
+    }
     if (!chosen || *chosen == m_searchMoves)
         return;
     m_searchMoves = *chosen;

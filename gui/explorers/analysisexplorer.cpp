@@ -9,8 +9,8 @@
 #include <engine.h>
 #include <enginelist.h>
 #include <game.h>
-#include <log.h>
 #include <services.h>
+#include <tablebasedialog.h>
 #include <tablebasequery.h>
 #include <titlebar.h>
 
@@ -324,10 +324,14 @@ void AnalysisExplorer::urlClicked(const QString &url)
     } else if (url == QLatin1String("restart")) {
         resumeAnalysis();
     } else if (url == QLatin1String("tablebase")) {
-        if (s_tablebaseDialog)
+        if (s_tablebaseDialog) {
             s_tablebaseDialog(this, m_browser->position(), m_browser->isFlipped());
-        else
-            Services::log()->warning(LogArea::Shortcut, QStringLiteral("no tablebase dialog for %1").arg(url));
+        } else {
+            TablebaseDialog dialog(this);
+            dialog.setPosition(m_browser->position());
+            dialog.setFlipped(m_browser->isFlipped());
+            dialog.exec();
+        }
     } else if (url.startsWith(QLatin1String("egtb:"))) {
         const Move move = m_game->position().parseMove(url.section(QLatin1Char(':'), 1));
         if (move.isLegal())

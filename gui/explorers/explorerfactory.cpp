@@ -2,12 +2,15 @@
 
 #include "analysisexplorer.h"
 #include "bookexplorer.h"
+#include "clockexplorer.h"
+#include "coachexplorer.h"
 #include "engineexplorer.h"
 #include "evaluationexplorer.h"
 #include "gamelistexplorer.h"
 #include "gameviewexplorer.h"
 #include "matchevaluationexplorer.h"
 #include "puzzleexplorer.h"
+#include "saveexplorer.h"
 #include "treeexplorer.h"
 
 #include <configuration.h>
@@ -82,6 +85,12 @@ AbstractExplorer *ExplorerFactory::create(ExplorerType type, const QString &sett
     case ExplorerType::GameList:
         // A game list shows a database; other tabs have none.
         return m_tab->database() ? new GameListExplorer(m_tab) : nullptr;
+    case ExplorerType::Clock:
+        return new ClockExplorer(m_tab);
+    case ExplorerType::Coach:
+        return new CoachExplorer(m_tab);
+    case ExplorerType::Save:
+        return new SaveExplorer(m_tab);
     case ExplorerType::Puzzle:
         // Guessing works on the game of a database tab.
         return m_tab->database() ? new PuzzleExplorer(m_tab, settings) : nullptr;

@@ -1,58 +1,108 @@
 #include "gamelistexplorer.h"
 
+#include "filterdialog.h"
+#include "gamelist.h"
+
 #include <zereztab.h>
 
+#include <configuration.h>
 #include <database.h>
+#include <databaseprotection.h>
 #include <filtermodel.h>
-#include <tableview.h>
+#include <log.h>
+#include <messagedialog.h>
+#include <searchedit.h>
+#include <services.h>
 #include <titlebar.h>
 
 #include <QHeaderView>
-#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int FirstListedColumn = 2;
+constexpr int LastListedColumn = 13;
+constexpr int AppendPosition = 1000;
+
+} // namespace
 
 GameListExplorer::GameListExplorer(ZerezTab *tab)
     : AbstractExplorer(tab, HideOnClose)
-    , m_view(new TableView(this))
-    , m_model(new FilterModel(tab->database(), this))
 {
-    titleBar()->removeButton(IconClose);
-    m_view->setModel(m_model);
-    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    // The check box, number, players with ratings, event, site, round, date, result, ECO,
-    // length and flags.
-    m_view->setColumnSizes(QStringLiteral("XX,99999,*,2800,*,2800,*,*,9999,2006.09.09,1/2-1/2,A00,999,**"));
-    m_view->setOptionalColumns({13, 7, 8, 12, 3, 5, 6, 11, 9});
-    m_view->verticalHeader()->hide();
-    // Header clicks sort through the model; the list starts in database order.
-    m_view->horizontalHeader()->setSortIndicator(1, Qt::AscendingOrder);
-    m_view->horizontalHeader()->setSortIndicatorShown(true);
-    m_view->setSortingEnabled(true);
-    setWidget(m_view);
-    // Every filter change and sort resets the model: keep the current game chosen and the
-    // title counting the filter.
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
-        selectGame(m_currentGame);
-        titleBar()->setWindowTitle(filterTitle());
+    auto *content = new QWidget(this);
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(6, 6, 6, 6);
+    setWidget(content);
+
+    m_search = new SearchEdit(tab->database(), content);
+    setFocusProxy(m_search);
+    connect(m_search, &SearchEdit::search, this, &GameListExplorer::search);
+    m_search->hide();
+    layout->addWidget(m_search);
+
+    m_escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    m_escape->setContext(Qt::WindowShortcut);
+    m_escape->setEnabled(false);
+    connect(m_escape, &QShortcut::activated, this, [this] {
+        if (m_maximized)
+            titleBar()->clickButton(IconRestore);
     });
-    connect(m_model->database(), &Database::sizeChanged, this, [this] { titleBar()->setWindowTitle(filterTitle()); });
-    titleBar()->setWindowTitle(filterTitle());
-    connect(m_view, &QAbstractItemView::activated, this, [this](const QModelIndex &index) {
-        if (const int game = gameAt(index.row()))
-            emit gameActivated(game);
-    });
+
+    m_list = new GameList(tab->database(), content);
+    layout->addWidget(m_list);
+
+    connect(m_list, &GameList::filterTitleChanged, titleBar(), &QWidget::setWindowTitle);
+    connect(m_list, &GameList::actionRequested, this, &AbstractExplorer::actionRequested);
+    connect(tab->database(), &Database::sizeChanged, this, &GameListExplorer::updateTitle);
+    connect(this, &AbstractExplorer::actionRequested, tab, &ZerezTab::handleAction);
+    connect(this, &TitledWidget::closed, this, [this] { emit actionRequested(Action(ActionKey::ToggleGameList, 0)); });
+
+    TitleBar *bar = titleBar();
+    bar->addButton(IconManage, tr("Manage database"), AppendPosition);
+    bar->addButton(IconDelete, tr("Delete/restore selected games"), AppendPosition);
+    bar->addButton(IconStatistics, tr("Show filter statistics"), AppendPosition);
+    bar->addButton(IconReverse, tr("Reverse filter"), AppendPosition);
+    bar->addButton(IconReset, tr("Reset filter"), AppendPosition);
+    bar->addButton(IconQuickSearch, tr("Quick search"), AppendPosition);
+    bar->addToggleButton(IconRestore, IconMaximize, tr("Maximize/restore"), AppendPosition, false);
+    QList<QString> columns;
+    for (int column = FirstListedColumn; column <= LastListedColumn; ++column)
+        columns.append(m_list->model()->headerData(column, Qt::Horizontal).toString());
+    columns.append(QStringLiteral("-"));
+    bar->addChecklistButton(IconColumns, tr("Show/hide columns"), columns, AppendPosition);
+    bar->checkMenuItems(IconColumns, true);
+    bar->addMenuItem(IconColumns, tr("Show all columns"), -1);
+    updateTitle();
+    setAcceptDrops(false);
 }
 
-int GameListExplorer::gameAt(int row) const
+GameListExplorer::~GameListExplorer()
 {
-    const GameSet filter = m_model->filter();
-    if (!m_model->database()->isReadable() || row < 0 || row >= filter.size())
-        return 0;
-    return filter[row];
+    if (height() > 0)
+        Services::configuration()->setValue(Configuration::geometryGameList, QSize(200, height()));
 }
 
-GameSet GameListExplorer::filter() const
+QSize GameListExplorer::sizeHint() const
 {
-    return m_model->filter();
+    return Services::configuration()->value(Configuration::geometryGameList).toSize();
+}
+
+void GameListExplorer::resizeEvent(QResizeEvent *event)
+{
+    m_escape->setEnabled(m_maximized);
+    AbstractExplorer::resizeEvent(event);
+}
+
+void GameListExplorer::updateTitle()
+{
+    titleBar()->setWindowTitle(m_list->filterTitle());
+}
+
+QString GameListExplorer::filterTitle() const
+{
+    return m_list->filterTitle();
 }
 
 void GameListExplorer::setFilter(const GameSet &filter)
@@ -62,59 +112,213 @@ void GameListExplorer::setFilter(const GameSet &filter)
 
 void GameListExplorer::setStableFilter(const GameSet &filter, bool keepOrder)
 {
-    m_model->setFilter(filter, !keepOrder);
+    m_search->clearEditText();
+    m_list->setFilter(filter, !keepOrder);
+    if (m_filterDialog)
+        m_filterDialog->setFilter(filter);
     emit filterChanged();
 }
 
-bool GameListExplorer::isDefaultSortOrder() const
+GameSet GameListExplorer::filter() const
 {
-    return m_model->sortSequence().isDefault();
+    return m_list->filter();
 }
 
-void GameListExplorer::resetSortOrder()
+GameSet GameListExplorer::selectedGames() const
 {
-    m_view->sortByColumn(1, Qt::AscendingOrder);
-}
-
-QString GameListExplorer::filterTitle() const
-{
-    const Database *database = m_model->database();
-    const int all = int(database->size());
-    const qint64 shown = m_model->filter().size();
-    if (shown == all)
-        return tr("Database %1: all/%Ln games", "%Ln is number of games in database", all).arg(database->name());
-    return tr("Database %1: %L2/%Ln games", "%2 is number of games in filter, %Ln - in database", all)
-        .arg(database->name())
-        .arg(shown);
-}
-
-void GameListExplorer::selectGame(int game)
-{
-    m_currentGame = game;
-    const int row = m_model->database()->isReadable() ? int(m_model->filter().indexOf(game)) : -1;
-    if (row < 0) {
-        m_view->clearSelection();
-        return;
-    }
-    const QSignalBlocker blocker(m_view);
-    m_view->selectRow(row);
-}
-
-QList<int> GameListExplorer::selectedGames() const
-{
-    QList<int> games;
-    for (const QModelIndex &index : m_view->selectionModel()->selectedRows())
-        if (const int game = gameAt(index.row()))
-            games.append(game);
-    return games;
+    return m_list->selectedGames();
 }
 
 int GameListExplorer::selectedCount() const
 {
-    return int(m_view->selectionModel()->selectedRows().size());
+    return m_list->selectedCount();
 }
 
 int GameListExplorer::selectionCheckState() const
 {
-    return m_model->selectionCheckState();
+    return m_list->selectionCheckState();
+}
+
+GameSet GameListExplorer::sortedDatabase() const
+{
+    return m_list->sortedDatabase();
+}
+
+int GameListExplorer::selectGame(int game)
+{
+    return m_list->setCurrentGame(game);
+}
+
+void GameListExplorer::resetSortOrder()
+{
+    // Whatever the current column and order: game numbers ascending.
+    m_list->horizontalHeader()->setSortIndicator(1, Qt::AscendingOrder);
+    m_list->sortByColumn(1);
+}
+
+bool GameListExplorer::isDefaultSortOrder() const
+{
+    return m_list->isDefaultSortOrder();
+}
+
+void GameListExplorer::setFilterModel(FilterModel *model)
+{
+    m_list->setFilterModel(model);
+}
+
+void GameListExplorer::toggleSearch()
+{
+    if (m_search->isVisible()) {
+        m_search->hide();
+        return;
+    }
+    m_search->show();
+    if (m_search->currentText().isEmpty()) {
+        const QStringList history = Services::configuration()->list(Configuration::searchHistory);
+        m_search->setEditText(history.value(0));
+    }
+    if (QLineEdit *edit = m_search->lineEdit())
+        edit->selectAll();
+    m_search->setFocus();
+}
+
+FilterDialog *GameListExplorer::filterDialog()
+{
+    if (!m_filterDialog) {
+        m_filterDialog = new FilterDialog(m_list->filter(), this);
+        connect(m_filterDialog, &FilterDialog::showGames, this, &GameListExplorer::search);
+    }
+    return m_filterDialog;
+}
+
+void GameListExplorer::showFilterStatistics()
+{
+    if (!m_list->database()->isIndexAvailable()) {
+        MessageDialog::warning(DatabaseProtection::lockMessage(DatabaseProtection::Indexing), tr("Error"));
+        return;
+    }
+    filterDialog()->exec();
+}
+
+void GameListExplorer::editCommonTags()
+{
+    emit actionRequested(Action(ActionKey::EditCommonTags));
+}
+
+void GameListExplorer::setMaximized(bool on)
+{
+    m_maximized = on;
+    m_escape->setEnabled(on);
+    emit maximized(on);
+}
+
+void GameListExplorer::titlebarButtonClicked(FontAwesomeIcon icon)
+{
+    switch (icon) {
+    case IconManage:
+        emit actionRequested(Action(ActionKey::ManageDatabase));
+        break;
+    case IconDelete:
+        emit actionRequested(Action(ActionKey::DeleteGames));
+        break;
+    case IconStatistics:
+        showFilterStatistics();
+        break;
+    case IconReverse:
+        // The list's own change: the box, the statistics and the tab keep theirs.
+        m_list->setFilter(m_list->filter().complement(), true);
+        break;
+    case IconReset:
+        setFilter(GameSet::allGames(m_list->database()));
+        break;
+    case IconQuickSearch:
+        toggleSearch();
+        break;
+    case IconMaximize:
+        setMaximized(true);
+        break;
+    case IconRestore:
+        setMaximized(false);
+        break;
+    default:
+        AbstractExplorer::titlebarButtonClicked(icon);
+        break;
+    }
+}
+
+void GameListExplorer::titlebarMenuToggled(FontAwesomeIcon icon, int index, bool checked)
+{
+    if (icon != IconColumns)
+        return;
+    if (index == -1) {
+        titleBar()->checkMenuItems(IconColumns, true);
+        m_hiddenColumns.clear();
+        m_list->showAllColumns();
+        return;
+    }
+    const int column = index + FirstListedColumn;
+    if (column < FirstListedColumn || column > LastListedColumn)
+        return;
+    m_list->setColumnHidden(column, !checked);
+    if (checked)
+        m_hiddenColumns.remove(column);
+    else
+        m_hiddenColumns.insert(column);
+}
+
+void GameListExplorer::saveConfiguration(TextConfiguration &configuration) const
+{
+    if (!isVisibleTo(parentWidget()))
+        configuration.setValue(QStringLiteral("hidden"), QStringLiteral("true"));
+    if (!m_hiddenColumns.isEmpty()) {
+        QList<int> columns = m_hiddenColumns.values();
+        std::sort(columns.begin(), columns.end());
+        QStringList parts;
+        for (int column : columns)
+            parts.append(QString::number(column));
+        configuration.setValue(QStringLiteral("hiddencolumns"), parts.join(QLatin1Char(',')));
+    }
+}
+
+void GameListExplorer::restoreConfiguration(const TextConfiguration &configuration)
+{
+    if (configuration.value(QStringLiteral("hidden"), false).toBool())
+        hide();
+    const QSignalBlocker blocker(titleBar());
+    const QStringList parts = configuration.value(QStringLiteral("hiddencolumns")).toString().split(
+        QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        bool ok = false;
+        const int column = part.trimmed().toInt(&ok);
+        // Only the columns the checklist lists: others have no entry to uncheck.
+        if (!ok || column < FirstListedColumn || column > LastListedColumn)
+            continue;
+        m_hiddenColumns.insert(column);
+        m_list->setColumnHidden(column, true);
+        titleBar()->checkMenuItem(IconColumns, column - FirstListedColumn, false);
+    }
+}
+
+bool GameListExplorer::handleAction(const Action &action)
+{
+    switch (action.key()) {
+    case ActionKey::ShowFilterInformation:
+        showFilterStatistics();
+        return true;
+    case ActionKey::SelectAllGames:
+        m_list->selectOrUnselectAll();
+        return true;
+    case ActionKey::ClearGameSelection:
+        m_list->clearSelection();
+        return true;
+    case ActionKey::ReverseGameSelection:
+        m_list->reverseSelection();
+        return true;
+    case ActionKey::ToggleCurrentGame:
+        m_list->toggleCurrentSelected();
+        return true;
+    default:
+        Services::log()->warning(LogArea::Shortcut, QStringLiteral("game list ignored action %1").arg(action.text()));
+        return false;
+    }
 }

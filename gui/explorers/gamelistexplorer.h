@@ -1,52 +1,88 @@
-// The game list of a database tab: the database's games in a table, one row per game of the
-// filter; choosing a row loads that game into the tab.
+// The game list panel of a database tab: the tab's game list with a hidden quick-search box
+// above it, title-bar buttons for the filter (reset, reverse, statistics), database management
+// and deletion marks, a toggle that maximizes the list over the board, and a checklist that
+// hides and shows columns. The tab sets its filters through it and hears of their changes.
 #pragma once
 
 #include "abstractexplorer.h"
 
-class Database;
+#include <QSet>
+
+class FilterDialog;
 class FilterModel;
-class TableView;
+class GameList;
+class QShortcut;
+class SearchEdit;
 
 class GameListExplorer : public AbstractExplorer
 {
     Q_OBJECT
 
 public:
-    explicit GameListExplorer(ZerezTab *tab);
+    // Glyphs of the title bar.
+    static constexpr FontAwesomeIcon IconManage = IconCog;
+    static constexpr FontAwesomeIcon IconDelete = FontAwesomeIcon(0xF1F8);
+    static constexpr FontAwesomeIcon IconStatistics = FontAwesomeIcon(0xF05A);
+    static constexpr FontAwesomeIcon IconReverse = FontAwesomeIcon(0xF0EC);
+    static constexpr FontAwesomeIcon IconReset = FontAwesomeIcon(0xF021);
+    static constexpr FontAwesomeIcon IconQuickSearch = IconSearch;
+    static constexpr FontAwesomeIcon IconRestore = FontAwesomeIcon(0xF066);
+    static constexpr FontAwesomeIcon IconMaximize = FontAwesomeIcon(0xF065);
+    static constexpr FontAwesomeIcon IconColumns = IconBars;
 
+    explicit GameListExplorer(ZerezTab *tab);
+    ~GameListExplorer() override;
+
+    QSize sizeHint() const override;
     ActionKey action() const override { return ActionKey::ToggleGameList; }
-    GameSet filter() const;
+
     void setFilter(const GameSet &filter);
     // Keeps the set's own order when asked, else sorts it by the list's order.
     void setStableFilter(const GameSet &filter, bool keepOrder);
-    // Makes the game the current one, its row chosen while it is in the filter.
-    void selectGame(int game);
-    // "Database name: shown/all games".
-    QString filterTitle() const;
-    QList<int> selectedGames() const;
+    GameSet filter() const;
+    GameSet selectedGames() const;
     int selectedCount() const;
     int selectionCheckState() const;
-    void toggleSearch() { }
-    bool isMaximized() const { return false; }
-    bool isDefaultSortOrder() const;
-    // Back to game number order.
+    GameSet sortedDatabase() const;
+    // The game that became current: 0 when it is not in the filter.
+    int selectGame(int game);
+    void toggleSearch();
+    bool handleAction(const Action &action);
+    bool isMaximized() const { return m_maximized; }
     void resetSortOrder();
-    bool handleAction(const Action &) { return false; }
-    TableView *view() const { return m_view; }
-    FilterModel *model() const { return m_model; }
+    bool isDefaultSortOrder() const;
+    void setFilterModel(FilterModel *model);
+    FilterDialog *filterDialog();
+    void showFilterStatistics();
+    void editCommonTags();
+
+    QString filterTitle() const;
+    GameList *gameList() const { return m_list; }
+    SearchEdit *searchEdit() const { return m_search; }
+    QSet<int> hiddenColumns() const { return m_hiddenColumns; }
+
+public slots:
+    void titlebarButtonClicked(FontAwesomeIcon icon) override;
+    void titlebarMenuToggled(FontAwesomeIcon icon, int index, bool checked) override;
+    void restoreConfiguration(const TextConfiguration &configuration) override;
+    void saveConfiguration(TextConfiguration &configuration) const override;
 
 signals:
     void filterChanged();
     void search(const QString &text);
     void maximized(bool on);
-    // A row was chosen by the user.
-    void gameActivated(int game);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    int gameAt(int row) const;
+    void updateTitle();
+    void setMaximized(bool on);
 
-    TableView *m_view;
-    FilterModel *m_model;
-    int m_currentGame = 0;
+    GameList *m_list;
+    SearchEdit *m_search;
+    QShortcut *m_escape;
+    bool m_maximized = false;
+    FilterDialog *m_filterDialog = nullptr;
+    QSet<int> m_hiddenColumns;
 };

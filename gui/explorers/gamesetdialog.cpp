@@ -5,6 +5,7 @@
 
 #include <configurationmapper.h>
 #include <notification.h>
+#include <titlebar.h>
 
 #include <QDialogButtonBox>
 #include <QPushButton>
@@ -17,6 +18,8 @@ GameSetDialog::GameSetDialog(const GameSet &games, QWidget *parent)
 {
     setWindowTitle(tr("Browse tree games"));
     m_panel->setParent(this);
+    // The panel lives as long as the dialog.
+    m_panel->titleBar()->removeButton(IconClose);
     m_panel->setGameset(games);
     if (const int first = m_panel->filter().value(0); first > 0)
         m_panel->selectGame(first);
@@ -28,6 +31,8 @@ GameSetDialog::GameSetDialog(const GameSet &games, QWidget *parent)
     QPushButton *insert = m_buttons->addButton(tr("Insert into current game"), QDialogButtonBox::ActionRole);
     insert->setShortcut(ShortcutMap::inForce()->shortcut(Action(ActionKey::Paste)));
     connect(insert, &QPushButton::clicked, this, &GameSetDialog::paste);
+    resize(sizeHint());
+    // Keeps the size the user gives the dialog.
     new ConfigurationMapper(QStringLiteral("GameSetDialog"), this);
 }
 

@@ -43,9 +43,14 @@ GameSetExplorer::GameSetExplorer(ZerezTab *tab, Database *database)
     , m_games(m_database)
 {
     m_view->setModel(m_model);
+    // The columns of the game list, which starts in game number order.
+    m_view->setColumnSizes(QStringLiteral("XX,99999,*,2800,*,2800,*,*,9999,2006.09.09,1/2-1/2,A00,999,**"));
+    m_view->setOptionalColumns({13, 7, 8, 12, 3, 5, 6, 11, 9});
     m_view->verticalHeader()->hide();
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->horizontalHeader()->setSortIndicator(1, Qt::AscendingOrder);
+    m_view->horizontalHeader()->setSortIndicatorShown(true);
     m_view->setSortingEnabled(true);
     m_view->setContextMenuPolicy(Qt::NoContextMenu);
     setWidget(m_view);

@@ -1,5 +1,7 @@
 #include "matchdialog.h"
 
+#include "timecontrolwidget.h"
+
 #include <bookcombobox.h>
 #include <configuration.h>
 #include <configurationmapper.h>
@@ -70,7 +72,7 @@ MatchDialog::MatchDialog(DatabaseList *databases, QWidget *parent)
     connect(m_databaseCombo, &QComboBox::activated, this, &MatchDialog::databaseChanged);
     connect(m_eventEdit, &QLineEdit::textChanged, this, &MatchDialog::updateEventPreview);
     connect(m_roundsSpin, &QSpinBox::valueChanged, this, &MatchDialog::updateEventPreview);
-    connect(m_timeControl, &QLineEdit::textChanged, this, &MatchDialog::updateEventPreview);
+    connect(m_timeControl, &TimeControlWidget::changed, this, &MatchDialog::updateEventPreview);
     connect(m_whiteEloCheck, &QCheckBox::toggled, m_whiteEloSpin, &QWidget::setVisible);
     connect(m_blackEloCheck, &QCheckBox::toggled, m_blackEloSpin, &QWidget::setVisible);
 
@@ -139,7 +141,7 @@ void MatchDialog::buildForm()
     auto *time = new QGroupBox(tr("Time control:"), basic);
     time->setObjectName(QStringLiteral("timeGroup"));
     auto *timeLayout = new QHBoxLayout(time);
-    m_timeControl = new QLineEdit(time);
+    m_timeControl = new TimeControlWidget(time);
     m_timeControl->setObjectName(QStringLiteral("timeControlWidget"));
     timeLayout->addWidget(m_timeControl);
     basicLayout->addWidget(time);
@@ -222,12 +224,12 @@ void MatchDialog::buildForm()
 
 QString MatchDialog::timeControlText() const
 {
-    return TimeControl(m_timeControl->text()).toString();
+    return m_timeControl->control().toString();
 }
 
 void MatchDialog::setTimeControlText(const QString &text)
 {
-    m_timeControl->setText(TimeControl(text).toString());
+    m_timeControl->setControl(TimeControl(text));
 }
 
 MatchDialog::Mode MatchDialog::currentMode() const

@@ -24,6 +24,7 @@ class QLabel;
 class QLineEdit;
 class QSpinBox;
 class QTabWidget;
+class TimeControlWidget;
 
 class MatchDialog : public Dialog
 {
@@ -63,6 +64,7 @@ public:
     QLabel *previewEventText() const { return m_previewEventText; }
     QTabWidget *tabWidget() const { return m_tabs; }
     QString defaultPattern() const { return m_defaultPattern; }
+    TimeControlWidget *timeControlWidget() const { return m_timeControl; }
     // The time control's text form.
     QString timeControlText() const;
     void setTimeControlText(const QString &text);
@@ -95,8 +97,7 @@ private:
     QCheckBox *m_blackEloCheck;
     QSpinBox *m_whiteEloSpin;
     QSpinBox *m_blackEloSpin;
-    // The time-control editor's place; a text field until the editor is part of the build.
-    QLineEdit *m_timeControl;
+    TimeControlWidget *m_timeControl;
     QComboBox *m_positionCombo;
     QSpinBox *m_roundsSpin;
     QCheckBox *m_reverseCheck;

@@ -5,7 +5,7 @@
 #include <abstractexplorer.h>
 #include <bookinterface.h>
 #include <clipboard.h>
-#include <clocks.h>
+#include <clockexplorer.h>
 #include <configuration.h>
 #include <databaselist.h>
 #include <engine.h>
@@ -37,7 +37,7 @@ const FontAwesomeIcon pauseIcon = FontAwesomeIcon(0xF04C);
 
 MatchZerezTab::MatchZerezTab(QWidget *parent)
     : ZerezTab(parent)
-    , m_clocks(new Clocks(this))
+    , m_clock(nullptr)
     , m_chart(nullptr)
     , m_books{nullptr, nullptr}
     , m_bookTimeout(new QTimer(this))
@@ -45,7 +45,9 @@ MatchZerezTab::MatchZerezTab(QWidget *parent)
     boardView()->setLocked(true);
     connect(boardView(), &InteractiveBoardView::animationFinished, this, &MatchZerezTab::nextMove);
     gameView()->setReadOnly(true);
-    connect(m_clocks, &Clocks::forfeit, this, &MatchZerezTab::onForfeit);
+    m_clock = static_cast<ClockExplorer *>(createExplorer(ExplorerType::Clock, QString(), true));
+    m_clock->setForfeitWarning(false);
+    connect(m_clock, &ClockExplorer::forfeited, this, &MatchZerezTab::onForfeit);
     m_chart = qobject_cast<MatchEvaluationExplorer *>(createExplorer(ExplorerType::MatchEvaluation, QString(), true));
     if (m_chart)
         connect(this, &MatchZerezTab::gameStarted, m_chart, &MatchEvaluationExplorer::startGame);
@@ -78,61 +80,13 @@ TimeControl MatchZerezTab::timeControl() const
     return TimeControl(m_match.timeControl());
 }
 
-// --- clocks
-
-void MatchZerezTab::setClockTimeControl(const TimeControl &control)
-{
-    m_clocks->setTimeControl(control);
-}
-
-void MatchZerezTab::startClock(Color color)
-{
-    if (timeControl().isTimeEnabled())
-        m_clocks->start(color);
-}
-
-void MatchZerezTab::stopClocks()
-{
-    m_clocks->stop();
-}
-
-bool MatchZerezTab::isClockRunning(Color color) const
-{
-    return m_clocks->isClockRunning(color);
-}
-
-int MatchZerezTab::clockMsLeft(Color color) const
-{
-    return m_clocks->milisecondsLeft(color);
-}
-
-QString MatchZerezTab::engineTimeString(int moveNumber) const
-{
-    return m_clocks->engineTimeString(moveNumber);
-}
-
-void MatchZerezTab::clockMoveMade(int moveNumber, Color color)
-{
-    m_clocks->moveMade(moveNumber, color);
-}
-
-double MatchZerezTab::animationSpeedup() const
-{
-    // Quicker animations the less time is left: a quarter per whole minute, from 3 minutes on 1.
-    if (!timeControl().isTimeEnabled())
-        return 1.0;
-    const int minutes = std::max(0, m_clocks->milisecondsLeft(m_clocks->lastColor())) / 60000;
-    if (minutes > 10)
-        return 1.2;
-    return minutes >= 3 ? 1.0 : 0.25 * (minutes + 1);
-}
-
 // --- match flow
 
 void MatchZerezTab::startMatch(const Match &match)
 {
     m_match = match;
     m_match.start();
+    m_clock->setVisible(timeControl().isTimeEnabled());
     setGame(m_match.position(1));
     gameView()->updateGame();
     updateBoard();
@@ -206,7 +160,7 @@ void MatchZerezTab::nextGame()
     gameView()->updateGame();
     updateTitle();
     updateBoard();
-    setClockTimeControl(timeControl());
+    m_clock->setTimeControl(timeControl());
     emit gameStarted(m_engines[0]->label(), m_engines[1]->label());
     QTimer::singleShot(firstMoveDelayMs, Qt::PreciseTimer, this, &MatchZerezTab::nextMove);
 }
@@ -232,12 +186,13 @@ void MatchZerezTab::nextMove()
             gameFinished(Draw);
     }
     if (m_paused || m_game.result() != ResultUnknown) {
-        stopClocks();
+        m_clock->stop();
         if (m_paused)
             emit statusChanged(pauseIcon);
         return;
     }
-    startClock(toMove);
+    if (timeControl().isTimeEnabled())
+        m_clock->start(toMove);
     tryBook();
 }
 
@@ -246,7 +201,7 @@ void MatchZerezTab::tryBook()
     const Color toMove = m_game.sideToMove();
     const int index = slot(toMove);
     const bool ownBook = m_match.useExternalBook(m_match.currentColor(toMove));
-    const bool timeLeft = !timeControl().isTimeEnabled() || clockMsLeft(toMove) >= bookWaitMs;
+    const bool timeLeft = !timeControl().isTimeEnabled() || m_clock->milisecondsLeft(toMove) >= bookWaitMs;
     if (ownBook && timeLeft && (m_bookMisses[index] < 2 || m_game.moveNumber() < 10)) {
         m_bookTimeout->start();
         m_books[index]->query(m_game.position());
@@ -277,15 +232,15 @@ void MatchZerezTab::startEngine()
     const Color toMove = m_game.sideToMove();
     Engine *engine = m_engines[slot(toMove)];
     const TimeControl control = timeControl();
-    const QString arguments = control.isTimeEnabled() ? engineTimeString(m_game.moveNumber())
+    const QString arguments = control.isTimeEnabled() ? m_clock->engineTimeString(m_game.moveNumber())
                                                       : control.engineTimeString(m_game.moveNumber());
     m_awaitedMove = toMove;
     engine->startThinking(arguments);
-    m_thinkStartMs = clockMsLeft(toMove);
+    m_thinkStartMs = m_clock->milisecondsLeft(toMove);
     Engine *other = m_engines[slot(oppositeColor(toMove))];
     if (other->isPonderingEnabled()) {
         const int number = toMove == Black ? m_game.moveNumber() + 1 : m_game.moveNumber();
-        other->ponder(control.isTimeEnabled() ? engineTimeString(number) : control.engineTimeString(number));
+        other->ponder(control.isTimeEnabled() ? m_clock->engineTimeString(number) : control.engineTimeString(number));
     }
 }
 
@@ -323,17 +278,17 @@ void MatchZerezTab::onMove(Move played)
         onInvalidMove(played.toAlgebraic());
         return;
     }
-    stopClocks();
+    m_clock->stop();
     const Color mover = m_game.sideToMove();
     Analysis line = m_lastAnalysis[slot(mover)];
     m_lastAnalysis[slot(mover)].truncateMove(move);
-    boardView()->setAnimationFactor(animationSpeedup());
+    boardView()->setAnimationFactor(m_clock->animationSpeedup());
     if (m_chart)
         m_chart->addAnalysis(mover, m_game.moveNumber(), line.variation().isEmpty() ? Analysis() : line);
     m_game.addMove(move);
     m_lastAnalysis[slot(m_game.sideToMove())] = Analysis();
     setComment(line);
-    clockMoveMade(m_game.moveNumber(), mover);
+    m_clock->makeMove(m_game.moveNumber(), mover);
     boardView()->makeAnimatedMove(move);
 }
 
@@ -346,7 +301,7 @@ void MatchZerezTab::setComment(const Analysis &line)
         int budget;
         int used;
         if (control.isTimeEnabled()) {
-            budget = clockMsLeft(mover);
+            budget = m_clock->milisecondsLeft(mover);
             used = m_thinkStartMs - budget;
         } else {
             budget = control.moveTime();
@@ -365,7 +320,7 @@ void MatchZerezTab::setComment(const Analysis &line)
         }
     }
     if (Services::configuration()->boolValue(Configuration::engineMatchSaveClock) && control.isTimeEnabled()) {
-        const QString clock = PgnComment::clockToString(clockMsLeft(mover));
+        const QString clock = PgnComment::clockToString(m_clock->milisecondsLeft(mover));
         const QString comment = m_game.comment();
         m_game.setComment(comment.isEmpty() ? clock : comment + QLatin1Char(' ') + clock);
     }
@@ -409,7 +364,7 @@ void MatchZerezTab::forfeit(Color color, bool flagFell)
     if (flagFell)
         m_game.addNag(color == White ? Nag(138) : Nag(139));
     else
-        stopClocks();
+        m_clock->stop();
     m_awaitedMove = NoColor;
     --m_startedEngines;
     const Color other = oppositeColor(color);
@@ -424,7 +379,7 @@ void MatchZerezTab::onEngineCrashed(Engine *engine)
     if (color == NoColor)
         return;
     m_match.end();
-    stopClocks();
+    m_clock->stop();
     m_awaitedMove = NoColor;
     if (m_game.result() == ResultUnknown) {
         const Color other = oppositeColor(color);

@@ -13,7 +13,7 @@
 #include <results.h>
 
 class BookInterface;
-class Clocks;
+class ClockExplorer;
 class Engine;
 class MatchEvaluationExplorer;
 class QTimer;
@@ -40,7 +40,7 @@ public:
     BookInterface *book(Color color) const { return m_books[color == Black ? 1 : 0]; }
     MatchEvaluationExplorer *chart() const { return m_chart; }
     const EvaluationHistory &evaluations(Color color) const { return m_evaluations[color == Black ? 1 : 0]; }
-    Clocks *clocks() const { return m_clocks; }
+    ClockExplorer *clock() const { return m_clock; }
 
 signals:
     void gameStarted(const QString &white, const QString &black);
@@ -81,16 +81,6 @@ private:
     Color colorOf(const QObject *engine) const;
     TimeControl timeControl() const;
 
-    // The clock calls in one place.
-    void setClockTimeControl(const TimeControl &control);
-    void startClock(Color color);
-    void stopClocks();
-    bool isClockRunning(Color color) const;
-    int clockMsLeft(Color color) const;
-    QString engineTimeString(int moveNumber) const;
-    void clockMoveMade(int moveNumber, Color color);
-    double animationSpeedup() const;
-
     Match m_match;
     Engine *m_engines[2] = {nullptr, nullptr};
     int m_startedEngines = 0;
@@ -98,7 +88,7 @@ private:
     int m_thinkStartMs = 0;
     int m_bookMisses[2] = {0, 0};
     bool m_paused = false;
-    Clocks *m_clocks;
+    ClockExplorer *m_clock;
     MatchEvaluationExplorer *m_chart;
     BookInterface *m_books[2];
     QTimer *m_bookTimeout;

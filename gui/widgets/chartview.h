@@ -32,6 +32,8 @@ public:
     void addPoint(int x, int y, const QString &label, const QString &toolTip);
     void clear();
     void setYRange(int minimum, int maximum, int step);
+    int yMinimum() const { return m_yMinimum; }
+    int yMaximum() const { return m_yMaximum; }
     void setBrush(const QBrush &brush) { m_brush = brush; }
     QBrush brush() const { return m_brush; }
     void setLineColor(const QColor &color) { m_lineColor = color; }

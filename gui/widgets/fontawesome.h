@@ -19,6 +19,7 @@ enum FontAwesomeIcon : char16_t {
     IconCheck = 0xF00C,
     IconClose = 0xF00D,
     IconCog = 0xF013,
+    IconRefresh = 0xF021,
     IconLock = 0xF023,
     IconArrowUp = 0xF062,
     IconPlus = 0xF067,

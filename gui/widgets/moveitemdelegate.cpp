@@ -36,6 +36,13 @@ void MoveItemDelegate::configure()
         m_formatter = std::make_unique<MoveFormatterWrapper>(PieceFormat(format));
     else if (m_formatter->pieceFormat() != format)
         m_formatter->setPieceFormat(format);
+    if (format == FigurineFormat)
+        FigurineMoveFormatter::loadFont();
+}
+
+int MoveItemDelegate::pieceFormat() const
+{
+    return m_formatter->pieceFormat();
 }
 
 int MoveItemDelegate::findPiece(const QString &text) const
@@ -99,8 +106,9 @@ void MoveItemDelegate::drawDisplay(QPainter *painter, const QStyleOptionViewItem
     const int x = area.left() + before.width() - pixelAdjustment(letter);
     // The glyph at the row's size, so that it stands as high as the letters around it.
     QFont figurineFont(FigurineMoveFormatter::fontFamily());
-    figurineFont.setPointSizeF(option.font.pointSizeF());
-    if (option.font.pointSizeF() <= 0)
+    if (option.font.pointSizeF() > 0)
+        figurineFont.setPointSizeF(option.font.pointSizeF());
+    else
         figurineFont.setPixelSize(option.font.pixelSize());
     painter->setFont(figurineFont);
     const QFontMetrics figurineMetrics(figurineFont);
@@ -108,7 +116,8 @@ void MoveItemDelegate::drawDisplay(QPainter *painter, const QStyleOptionViewItem
     const QString glyph(figurineSymbol(letter));
     const int lineTop = option.fontMetrics.boundingRect(area, int(alignment), text).top();
     const int baseline = lineTop + option.fontMetrics.ascent();
-    painter->drawText(QPoint(x, baseline), glyph);
+    const QRect glyphArea(QPoint(x, baseline - figurineMetrics.ascent()), area.bottomRight());
+    drawText(painter, glyphArea, (alignment & Qt::AlignHorizontal_Mask) | Qt::AlignTop, glyph);
     const int after = x + figurineMetrics.horizontalAdvance(glyph);
     painter->setFont(option.font);
     drawText(painter, QRect(QPoint(after, row.top()), area.bottomRight()), alignment, text.mid(at + 1));

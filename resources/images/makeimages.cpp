@@ -258,6 +258,7 @@ constexpr Icon Icons[] = {
     {"history", 0xF1DA}, // history
     {"move_now", 0xF0E7}, // bolt
     {"forward", 0xF04E}, // forward
+    {"calendar", 0xF073}, // calendar
     {"reload", 0xF021}, // refresh
     {"tree", 0xF0E8}, // sitemap
     {"evaluation", 0xF201}, // line-chart
@@ -266,6 +267,7 @@ constexpr Icon Icons[] = {
     {"star", 0xF005}, // star
     {"engine_settings", 0xF1DE}, // sliders
     {"save", 0xF0C7}, // floppy-o
+    {"calendar", 0xF073}, // calendar
 };
 
 QImage iconImage(const QRawFont &font, char16_t glyph, int side)

@@ -4,6 +4,7 @@
 #include <annotationsearch.h>
 #include <headersearch.h>
 #include <positionsearch.h>
+#include <playerinfo.h>
 #include <quicksearch.h>
 
 #include <indexfile.h>
@@ -98,4 +99,60 @@ TEST_F(QuickSearches, PartsSearchWithinEachOther)
     quick.setQuery(QStringLiteral("Kasparov comment:x"));
     quick.execute(all, quick.mode());
     EXPECT_EQ(quick.error(), QStringLiteral("Search index is not ready yet"));
+}
+
+TEST_F(QuickSearches, EscapesKeepQuotesAndBackslashesInNames)
+{
+    QuickSearch quick;
+    const struct
+    {
+        QString query;
+        QStringList tokens;
+    } cases[] = {
+        {QStringLiteral("White:\"O\\\"Neil, Sean!\" 1-0"), {QStringLiteral("White:O\"Neil, Sean!"), QStringLiteral("1-0")}},
+        {QStringLiteral("Black:\"a\\\\b\""), {QStringLiteral("Black:a\\b")}},
+        {QStringLiteral("\"Kasparov, Garry\" tail\\"), {QStringLiteral("Kasparov, Garry"), QStringLiteral("tail\\")}},
+        {QStringLiteral("Elo:2500, 2600"), {QStringLiteral("Elo:2500, 2600")}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(quick.splitQuery(c.query), c.tokens) << c.query.toStdString();
+
+    // The quick search hands a name with a quote to the header search intact.
+    const auto database = headerFixture();
+    const auto parts = quick.createSearch(QStringLiteral("White:\"O\\\"Neil!\""), GameSet::allGames(database.get()));
+    ASSERT_EQ(parts.size(), 1u);
+    const auto conditions = static_cast<HeaderSearch *>(parts.front().get())->conditions();
+    ASSERT_EQ(conditions.size(), 1);
+    EXPECT_EQ(conditions[0].tag(), QStringLiteral("White"));
+    EXPECT_TRUE(conditions[0].valueList().join(QString()).contains(QStringLiteral("O\"Neil")))
+        << conditions[0].valueList().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(QuickSearches, NamesHoldingQuotesAndBackslashesFindExactlyTheirGames)
+{
+    const auto database = importText(QStringLiteral(
+        "[White \"O\\\"Neil, Pat\"]\n[Black \"Back\\\\slash\"]\n[Result \"1-0\"]\n\n1. e4 e5 1-0\n\n"
+        "[White \"Back\\\\slash\"]\n[Black \"O\\\"Neil, Pat\"]\n[Result \"1/2-1/2\"]\n\n1. d4 d5 1/2-1/2\n\n"
+        "[White \"O Neil, Pat\"]\n[Black \"Backslash\"]\n[Result \"0-1\"]\n\n1. c4 c5 0-1\n\n"));
+    ASSERT_EQ(database->size(), 3);
+    const QString quote = QStringLiteral("O\"Neil, Pat");
+    const QString slash = QStringLiteral("Back\\slash");
+    const struct
+    {
+        QString query;
+        QList<int> games;
+    } cases[] = {
+        {PlayerInfo::nameQuery(QStringLiteral("White"), quote), {1}},
+        {PlayerInfo::nameQuery(QStringLiteral("Black"), quote), {2}},
+        {QStringLiteral("ignorecolor ") + PlayerInfo::nameQuery(QStringLiteral("White"), quote), {1, 2}},
+        {PlayerInfo::nameQuery(QStringLiteral("White"), slash), {2}},
+        {PlayerInfo::nameQuery(QStringLiteral("Black"), slash) + QStringLiteral(" Result:1-0"), {1}},
+        {PlayerInfo::nameQuery(QStringLiteral("White"), slash) + QStringLiteral(" Result:½-½"), {2}},
+        {PlayerInfo::nameQuery(QStringLiteral("White"), slash) + QStringLiteral(" Result:1/2-1/2"), {2}},
+    };
+    for (const auto &c : cases) {
+        QuickSearch quick;
+        quick.setQuery(c.query);
+        EXPECT_EQ(sorted(quick.execute(database.get())), c.games) << qPrintable(c.query);
+    }
 }

@@ -80,6 +80,10 @@ TEST(SearchTokens, SplitsAtWhiteSpaceOutsideQuotesAndNotAfterCommas)
         {QStringLiteral("a\tb") + QChar(160) + QStringLiteral("c") + QChar(133) + QStringLiteral("d"),
             {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")}},
         {QStringLiteral("  "), {}},
+        // A backslash escapes a quote or a backslash, inside quotes or not; before any
+        // other character it is itself.
+        {QStringLiteral("White:\"O\\\"Neil, J\\\\x\" b"), {QStringLiteral("White:O\"Neil, J\\x"), QStringLiteral("b")}},
+        {QStringLiteral("a\\\" b\\c"), {QStringLiteral("a\""), QStringLiteral("b\\c")}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(search.splitQuery(c.query), c.tokens) << qPrintable(c.query);
@@ -137,4 +141,17 @@ TEST(SearchQueryText, FuzzySquaresClearPawnsFromThePattern)
     fuzzy.enumeratePawns(cleared, tolerance);
     EXPECT_NE(cleared.whitePawns(), plain.whitePawns());
     EXPECT_NE(cleared.blackPawns(), plain.blackPawns());
+}
+
+TEST(SearchTokens, QuotedTextReadsBackAsOneToken)
+{
+    EvenGames search;
+    for (const QString &text : {QStringLiteral("Smith"), QStringLiteral("Smith, John"), QStringLiteral("O\"Neil \\ <&;"),
+             QStringLiteral("\"quoted\""), QStringLiteral("back\\slash\\")}) {
+        EXPECT_EQ(search.splitQuery(QStringLiteral("x ") + Search::quoted(text) + QStringLiteral(" y")),
+            QStringList({QStringLiteral("x"), text, QStringLiteral("y")}))
+            << qPrintable(text);
+    }
+    EXPECT_EQ(Search::quoted(QStringLiteral("Smith,John")), QStringLiteral("Smith,John"));
+    EXPECT_EQ(Search::quoted(QStringLiteral("a b")), QStringLiteral("\"a b\""));
 }

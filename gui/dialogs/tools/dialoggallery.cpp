@@ -17,10 +17,13 @@
 #include <runtimeinfo.h>
 #include <urldialog.h>
 #include <messagedialog.h>
+#include <pathdialog.h>
 #include <setupdialog.h>
 #include <boardpreview.h>
+#include <bookdialog.h>
 #include <calendardialog.h>
 #include <commentdialog.h>
+#include <editheaderdialog.h>
 #include <promotiondialog.h>
 #include <reorderdialog.h>
 #include <variationdialog.h>
@@ -509,6 +512,44 @@ int main(int argc, char *argv[])
         ReorderDialog reorder(&game, &tab);
         grabModal(QStringLiteral("reorderdialog"));
         reorder.exec();
+    }
+
+    // The header editor, each page, over a filled header.
+    {
+        TagList tags;
+        const char *pairs[][2] = {{"White", "Kasparov, Garry"}, {"Black", "Karpov, Anatoly"}, {"WhiteElo", "2740"},
+                                  {"BlackElo", "2705"}, {"Event", "World Championship 32nd"}, {"Site", "Moscow URS"},
+                                  {"Date", "1985.11.09"}, {"EventDate", "1985.09.03"}, {"Round", "24"}, {"ECO", "B85"},
+                                  {"Result", "1-0"}, {"Annotator", "Club trainer"}, {"Source", "Club library"}};
+        for (const auto &pair : pairs)
+            tags.setValue(QString::fromLatin1(pair[0]), QString::fromLatin1(pair[1]));
+        for (int page = 0; page < 2; ++page) {
+            EditHeaderDialog header(nullptr, 0, &window);
+            header.setTags(tags);
+            header.findChild<QTabWidget *>(QStringLiteral("tabWidget"))->setCurrentIndex(page);
+            grabModal(page == 0 ? QStringLiteral("editheaderdialog") : QStringLiteral("editheaderdialog-extra"));
+            header.exec();
+        }
+    }
+
+    // The path lists: the CTG books, and the tablebase folders of a path field.
+    {
+        QStringList books;
+        for (const char *name : {"Books/Modern openings.ctg", "Books/Club repertoire.ctg", "Books/Endgame studies.ctg"}) {
+            const QString path = fixtures.filePath(QString::fromLatin1(name));
+            QDir().mkpath(QFileInfo(path).path());
+            QFile(path).open(QIODevice::WriteOnly);
+            books.append(path);
+        }
+        Services::configuration()->setValue(Configuration::bookFilenames, books);
+        BookDialog bookList(&window);
+        grabModal(QStringLiteral("bookdialog"));
+        bookList.exec();
+        PathDialog folders(&window);
+        folders.setFolderMode(true);
+        folders.setPaths({fixtures.filePath(QStringLiteral("Syzygy")), fixtures.filePath(QStringLiteral("Endgames"))});
+        grabModal(QStringLiteral("pathdialog-folders"));
+        folders.exec();
     }
 
     return g_failures == 0 ? 0 : 1;

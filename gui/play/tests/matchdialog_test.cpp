@@ -20,6 +20,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
 using namespace shelltest;
@@ -231,6 +233,31 @@ TEST_F(MatchDialogTest, CurrentStartNeedsAGameAndSettingsRoundTrip)
         EXPECT_TRUE(ShellMessages::shownTexts().contains(QStringLiteral("Current position is final and cannot be played")));
     }
     EXPECT_EQ(Services::configuration()->textValue(Configuration::engineMatchTitle), QStringLiteral("My %n"));
+}
+
+// Under Xvfb with TQP_SCREENSHOTS set, both pages are saved there for a look by eye.
+TEST_F(MatchDialogTest, Screenshots)
+{
+    const QString folder = qEnvironmentVariable("TQP_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "TQP_SCREENSHOTS not set";
+    EngineData limited = record(QStringLiteral("Stockfish"), 0, 0, true);
+    setEngines({limited, record(QStringLiteral("DeepTorvex 15.4"))});
+    const QString file = writeDatabase(path(QStringLiteral("openings.tqp")),
+            {makeGame(QStringLiteral("W1"), QStringLiteral("B1"), QStringLiteral("e4 e5 Nf3"))});
+    std::unique_ptr<Database> database(openDatabase(file));
+    MatchDialog dialog(nullptr);
+    dialog.addDatabase(database.get(), true);
+    choose(dialog, 0, 1);
+    dialog.eloCheck(White)->setChecked(true);
+    setMode(dialog, MatchDialog::Subsequent);
+    dialog.show();
+    dialog.positionChanged();
+    QTest::qWait(100);
+    dialog.grab().save(folder + QStringLiteral("/matchdialog-basic.png"));
+    dialog.tabWidget()->setCurrentIndex(1);
+    QTest::qWait(100);
+    dialog.grab().save(folder + QStringLiteral("/matchdialog-advanced.png"));
 }
 
 } // namespace

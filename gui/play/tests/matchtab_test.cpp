@@ -3,6 +3,7 @@
 #include "matchzereztab.h"
 #include "matchevaluationexplorer.h"
 #include "matchevaluationwidget.h"
+#include "playtestsupport.h"
 #include "shelltestsupport.h"
 
 
@@ -14,7 +15,7 @@
 #include <nagset.h>
 #include <paths.h>
 #include <services.h>
-#include <test_paths.h>
+#include <shellmessages.h>
 
 #include <QDir>
 #include <QFile>
@@ -68,34 +69,6 @@ protected:
 };
 
 namespace {
-
-// Our engine takes its home from the password database; the preloaded library answers with a
-// temporary folder, so that its files stay out of the real home.
-void prepareEngineHome()
-{
-    static QTemporaryDir home;
-    QDir().mkpath(home.path() + QStringLiteral("/Documents/TORVEX Zerez"));
-    qputenv("TORVEX_TEST_HOME", QFile::encodeName(home.path()));
-    qputenv("LD_PRELOAD", QByteArray::fromStdString(testpaths::binDir() + "/libtorvex-testhome.so"));
-    QByteArray asan = qgetenv("ASAN_OPTIONS");
-    if (!asan.contains("verify_asan_link_order"))
-        qputenv("ASAN_OPTIONS", asan + (asan.isEmpty() ? "" : ":") + "verify_asan_link_order=0");
-}
-
-EngineData stockfish()
-{
-    EngineData data;
-    data.detectEngine(QStringLiteral("/usr/games/stockfish"));
-    return data;
-}
-
-EngineData torvex()
-{
-    prepareEngineHome();
-    EngineData data;
-    data.detectEngine(QString::fromStdString(testpaths::binDir()) + QStringLiteral("/DeepTorvex15.4-engine"));
-    return data;
-}
 
 QList<Game> storedEngineGames()
 {
@@ -218,8 +191,8 @@ TEST_F(MatchZerezTabTest, RealEnginesPlayAMatchToItsEnd)
     Services::configuration()->setValue(Configuration::engineMatchSaveClock, true);
     Services::configuration()->setValue(Configuration::engineMatchAdjudication, true);
     Match match;
-    EngineData first = stockfish();
-    EngineData second = torvex();
+    EngineData first = playtest::stockfish();
+    EngineData second = playtest::torvex();
     ASSERT_TRUE(first.isValid() && second.isValid());
     first.setLabel(QStringLiteral("Stockfish"));
     second.setLabel(QStringLiteral("Torvex"));
@@ -236,6 +209,11 @@ TEST_F(MatchZerezTabTest, RealEnginesPlayAMatchToItsEnd)
     QSignalSpy saved(&tab, &MatchZerezTab::gameSaved);
     QSignalSpy started(&tab, &MatchZerezTab::gameStarted);
     tab.startMatch(match);
+    // Under Xvfb with TQP_SCREENSHOTS set, the tab during game 2 is saved there for a look by eye.
+    if (const QString folder = qEnvironmentVariable("TQP_SCREENSHOTS"); !folder.isEmpty()) {
+        QTest::qWaitFor([&] { return started.size() == 2 && tab.game().plyCount() >= 24; }, 120000);
+        tab.grab().save(folder + QStringLiteral("/matchtab.png"));
+    }
     ASSERT_TRUE(QTest::qWaitFor([&] { return saved.size() == 2; }, 120000)) << tab.windowTitle().toStdString();
     EXPECT_EQ(started.at(0).at(0).toString(), QStringLiteral("Stockfish"));
     EXPECT_EQ(started.at(1).at(0).toString(), QStringLiteral("Torvex"));
@@ -277,4 +255,36 @@ TEST_F(MatchZerezTabTest, RealEnginesPlayAMatchToItsEnd)
                                                      .arg(stored.score(White), 0, 'g', -1)
                                                      .arg(stored.score(Black), 0, 'g', -1)))
             << tab.windowTitle().toStdString();
+}
+
+// An engine that dies when asked to move ends the match: the game is scored by its own number
+// (game 1: the first engine played White) and saved, and the box names the engine escaped.
+TEST_F(MatchZerezTabTest, AnEngineCrashEndsTheMatchAndScoresTheGameBeingPlayed)
+{
+    Match match;
+    EngineData first = playtest::stockfish();
+    EngineData second = playtest::fakeEngine(QStringLiteral("crash-on-go"));
+    second.setLabel(QStringLiteral("Fake <b>"));
+    match.setEngine(White, first);
+    match.setEngine(Black, second);
+    match.setTotalGames(2);
+    match.setSwapColors(true);
+    match.setTimeControl(QStringLiteral("60"));
+    MatchZerezTab tab;
+    QSignalSpy saved(&tab, &MatchZerezTab::gameSaved);
+    ShellMessages::script({QVariant()});
+    tab.startMatch(match);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.size() == 1; }, 60000));
+    EXPECT_EQ(tab.windowTitle(), QStringLiteral("Stockfish - Fake <b> 1:0 (+1)"));
+    EXPECT_EQ(ShellMessages::shownTexts(), QStringList{QStringLiteral("Engine <b>Fake &lt;b&gt;</b> has unexpectedly quit.")});
+    const QList<Game> games = storedEngineGames();
+    ASSERT_EQ(games.size(), 1);
+    EXPECT_EQ(games[0].result(), WhiteWins);
+    EXPECT_EQ(games[0].plyCount(), 1);
+    // No second game follows.
+    QTest::qWait(200);
+    EXPECT_EQ(saved.size(), 1);
+    EXPECT_TRUE(tab.match().isLastGame());
+    qunsetenv("FAKE_UCI_MODE");
+    qunsetenv("FAKE_UCI_BESTMOVE");
 }

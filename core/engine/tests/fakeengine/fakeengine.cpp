@@ -9,7 +9,8 @@
 // the end of input), garbage (malformed, oversized and unterminated lines, CRLF, non-ASCII
 // bytes), banner (its name only inside a banner line), echo (answers every line with
 // "got <hex of its bytes>"; "emit <hex>" prints those bytes, "flood <n>" prints n bytes without
-// a line end, then a line end and "after", "crash" aborts).
+// a line end, then a line end and "after", "crash" aborts), mute (answers "uci" and "isready",
+// never a search nor "stop": its moves come from the test).
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -166,6 +167,8 @@ int main(int argc, char **argv)
             return 0;
         }
         if (g_mode == "silent")
+            continue;
+        if (g_mode == "mute" && (command.rfind("go", 0) == 0 || command == "stop"))
             continue;
         if (command == "uci") {
             if (g_mode == "chatter") {

@@ -1,0 +1,183 @@
+#include "clockexplorer.h"
+#include "mainwindow.h"
+#include "playtestsupport.h"
+#include "shellmessages.h"
+#include "tests/faketab.h"
+#include "zereztabwidget.h"
+
+#include <applicationenvironment.h>
+#include <enginelist.h>
+#include <paths.h>
+#include <services.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFile>
+#include <QMenu>
+#include <QSettings>
+#include <QTimer>
+
+using namespace playtest;
+using namespace shelltest;
+
+namespace {
+
+// A tab with a given number of checked games.
+class SelectingTab : public FakeTab
+{
+public:
+    SelectingTab(int count)
+        : FakeTab(1)
+        , count(count)
+    { }
+    int selectedGameCount() const override { return count; }
+    int count;
+};
+
+// Folders the program opens, caught instead of starting a file browser.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl &url) { urls.append(url); }
+};
+
+class MainWindowPlayTest : public ShellTest
+{
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        QSettings().remove(EngineList::settingsGroup);
+        apptest::setSetting(Configuration::gamePlayBook, QString());
+    }
+    void TearDown() override
+    {
+        QSettings().remove(EngineList::settingsGroup);
+        ShellTest::TearDown();
+    }
+
+    static QAction *entry(MainWindow &window, const char *text) { return window.form().entry(QString::fromUtf8(text)); }
+    static QMenu *menu(MainWindow &window, const char *name) { return window.form().menu(QString::fromLatin1(name)); }
+    static PlayZerezTab *playTab(MainWindow &window)
+    {
+        for (int i = 0; i < window.tabWidget()->count(); ++i)
+            if (auto *tab = qobject_cast<PlayZerezTab *>(window.tabWidget()->tab(i)))
+                return tab;
+        return nullptr;
+    }
+};
+
+} // namespace
+
+TEST_F(MainWindowPlayTest, MenusFollowTheTabAndTheClipboard)
+{
+    MainWindow window;
+    QAction *copy = entry(window, "Current game");
+    emit menu(window, "menuCopy")->aboutToShow();
+    EXPECT_EQ(copy->text(), QStringLiteral("Current game"));
+    for (const int count : {0, 1, 25}) {
+        auto *tab = new SelectingTab(count);
+        window.addTab(tab, -1);
+        emit menu(window, "menuCopy")->aboutToShow();
+        EXPECT_EQ(copy->text(), count < 2 ? QStringLiteral("Current game") : QStringLiteral("25 selected games"));
+    }
+
+    QApplication::clipboard()->clear();
+    QMenu *paste = menu(window, "menuPaste");
+    emit paste->aboutToShow();
+    emit paste->aboutToHide();
+    EXPECT_TRUE(entry(window, "&Game or position")->isEnabled());
+    EXPECT_TRUE(entry(window, "&Merge with current game")->isEnabled());
+}
+
+TEST_F(MainWindowPlayTest, TheSettingsCommands)
+{
+    MainWindow window;
+    // Without a tab: the setting changes, no notice.
+    entry(window, "Use default settings next time")->trigger();
+    EXPECT_EQ(Services::configuration()->intValue(Configuration::advancedSkipConfiguration), 1);
+
+    apptest::setSetting(Configuration::advancedSkipConfiguration, 0);
+    ShellMessages::script({false});
+    entry(window, "Reset all settings")->trigger();
+    EXPECT_EQ(ShellMessages::shownTexts(), QStringList {QStringLiteral("You will lose all your settings. Are you sure?")});
+    EXPECT_EQ(Services::configuration()->intValue(Configuration::advancedSkipConfiguration), 0);
+
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    entry(window, "Export settings to file")->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    EXPECT_TRUE(QFile::exists(Paths::logDirectory() + QStringLiteral("/settings.ini")));
+    ASSERT_EQ(catcher.urls.size(), 1);
+    EXPECT_EQ(catcher.urls.at(0).toLocalFile(), Paths::logDirectory());
+}
+
+TEST_F(MainWindowPlayTest, AGameLeftAtQuitIsResumedAtTheNextStart)
+{
+    EngineList engines;
+    engines.append(stockfish());
+    engines.save(EngineList::settingsGroup);
+    apptest::setSetting(Configuration::gamePlayEngine, QStringLiteral("Stockfish"));
+    apptest::setSetting(Configuration::gamePlayColor, 1);
+    apptest::setSetting(Configuration::gamePlayTimeControl, QStringLiteral("120"));
+    apptest::setSetting(Configuration::gamePlayPondering, true);
+    int whiteLeft = 0;
+    {
+        MainWindow window;
+        window.ready();
+        QTimer::singleShot(0, [] {
+            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                dialog->accept();
+        });
+        window.handleAction(Action(ActionKey::PlayAGame));
+        PlayZerezTab *tab = playTab(window);
+        ASSERT_NE(tab, nullptr);
+        EXPECT_EQ(window.tabWidget()->currentTab(), tab);
+        ASSERT_TRUE(waitFor([tab] { return tab->isPlayerToMove() && tab->game().plyCount() == 1; }));
+        ASSERT_TRUE(waitFor([tab] { return tab->engine()->isPondering(); }));
+        tab->clockPanel()->stop();
+        whiteLeft = tab->clockPanel()->milisecondsLeft(White);
+        EXPECT_LT(whiteLeft, 120000);
+        window.close();
+    }
+    EXPECT_FALSE(Services::configuration()->textValue(Configuration::gamePlayGame).isEmpty());
+    apptest::setSetting(Configuration::quitting, false);
+
+    MainWindow window;
+    window.ready();
+    PlayZerezTab *tab = playTab(window);
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab->playerColor(), Black);
+    EXPECT_EQ(tab->game().plyCount(), 1);
+    EXPECT_EQ(tab->clockPanel()->milisecondsLeft(White), whiteLeft);
+    EXPECT_EQ(tab->clockPanel()->milisecondsLeft(Black), 120000);
+    ASSERT_TRUE(waitFor([tab] { return tab->engine()->state() >= Engine::Ready; }));
+    EXPECT_TRUE(tab->engine()->isPonderingEnabled());
+
+    // Closing the tab drops the stored game.
+    window.tabWidget()->setCurrentWidget(tab);
+    window.handleAction(Action(ActionKey::CloseTab));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(playTab(window), nullptr);
+    EXPECT_TRUE(Services::configuration()->textValue(Configuration::gamePlayGame).isEmpty());
+}
+
+TEST_F(MainWindowPlayTest, WithoutEnginesTheStoredGameWaits)
+{
+    const QString stored = QStringLiteral("[White \"Tester\"]\n[Black \"Stockfish\"]\n[Human \"White\"]\n[TimeControl \"60\"]\n\n1. e4 *\n");
+    apptest::setSetting(Configuration::gamePlayGame, stored);
+    MainWindow window;
+    window.ready();
+    EXPECT_EQ(playTab(window), nullptr);
+    EXPECT_EQ(Services::configuration()->textValue(Configuration::gamePlayGame), stored);
+}
+
+#include "mainwindowplay_test.moc"

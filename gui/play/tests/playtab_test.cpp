@@ -1,0 +1,343 @@
+#include "clockexplorer.h"
+#include "playtestsupport.h"
+#include "saveexplorer.h"
+#include "shellmessages.h"
+
+#include <bookinterface.h>
+#include <gameviewexplorer.h>
+#include <movedata.h>
+#include <notification.h>
+#include <os.h>
+#include <paths.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTimer>
+
+using namespace playtest;
+using namespace shelltest;
+
+namespace {
+
+class PlayTabTest : public PlayTest
+{
+protected:
+
+    // A shown tab running the game against the engine, its engine ready.
+    void play(const Game &game, const EngineData &engine)
+    {
+        tab = std::make_unique<PlayZerezTab>();
+        tab->resize(900, 600);
+        tab->show();
+        ASSERT_TRUE(tab->start(game, engine));
+        ASSERT_TRUE(waitFor([this] { return tab->engine()->state() >= Engine::Ready; }));
+    }
+    bool sent(const QString &line) const { return sentLines(*tab).contains(line); }
+    bool sentStarting(const QString &start) const
+    {
+        for (const QString &line : sentLines(*tab))
+            if (line.startsWith(start))
+                return true;
+        return false;
+    }
+    QString notice() const
+    {
+        auto *bubble = tab->window()->findChild<Notification *>();
+        return bubble ? bubble->label()->text() : QString();
+    }
+    // The user's move as the board view gives it.
+    void userMove(const QString &san) { emit tab->boardView()->moveMade(tab->game().position().parseMove(san), Qt::NoModifier); }
+    // The engine's line for the current position, with a score from its side.
+    void engineLine(const QString &moves, int score)
+    {
+        Board board = tab->game().position();
+        QStringList uci;
+        for (const QString &text : moves.split(QLatin1Char(' '))) {
+            const Move move = board.parseMove(text);
+            uci << move.toAlgebraic();
+            board.doMove(move);
+        }
+        Analysis line;
+        line.fromString(QStringLiteral("info depth 20 score cp %1 pv %2").arg(score).arg(uci.join(QLatin1Char(' '))),
+            tab->game().position());
+        emit tab->engine()->analysisUpdated(line);
+    }
+    bool playerToMoveWithBoardFree() const { return tab->isPlayerToMove() && !tab->boardView()->isAnimated(); }
+
+};
+
+// A book answer of one move and so many games.
+MoveDataList bookAnswer(const Board &board, const QString &san, int games)
+{
+    MoveData row(board.parseMove(san));
+    row.setResult(WhiteWins, games);
+    return MoveDataList {row};
+}
+
+} // namespace
+
+TEST_F(PlayTabTest, SetUpFromTheTagsAndTheEnginesOwnBookOnRequest)
+{
+    const int sleeping = OS::sleepRequests();
+    apptest::setSetting(Configuration::gamePlayBook, QStringLiteral("internal:"));
+    Game game = setup(Black, QStringLiteral("60"), QString(), QStringLiteral("DeepTorvex 15.4"));
+    game.setTag(QStringLiteral("Human"), QStringLiteral("black"));
+    play(game, torvex());
+    EXPECT_EQ(OS::sleepRequests(), sleeping + 1);
+    EXPECT_EQ(tab->mode(), 4);
+    EXPECT_EQ(tab->windowTitle(), QStringLiteral("Playing game"));
+    EXPECT_EQ(tab->playerColor(), Black) << "only \"White\" makes the user White";
+    EXPECT_TRUE(tab->isFlipped());
+    EXPECT_TRUE(tab->game().tag(QStringLiteral("Human")).isEmpty());
+    EXPECT_EQ(tab->engineRating(), 2800);
+    EXPECT_EQ(tab->bookLimit(), 0) << "the engine's book, none of ours";
+    // The engine opens at once on its own clock.
+    ASSERT_TRUE(waitFor([this] { return tab->game().plyCount() == 1 && playerToMoveWithBoardFree(); }));
+    EXPECT_TRUE(sent(QStringLiteral("setoption name OwnBook value true")));
+    EXPECT_TRUE(tab->clockPanel()->isClockRunning(Black));
+    tab.reset();
+    EXPECT_EQ(OS::sleepRequests(), sleeping);
+}
+
+TEST_F(PlayTabTest, AnEmptyBookSettingUsesNoBookAtAll)
+{
+    play(setup(Black, QStringLiteral("m200"), QString(), QStringLiteral("DeepTorvex 15.4")), torvex());
+    EXPECT_EQ(tab->bookLimit(), 0);
+    // The engine searches at once: no book was asked, and the engine's own stays off.
+    ASSERT_TRUE(waitFor([this] { return sentStarting(QStringLiteral("go ")); }));
+    EXPECT_FALSE(sent(QStringLiteral("setoption name OwnBook value true")));
+}
+
+TEST_F(PlayTabTest, AStrengthLimitedEnginesBookClosesEarlyOnlyForRareMoves)
+{
+    apptest::setSetting(Configuration::gamePlayBook, QStringLiteral("test:none"));
+    apptest::setSetting(Configuration::gamePlayLimit, 2);
+    // Elo 1600: 8 × 15 games is never below the chance (0..99); 8 × 1 game mostly is.
+    int closed[2] = {0, 0};
+    for (int run = 0; run < 2; ++run) {
+        const int games = run == 0 ? 15 : 1;
+        for (quint32 seed = 0; seed < 20; ++seed) {
+            Game game = setup(Black, QStringLiteral("m200"));
+            game.setTag(QStringLiteral("WhiteElo"), QStringLiteral("1600"));
+            play(game, fakeEngine(QStringLiteral("mute")));
+            ASSERT_EQ(tab->bookLimit(), 9999);
+            tab->seedRandom(seed);
+            emit tab->book()->moves(bookAnswer(tab->game().position(), QStringLiteral("e4"), games));
+            ASSERT_EQ(tab->game().plyCount(), 1) << "the book move is played";
+            QRandomGenerator same(seed);
+            const bool expectClosed = 8 * games < int(same.bounded(100));
+            EXPECT_EQ(tab->bookLimit() == 1, expectClosed) << seed;
+            closed[run] += tab->bookLimit() == 1 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(closed[0], 0);
+    EXPECT_GT(closed[1], 10);
+}
+
+TEST_F(PlayTabTest, ABookMoveThatIsNotLegalIsDroppedAndTheEngineAsked)
+{
+    apptest::setSetting(Configuration::gamePlayBook, QStringLiteral("test:none"));
+    play(setup(Black, QStringLiteral("m200")), stockfish());
+    MoveData row(Move::fromAlgebraic(QStringLiteral("e2e5")));
+    row.setResult(WhiteWins, 10);
+    emit tab->book()->moves(MoveDataList {row});
+    EXPECT_EQ(tab->game().plyCount(), 0);
+    ASSERT_TRUE(waitFor([this] { return tab->game().plyCount() == 1; }));
+    EXPECT_TRUE(sentStarting(QStringLiteral("go ")));
+}
+
+TEST_F(PlayTabTest, TakebackOnEitherTurnNeverGoesBehindTheStart)
+{
+    // The user as Black after the engine's first move: only that move can go.
+    play(setup(Black, QStringLiteral("m200")), stockfish());
+    ASSERT_TRUE(waitFor([this] { return playerToMoveWithBoardFree(); }));
+    tab->handleAction(Action(ActionKey::TakeBackMove));
+    EXPECT_EQ(tab->game().plyCount(), 0);
+    EXPECT_FALSE(tab->game().move().isNullMove());
+    // The engine is to move again and moves.
+    ASSERT_TRUE(waitFor([this] { return tab->game().plyCount() == 1 && playerToMoveWithBoardFree(); }));
+
+    // Two plies on the user's turn; on the engine's turn only the user's last move, and the
+    // engine is not asked again.
+    userMove(tab->game().sideToMove() == Black ? QStringLiteral("e5") : QStringLiteral("e4"));
+    ASSERT_TRUE(waitFor([this] { return tab->game().plyCount() == 3 && playerToMoveWithBoardFree(); }));
+    QSignalSpy taken(tab.get(), &PlayZerezTab::takebackExecuted);
+    tab->handleAction(Action(ActionKey::TakeBackMove));
+    EXPECT_EQ(tab->game().plyCount(), 1);
+    EXPECT_EQ(taken.size(), 1);
+    EXPECT_TRUE(tab->isPlayerToMove());
+    EXPECT_TRUE(tab->clockPanel()->isClockRunning(Black) || !tab->clockPanel()->timeControl().isTimeEnabled());
+
+    // Replay restores both plies and gives the turn back to the user.
+    tab->handleAction(Action(ActionKey::PlayLastMoveAgain));
+    EXPECT_EQ(tab->game().plyCount(), 3);
+    EXPECT_TRUE(tab->isPlayerToMove());
+    // A new move empties the replay stack: replay then only shows the engine's move again.
+    userMove(QStringLiteral("Nc6"));
+    ASSERT_TRUE(waitFor([this] { return tab->game().plyCount() == 5 && playerToMoveWithBoardFree(); }));
+    tab->handleAction(Action(ActionKey::PlayLastMoveAgain));
+    EXPECT_EQ(tab->game().plyCount(), 5);
+}
+
+TEST_F(PlayTabTest, TakebackOnTheEnginesTurnTakesOnlyTheUsersMove)
+{
+    play(setup(White, QStringLiteral("60")), fakeEngine(QStringLiteral("mute")));
+    userMove(QStringLiteral("e4"));
+    ASSERT_EQ(tab->game().plyCount(), 1);
+    ASSERT_TRUE(tab->isEngineToMove());
+    tab->handleAction(Action(ActionKey::TakeBackMove));
+    EXPECT_EQ(tab->game().plyCount(), 0);
+    EXPECT_TRUE(tab->isPlayerToMove());
+    EXPECT_FALSE(tab->boardView()->isLocked());
+    EXPECT_TRUE(tab->clockPanel()->isClockRunning(White));
+    EXPECT_EQ(tab->clockPanel()->milisecondsLeft(White), 60000);
+    // Nothing more to take back: nothing happens.
+    tab->handleAction(Action(ActionKey::TakeBackMove));
+    EXPECT_EQ(tab->game().plyCount(), 0);
+}
+
+TEST_F(PlayTabTest, SwappingSidesHandsTheMoveToTheEngine)
+{
+    play(setup(White, QStringLiteral("m200")), stockfish());
+    ShellMessages::script({true});
+    tab->handleAction(Action(ActionKey::SwapColors));
+    EXPECT_EQ(ShellMessages::shownTexts(), QStringList {QStringLiteral("Do you want to switch sides?")});
+    EXPECT_EQ(tab->playerColor(), Black);
+    EXPECT_EQ(tab->game().tag(QStringLiteral("White")), QStringLiteral("Stockfish"));
+    EXPECT_EQ(tab->game().tag(QStringLiteral("Black")), QStringLiteral("Tester"));
+    EXPECT_TRUE(tab->isFlipped());
+    ASSERT_TRUE(waitFor([this] { return tab->game().plyCount() == 1; }));
+
+    ShellMessages::script({false});
+    tab->handleAction(Action(ActionKey::SwapColors));
+    EXPECT_EQ(tab->playerColor(), Black);
+}
+
+TEST_F(PlayTabTest, MatingTheEngineWinsAndItsLaterCrashChangesNothing)
+{
+    Game game = setup(White, QStringLiteral("60"));
+    game.setStartingBoard(Board(QStringLiteral("6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1")));
+    play(game, fakeEngine(QStringLiteral("mute")));
+    userMove(QStringLiteral("Ra8#"));
+    EXPECT_EQ(tab->game().result(), WhiteWins);
+    EXPECT_EQ(notice(), QStringLiteral("Checkmate: you won."));
+    EXPECT_EQ(tab->savePanel()->result(), WhiteWins);
+    EXPECT_FALSE(tab->clockPanel()->isClockRunning());
+    // Actions on a finished game only say so.
+    tab->handleAction(Action(ActionKey::ShowHint));
+    EXPECT_EQ(notice(), QStringLiteral("This game is finished."));
+
+    emit tab->engine()->exited();
+    EXPECT_EQ(tab->game().result(), WhiteWins);
+    EXPECT_FALSE(tab->game().comment().contains(QStringLiteral("quit")));
+}
+
+TEST_F(PlayTabTest, AFallenFlagAgainstALoneKingIsADraw)
+{
+    ShellMessages::script({true});
+    Game game = setup(White, QStringLiteral("60"));
+    game.setStartingBoard(Board(QStringLiteral("4k3/4q3/8/8/8/8/8/4K3 w - - 0 1")));
+    play(game, fakeEngine(QStringLiteral("mute")));
+    userMove(QStringLiteral("Kd1"));
+    ASSERT_TRUE(tab->clockPanel()->isClockRunning(Black));
+    tab->clockPanel()->setTime(Black, 0);
+    tab->clockPanel()->clocks()->checkTime();
+    EXPECT_EQ(ShellMessages::shownTexts(), QStringList {QStringLiteral("The engine has overstepped the time limit.")});
+    EXPECT_EQ(tab->game().result(), Draw) << "White has no mating material";
+}
+
+TEST_F(PlayTabTest, TheUserPlaysOnAfterTakingExtraTime)
+{
+    play(setup(White, QStringLiteral("60")), fakeEngine(QStringLiteral("mute")));
+    QTimer::singleShot(0, [] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            dialog->findChild<QSpinBox *>(QStringLiteral("timeSpin"))->setValue(5);
+            dialog->accept();
+        }
+    });
+    tab->clockPanel()->setTime(White, 0);
+    tab->clockPanel()->clocks()->checkTime();
+    EXPECT_EQ(tab->game().result(), ResultUnknown);
+    userMove(QStringLiteral("e4"));
+    EXPECT_EQ(tab->game().plyCount(), 1) << "the added time lifts the fallen flag";
+}
+
+TEST_F(PlayTabTest, TheScriptedEnginesIllegalMoveAndCrashLoseTheGame)
+{
+    play(setup(Black, QStringLiteral("m200")), fakeEngine(QStringLiteral("normal"), QStringLiteral("e2e5")));
+    ASSERT_TRUE(waitFor([this] { return tab->game().result() != ResultUnknown; }));
+    EXPECT_EQ(tab->game().result(), BlackWins);
+    EXPECT_EQ(tab->game().precomment(0), QStringLiteral("Illegal move: e2e5"));
+    EXPECT_TRUE(tab->game().nags(0).isEmpty()) << "the flag did not fall";
+
+    ShellMessages::script({});
+    play(setup(White, QStringLiteral("m200")), fakeEngine(QStringLiteral("crash-on-go")));
+    userMove(QStringLiteral("d4"));
+    ASSERT_TRUE(waitFor([this] { return tab->game().result() != ResultUnknown; }));
+    EXPECT_EQ(tab->game().result(), WhiteWins);
+    EXPECT_EQ(tab->game().comment(), QStringLiteral("Engine has unexpectedly quit."));
+}
+
+TEST_F(PlayTabTest, TheEngineResignsOnlyAfterTenPliesAndNeverAgainOncePlayedOn)
+{
+    // Black's engine is down a queen and a rook.
+    Game game = setup(White, QStringLiteral("m200"));
+    game.setStartingBoard(Board(QStringLiteral("4k3/pppp4/8/8/8/8/PPPP4/QR2K3 w - - 0 1")));
+    play(game, fakeEngine(QStringLiteral("mute")));
+    const QStringList moves = QStringLiteral("a3 a6 b3 b6 c3 c6 d3 d6 Kd2 Kd7 Kc2 Kc7").split(QLatin1Char(' '));
+    for (const QString &move : moves) {
+        if (tab->isPlayerToMove()) {
+            userMove(move);
+        } else {
+            engineLine(move, -1500);
+            emit tab->engine()->bestMove(tab->game().position().parseMove(move));
+            ASSERT_TRUE(waitFor([this] { return playerToMoveWithBoardFree() || tab->game().result() != ResultUnknown; }));
+        }
+        if (tab->game().plyCount() < 10)
+            EXPECT_EQ(tab->game().result(), ResultUnknown) << tab->game().plyCount();
+        if (tab->game().result() != ResultUnknown)
+            break;
+    }
+    ASSERT_EQ(tab->game().result(), WhiteWins);
+    EXPECT_EQ(tab->game().plyCount(), 10);
+    EXPECT_EQ(notice(), QStringLiteral("The computer resigned, but make a move to keep playing."));
+    userMove(QStringLiteral("Kc2"));
+    EXPECT_EQ(tab->game().result(), ResultUnknown);
+    engineLine(QStringLiteral("Kc7"), -1500);
+    emit tab->engine()->bestMove(tab->game().position().parseMove(QStringLiteral("Kc7")));
+    ASSERT_TRUE(waitFor([this] { return playerToMoveWithBoardFree(); }));
+    EXPECT_EQ(tab->game().result(), ResultUnknown) << "no second resignation";
+}
+
+TEST_F(PlayTabTest, TournamentModeWritesTheLiveFileAndResumesPaused)
+{
+    apptest::setSetting(Configuration::tournamentMode, true);
+    play(setup(White, QStringLiteral("60")), fakeEngine(QStringLiteral("mute")));
+    EXPECT_EQ(tab->windowTitle(), QStringLiteral("Playing game [TM]"));
+    EXPECT_FALSE(tab->clockPanel()->forfeitWarning());
+    const QString live = Paths::liveDatabaseDirectory() + QStringLiteral("/tournament.pgn");
+    auto liveText = [&] {
+        QFile file(live);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    EXPECT_TRUE(liveText().contains(QStringLiteral("[White \"Tester\"]")));
+    userMove(QStringLiteral("e4"));
+    EXPECT_TRUE(liveText().contains(QStringLiteral("1.e4")));
+    emit tab->engine()->bestMove(tab->game().position().parseMove(QStringLiteral("e5")));
+    EXPECT_FALSE(tab->boardView()->isAnimated()) << "no animation in tournament mode";
+    EXPECT_TRUE(liveText().contains(QStringLiteral("1.e4 e5")));
+    // A flag falling is not the program's business in tournament mode.
+    tab->clockPanel()->setTime(White, 0);
+    tab->clockPanel()->clocks()->checkTime();
+    EXPECT_EQ(tab->game().result(), ResultUnknown);
+
+    // Resumed with the engine to move: paused.
+    Game resumed = setup(White, QStringLiteral("60"), QStringLiteral("e4"));
+    play(resumed, fakeEngine(QStringLiteral("mute")));
+    EXPECT_TRUE(tab->isPaused());
+    EXPECT_TRUE(tab->isActionChecked(ActionKey::PauseGame));
+    EXPECT_FALSE(sentStarting(QStringLiteral("go")));
+}
