@@ -171,7 +171,7 @@ void MatchZerezTab::nextMove()
         return;
     if (!m_game.atStart())
         playSound(MoveSound::humanMove(m_game.move()));
-    gameView()->updateMove();
+    gameView()->updateGame();
     const Color toMove = m_game.sideToMove();
     if (const Game::Status status = m_game.status(); status != Game::GoingOn) {
         if (status == Game::Checkmate)
