@@ -15,7 +15,11 @@
 #include <nagset.h>
 #include <paths.h>
 #include <services.h>
+#include <appenvironment.h>
+#include <clockexplorer.h>
 #include <shellmessages.h>
+#include <test_paths.h>
+#include <timecontrol.h>
 
 #include <QDir>
 #include <QFile>
@@ -61,6 +65,18 @@ protected:
     static Game &gameOf(MatchZerezTab &tab) { return tab.m_game; }
     // A best move from nobody: a late report of an engine no longer asked.
     static void lateMove(MatchZerezTab &tab, Move move) { tab.onEngineMove(move); }
+    // The comment the tab writes after `san` when the mover's clock went from `startMs` to `leftMs`.
+    static QString commentAfter(MatchZerezTab &tab, const QString &san, const QString &info, int startMs, int leftMs)
+    {
+        const Board before = tab.m_game.position();
+        Analysis line;
+        line.fromString(info, before);
+        tab.m_thinkStartMs = startMs;
+        tab.m_clock->setTime(before.sideToMove(), leftMs);
+        tab.m_game.addMove(san);
+        tab.setComment(line);
+        return tab.m_game.comment();
+    }
     static void deliverMove(MatchZerezTab &tab, Color color, Move move)
     {
         tab.m_awaitedMove = color;
@@ -182,6 +198,49 @@ TEST_F(MatchZerezTabTest, AnIllegalMoveForfeitsWithItsNoteAndNoNagAndLateMovesAr
     EXPECT_EQ(storedEngineGames().size(), 1);
 }
 
+TEST_F(MatchZerezTabTest, MoveCommentsCarryTimeEvaluationDepthAndClock)
+{
+    MatchZerezTab tab;
+    Match match = twoLabels(1, false);
+    match.setTimeControl(QStringLiteral("300"));
+    setMatch(tab, match);
+    tab.clock()->setTimeControl(TimeControl(QStringLiteral("300")));
+    apptest::setSetting(Configuration::engineMatchEvaluation, 1);
+    // Under a minute left: milliseconds; from a minute on: whole seconds.
+    EXPECT_EQ(commentAfter(tab, QStringLiteral("e4"), QStringLiteral("info depth 12 score cp 31 time 5250 pv e2e4 e7e5"), 50000, 44750),
+            QStringLiteral("[%emt 0:00:05.250] [%eval 31,12]"));
+    EXPECT_EQ(commentAfter(tab, QStringLiteral("e5"), QStringLiteral("info depth 9 score cp 20 pv e7e5"), 125250, 120000),
+            QStringLiteral("[%emt 0:00:05] [%eval -20,9]"));
+    apptest::setSetting(Configuration::engineMatchSaveClock, true);
+    EXPECT_EQ(commentAfter(tab, QStringLiteral("Nf3"), QStringLiteral("info depth 3 score cp 5 pv g1f3"), 90000, 89000),
+            QStringLiteral("[%emt 0:00:01] [%eval 5,3] [%clk 0:01:29]"));
+    // A line without moves gives no evaluation, only the clock.
+    EXPECT_EQ(commentAfter(tab, QStringLiteral("Nc6"), QStringLiteral("info depth 3 score cp 5"), 90000, 89000),
+            QStringLiteral("[%clk 0:01:29]"));
+    // Lines as variations: the comment goes after the variation's first move.
+    apptest::setSetting(Configuration::engineMatchSaveClock, false);
+    apptest::setSetting(Configuration::engineMatchEvaluation, 2);
+    EXPECT_EQ(commentAfter(tab, QStringLiteral("Bb5"), QStringLiteral("info depth 7 score cp 40 pv f1c4 g8f6"), 80000, 79000), QString());
+    const QString pgn = Clipboard::gamePgn(tab.game());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(\(\s*3\.Bc4 \{\[%emt 0:00:01\] \[%eval 40,7\]\}\s+3\.\.\.Nf6\s*\))"))
+                        .match(pgn)
+                        .hasMatch())
+            << pgn.toStdString();
+}
+
+TEST_F(MatchZerezTabTest, PausingWithIdleEnginesShowsThePauseGlyphAtOnce)
+{
+    MatchZerezTab tab;
+    setMatch(tab, twoLabels(1, false));
+    QSignalSpy status(&tab, &ZerezTab::statusChanged);
+    tab.handleAction(Action(ActionKey::PauseGame, 1));
+    tab.handleAction(Action(ActionKey::PauseGame, 1)); // no change
+    ASSERT_EQ(status.size(), 1);
+    EXPECT_EQ(status.at(0).at(0).value<FontAwesomeIcon>(), FontAwesomeIcon(0xF04C));
+    EXPECT_TRUE(tab.isPaused());
+    EXPECT_TRUE(tab.isActionChecked(ActionKey::PauseGame));
+}
+
 // Stockfish against our engine, colours swapped, a few seconds per game, evaluation comments and
 // clock times on: the games end, go to the engine-games database with their tags and comments,
 // and the title's score is the stored results'.
@@ -191,6 +250,9 @@ TEST_F(MatchZerezTabTest, RealEnginesPlayAMatchToItsEnd)
     Services::configuration()->setValue(Configuration::engineMatchSaveClock, true);
     Services::configuration()->setValue(Configuration::engineMatchAdjudication, true);
     Match match;
+    // The play tests' support finds our engine through TQP_BIN_DIR, which CTest does not pass on.
+    if (qEnvironmentVariableIsEmpty("TQP_BIN_DIR"))
+        qputenv("TQP_BIN_DIR", QByteArray::fromStdString(testpaths::binDir()));
     EngineData first = playtest::stockfish();
     EngineData second = playtest::torvex();
     ASSERT_TRUE(first.isValid() && second.isValid());
