@@ -452,8 +452,7 @@ void MainWindow::handleAction(const Action &action)
         playGame(action.key() == ActionKey::PlayCurrentPosition);
         return;
     case ActionKey::NewEngineMatch:
-        // Served by the match tab, which is not part of this build yet.
-        notify(tr("Not available yet"));
+        onStartEngineMatch();
         return;
     default:
         break;

@@ -64,6 +64,8 @@ public:
     void onNewDatabase();
     void onFileOpen();
     void onConfigure();
+    // Runs the match set-up dialog and opens a match tab for an accepted set-up.
+    void onStartEngineMatch();
     void onHelpAbout();
     void showLog();
     void reportProblem();

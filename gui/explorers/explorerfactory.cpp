@@ -8,6 +8,7 @@
 #include "evaluationexplorer.h"
 #include "gamelistexplorer.h"
 #include "gameviewexplorer.h"
+#include "matchevaluationexplorer.h"
 #include "puzzleexplorer.h"
 #include "saveexplorer.h"
 #include "treeexplorer.h"
@@ -99,6 +100,8 @@ AbstractExplorer *ExplorerFactory::create(ExplorerType type, const QString &sett
         return new EvaluationExplorer(m_tab);
     case ExplorerType::Tree:
         return m_tab->database() ? new TreeExplorer(m_tab, settings) : nullptr;
+    case ExplorerType::MatchEvaluation:
+        return new MatchEvaluationExplorer(m_tab);
     default:
         // The other panel types come with their panel classes.
         return nullptr;

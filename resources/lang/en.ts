@@ -231,6 +231,16 @@
         </message>
     </context>
     <context>
+        <name>MatchDialog</name>
+        <message numerus="yes">
+            <source>%1 (%Ln games)</source>
+            <translation>
+                <numerusform>%1 (%Ln game)</numerusform>
+                <numerusform>%1 (%Ln games)</numerusform>
+            </translation>
+        </message>
+    </context>
+    <context>
         <name>PlayerDialog</name>
         <message numerus="yes">
             <source>%n games</source>

@@ -1,0 +1,263 @@
+// The match set-up dialog over engine records made here and a native database of start games.
+#include "matchdialog.h"
+#include "shelltestsupport.h"
+
+#include <appenvironment.h>
+
+#include <bookcombobox.h>
+#include <configuration.h>
+#include <database.h>
+#include <databaselist.h>
+#include <enginecombobox.h>
+#include <enginelist.h>
+#include <engineoption.h>
+#include <timecontrol.h>
+#include <services.h>
+#include <shellmessages.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+using namespace shelltest;
+
+namespace {
+
+// A record as the engine list keeps it, without running anything.
+EngineData record(const QString &label, int threads = 0, int hash = 0, bool strengthLimit = false)
+{
+    EngineData data;
+    data.setExecutable(QStringLiteral("/usr/games/stockfish"));
+    data.setLabel(label);
+    data.setUseDefaults(false);
+    QStringList lines;
+    lines << QStringLiteral("option name Threads type spin default 1 min 1 max 512")
+          << QStringLiteral("option name Hash type spin default 16 min 1 max 33554432");
+    if (strengthLimit)
+        lines << QStringLiteral("option name UCI_LimitStrength type check default false")
+              << QStringLiteral("option name UCI_Elo type spin default 1350 min 1320 max 3190");
+    for (const QString &line : lines)
+        data.addOption(EngineOption::fromUciString(line));
+    if (threads)
+        data.setOptionValue(QStringLiteral("Threads"), threads);
+    if (hash)
+        data.setOptionValue(QStringLiteral("Hash"), hash);
+    return data;
+}
+
+class MatchDialogTest : public ShellTest
+{
+protected:
+    void TearDown() override
+    {
+        EngineList().save(EngineList::settingsGroup);
+        EngineList().save(QStringLiteral("EngineMatchEngines"));
+        ShellTest::TearDown();
+    }
+    static void setEngines(const QList<EngineData> &records)
+    {
+        EngineList list;
+        for (const EngineData &data : records)
+            list << data;
+        list.save(EngineList::settingsGroup);
+    }
+    static void choose(MatchDialog &dialog, int white, int black)
+    {
+        dialog.engineCombo(White)->comboBox()->setCurrentIndex(white);
+        dialog.engineCombo(Black)->comboBox()->setCurrentIndex(black);
+    }
+    static void setMode(MatchDialog &dialog, MatchDialog::Mode mode)
+    {
+        dialog.positionCombo()->setCurrentIndex(dialog.positionCombo()->findData(mode));
+    }
+    // Runs exec() and answers with accept() once the dialog shows; the dialog's result.
+    static int execAndAccept(MatchDialog &dialog)
+    {
+        QTimer::singleShot(0, &dialog, [&dialog] {
+            dialog.accept();
+            if (dialog.isVisible())
+                dialog.reject();
+        });
+        return dialog.exec();
+    }
+};
+
+TEST_F(MatchDialogTest, EqualLabelsAreToldApartByThreadsThenHashThenNumber)
+{
+    setEngines({record(QStringLiteral("Fish"), 2, 64), record(QStringLiteral("Fish"), 4, 64),
+            record(QStringLiteral("Fish"), 4, 128), record(QStringLiteral("Fish"), 4, 128), record(QStringLiteral("Other"))});
+    MatchDialog dialog(nullptr);
+    const QList<std::tuple<int, int, QString, QString>> cases = {
+        {0, 4, QStringLiteral("Fish"), QStringLiteral("Other")},
+        {0, 1, QStringLiteral("Fish (2 threads)"), QStringLiteral("Fish (4 threads)")},
+        {1, 2, QStringLiteral("Fish (64 MB)"), QStringLiteral("Fish (128 MB)")},
+        {2, 3, QStringLiteral("Fish 1"), QStringLiteral("Fish 2")},
+    };
+    for (const auto &[white, black, first, second] : cases) {
+        choose(dialog, white, black);
+        EXPECT_EQ(dialog.uniqueNames(), qMakePair(first, second)) << white << black;
+    }
+    // The names become the engines' labels in the match, and the event preview's.
+    dialog.eventEdit()->setText(QStringLiteral("%1 v %2, %n games, %t"));
+    dialog.roundsSpin()->setValue(6);
+    dialog.setTimeControlText(QStringLiteral("300"));
+    const Match match = dialog.match();
+    EXPECT_EQ(match.label(White), QStringLiteral("Fish 1"));
+    EXPECT_EQ(match.label(Black), QStringLiteral("Fish 2"));
+    EXPECT_EQ(match.event(), QStringLiteral("Fish 1 v Fish 2, 6 games, ") + TimeControl(QStringLiteral("300")).description());
+    EXPECT_EQ(dialog.previewEventText()->text(), match.event());
+    EXPECT_EQ(match.totalGames(), 6);
+    EXPECT_EQ(match.timeControl(), QStringLiteral("300"));
+}
+
+TEST_F(MatchDialogTest, EloLimitAndPonderingApplyOnlyWhereTheEngineAllowsThem)
+{
+    EngineData remote = record(QStringLiteral("Remote"));
+    remote.setRemote(true);
+    setEngines({record(QStringLiteral("Plain")), record(QStringLiteral("Limited"), 0, 0, true), remote});
+    apptest::setSetting(Configuration::engineMatchWhiteEloLimit, true);
+    apptest::setSetting(Configuration::engineMatchBlackEloLimit, true);
+    apptest::setSetting(Configuration::engineMatchWhiteElo, 2000);
+    apptest::setSetting(Configuration::engineMatchBlackElo, 2000);
+    apptest::setSetting(Configuration::engineMatchWhitePonder, true);
+    apptest::setSetting(Configuration::engineMatchBlackPonder, true);
+    MatchDialog dialog(nullptr);
+    dialog.show();
+    choose(dialog, 0, 1);
+    EXPECT_FALSE(dialog.eloCheck(White)->isVisible());
+    EXPECT_FALSE(dialog.eloSpin(White)->isVisible());
+    EXPECT_TRUE(dialog.eloSpin(Black)->isVisible());
+    EXPECT_EQ(dialog.eloSpin(Black)->minimum(), 1320);
+    EXPECT_FALSE(dialog.ponderCheck(White)->isVisible());
+    Match match = dialog.match();
+    EXPECT_EQ(match.eloLimit(White), 0); // its stored check box is on, but the engine has no limit
+    EXPECT_EQ(match.eloLimit(Black), 2000);
+    EXPECT_FALSE(match.ponder(White) || match.ponder(Black));
+    choose(dialog, 2, 1);
+    EXPECT_TRUE(dialog.ponderCheck(White)->isVisible());
+    match = dialog.match();
+    EXPECT_TRUE(match.ponder(White) && match.ponder(Black));
+}
+
+TEST_F(MatchDialogTest, DatabaseStartsSkipFinishedGamesAndAnEmptyListIsRefused)
+{
+    setEngines({record(QStringLiteral("A")), record(QStringLiteral("B"))});
+    const QString file = writeDatabase(path(QStringLiteral("starts.tqp")),
+            {makeGame(QStringLiteral("W1"), QStringLiteral("B1"), QStringLiteral("e4 e5 Nf3")),
+                    makeGame(QStringLiteral("W2"), QStringLiteral("B2"), QStringLiteral("f3 e5 g4 Qh4")),
+                    makeGame(QStringLiteral("W3"), QStringLiteral("B3"), QStringLiteral("d4 d5")),
+                    makeGame(QStringLiteral("W4"), QStringLiteral("B4"), QStringLiteral("c4"))});
+    std::unique_ptr<Database> database(openDatabase(file));
+    MatchDialog dialog(nullptr);
+    ASSERT_TRUE(dialog.addDatabase(database.get(), true));
+    choose(dialog, 0, 1);
+    setMode(dialog, MatchDialog::Subsequent);
+    dialog.gameSpin()->setValue(1);
+    dialog.plySpin()->setValue(-1);
+    dialog.roundsSpin()->setValue(5);
+    dialog.reverseCheck()->setChecked(true);
+    Match match = dialog.match();
+    // Three starts read, game 2 ends in mate: games 1 and 3 remain, each played with both colour
+    // assignments, and the list starts over.
+    QStringList firstMoves;
+    for (int g = 1; g <= 5; ++g) {
+        Game start = match.position(g);
+        start.goToStart();
+        firstMoves << start.moveToSan();
+    }
+    EXPECT_EQ(firstMoves, (QStringList{QStringLiteral("e4"), QStringLiteral("e4"), QStringLiteral("d4"), QStringLiteral("d4"),
+                                  QStringLiteral("e4")}));
+    EXPECT_EQ(dialog.loadGames(2, 1, -1, MatchDialog::Subsequent).size(), 0);
+
+    // Only the mate within reach: no start position, and the dialog stays open.
+    dialog.gameSpin()->setValue(2);
+    dialog.roundsSpin()->setValue(1);
+    ShellMessages::script({QVariant()});
+    EXPECT_EQ(execAndAccept(dialog), QDialog::Rejected);
+    EXPECT_EQ(ShellMessages::shownTexts().size(), 1);
+    // Without any database the same.
+    MatchDialog none(nullptr);
+    setMode(none, MatchDialog::Random);
+    EXPECT_TRUE(none.loadGames(1, 3, -1, MatchDialog::Random).isEmpty());
+    ShellMessages::script({QVariant()});
+    EXPECT_EQ(execAndAccept(none), QDialog::Rejected);
+    // The match itself never divides by an empty list: the standard start.
+    Match empty;
+    empty.setPositions({});
+    EXPECT_EQ(empty.position(3).position().toFen(), Game().position().toFen());
+}
+
+TEST_F(MatchDialogTest, CurrentStartNeedsAGameAndSettingsRoundTrip)
+{
+    setEngines({record(QStringLiteral("A")), record(QStringLiteral("B"))});
+    apptest::setSetting(Configuration::engineMatchMode, int(MatchDialog::Current));
+    {
+        MatchDialog dialog(nullptr);
+        EXPECT_EQ(dialog.currentMode(), MatchDialog::Current);
+        EXPECT_EQ(dialog.eventEdit()->text(), dialog.defaultPattern());
+        choose(dialog, 1, 0);
+        EXPECT_EQ(execAndAccept(dialog), QDialog::Accepted);
+        // Without a game there is no "Current" entry, and the stored choice reads "Standard".
+        EXPECT_EQ(dialog.positionCombo()->findData(MatchDialog::Current), -1);
+        EXPECT_EQ(dialog.positionCombo()->count(), 3);
+        EXPECT_EQ(dialog.match().positionMode(), Match::StandardPosition);
+    }
+    EXPECT_EQ(Services::configuration()->intValue(Configuration::engineMatchMode), int(MatchDialog::Standard));
+    EXPECT_EQ(Services::configuration()->textValue(Configuration::engineMatchTitle), QString());
+    EXPECT_EQ(Services::configuration()->textValue(Configuration::engineMatchTime), QStringLiteral("300"));
+    {
+        MatchDialog dialog(nullptr);
+        EXPECT_EQ(dialog.engineCombo(White)->engineData().label(), QStringLiteral("B"));
+        Game game = makeGame(QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("e4 e5 Nf3"));
+        game.goToStart();
+        game.forward(2);
+        dialog.setGame(&game);
+        setMode(dialog, MatchDialog::Current);
+        dialog.eventEdit()->setText(QStringLiteral("My %n"));
+        EXPECT_EQ(execAndAccept(dialog), QDialog::Accepted);
+        const Game start = dialog.match().position(1);
+        EXPECT_EQ(start.plyCount(), 2);
+        EXPECT_EQ(start.result(), ResultUnknown);
+        // A final current position is refused.
+        Game mate = makeGame(QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("f3 e5 g4 Qh4"));
+        mate.goToEnd();
+        dialog.setGame(&mate);
+        setMode(dialog, MatchDialog::Current);
+        ShellMessages::script({QVariant()});
+        EXPECT_EQ(execAndAccept(dialog), QDialog::Rejected);
+        EXPECT_TRUE(ShellMessages::shownTexts().contains(QStringLiteral("Current position is final and cannot be played")));
+    }
+    EXPECT_EQ(Services::configuration()->textValue(Configuration::engineMatchTitle), QStringLiteral("My %n"));
+}
+
+// Under Xvfb with TQP_SCREENSHOTS set, both pages are saved there for a look by eye.
+TEST_F(MatchDialogTest, Screenshots)
+{
+    const QString folder = qEnvironmentVariable("TQP_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "TQP_SCREENSHOTS not set";
+    EngineData limited = record(QStringLiteral("Stockfish"), 0, 0, true);
+    setEngines({limited, record(QStringLiteral("DeepTorvex 15.4"))});
+    const QString file = writeDatabase(path(QStringLiteral("openings.tqp")),
+            {makeGame(QStringLiteral("W1"), QStringLiteral("B1"), QStringLiteral("e4 e5 Nf3"))});
+    std::unique_ptr<Database> database(openDatabase(file));
+    MatchDialog dialog(nullptr);
+    dialog.addDatabase(database.get(), true);
+    choose(dialog, 0, 1);
+    dialog.eloCheck(White)->setChecked(true);
+    setMode(dialog, MatchDialog::Subsequent);
+    dialog.show();
+    dialog.positionChanged();
+    QTest::qWait(100);
+    dialog.grab().save(folder + QStringLiteral("/matchdialog-basic.png"));
+    dialog.tabWidget()->setCurrentIndex(1);
+    QTest::qWait(100);
+    dialog.grab().save(folder + QStringLiteral("/matchdialog-advanced.png"));
+}
+
+} // namespace
