@@ -30,7 +30,9 @@ function(tqp_add_test name)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TQP_SOURCE_DIR=${CMAKE_SOURCE_DIR};TQP_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+    # One variable only: test discovery splits a list here. The test programs know the source
+    # and program folders from their compile definitions (tests/support/test_paths.h).
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
 # tqp_add_fuzzer(<name> SOURCES <files...> LIBS <targets...>)

@@ -250,9 +250,6 @@ TEST_F(MatchZerezTabTest, RealEnginesPlayAMatchToItsEnd)
     Services::configuration()->setValue(Configuration::engineMatchSaveClock, true);
     Services::configuration()->setValue(Configuration::engineMatchAdjudication, true);
     Match match;
-    // The play tests' support finds our engine through TQP_BIN_DIR, which CTest does not pass on.
-    if (qEnvironmentVariableIsEmpty("TQP_BIN_DIR"))
-        qputenv("TQP_BIN_DIR", QByteArray::fromStdString(testpaths::binDir()));
     EngineData first = playtest::stockfish();
     EngineData second = playtest::torvex();
     ASSERT_TRUE(first.isValid() && second.isValid());
