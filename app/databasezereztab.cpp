@@ -353,6 +353,12 @@ bool DatabaseZerezTab::editGameHeader(const QString &title, const QString &objec
         || proposed.value(QStringLiteral("ECO"), QString()).isEmpty())
         proposed.setValue(QStringLiteral("ECO"), m_game.eco());
     dialog.setTags(proposed);
+    if (dialog.objectName() == QLatin1String("SaveDialog")) {
+        // A game being saved: the helper judges its final position to preset the result.
+        Game final = m_game;
+        final.goToEnd();
+        dialog.evaluate(final.position());
+    }
     if (dialog.exec() != QDialog::Accepted)
         return false;
     const TagList edited = dialog.tags();

@@ -21,12 +21,16 @@
 #include <services.h>
 #include <setupdialog.h>
 #include <tooldock.h>
+#include <test_paths.h>
+#include <torvexhelper.h>
 #include <variationdialog.h>
 
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QRadioButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QTimer>
 #include <QTest>
@@ -86,7 +90,8 @@ protected:
     std::unique_ptr<DatabaseZerezTab> tab;
 };
 
-constexpr int c2 = 10, c4 = 26, d2 = 11, d4 = 27, e2 = 12, e4 = 28;
+constexpr int c2 = 10, c4 = 26, d2 = 11, d4 = 27, e2 = 12, e4 = 28, f2 = 13, f3 = 21, g2 = 14, g4 = 30, e7 = 52,
+              e5 = 36, d8 = 59, h4 = 31;
 
 } // namespace
 
@@ -439,4 +444,35 @@ TEST_F(PgnAutoSaveTest, SmallPgnDatabasesAreSavedAfterEachChange)
         EXPECT_EQ(tab->database()->isModified(), games > 1000);
         tab->database()->setModified(false); // nothing written at the end either
     }
+}
+
+TEST_F(DatabaseTabTest, SavingANewGameAsksTheHelperForItsResult)
+{
+    // Our helper in a home of its own, so that it writes nothing outside the test.
+    QTemporaryDir home;
+    const QString bin = QString::fromStdString(testpaths::binDir());
+    qputenv("TORVEX_TEST_HOME", QFile::encodeName(home.path()));
+    qputenv("LD_PRELOAD", QFile::encodeName(bin + QStringLiteral("/libtorvex-testhome.so")));
+    Services::add(new TorvexHelper(nullptr, TorvexHelper::PositionRequests, bin + QStringLiteral("/torvex-qn2")));
+    qunsetenv("TORVEX_TEST_HOME");
+    qunsetenv("LD_PRELOAD");
+    tab->handleAction(Action(ActionKey::NewGame));
+    // 1.f3 e5 2.g4 Qh4#: the final position is lost for White.
+    play(f2, f3);
+    play(e7, e5);
+    play(g2, g4);
+    play(d8, h4);
+    bool preset = false;
+    QTimer::singleShot(0, [&] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->objectName(), QStringLiteral("SaveDialog"));
+        auto *blackWins = dialog->findChild<QRadioButton *>(QStringLiteral("result0Button"));
+        ASSERT_NE(blackWins, nullptr);
+        preset = QTest::qWaitFor([&] { return blackWins->isChecked(); }, 30000);
+        dialog->close();
+    });
+    tab->handleAction(Action(ActionKey::SaveGame));
+    EXPECT_TRUE(preset) << "the helper's verdict on the final position presets the result";
+    Services::add(static_cast<TorvexHelper *>(nullptr));
 }
