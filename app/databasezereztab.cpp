@@ -8,8 +8,18 @@
 #include <gamemodifier.h>
 #include <gameviewexplorer.h>
 
+#include <annotator.h>
 #include <configuration.h>
 #include <database.h>
+#include <eboarddiscovery.h>
+#include <filtermodel.h>
+#include <flipplayer.h>
+#include <livedatabase.h>
+#include <nagset.h>
+#include <pgncomment.h>
+#include <progressmanager.h>
+#include <progressoperation.h>
+#include <randomgame.h>
 #include <gameboardview.h>
 #include <gamehistory.h>
 #include <movesound.h>
@@ -31,8 +41,11 @@ DatabaseZerezTab::DatabaseZerezTab(Database *database, QWidget *parent)
     : ZerezTab(parent)
     , m_database(database)
     , m_history(new GameHistory)
+    , m_flip(std::make_unique<FlipPlayer>(Services::configuration()->list(Configuration::boardFlipPlayers)))
 {
     database->setParent(this);
+    connect(this, &ZerezTab::actionChecked, this, &DatabaseZerezTab::onPuzzleModeChecked);
+    connect(database, &Database::cleaned, this, &DatabaseZerezTab::cleaningFinished);
     connect(database, &Database::gameChanged, this, &DatabaseZerezTab::scheduleDatabaseSave);
     connect(database, &Database::gamesChanged, this, &DatabaseZerezTab::scheduleDatabaseSave);
     connect(database, &Database::sizeChanged, this, &DatabaseZerezTab::scheduleDatabaseSave);
@@ -45,19 +58,27 @@ DatabaseZerezTab::DatabaseZerezTab(Database *database, QWidget *parent)
         displayCurrentBoard();
         playSound(MoveSound::replayMove(forward ? m_game.move() : Move()));
     });
-    connect(board, &BoardView::positionChanged, this, [this] {
+    connect(board, &InteractiveBoardView::highlightsChanged, this, &DatabaseZerezTab::transferHighlights);
+    connect(board, &BoardView::positionChanged, this, [this](const Board &shown) {
+        m_bestMove.setPosition(shown);
+        boardView()->setBestMove(m_bestMove.bestMove());
         // Undo and redo return to the node where the user was.
         if (m_undoIndex < m_undo.size())
             m_undo[m_undoIndex] = m_game;
+        NagSet::clearKeyboardEntry();
+        if (m_replayTimer)
+            m_replayTimer->start();
     });
     connect(gameView(), &GameViewExplorer::clicked, this, &DatabaseZerezTab::openLink);
+    connect(gameView(), &AbstractExplorer::actionRequested, this, &DatabaseZerezTab::executeAction);
     connect(gameView(), &GameViewExplorer::showTag, this, &DatabaseZerezTab::showTag);
-    connect(gameView(), &AbstractExplorer::actionRequested, this, &DatabaseZerezTab::handleAction);
 
     m_gameList = new GameListExplorer(this);
-    // A maximized list fills the tab: the board and the dock give way.
-    connect(m_gameList, &GameListExplorer::maximized, this, [this](bool on) { upperSplitter()->setVisible(!on); });
+    connect(m_gameList, &GameListExplorer::filterChanged, this, &DatabaseZerezTab::updateSearchPosition);
+    connect(m_gameList, &GameListExplorer::search, this, &DatabaseZerezTab::quickSearch);
+    connect(m_gameList, &GameListExplorer::maximized, this, &DatabaseZerezTab::maximizeGameList);
     addWidget(m_gameList);
+    m_gameList->settingsFromText(Sessions().value(database->filename(), DatabaseSection::GameList));
     setActionChecked(ActionKey::ToggleGameList, true);
     setSizes({5000, 1000});
 
@@ -80,7 +101,106 @@ DatabaseZerezTab::DatabaseZerezTab(Database *database, QWidget *parent)
 
 DatabaseZerezTab::~DatabaseZerezTab()
 {
+    // A live relay keeps nothing across runs.
+    if (!qobject_cast<LiveDatabase *>(m_database))
+        Sessions().setValue(m_database->filename(), DatabaseSection::GameList, m_gameList->settingsToText());
+    ProgressOperation::manager()->waitFor(m_database);
+    delete m_replayTimer;
     delete m_history;
+}
+
+GameSet DatabaseZerezTab::filter() const
+{
+    return m_gameList->filter();
+}
+
+void DatabaseZerezTab::updateSearchPosition()
+{
+    const FilterDescription description = filter().description();
+    Board board;
+    if (description.type() == FilterDescription::Position && board.fromFen(description.description()))
+        m_searchPosition = board;
+    else
+        m_searchPosition = Board();
+}
+
+unsigned short DatabaseZerezTab::currentPosition(int game) const
+{
+    if (m_searchPosition.getKey() != 0) {
+        const unsigned short node = m_game.findMainlinePosition(m_searchPosition);
+        if (node != Game::NoNode)
+            return node;
+    }
+    return filter().position(game);
+}
+
+void DatabaseZerezTab::executeAction(const Action &action)
+{
+    if (action.hasMoveId()) {
+        m_game.goToNode(action.moveId());
+        updateBoard();
+    }
+    handleAction(action);
+}
+
+void DatabaseZerezTab::onMoveMade(Move move)
+{
+    onBoardMoveMade(move, QGuiApplication::queryKeyboardModifiers());
+}
+
+bool DatabaseZerezTab::guessMove(Move move)
+{
+    if (m_game.atLineEnd() || !(m_game.move(m_game.nextMove()) == move))
+        return false;
+    m_game.forward();
+    updateBoard();
+    return true;
+}
+
+bool DatabaseZerezTab::goToPosition(const Board &board)
+{
+    const unsigned short node = m_game.findPosition(board, ComparePlacement);
+    if (node == Game::NoNode)
+        return false;
+    m_game.goToNode(node);
+    updateBoard();
+    return true;
+}
+
+void DatabaseZerezTab::transferHighlights()
+{
+    const bool atLineStart = m_game.atLineStart();
+    const QString comment = atLineStart ? m_game.precomment() : m_game.comment();
+    const QString updated = PgnComment::updateHighlight(comment, boardView()->highlightString());
+    if (updated == comment)
+        return;
+    if (atLineStart)
+        m_game.setPrecomment(updated);
+    else
+        m_game.setComment(updated);
+    m_game.setModified(true);
+    pushUndo();
+    refreshAfterEdit();
+}
+
+void DatabaseZerezTab::configure()
+{
+    if (m_replayTimer)
+        toggleReplay(isActionChecked(ActionKey::ReplayCurrentGame));
+    ZerezTab::configure();
+}
+
+void DatabaseZerezTab::configureExplorer(AbstractExplorer *panel)
+{
+    connect(panel, &AbstractExplorer::bestMoveChanged, this, [this](Move move, int priority, int source) {
+        m_bestMove.setPosition(position());
+        if (m_bestMove.update(move, priority, source))
+            boardView()->setBestMove(m_bestMove.bestMove());
+    });
+    connect(panel, &AbstractExplorer::filterSelected, m_gameList, &GameListExplorer::setFilter);
+    // The tree panel offers its games for merging into the current game.
+    if (panel->metaObject()->indexOfSignal("pasteGames(GameSet)") >= 0)
+        connect(panel, SIGNAL(pasteGames(GameSet)), this, SLOT(mergeGames(GameSet)));
 }
 
 QString DatabaseZerezTab::filename() const
@@ -145,6 +265,8 @@ void DatabaseZerezTab::setCurrentGame(int number, HistoryMode mode)
         m_game = m_database->game(number);
         m_game.setModified(false);
         setGameId(number, mode);
+        if (m_flip->flip(isFlipped(), m_game.tag(QStringLiteral("White")), m_game.tag(QStringLiteral("Black"))))
+            handleAction(Action(ActionKey::FlipBoard, isFlipped() ? 0 : 1));
         m_gameList->selectGame(number);
     } else {
         m_game.clear();
@@ -157,9 +279,11 @@ void DatabaseZerezTab::setCurrentGame(int number, HistoryMode mode)
     if (mode == Revisit)
         m_game.goToNode((unsigned short)(m_history->move(number)));
     else
-        m_game.goToStart();
+        m_game.goToNode(currentPosition(number));
     resetUndo();
     refreshAfterEdit();
+    if (m_gameList->isMaximized() && m_gameList->isVisible())
+        handleAction(Action(ActionKey::ToggleGameList, 0));
 }
 
 void DatabaseZerezTab::setGameId(int number, HistoryMode mode)
@@ -354,6 +478,10 @@ void DatabaseZerezTab::onBoardMoveMade(Move move, Qt::KeyboardModifiers modifier
     if (!m_game.position().isMoveValid(move) || m_game.position().isIllegalMove(move))
         return;
     emit moveMade(move);
+    if (isPuzzleMode()) {
+        playSound(MoveSound::replayMove(move));
+        return;
+    }
     GameModifier modifier(&m_game, this);
     QString sound;
     if (modifier.addMove(move, modifiers)) {
@@ -370,6 +498,10 @@ void DatabaseZerezTab::onBoardMoveMade(Move move, Qt::KeyboardModifiers modifier
 
 void DatabaseZerezTab::modifyGame(const Action &action)
 {
+    if (isPuzzleMode()) {
+        showWarning(tr("You are guessing moves"));
+        return;
+    }
     GameModifier modifier(&m_game, this);
     connect(&modifier, &GameModifier::notify, this, &ZerezTab::notify);
     if (modifier.execute(action)) {
@@ -421,130 +553,6 @@ void DatabaseZerezTab::scheduleDatabaseSave()
         m_savePending = false;
         m_database->save();
     });
-}
-
-void DatabaseZerezTab::paste()
-{
-    Clipboard *clipboard = Services::clipboard();
-    const ClipboardContent content = clipboard->content();
-    const QString text = QApplication::clipboard()->text();
-    const bool parsed = content.type == ClipboardContent::Position ? clipboard->parsePosition(text.trimmed())
-                                                                   : clipboard->parseGame(text);
-    if (content.type == ClipboardContent::None || !parsed)
-        return;
-    setCurrentGame(0, Record);
-    if (m_gameId != 0 || m_game.isModified())
-        return;
-    m_game = clipboard->game();
-    m_game.setModified(true);
-    pushUndo();
-    refreshAfterEdit();
-}
-
-void DatabaseZerezTab::loadRelative(ActionKey key)
-{
-    const qint64 size = m_database->size();
-    if (size == 0)
-        return;
-    int target = m_gameId;
-    switch (key) {
-    case ActionKey::LoadFirstGame: target = 1; break;
-    case ActionKey::LoadLastGame: target = int(size); break;
-    case ActionKey::LoadNextGame: target = qMin<qint64>(size, m_gameId + 1); break;
-    case ActionKey::LoadPreviousGame: target = qMax(1, m_gameId - 1); break;
-    default: break;
-    }
-    if (target != m_gameId)
-        setCurrentGame(target, Record);
-}
-
-void DatabaseZerezTab::handleAction(const Action &action)
-{
-    switch (action.key()) {
-    case ActionKey::Copy:
-        Services::clipboard()->copy(m_game);
-        notify(tr("Current game copied to clipboard"));
-        break;
-    case ActionKey::Paste:
-        paste();
-        break;
-    case ActionKey::NewGame:
-        setCurrentGame(0, Record);
-        break;
-    case ActionKey::SaveGame:
-        saveOrAddGame(Save);
-        break;
-    case ActionKey::SaveAsNewGame:
-        saveOrAddGame(SaveAsNew);
-        break;
-    case ActionKey::EditGameHeader:
-        editGameHeader(QString(), QString());
-        break;
-    case ActionKey::SetupBoard:
-        setupBoard();
-        break;
-    case ActionKey::Undo:
-        undo();
-        break;
-    case ActionKey::Redo:
-        redo();
-        break;
-    case ActionKey::LoadFirstGame:
-    case ActionKey::LoadLastGame:
-    case ActionKey::LoadNextGame:
-    case ActionKey::LoadPreviousGame:
-        loadRelative(action.key());
-        break;
-    case ActionKey::LoadGameFromHistory:
-        setCurrentGame(action.value(), Revisit);
-        break;
-    case ActionKey::LoadGameByNumberInternal:
-        setCurrentGame(action.value(), Record);
-        break;
-    case ActionKey::ShowFilterInformation:
-    case ActionKey::SelectAllGames:
-    case ActionKey::ClearGameSelection:
-    case ActionKey::ReverseGameSelection:
-    case ActionKey::ToggleCurrentGame:
-        m_gameList->handleAction(action);
-        break;
-    case ActionKey::FindHeader:
-        findHeader();
-        break;
-    case ActionKey::ShowPlayerDialog:
-        showPlayerOfGame();
-        break;
-    case ActionKey::ShowTournamentTable:
-        showCrossTable();
-        break;
-    case ActionKey::ToggleGameList:
-        m_gameList->setVisible(action.value() != 0);
-        setActionChecked(ActionKey::ToggleGameList, action.value() != 0);
-        break;
-    case ActionKey::AddSymbol:
-    case ActionKey::RemoveAllSymbols:
-    case ActionKey::RemoveAllComments:
-    case ActionKey::RemoveAllVariations:
-    case ActionKey::RemoveVariation:
-    case ActionKey::PromoteVariation:
-    case ActionKey::PromoteToMainLine:
-    case ActionKey::TruncateNextMoves:
-    case ActionKey::TruncatePreviousMoves:
-        modifyGame(action);
-        break;
-    case ActionKey::GameWasUpdated:
-        // A panel changed the game (a line inserted) or only its current node.
-        if (m_game.isModified())
-            pushUndo();
-        refreshAfterEdit();
-        break;
-    case ActionKey::MoveWasUpdated:
-        onBoardMoveMade(Move::fromInt(action.value()), Qt::NoModifier);
-        break;
-    default:
-        ZerezTab::handleAction(action);
-        break;
-    }
 }
 
 QString DatabaseZerezTab::settings() const

@@ -5,12 +5,25 @@
 
 #include "zereztab.h"
 
-#include <QList>
+#include <bestmove.h>
+#include <board.h>
+#include <gameset.h>
 
+#include <QList>
+#include <QPointer>
+
+#include <memory>
+
+class Annotator;
 class Database;
+class DuplicateList;
+class FlipPlayer;
 class GameHistory;
 class GameListExplorer;
+class ManageDatabaseDialog;
+class QTimer;
 class QUrl;
+class RandomGame;
 
 class DatabaseZerezTab : public ZerezTab
 {
@@ -19,6 +32,8 @@ class DatabaseZerezTab : public ZerezTab
 public:
     enum HistoryMode { Record = 0, Revisit = 1 };
     enum SaveMode { Save = 0, SaveAsNew = 1 };
+    enum MarkMode { Toggle = 0, Delete = 1, Restore = 2 };
+    enum CleanupMode { Cleanup = 0, Reorder = 1 };
 
     // The tab owns the database.
     DatabaseZerezTab(Database *database, QWidget *parent = nullptr);
@@ -35,6 +50,8 @@ public:
     bool queryChangeMove() override;
     void restoreSettings(const QString &text) override;
     QString settings() const override;
+    void configure() override;
+    void configureExplorer(AbstractExplorer *panel) override;
 
     void setCurrentGame(int number, HistoryMode mode);
     int gameId() const { return m_gameId; }
@@ -56,6 +73,57 @@ public:
     int undoIndex() const { return m_undoIndex; }
     int savedIndex() const { return m_savedIndex; }
     int undoCount() const { return int(m_undo.size()); }
+    GameSet filter() const;
+    Board searchPosition() const { return m_searchPosition; }
+    void executeAction(const Action &action);
+    void onMoveMade(Move move);
+    bool guessMove(Move move);
+    bool goToPosition(const Board &board);
+
+    // The actions of the tab (databasetabactions.cpp).
+    void copyGames();
+    void printGame();
+    void exportGames();
+    void printFilter();
+    void showDeletedGames();
+    void changeAnalysisLines(int delta);
+    void toggleGame(MarkMode mode);
+    void toggleGames(MarkMode mode);
+    void restoreAllGames();
+    void manageDatabase();
+    ManageDatabaseDialog *manageDialog();
+    void editCommonTags();
+    void annotateGames();
+    Annotator *annotator();
+    void onGameModified(int number);
+    void insertBestMove();
+    void loadNextPreviousGame(int step);
+    void loadRandomGame();
+    void addRunningEngine();
+    void removeRunningEngine();
+    void maximizeGameList(bool on);
+
+    // Work on many games (databasetabgames.cpp).
+    void importFiles();
+    void paste();
+    void pasteGames(const GameSet &set);
+    bool pasteGame(const QString &text);
+    bool pastePosition(const QString &text);
+    bool addNewGame(const Game &game);
+    void mergeGame(const Game &game);
+    void duplicatesFound(const DuplicateList &list);
+    void cleanup(CleanupMode mode);
+    void cleaningFinished();
+    int gameToSelect() const { return m_selectAfterCleanup; }
+
+    // Guessing, replay and the electronic board (databasetabreplay.cpp).
+    void guessNextMove(int reply);
+    void wrongGuess(Move move);
+    bool isPuzzleMode() const;
+    void toggleReplay(bool on);
+    void replayMove();
+    void connectEboard();
+    QTimer *replayTimer() const { return m_replayTimer; }
 
     // Runs a quick-search text over the game list's filter in a search mode; mode 0 takes
     // the mode of a leading "AND" or "OR".
@@ -66,7 +134,11 @@ public:
     void showCrossTable();
 
 public slots:
-    void onBoardMoveMade(Move move, Qt::KeyboardModifiers modifiers);
+    virtual void onBoardMoveMade(Move move, Qt::KeyboardModifiers modifiers);
+    virtual void findDuplicates();
+    virtual unsigned short currentPosition(int game) const;
+    // Merges the games into the current game, one after the other (a tree panel's paste).
+    void mergeGames(const GameSet &set);
     void quickSearch(const QString &text);
     void showPlayer(const QString &name);
     // "Event" opens the crosstable, any other tag the statistics of its player.
@@ -83,8 +155,11 @@ private:
     void refreshAfterEdit();
     void openLink(const QUrl &url);
     void scheduleDatabaseSave();
-    void paste();
-    void loadRelative(ActionKey key);
+    void updateSearchPosition();
+    void onPuzzleModeChecked(ZerezTab *tab, ActionKey key, bool on);
+    void transferHighlights();
+    void onEboardResult(int result);
+    void onEboardPosition(const Board &board);
 
     Database *m_database;
     int m_gameId = 0;
@@ -94,4 +169,13 @@ private:
     GameHistory *m_history;
     GameListExplorer *m_gameList;
     bool m_savePending = false;
+    QPointer<Annotator> m_annotator;
+    QPointer<ManageDatabaseDialog> m_manageDialog;
+    Board m_searchPosition;
+    std::unique_ptr<RandomGame> m_random;
+    std::unique_ptr<FlipPlayer> m_flip;
+    QTimer *m_replayTimer = nullptr;
+    CleanupMode m_cleanupMode = Cleanup;
+    int m_selectAfterCleanup = 0;
+    BestMove m_bestMove;
 };

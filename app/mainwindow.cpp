@@ -6,6 +6,7 @@
 #include <databaselist.h>
 #include "databasezereztab.h"
 #include "gamehistorymenu.h"
+#include "livedatabasezereztab.h"
 #include "opendialog.h"
 #include "openhandler.h"
 #include "ratedplayerdialog.h"
@@ -16,6 +17,7 @@
 #include "zereztabwidget.h"
 
 #include <editmenu.h>
+#include <exportdialog.h>
 
 #include <aboutdialog.h>
 #include <logdialog.h>
@@ -30,6 +32,7 @@
 #include <eboarddiscovery.h>
 #include <enginelist.h>
 #include <extension.h>
+#include <livedatabase.h>
 #include <log.h>
 #include <nagset.h>
 #include <onlineserver.h>
@@ -94,6 +97,8 @@ MainWindow::MainWindow()
     connect(tabs, &QTabWidget::currentChanged, this, &MainWindow::toggleActions);
     connect(tabs, &ZerezTabWidget::currentTitleChanged, this, &MainWindow::updateWindowTitle);
     setIconSize(QSize(32, 32));
+    // The export dialog refuses to write over a database that is open in a tab.
+    ExportDialog::setOpenDatabases([] { return ZerezTab::openDatabases()->filenames(); });
     restoreSettings();
     setupActions();
     connect(m_actions->guiActions(), &QActionGroup::triggered, this, &MainWindow::executeAction);
@@ -323,6 +328,14 @@ void MainWindow::ready()
         return;
     m_ready = true;
     setLocked(false);
+    const int lastVersion = settings()->intValue(Configuration::advancedLastVersionRun);
+    if (lastVersion > 0 && lastVersion < Version::current)
+        migrateSettings(lastVersion);
+    settings()->setValue(Configuration::advancedLastVersionRun, Version::current);
+    const QString oldRoot = Paths::oldDocumentRoot();
+    if (!oldRoot.isEmpty() && oldRoot != Paths::documentRoot())
+        migrateDocumentRoot();
+    checkForCrash();
     EngineList engines;
     engines.restore(EngineList::settingsGroup);
     engines.autoAdd();
@@ -542,10 +555,11 @@ void MainWindow::openDatabase(const QString &requested, const QString &target)
     }
     m_tabOrder.append(TabOrderEntry {path, false});
     auto *handler = new OpenHandler(databases, this);
-    const bool saveSession = m_pending.isEmpty() && isVisible();
-    Q_UNUSED(saveSession)
-    connect(handler, &OpenHandler::opened, this, [this, handler](Database *database) {
+    const bool noteSession = m_pending.isEmpty() && isVisible();
+    connect(handler, &OpenHandler::opened, this, [this, handler, noteSession](Database *database) {
         createTab(database);
+        if (noteSession)
+            saveSession();
         handler->deleteLater();
     });
     connect(handler, &OpenHandler::failed, this, [this, handler, path](const QString &message) {
@@ -568,7 +582,9 @@ void MainWindow::openDatabase(const QString &requested, const QString &target)
 
 void MainWindow::createTab(Database *database)
 {
-    auto *tab = new DatabaseZerezTab(database, this);
+    DatabaseZerezTab *tab = qobject_cast<LiveDatabase *>(database)
+        ? new LiveDatabaseZerezTab(database, QUrl(database->filename()), this)
+        : new DatabaseZerezTab(database, this);
     int index = -1;
     const QString name = Paths::canonical(database->filename());
     for (qsizetype i = 0, placed = 0; i < m_tabOrder.size(); ++i) {
@@ -652,6 +668,7 @@ void MainWindow::closeTab(int index)
     tabs->closeTab(index);
     if (tabs->isEmpty())
         openSpecialDatabase(Paths::WorkBase);
+    saveSession();
 }
 
 void MainWindow::openSpecialDatabase(Paths::SpecialType type)
@@ -740,32 +757,6 @@ void MainWindow::saveWindowSettings()
     c->setValue(Configuration::geometryShowTabBar, m_form.entry(QStringLiteral("Always show tab bar"))->isChecked());
     if (ZerezApplication *application = ZerezApplication::instance())
         application->shortcuts()->save();
-}
-
-bool MainWindow::quit()
-{
-    if (m_quitting)
-        return true;
-    ZerezTabWidget *tabs = tabWidget();
-    for (int i = 0; i < tabs->count(); ++i)
-        if (!tabs->tab(i)->queryClose(ZerezTab::Quitting))
-            return false;
-    m_quitting = true;
-    settings()->setValue(Configuration::quitting, true);
-    saveWindowSettings();
-    QStringList session;
-    for (int i = 0; i < tabs->count(); ++i)
-        if (!Paths::isSpecialDatabase(Paths::WorkBase, tabs->tab(i)->filename()))
-            session.append(tabs->tab(i)->filename());
-    settings()->setValue(Configuration::recentSession, session);
-    if (ZerezTab *current = tabs->currentTab())
-        settings()->setValue(Configuration::recentCurrentFile, current->filename());
-    hide();
-    for (int i = tabs->count() - 1; i >= 0; --i)
-        tabs->closeTab(i);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    settings()->setValue(Configuration::recentQuitDate, QDateTime::currentDateTime());
-    return true;
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

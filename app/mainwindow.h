@@ -70,8 +70,16 @@ public:
     void openUrl();
     // The tabs and their databases as the log and problem-report dialogs show them.
     QString runtimeInformation() const;
-    // Asks every tab, saves their settings and closes them; false when a tab refused.
+    // The orderly end: asks every tab, saves the session and closes everything; false when a
+    // tab refused (mainwindowsession.cpp).
     bool quit();
+    bool queryQuit();
+    void saveSession();
+    void checkForCrash();
+    void migrateSettings(int lastVersion);
+    void migrateDocumentRoot();
+    // Runs the clean-ups that are due at quit.
+    static void runPeriodicCleanups();
     // Opens one of the maker's web pages in the system browser.
     void openWebPage(const QString &address, const QString &fragment = QString());
 

@@ -2,7 +2,10 @@
 
 #include <messagedialog.h>
 
+#include <QInputDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 
 namespace ShellMessages {
 
@@ -156,6 +159,36 @@ QString saveFile(const QString &filter, const QString &caption, const QString &c
     if (isScripted())
         return take(caption).toString();
     return MessageDialog::saveFile(filter, caption, category, folder);
+}
+
+QStringList selectFiles(const QString &filter, const QString &caption, const QString &category, const QString &folder)
+{
+    if (isScripted())
+        return take(caption).toStringList();
+    return MessageDialog::selectFiles(filter, caption, category, folder);
+}
+
+bool print(QPrinter *printer, QWidget *parent)
+{
+    if (isScripted()) {
+        const QString file = take(QStringLiteral("Print")).toString();
+        if (file.isEmpty())
+            return false;
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(file);
+        return true;
+    }
+    QPrintDialog dialog(printer, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+int number(const QString &title, const QString &label, int value, int minimum, int maximum)
+{
+    if (isScripted())
+        return take(label).toInt();
+    bool ok = false;
+    const int answer = QInputDialog::getInt(nullptr, title, label, value, minimum, maximum, 1, &ok);
+    return ok ? answer : 0;
 }
 
 } // namespace ShellMessages

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 
+class QPrinter;
 class QWidget;
 
 namespace ShellMessages {
@@ -22,6 +23,11 @@ int yesNoCancel(const QString &text, const QString &title);
 bool question(const QString &text, const QString &first, const QString &second, const QString &title);
 QString selectFile(const QString &filter, const QString &caption, const QString &category, const QString &folder);
 QString saveFile(const QString &filter, const QString &caption, const QString &category, const QString &folder);
+QStringList selectFiles(const QString &filter, const QString &caption, const QString &category, const QString &folder);
+// The print dialog; scripted, the answer is the PDF file to print to (empty cancels).
+bool print(QPrinter *printer, QWidget *parent);
+// An integer input box; scripted, the answer is the number (none cancels: 0).
+int number(const QString &title, const QString &label, int value, int minimum, int maximum);
 
 // Scripted mode: every box takes the next answer (a bool, a button, a path; any value for a
 // plain box) and records its text instead of showing it. A box without an answer is counted.

@@ -77,6 +77,8 @@ void ZerezApplication::initialize()
     Services::add(new Configuration);
     Services::add(new Log);
     Services::add(new TorvexHelper(nullptr, TorvexHelper::PositionRequests));
+    // The text client of the helper: game evaluations and annotations.
+    Services::addAnnotator(new TorvexHelper(nullptr, TorvexHelper::TextRequests));
     Services::setFactory<Clipboard>([] { return new Clipboard; });
     Configuration *settings = Services::configuration();
     const QString cache = settings->localValue(QStringLiteral("Paths/cache")).toString();

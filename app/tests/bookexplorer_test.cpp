@@ -65,7 +65,7 @@ protected:
     }
     void TearDown() override
     {
-        DialogRunners::setCtgBookChoice({});
+        DialogRunners::setCtgBooks({});
         ShellTest::TearDown();
     }
     static QString cell(BookExplorer &panel, int row = 0, int column = 0)
@@ -145,7 +145,7 @@ TEST_F(BookExplorerTest, TheBookDialogSelectsItsCurrentPathWhenAccepted)
 
     QString offered;
     bool accept = false;
-    DialogRunners::setCtgBookChoice([&](QWidget *, QString &current) {
+    DialogRunners::setCtgBooks([&](QWidget *, QString &current) {
         offered = current;
         Services::configuration()->setValue(Configuration::bookFilenames, QStringList {first, added});
         current = added;

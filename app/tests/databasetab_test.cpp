@@ -16,6 +16,7 @@
 #include <database.h>
 #include <databaseprotection.h>
 #include <gameboardview.h>
+#include <notification.h>
 #include <paths.h>
 #include <services.h>
 #include <setupdialog.h>
@@ -24,7 +25,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
 #include <QSignalSpy>
+#include <QLabel>
 #include <QTimer>
 #include <QTest>
 #include <QTextBlock>
@@ -162,14 +165,21 @@ TEST_F(DatabaseTabTest, ARefusedSaveKeepsTheGameModified)
     play(d2, d4);
     QSignalSpy saved(tab.get(), &DatabaseZerezTab::gameSaved);
     const int savedIndex = tab->savedIndex();
-    tab->database()->lock(DatabaseProtection::FilePermission);
-    ShellMessages::script({QVariant(), QVariant()});
+    // Under a lock the action is refused before the save, with the lock's reason.
+    tab->database()->lock(DatabaseProtection::Copying);
     tab->handleAction(Action(ActionKey::SaveGame));
     EXPECT_TRUE(tab->game().isModified());
     EXPECT_EQ(saved.count(), 0);
     EXPECT_EQ(tab->savedIndex(), savedIndex);
+    ASSERT_NE(tab->window()->findChild<Notification *>(), nullptr);
+    EXPECT_EQ(tab->window()->findChild<Notification *>()->label()->text(), tab->database()->writeLockReason());
+    tab->database()->unlock(DatabaseProtection::Copying);
+    // Saving directly meets the write check with its error box.
+    tab->database()->lock(DatabaseProtection::Copying);
+    ShellMessages::script({QVariant()});
+    EXPECT_FALSE(tab->saveGame());
     EXPECT_EQ(ShellMessages::shownTexts().size(), 1) << "the write-lock reason";
-    tab->database()->unlock(DatabaseProtection::FilePermission);
+    tab->database()->unlock(DatabaseProtection::Copying);
 
     // A replace the database refuses (the game number is gone) must not mark the game saved.
     ShellMessages::script({QVariant()});
@@ -400,3 +410,33 @@ TEST_F(DatabaseTabTest, ClickOnAMoveOfTheNotationMakesItCurrent)
 }
 
 } // namespace
+
+// A small PGN database is written back after every change, a large one only when asked.
+using PgnAutoSaveTest = ShellTest;
+
+TEST_F(PgnAutoSaveTest, SmallPgnDatabasesAreSavedAfterEachChange)
+{
+    for (const int games : {1000, 1001}) {
+        SCOPED_TRACE(games);
+        const QString file = path(QStringLiteral("auto%1.pgn").arg(games));
+        {
+            QFile pgn(file);
+            ASSERT_TRUE(pgn.open(QIODevice::WriteOnly));
+            for (int i = 1; i <= games; ++i)
+                pgn.write(QStringLiteral("[White \"W%1\"]\n[Black \"B%1\"]\n[Result \"*\"]\n\n1. e4 *\n\n").arg(i).toUtf8());
+        }
+        auto tab = std::make_unique<DatabaseZerezTab>(openDatabase(file));
+        ASSERT_TRUE(processEventsUntil([&tab] { return tab->database()->canWrite(QStringLiteral("save")); }, 60000));
+        Game changed = tab->database()->game(2);
+        changed.setTag(QStringLiteral("White"), QStringLiteral("Renamed"));
+        ASSERT_TRUE(tab->database()->replace(2, changed));
+        if (games <= 1000)
+            EXPECT_TRUE(processEventsUntil([&tab] { return !tab->database()->isModified(); }));
+        QCoreApplication::processEvents();
+        QFile pgn(file);
+        ASSERT_TRUE(pgn.open(QIODevice::ReadOnly));
+        EXPECT_EQ(pgn.readAll().contains("Renamed"), games <= 1000);
+        EXPECT_EQ(tab->database()->isModified(), games > 1000);
+        tab->database()->setModified(false); // nothing written at the end either
+    }
+}

@@ -1,5 +1,6 @@
 #include "shelltestsupport.h"
 
+#include "clipboard.h"
 #include "shellmessages.h"
 
 #include <appenvironment.h>
@@ -7,9 +8,12 @@
 #include <database.h>
 #include <databasefactory.h>
 #include <paths.h>
+#include <services.h>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QTest>
+#include <QWidget>
 
 namespace shelltest {
 
@@ -42,12 +46,24 @@ Database *openDatabase(const QString &path)
     return database;
 }
 
+void saveScreenshot(QWidget *widget, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("TQP_SCREENSHOTS");
+    if (folder.isEmpty())
+        return;
+    widget->show();
+    QTest::qWait(100);
+    EXPECT_TRUE(widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+}
+
 void ShellTest::SetUp()
 {
     m_root = std::make_unique<QTemporaryDir>();
     Paths::setDocumentRoot(path(QStringLiteral("documents")));
     Paths::setCacheRoot(path(QStringLiteral("cache")));
     ShellMessages::script({});
+    // The clipboard service, made on first use as the application makes it.
+    Services::setFactory<Clipboard>([] { return new Clipboard; });
     // Nothing leaves this machine: no session with the service server.
     apptest::setSetting(Configuration::advancedOnlineInformation, false);
 }

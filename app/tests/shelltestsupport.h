@@ -19,6 +19,7 @@ inline void PrintTo(const QString &text, std::ostream *out)
 }
 
 class Database;
+class QWidget;
 
 namespace shelltest {
 
@@ -28,6 +29,8 @@ Game makeGame(const QString &white, const QString &black, const QString &moves);
 QString writeDatabase(const QString &path, const QList<Game> &games);
 // Opens a native database file; the caller owns it.
 Database *openDatabase(const QString &path);
+// Saves a picture of the widget as <name>.png into the folder TQP_SCREENSHOTS names, if set.
+void saveScreenshot(QWidget *widget, const QString &name);
 
 // Each test gets its own documents and cache folders (so its own WorkBase) and scripted boxes;
 // a box the test did not script fails it.

@@ -9,10 +9,12 @@
 #include <services.h>
 #include <test_paths.h>
 
+#include <QDateTime>
 #include <QDialog>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QTest>
@@ -238,4 +240,71 @@ TEST_F(StartupTest, ServerTextsWaitForTheModalDialog)
     const QString error = ShellMessages::shownTexts().filter(QStringLiteral("online server")).value(0);
     EXPECT_TRUE(error.contains(QStringLiteral("&lt;b&gt;bad&lt;/b&gt;"))) << "the server's markup is escaped";
     ZerezApplication::setRetryInterval(10000);
+}
+
+// A whole run as the user has it: two files opened and the program ended in order, a bare start
+// that restores them, and a killed run noticed at the next start.
+TEST_F(StartupTest, TheSessionOutlivesTheRunAndAKilledRunIsNoticed)
+{
+    const QString home = path(QStringLiteral("home"));
+    const QString a = writeDatabase(path(QStringLiteral("a.tqp")), {makeGame(QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("e4"))});
+    const QString b = path(QStringLiteral("b.pgn"));
+    {
+        QFile pgn(b);
+        ASSERT_TRUE(pgn.open(QIODevice::WriteOnly));
+        pgn.write("[White \"C\"]\n[Black \"D\"]\n[Result \"*\"]\n\n1. d4 *\n");
+    }
+    const QString settingsFile = home + QStringLiteral("/.config/torvex/QuillonPro.conf");
+    auto stored = [&](const char *key) { return QSettings(settingsFile, QSettings::IniFormat).value(QLatin1String(key)); };
+    // Ends the program as closing its window would, and waits for it.
+    auto endInOrder = [](Program &program) {
+        ::kill(program.process().processId(), SIGTERM);
+        const bool ended = program.process().waitForFinished(60000);
+        if (!ended)
+            program.process().kill();
+        return ended;
+    };
+    auto sessionOf = [&] {
+        QStringList names;
+        for (const QString &file : stored("Recent/Session").toStringList())
+            names.append(QFileInfo(file).fileName());
+        return names;
+    };
+
+    Program first(home);
+    first.start({a, b});
+    ASSERT_TRUE(processEventsUntil([&] {
+        QThread::msleep(100);
+        return QSettings(settingsFile, QSettings::IniFormat).value(QStringLiteral("Recent/Session")).toStringList().size() == 2;
+    }, 60000)) << first.errors().toStdString();
+    ASSERT_TRUE(endInOrder(first)) << first.errors().toStdString();
+    EXPECT_EQ(sessionOf(), (QStringList {QStringLiteral("a.tqp"), QStringLiteral("b.pgn")}));
+    EXPECT_EQ(QFileInfo(stored("Recent/currentFile").toString()).fileName(), QStringLiteral("b.pgn"));
+    EXPECT_TRUE(stored("Recent/quitDate").toDateTime().isValid());
+
+    // A bare start reopens both, b current; then the run is killed.
+    Program second(home);
+    second.start();
+    ASSERT_TRUE(processEventsUntil([&] {
+        QThread::msleep(100);
+        return stored("Recent/startDate").toDateTime() > stored("Recent/quitDate").toDateTime();
+    }, 60000)) << second.errors().toStdString();
+    QThread::msleep(1500);
+    second.process().kill();
+    second.process().waitForFinished();
+    EXPECT_FALSE(second.errors().contains(QStringLiteral("terminated last time")));
+
+    const QDateTime killedStart = stored("Recent/startDate").toDateTime();
+    Program third(home);
+    third.start();
+    ASSERT_TRUE(processEventsUntil([&] {
+        QThread::msleep(100);
+        return stored("Recent/startDate").toDateTime() > killedStart;
+    }, 60000)) << third.errors().toStdString();
+    QThread::msleep(1000);
+    ASSERT_TRUE(endInOrder(third));
+    const QString errors = third.errors();
+    EXPECT_TRUE(errors.contains(QStringLiteral("TORVEX Quillon Pro was terminated last time."))) << errors.toStdString();
+    EXPECT_EQ(sessionOf(), (QStringList {QStringLiteral("a.tqp"), QStringLiteral("b.pgn")}));
+    EXPECT_EQ(QFileInfo(stored("Recent/currentFile").toString()).fileName(), QStringLiteral("b.pgn"));
 }

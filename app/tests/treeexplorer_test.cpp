@@ -206,7 +206,7 @@ TEST_F(TreeExplorerTest, AGamesCellLoadsItsGameInTheSourceTab)
 
     // A message row has no game; a click on a move plays it in the own tab instead.
     play(own, QStringLiteral("h4"));
-    ASSERT_TRUE(processEventsUntil([&] { return panel.model()->index(0, 0).data().toString() == "[No games found]"; }));
+    ASSERT_TRUE(processEventsUntil([&] { return panel.model()->index(0, 0).data().toString() == "[No games found]" && !panel.tree()->isBusy(); }));
     const qsizetype loads = other->handled.size();
     panel.rowClicked(panel.model()->index(0, MoveTableExplorer::GamesSection));
     EXPECT_EQ(other->handled.size(), loads);
@@ -332,8 +332,13 @@ TEST_F(TreeExplorerTest, MessagesForAMissingIndexALockAndNoGames)
 
     // Browsing a position without games only notifies.
     play(own, QStringLiteral("h4"));
-    ASSERT_TRUE(processEventsUntil([&] { return panel.model()->index(0, 0).data().toString() == "[No games found]"; }));
+    ASSERT_TRUE(processEventsUntil([&] { return panel.model()->index(0, 0).data().toString() == "[No games found]" && !panel.tree()->isBusy(); }));
     const qsizetype before = own->handled.size();
+    // A dialog that should not open is closed again, so that the test fails instead of waiting.
+    QTimer::singleShot(3000, [] {
+        if (QWidget *dialog = QApplication::activeModalWidget())
+            dialog->close();
+    });
     panel.titleBar()->clickButton(BrowseIcon);
     ASSERT_EQ(own->handled.size(), before + 1);
     EXPECT_EQ(own->handled.last().key(), ActionKey::Notify);

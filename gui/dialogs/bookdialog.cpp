@@ -26,9 +26,13 @@ int BookDialog::exec()
 
 void BookDialog::installRunner()
 {
-    DialogRunners::setCtgBooks([](QWidget *parent) {
+    DialogRunners::setCtgBooks([](QWidget *parent, QString &currentPath) {
         BookDialog dialog(parent);
-        return dialog.exec() == QDialog::Accepted;
+        dialog.setCurrentPath(currentPath);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        currentPath = dialog.currentPath();
+        return true;
     });
 }
 

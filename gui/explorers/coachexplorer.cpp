@@ -1,5 +1,6 @@
 #include "coachexplorer.h"
 
+#include <titlebar.h>
 #include <zereztab.h>
 
 #include <QDialogButtonBox>
@@ -14,7 +15,7 @@ CoachExplorer::CoachExplorer(ZerezTab *tab)
     : AbstractExplorer(tab)
     , m_coach(new Coach(this))
 {
-    setWindowTitle(tr("Coach"));
+    titleBar()->setWindowTitle(tr("Coach"));
     auto *content = new QWidget(this);
     m_icon = new QLabel(content);
     m_icon->setPixmap(QPixmap(QStringLiteral(":images/coach.png")).scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation));

@@ -80,7 +80,9 @@ PlayZerezTab::PlayZerezTab(QWidget *parent)
     connect(m_hintRequest, &HelperRequest::received, this, &PlayZerezTab::hintReceived);
     OS::preventSleep(true);
 
-    restoreLayout(QString());
+    // Without a saved layout the coach comes back when it was open last time.
+    if (!restoreLayout(QString()) && config()->boolValue(Configuration::gamePlayCoach))
+        createExplorer(ExplorerType::Coach, QString(), false);
     if (auto *coach = toolDock()->findChild<CoachExplorer *>())
         m_coach = coach;
 }

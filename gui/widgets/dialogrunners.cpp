@@ -14,12 +14,6 @@ DialogRunners::CtgBooks &ctgBooksRunner()
     return runner;
 }
 
-DialogRunners::CtgBookChoice &ctgBookChoiceRunner()
-{
-    static DialogRunners::CtgBookChoice runner;
-    return runner;
-}
-
 } // namespace
 
 void DialogRunners::setEngineOptions(const EngineOptions &runner)
@@ -42,17 +36,11 @@ std::optional<EngineData> DialogRunners::engineOptions(QWidget *parent, const En
 
 bool DialogRunners::ctgBooks(QWidget *parent)
 {
-    return ctgBooksRunner() && ctgBooksRunner()(parent);
-}
-
-void DialogRunners::setCtgBookChoice(const CtgBookChoice &runner)
-{
-    ctgBookChoiceRunner() = runner;
+    QString currentPath;
+    return ctgBooks(parent, currentPath);
 }
 
 bool DialogRunners::ctgBooks(QWidget *parent, QString &currentPath)
 {
-    if (ctgBookChoiceRunner())
-        return ctgBookChoiceRunner()(parent, currentPath);
-    return ctgBooks(parent);
+    return ctgBooksRunner() && ctgBooksRunner()(parent, currentPath);
 }

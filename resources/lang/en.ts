@@ -330,4 +330,84 @@
             </translation>
         </message>
     </context>
+<context>
+    <name>DatabaseZerezTab</name>
+    <message numerus="yes">
+        <source>Importing %n databases to %1</source>
+        <translation>
+            <numerusform>Importing %n database to %1</numerusform>
+            <numerusform>Importing %n databases to %1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln games pasted from &apos;%1&apos;</source>
+        <translation>
+            <numerusform>%Ln game pasted from &apos;%1&apos;</numerusform>
+            <numerusform>%Ln games pasted from &apos;%1&apos;</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln games marked for copying</source>
+        <translation>
+            <numerusform>%Ln game marked for copying</numerusform>
+            <numerusform>%Ln games marked for copying</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Are you sure you want to print %n games?</source>
+        <translation>
+            <numerusform>Are you sure you want to print %n game?</numerusform>
+            <numerusform>Are you sure you want to print %n games?</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln games imported to &apos;%1&apos;</source>
+        <translation>
+            <numerusform>%Ln game imported to &apos;%1&apos;</numerusform>
+            <numerusform>%Ln games imported to &apos;%1&apos;</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln games copied to clipboard</source>
+        <translation>
+            <numerusform>%Ln game copied to clipboard</numerusform>
+            <numerusform>%Ln games copied to clipboard</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln games found</source>
+        <translation>
+            <numerusform>%Ln game found</numerusform>
+            <numerusform>%Ln games found</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln games marked for deletion</source>
+        <translation>
+            <numerusform>%Ln game marked for deletion</numerusform>
+            <numerusform>%Ln games marked for deletion</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Started analysis of %n games</source>
+        <translation>
+            <numerusform>Started analysis of %n game</numerusform>
+            <numerusform>Started analysis of %n games</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln duplicate games found</source>
+        <translation>
+            <numerusform>%Ln duplicate game found</numerusform>
+            <numerusform>%Ln duplicate games found</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln games restored</source>
+        <translation>
+            <numerusform>%Ln game restored</numerusform>
+            <numerusform>%Ln games restored</numerusform>
+        </translation>
+    </message>
+</context>
 </TS>

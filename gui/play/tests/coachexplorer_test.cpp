@@ -4,6 +4,8 @@
 
 #include <helperrequest.h>
 #include <services.h>
+#include <test_paths.h>
+#include <titlebar.h>
 #include <torvexhelper.h>
 
 #include <QDialogButtonBox>
@@ -56,7 +58,7 @@ protected:
 
 TEST_F(CoachExplorerTest, ANewPanelWatchesQuietly)
 {
-    EXPECT_EQ(panel->windowTitle(), QStringLiteral("Coach"));
+    EXPECT_EQ(panel->titleBar()->windowTitle(), QStringLiteral("Coach"));
     EXPECT_EQ(message(), QStringLiteral("The coach is watching you."));
     EXPECT_FALSE(iconShown());
     EXPECT_FALSE(panel->isBlinking());
@@ -87,7 +89,7 @@ TEST_F(CoachExplorerTest, ABlunderBlinksAndOffersTheTakebackWhichGoesToTheTab)
 TEST_F(CoachExplorerTest, TheHelpersMeritsShowTheRefutationOfAHangingQueen)
 {
     Services::add(new TorvexHelper(nullptr, TorvexHelper::PositionRequests,
-        qEnvironmentVariable("TQP_BIN_DIR") + QStringLiteral("/torvex-qn2")));
+        QString::fromStdString(testpaths::binDir()) + QStringLiteral("/torvex-qn2")));
     // An empty board is no position to judge.
     panel->setPosition(Board());
     EXPECT_FALSE(panel->coach()->findChild<HelperRequest *>()->isActive());

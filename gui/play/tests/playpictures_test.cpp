@@ -60,7 +60,8 @@ TEST_F(PlayPicturesTest, DialogsAndTheTab)
     tab.show();
     Game game = setup(White, QStringLiteral("300+2"));
     ASSERT_TRUE(tab.start(game, stockfish()));
-    tab.handleAction(Action(ActionKey::ToggleCoach));
+    if (!tab.coachPanel())
+        tab.handleAction(Action(ActionKey::ToggleCoach));
     ASSERT_NE(tab.coachPanel(), nullptr);
     ASSERT_TRUE(waitFor([&] { return tab.engine()->state() >= Engine::Ready; }));
     emit tab.boardView()->moveMade(tab.game().position().parseMove(QStringLiteral("f3")), Qt::NoModifier);

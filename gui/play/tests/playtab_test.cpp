@@ -5,6 +5,7 @@
 
 #include <bookinterface.h>
 #include <gameviewexplorer.h>
+#include <modifierquery.h>
 #include <movedata.h>
 #include <notification.h>
 #include <os.h>
@@ -109,6 +110,13 @@ TEST_F(PlayTabTest, AnEmptyBookSettingUsesNoBookAtAll)
     // The engine searches at once: no book was asked, and the engine's own stays off.
     ASSERT_TRUE(waitFor([this] { return sentStarting(QStringLiteral("go ")); }));
     EXPECT_FALSE(sent(QStringLiteral("setoption name OwnBook value true")));
+
+    // The coach comes and goes with its command, and the setting remembers it.
+    const bool coached = tab->coachPanel() != nullptr;
+    tab->handleAction(Action(ActionKey::ToggleCoach));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(tab->coachPanel() != nullptr, !coached);
+    EXPECT_EQ(Services::configuration()->boolValue(Configuration::gamePlayCoach), !coached);
 }
 
 TEST_F(PlayTabTest, AStrengthLimitedEnginesBookClosesEarlyOnlyForRareMoves)
@@ -314,8 +322,11 @@ TEST_F(PlayTabTest, TheEngineResignsOnlyAfterTenPliesAndNeverAgainOncePlayedOn)
 
 TEST_F(PlayTabTest, TournamentModeWritesTheLiveFileAndResumesPaused)
 {
-    apptest::setSetting(Configuration::tournamentMode, true);
+    // Alt held while the tab is made switches tournament mode on for the run.
+    ModifierQuery::setQuery([] { return Qt::KeyboardModifiers(Qt::AltModifier); });
     play(setup(White, QStringLiteral("60")), fakeEngine(QStringLiteral("mute")));
+    ModifierQuery::setQuery({});
+    EXPECT_TRUE(Services::configuration()->boolValue(Configuration::tournamentMode));
     EXPECT_EQ(tab->windowTitle(), QStringLiteral("Playing game [TM]"));
     EXPECT_FALSE(tab->clockPanel()->forfeitWarning());
     const QString live = Paths::liveDatabaseDirectory() + QStringLiteral("/tournament.pgn");

@@ -6,6 +6,7 @@
 #include "tests/shelltestsupport.h"
 
 #include <appenvironment.h>
+#include <test_paths.h>
 #include <database.h>
 #include <configuration.h>
 #include <engine.h>
@@ -32,7 +33,7 @@ inline QString stockfishPath()
 
 inline QString binDir()
 {
-    return qEnvironmentVariable("TQP_BIN_DIR");
+    return QString::fromStdString(testpaths::binDir());
 }
 
 // An engine record as the engine list keeps it: the options come from one probe per program.

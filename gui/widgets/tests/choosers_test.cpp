@@ -207,7 +207,7 @@ TEST_F(BookComboBoxTest, ManageEntryNeverStaysChosen)
     QSignalSpy updated(&combo, &BookComboBox::listUpdated);
     bool accept = false;
     int opened = 0;
-    DialogRunners::setCtgBooks([&](QWidget *parent) {
+    DialogRunners::setCtgBooks([&](QWidget *parent, QString &) {
         EXPECT_EQ(parent, &combo);
         ++opened;
         if (accept) // the user removes the chosen book

@@ -1,0 +1,528 @@
+// The actions a database tab handles: the dispatch under the database's locks and the handlers
+// that are not part of the current game's life, of the work on many games or of the replay.
+#include "databasezereztab.h"
+
+#include "clipboard.h"
+#include "editheaderdialog.h"
+#include "shellmessages.h"
+
+#include <abstractexplorer.h>
+#include <explorerfactory.h>
+#include <gamelistexplorer.h>
+#include <gameviewexplorer.h>
+
+#include <annotationdialog.h>
+#include <annotator.h>
+#include <configuration.h>
+#include <database.h>
+#include <databasegamesource.h>
+#include <databaseprotection.h>
+#include <edittags.h>
+#include <exportdialog.h>
+#include <exporter.h>
+#include <filtermodel.h>
+#include <flipplayer.h>
+#include <gameboardview.h>
+#include <gamehistory.h>
+#include <log.h>
+#include <managedatabasedialog.h>
+#include <printout.h>
+#include <quicksearch.h>
+#include <randomgame.h>
+#include <services.h>
+#include <tooldock.h>
+
+#include <QGuiApplication>
+#include <QPrinter>
+
+#include <memory>
+
+
+void DatabaseZerezTab::handleAction(const Action &action)
+{
+    const ActionGroup group = action.group();
+    if ((group == ActionGroup::Database || group == ActionGroup::Game) && !m_database->canRead()) {
+        notify(m_database->readLockReason());
+        return;
+    }
+    if (group == ActionGroup::Game) {
+        m_database->checkWriteAccess();
+        if (!m_database->canWrite(action.text())) {
+            notify(m_database->writeLockReason());
+            return;
+        }
+    }
+    switch (action.key()) {
+    case ActionKey::Copy: copyGames(); break;
+    case ActionKey::ToggleEvaluationChart: createExplorer(ExplorerType::Evaluation, QString(), false); break;
+    case ActionKey::PrintCurrentGame: printGame(); break;
+    case ActionKey::ExportDatabase: exportGames(); break;
+    case ActionKey::SetFlipPlayers:
+        m_flip->update(Services::configuration()->list(Configuration::boardFlipPlayers));
+        break;
+    case ActionKey::FindHeader: findHeader(); break;
+    case ActionKey::FindPosition: notify(tr("Not available yet")); break;
+    case ActionKey::ShowTournamentTable: showCrossTable(); break;
+    case ActionKey::QuickSearch:
+        m_gameList->setVisible(true);
+        m_gameList->toggleSearch();
+        setActionChecked(ActionKey::ToggleGameList, true);
+        break;
+    case ActionKey::ResetFilter:
+        if (!filter().isFull())
+            m_gameList->setFilter(GameSet::allGames(m_database));
+        break;
+    case ActionKey::ReverseFilter: m_gameList->setFilter(filter().complement()); break;
+    case ActionKey::ShowFilterInformation:
+    case ActionKey::SelectAllGames:
+    case ActionKey::ClearGameSelection:
+    case ActionKey::ReverseGameSelection:
+    case ActionKey::ToggleCurrentGame:
+        m_gameList->handleAction(action);
+        break;
+    case ActionKey::ShowDeletedGames: showDeletedGames(); break;
+    case ActionKey::ToggleGameList:
+        m_gameList->setVisible(action.value() != 0);
+        setActionChecked(ActionKey::ToggleGameList, action.value() != 0);
+        maximizeGameList(action.value() != 0 && m_gameList->isMaximized());
+        break;
+    case ActionKey::ViewTree: createExplorer(ExplorerType::Tree, QString(), false); break;
+    case ActionKey::ViewExtraTree: createExplorer(ExplorerType::Tree, QString(), true); break;
+    case ActionKey::ShowPlayerDialog: showPlayerOfGame(); break;
+    case ActionKey::HideMoves:
+        if (isPuzzleMode()) {
+            showWarning(tr("Close Puzzle explorer first"));
+            setActionChecked(ActionKey::HideMoves, false);
+        } else {
+            setActionChecked(ActionKey::HideMoves, action.value() != 0);
+            gameView()->hideNextMoves(action.value() != 0);
+        }
+        break;
+    case ActionKey::TogglePuzzleMode:
+        if (isActionChecked(ActionKey::HideMoves))
+            setActionChecked(ActionKey::HideMoves, false);
+        createExplorer(ExplorerType::Puzzle, QString(), false);
+        break;
+    case ActionKey::GoToTheNextPuzzleMove: moveBy(2); break;
+    case ActionKey::ShowTheNextPuzzle: guessNextMove(action.value()); break;
+    case ActionKey::RetryCurrentPuzzle: wrongGuess(Move::fromInt(action.value())); break;
+    case ActionKey::LoadGameByNumberInternal:
+    case ActionKey::LoadGameFromHistory:
+        if (!action.data().isEmpty()) {
+            Board board;
+            if (board.fromFen(action.data()))
+                m_searchPosition = board;
+        }
+        setCurrentGame(action.value(), action.key() == ActionKey::LoadGameFromHistory ? Revisit : Record);
+        break;
+    case ActionKey::LoadNextGame: loadNextPreviousGame(1); break;
+    case ActionKey::LoadPreviousGame: loadNextPreviousGame(-1); break;
+    case ActionKey::LoadFirstGame: loadNextPreviousGame(-1000000000); break;
+    case ActionKey::LoadLastGame: loadNextPreviousGame(1000000000); break;
+    case ActionKey::LoadRandomGame: loadRandomGame(); break;
+    case ActionKey::LoadPreviousGameInHistory:
+    case ActionKey::LoadNextGameInHistory: {
+        const int game = action.key() == ActionKey::LoadPreviousGameInHistory ? m_history->back(m_gameId)
+                                                                              : m_history->forward(m_gameId);
+        if (game > 0)
+            setCurrentGame(game, Revisit);
+        else
+            notify(tr("No more games in history"));
+        break;
+    }
+    case ActionKey::LoadGameByNumber: {
+        const int answer = ShellMessages::number(
+            tr("Load Game"), tr("Game number:"), m_gameId, 1, int(qMax<qint64>(1, m_database->size())));
+        if (answer >= 1 && answer != m_gameId)
+            setCurrentGame(answer, Record);
+        break;
+    }
+    case ActionKey::Paste: paste(); break;
+    case ActionKey::PrintGamesInFilter: printFilter(); break;
+    case ActionKey::ShowThreat:
+        if (position().inCheck())
+            notify(tr("The king is in check"));
+        else
+            boardView()->showThreat();
+        break;
+    case ActionKey::ReplayCurrentGame: toggleReplay(action.value() != 0); break;
+    case ActionKey::ClearSearchHistory: m_history->clear(); break;
+    case ActionKey::NewGame: setCurrentGame(0, Record); break;
+    case ActionKey::SaveGame: saveOrAddGame(Save); break;
+    case ActionKey::SaveAsNewGame: saveOrAddGame(SaveAsNew); break;
+    case ActionKey::AnalyzeGame: annotateGames(); break;
+    case ActionKey::CleanupDatabase: cleanup(Cleanup); break;
+    case ActionKey::ImportDatabase: importFiles(); break;
+    case ActionKey::ManageDatabase: manageDatabase(); break;
+    case ActionKey::ReorderDatabase: cleanup(Reorder); break;
+    case ActionKey::EditCommonTags: editCommonTags(); break;
+    case ActionKey::FindDuplicates: findDuplicates(); break;
+    case ActionKey::DeleteGame: toggleGame(Delete); break;
+    case ActionKey::DeleteGames: toggleGames(Delete); break;
+    case ActionKey::RestoreGame: toggleGame(Restore); break;
+    case ActionKey::RestoreGames: toggleGames(Restore); break;
+    case ActionKey::RestoreAllGames: restoreAllGames(); break;
+    case ActionKey::DeleteOrRestoreGames:
+        if (m_gameList->selectedCount() > 0)
+            toggleGames(Toggle);
+        else
+            toggleGame(Toggle);
+        break;
+    case ActionKey::ConnectEBoard: connectEboard(); break;
+    case ActionKey::SetupBoard: setupBoard(); break;
+    case ActionKey::InsertBestMove: insertBestMove(); break;
+    case ActionKey::InsertNullMove: onBoardMoveMade(m_game.position().createNullMove(), Qt::NoModifier); break;
+    case ActionKey::Redo: redo(); break;
+    case ActionKey::RemoveHighlights:
+        if (!boardView()->highlightString().isEmpty()) {
+            boardView()->setHighligths(QString());
+            transferHighlights();
+        }
+        break;
+    case ActionKey::Undo: undo(); break;
+    case ActionKey::EditGameHeader: editGameHeader(QString(), QString()); break;
+    case ActionKey::MoveForward:
+    case ActionKey::MoveBackward:
+    case ActionKey::Move5MovesForward:
+    case ActionKey::Move5MovesBackward:
+    case ActionKey::MoveToTheStartOfTheGame:
+    case ActionKey::MoveToTheEndOfTheGame:
+        moveBy(action.delta());
+        break;
+    case ActionKey::MoveTo: moveTo((unsigned short)action.value()); break;
+    case ActionKey::ExitVariation:
+        if (m_game.isMainline()) {
+            if (!m_game.atStart())
+                m_game.backward();
+        } else {
+            m_game.exitVariation();
+        }
+        updateBoard();
+        break;
+    case ActionKey::GameWasUpdated:
+        // A panel changed the game (a line inserted) or only its current node.
+        if (m_game.isModified())
+            pushUndo();
+        refreshAfterEdit();
+        break;
+    case ActionKey::MoveWasUpdated:
+        onBoardMoveMade(Move::fromInt(action.value()), QGuiApplication::queryKeyboardModifiers());
+        break;
+    // The analysis panels, their lines, the running engines and the variation choices are the
+    // base's.
+    case ActionKey::ToggleAnalysisWithEngine:
+    case ActionKey::ToggleAnalysisWithThePreviousEngine:
+    case ActionKey::AnalyzeMoreLines:
+    case ActionKey::AnalyzeFewerLines:
+    case ActionKey::EngineHasStarted:
+    case ActionKey::EngineHasStopped:
+    case ActionKey::MoveForwardWithPopup:
+    case ActionKey::EnterVariation:
+        ZerezTab::handleAction(action);
+        break;
+    default:
+        if (group == ActionGroup::Editing)
+            modifyGame(action);
+        else
+            ZerezTab::handleAction(action);
+        break;
+    }
+}
+
+void DatabaseZerezTab::addRunningEngine()
+{
+    ZerezTab::handleAction(Action(ActionKey::EngineHasStarted));
+}
+
+void DatabaseZerezTab::removeRunningEngine()
+{
+    ZerezTab::handleAction(Action(ActionKey::EngineHasStopped));
+}
+
+void DatabaseZerezTab::copyGames()
+{
+    const GameSet selected = m_gameList->selectedGames();
+    if (selected.isEmpty() || (selected.size() == 1 && selected.first() == m_gameId)) {
+        Services::clipboard()->copy(m_game);
+        notify(tr("Current game copied to clipboard"));
+        return;
+    }
+    Services::clipboard()->copy(selected);
+    const int n = int(selected.size());
+    if (n > 100)
+        notify(tr("%Ln games marked for copying", nullptr, n));
+    else
+        notify(tr("%Ln games copied to clipboard", nullptr, n));
+}
+
+void DatabaseZerezTab::printGame()
+{
+    QPrinter printer;
+    if (!ShellMessages::print(&printer, this))
+        return;
+    Printout printout;
+    if (!printout.printGame(&printer, m_game))
+        showError(printout.errorString());
+}
+
+void DatabaseZerezTab::printFilter()
+{
+    const GameSet set = filter();
+    if (set.size() > 20
+        && !ShellMessages::yesNoQuestion(tr("Are you sure you want to print %n games?", nullptr, int(set.size())), tr("Question")))
+        return;
+    QPrinter printer;
+    if (!ShellMessages::print(&printer, this))
+        return;
+    Printout printout;
+    if (!printout.printFilter(&printer, DatabaseGameSource(set)))
+        showError(printout.errorString());
+}
+
+void DatabaseZerezTab::exportGames()
+{
+    ExportDialog dialog(filter(), this);
+    const GameSet selected = m_gameList->selectedGames();
+    if (!selected.isEmpty()) {
+        dialog.addScope(ExportDialog::Selection, int(selected.size()));
+        dialog.setCurrentScope(ExportDialog::Selection);
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    auto *exporter = new Exporter(this);
+    connect(exporter, &Exporter::finished, exporter, &QObject::deleteLater);
+    connect(exporter, &Exporter::failed, this, &ZerezTab::showError);
+    const auto format = ::ExportFormat(dialog.format());
+    switch (dialog.scope()) {
+    case ExportDialog::CurrentGame:
+        exporter->exportGame(format, m_game, dialog.filename());
+        break;
+    case ExportDialog::Selection:
+        exporter->exportGames(format, std::make_shared<DatabaseGameSource>(selected), dialog.filename());
+        break;
+    case ExportDialog::Filter:
+        exporter->exportGames(format, std::make_shared<DatabaseGameSource>(filter()), dialog.filename());
+        break;
+    case ExportDialog::WholeDatabase:
+        exporter->exportGames(format, std::make_shared<DatabaseGameSource>(m_gameList->sortedDatabase()), dialog.filename());
+        break;
+    }
+}
+
+void DatabaseZerezTab::showDeletedGames()
+{
+    QList<int> games = m_database->deletedGames().values();
+    std::sort(games.begin(), games.end());
+    m_gameList->setFilter(GameSet(m_database, games));
+}
+
+void DatabaseZerezTab::changeAnalysisLines(int delta)
+{
+    ZerezTab::handleAction(Action(delta > 0 ? ActionKey::AnalyzeMoreLines : ActionKey::AnalyzeFewerLines));
+}
+
+void DatabaseZerezTab::toggleGame(MarkMode mode)
+{
+    if (m_gameId == 0)
+        return;
+    const bool flag = mode == Toggle ? !m_database->isDeleted(m_gameId) : mode == Delete;
+    if (!m_database->toggleDeleted(m_gameId, flag))
+        return;
+    m_game.setDeleted(m_database->isDeleted(m_gameId));
+    gameView()->updateHeader();
+    notify(m_database->isDeleted(m_gameId) ? tr("Current game marked for deletion") : tr("Current game restored"));
+}
+
+void DatabaseZerezTab::toggleGames(MarkMode mode)
+{
+    const GameSet selected = m_gameList->selectedGames();
+    if (selected.isEmpty()) {
+        showWarning(tr("No games selected"));
+        return;
+    }
+    const bool flag = mode == Toggle ? m_gameList->selectionCheckState() != Qt::Checked : mode == Delete;
+    if (!m_database->toggleDeleted(selected, flag))
+        return;
+    if (m_gameId != 0)
+        m_game.setDeleted(m_database->isDeleted(m_gameId));
+    gameView()->updateHeader();
+    const int n = int(selected.size());
+    notify(flag ? tr("%Ln games marked for deletion", nullptr, n) : tr("%Ln games restored", nullptr, n));
+}
+
+void DatabaseZerezTab::restoreAllGames()
+{
+    const int n = int(m_database->deletedGames().size());
+    if (n > 0 && m_database->toggleAllDeleted(false)) {
+        if (m_gameId != 0)
+            m_game.setDeleted(false);
+        gameView()->updateHeader();
+        notify(tr("%Ln games restored", nullptr, n));
+    }
+}
+
+void DatabaseZerezTab::manageDatabase()
+{
+    QString refusal;
+    if (!m_database->isIndexAvailable())
+        refusal = DatabaseProtection::lockMessage(DatabaseProtection::Indexing);
+    else if (m_database->isReadOnly())
+        refusal = DatabaseProtection::lockMessage(DatabaseProtection::FilePermission);
+    else if (!m_database->canWrite(QStringLiteral("manage")))
+        refusal = m_database->writeLockReason();
+    if (!refusal.isEmpty()) {
+        showWarning(refusal);
+        return;
+    }
+    ManageDatabaseDialog *dialog = manageDialog();
+    dialog->setSortingAllowed(!m_gameList->isDefaultSortOrder());
+    dialog->show();
+    dialog->activateWindow();
+    dialog->raise();
+}
+
+ManageDatabaseDialog *DatabaseZerezTab::manageDialog()
+{
+    if (!m_manageDialog) {
+        m_manageDialog = new ManageDatabaseDialog(m_database, this);
+        connect(m_manageDialog, &ManageDatabaseDialog::actionRequested, this,
+            [this](ActionKey key) { handleAction(Action(key)); });
+    }
+    return m_manageDialog;
+}
+
+void DatabaseZerezTab::editCommonTags()
+{
+    const GameSet set = m_gameList->selectedGames();
+    if (set.isEmpty()) {
+        showWarning(tr("No games selected"));
+        return;
+    }
+    if (set.size() == 1) {
+        showWarning(tr("Only one game selected"));
+        return;
+    }
+    EditTags tags;
+    const TagList common = tags.findCommonTags(set);
+    EditHeaderDialog dialog(m_database, set.first(), this);
+    dialog.showIndividualTags(false);
+    dialog.setWindowTitle(tr("Edit common tags"));
+    dialog.setTags(common);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    tags.setCommonTags(dialog.tags());
+    tags.updateTags(set);
+    if (set.contains(m_gameId)) {
+        tags.updateTags(&m_game);
+        gameView()->updateHeader();
+    }
+}
+
+void DatabaseZerezTab::annotateGames()
+{
+    if (m_annotator && m_annotator->isBusy()
+        && !ShellMessages::question(tr("This will stop previous analysis. Are you sure?"), tr("Stop analysis"),
+            tr("Cancel"), tr("Question")))
+        return;
+    AnnotationDialog dialog(this);
+    const GameSet selected = m_gameList->selectedGames();
+    if (selected.isEmpty())
+        dialog.hideScope(AnnotationDialog::SelectedGames);
+    else
+        dialog.setScope(AnnotationDialog::SelectedGames);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    GameSet set(m_database);
+    switch (dialog.scope()) {
+    case AnnotationDialog::FilteredGames: set = filter(); break;
+    case AnnotationDialog::SelectedGames: set = selected; break;
+    case AnnotationDialog::CurrentGame: set = GameSet::singleGame(m_database, m_gameId); break;
+    }
+    // The reload after annotating replaces the tab's game: a modified current game is settled
+    // first, whatever the scope.
+    if ((dialog.scope() == AnnotationDialog::CurrentGame || set.contains(m_gameId)) && !queryClose(Closing))
+        return;
+    addRunningEngine();
+    annotator()->analyze(dialog.configuration(), set);
+    notify(tr("Started analysis of %n games", nullptr, int(set.size())));
+}
+
+Annotator *DatabaseZerezTab::annotator()
+{
+    if (!m_annotator) {
+        m_annotator = new Annotator(this);
+        connect(m_annotator, &Annotator::gameAnnotated, this, &DatabaseZerezTab::onGameModified);
+        connect(m_annotator, &Annotator::finished, this, [this](const QString &text) {
+            notify(text);
+            removeRunningEngine();
+        });
+    }
+    return m_annotator;
+}
+
+void DatabaseZerezTab::onGameModified(int number)
+{
+    if (number != m_gameId || number == 0)
+        return;
+    pushUndo();
+    const Board shown = position();
+    const unsigned short node = m_game.current();
+    m_game = m_database->game(number);
+    const Board atNode = m_game.hasMove(node) || node == 0 ? m_game.position(node) : Board();
+    if ((m_game.hasMove(node) || node == 0) && atNode.getKey() == shown.getKey()
+        && atNode.sideToMove() == shown.sideToMove()) {
+        m_game.goToNode(node);
+    } else {
+        const unsigned short found = m_game.findPosition(shown, ComparePlacementAndSide);
+        if (found != Game::NoNode)
+            m_game.goToNode(found);
+    }
+    m_game.setModified(false);
+    m_savedIndex = m_undoIndex + 1;
+    pushUndo();
+    gameView()->updateGame();
+    updateBoard();
+}
+
+void DatabaseZerezTab::insertBestMove()
+{
+    if (m_bestMove.isValid())
+        onBoardMoveMade(m_bestMove.bestMove(), Qt::NoModifier);
+    else
+        notify(tr("No suggestions from explorers"));
+}
+
+void DatabaseZerezTab::loadNextPreviousGame(int step)
+{
+    const GameSet set = filter();
+    if (m_gameId != 0 || qAbs(step) > 1) {
+        const int game = set.nextPrevious(m_gameId, step);
+        if (game > 0)
+            setCurrentGame(game, Record);
+        return;
+    }
+    if (m_history->size() > 0)
+        setCurrentGame(m_history->item(0).game, Record);
+    else if (!set.isEmpty())
+        setCurrentGame(set.first(), Record);
+}
+
+void DatabaseZerezTab::loadRandomGame()
+{
+    const GameSet set = filter();
+    if (set.isEmpty())
+        return;
+    if (!m_random)
+        m_random = std::make_unique<RandomGame>();
+    m_random->setSize(int(set.size()));
+    setCurrentGame(set.value(m_random->next()), Record);
+}
+
+void DatabaseZerezTab::maximizeGameList(bool on)
+{
+    toolDock()->setVisible(!on);
+    boardView()->setVisible(!on);
+    QCoreApplication::processEvents();
+    if (!on)
+        stretchBoard();
+}

@@ -1,0 +1,309 @@
+// The database tab's actions over real databases: the dispatch under the database's locks,
+// copying, searching, deletion flags, common tags, printing and loading games.
+#include "clipboard.h"
+#include "databasezereztab.h"
+#include "shellmessages.h"
+#include "shelltestsupport.h"
+
+#include <gamelist.h>
+#include <gamelistexplorer.h>
+
+#include <applicationenvironment.h>
+#include <appenvironment.h>
+#include <annotationdialog.h>
+#include <configuration.h>
+#include <database.h>
+#include <editheaderdialog.h>
+#include <enginedata.h>
+#include <enginelist.h>
+#include <databaseprotection.h>
+#include <filtermodel.h>
+#include <gamehistory.h>
+#include <notification.h>
+#include <services.h>
+#include <tableview.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTimer>
+
+using namespace shelltest;
+
+namespace {
+
+class DatabaseActionsTest : public ShellTest
+{
+protected:
+    void TearDown() override
+    {
+        tab.reset();
+        ShellTest::TearDown();
+    }
+
+    // A tab over a new database of `count` games; game n is played by "White n" and "Black n".
+    void open(int count, const QString &moves = QStringLiteral("e4 e5 Nf3"))
+    {
+        QList<Game> games;
+        for (int i = 1; i <= count; ++i)
+            games.append(makeGame(QStringLiteral("White %1").arg(i), QStringLiteral("Black %1").arg(i), moves));
+        tab = std::make_unique<DatabaseZerezTab>(openDatabase(writeDatabase(path(QStringLiteral("games.tqp")), games)));
+        tab->resize(1200, 800);
+        ASSERT_TRUE(processEventsUntil([this] { return tab->database()->canWrite(QStringLiteral("save game")); }));
+    }
+
+    // The text of the notification shown last over the tab.
+    QString notice() const
+    {
+        auto *bubble = tab->window()->findChild<Notification *>();
+        return bubble ? bubble->label()->text() : QString();
+    }
+
+    // Checks the games of the rows, as the user does in the list.
+    void select(const QList<int> &rows)
+    {
+        GameList *list = tab->gameList()->gameList();
+        list->clearSelection();
+        for (int row : rows)
+            list->setChecked(row, Qt::Checked);
+    }
+
+    std::unique_ptr<DatabaseZerezTab> tab;
+};
+
+TEST_F(DatabaseActionsTest, ReadingAndWritingActionsWaitForTheLocks)
+{
+    open(3);
+    struct Case
+    {
+        DatabaseProtection::Reason lock;
+        ActionKey key;
+        bool refused;
+    };
+    const Case cases[] = {
+        {DatabaseProtection::Duplicates, ActionKey::DeleteGame, true}, // group 4: writing
+        {DatabaseProtection::Duplicates, ActionKey::ResetFilter, false}, // group 3 may read
+        {DatabaseProtection::Reordering, ActionKey::SaveTabLayout, true}, // reading blocked
+        {DatabaseProtection::Reordering, ActionKey::FlipBoard, false}, // not the database's
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.key));
+        Database *database = tab->database();
+        database->lock(c.lock);
+        const QString expected = c.lock == DatabaseProtection::Reordering ? database->readLockReason()
+                                                                          : database->writeLockReason();
+        delete tab->window()->findChild<Notification *>();
+        tab->handleAction(Action(c.key, 1));
+        EXPECT_EQ(notice() == expected, c.refused) << notice().toStdString();
+        if (c.key == ActionKey::DeleteGame)
+            EXPECT_FALSE(database->isDeleted(1));
+        database->unlock(c.lock);
+    }
+    EXPECT_EQ(DatabaseProtection::lockMessage(DatabaseProtection::Duplicates),
+        QStringLiteral("Please wait until the duplicate search is over."));
+}
+
+TEST_F(DatabaseActionsTest, CopyingTheCurrentGameOrASetOfGames)
+{
+    open(101);
+    const struct
+    {
+        QList<int> rows;
+        bool games;
+        QString message;
+    } cases[] = {
+        {{}, false, QStringLiteral("Current game copied to clipboard")},
+        {{0}, false, QStringLiteral("Current game copied to clipboard")}, // the current game alone
+        {{1, 2}, true, QStringLiteral("2 games copied to clipboard")},
+        {[] { QList<int> r; for (int i = 0; i < 100; ++i) r.append(i); return r; }(), true,
+            QStringLiteral("100 games copied to clipboard")},
+        {[] { QList<int> r; for (int i = 0; i < 101; ++i) r.append(i); return r; }(), true,
+            QStringLiteral("101 games marked for copying")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rows.size());
+        QApplication::clipboard()->clear();
+        select(c.rows);
+        tab->handleAction(Action(ActionKey::Copy));
+        EXPECT_EQ(notice(), c.message);
+        const QMimeData *data = QApplication::clipboard()->mimeData();
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->hasFormat(Clipboard::gamesType()), c.games);
+        EXPECT_EQ(Services::clipboard()->content().type, c.games ? ClipboardContent::Games : ClipboardContent::OneGame);
+    }
+}
+
+TEST_F(DatabaseActionsTest, AHashSearchesForTheBoardPosition)
+{
+    QList<Game> games {makeGame(QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("e4 e5")),
+        makeGame(QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("d4 d5")),
+        makeGame(QStringLiteral("E"), QStringLiteral("F"), QStringLiteral("e4 c5"))};
+    tab = std::make_unique<DatabaseZerezTab>(openDatabase(writeDatabase(path(QStringLiteral("s.tqp")), games)));
+    tab->resize(1200, 800);
+    ASSERT_TRUE(processEventsUntil([this] { return tab->database()->canWrite(QStringLiteral("save game")); }));
+    tab->game().forward(); // after 1. e4
+    tab->updateBoard();
+    tab->quickSearch(QStringLiteral("position:#"));
+    EXPECT_EQ(tab->filter().toList(), (QList<int> {1, 3}));
+    EXPECT_EQ(notice(), QStringLiteral("2 games found"));
+    tab->handleAction(Action(ActionKey::ResetFilter));
+    EXPECT_EQ(tab->filter().size(), 3);
+    // A header search leaves no search position behind; a position search does.
+    tab->quickSearch(QStringLiteral("position:#"));
+    EXPECT_EQ(tab->searchPosition().getKey(), tab->position().getKey());
+    tab->quickSearch(QStringLiteral("A"));
+    EXPECT_EQ(tab->searchPosition().getKey(), 0u);
+}
+
+TEST_F(DatabaseActionsTest, NextGameStopsAtTheFilterEndAndANewGameTakesTheHistory)
+{
+    open(3);
+    tab->handleAction(Action(ActionKey::LoadLastGame));
+    EXPECT_EQ(tab->gameId(), 3);
+    tab->handleAction(Action(ActionKey::LoadNextGame));
+    EXPECT_EQ(tab->gameId(), 3);
+    tab->handleAction(Action(ActionKey::LoadGameByNumberInternal, 2));
+    tab->handleAction(Action(ActionKey::NewGame));
+    EXPECT_EQ(tab->gameId(), 0);
+    tab->handleAction(Action(ActionKey::LoadNextGame));
+    EXPECT_EQ(tab->gameId(), tab->history()->item(0).game);
+}
+
+TEST_F(DatabaseActionsTest, DeletionFlagsFollowTheSelectionCheckState)
+{
+    open(4);
+    select({});
+    tab->handleAction(Action(ActionKey::DeleteOrRestoreGames)); // nothing selected: the current game
+    EXPECT_TRUE(tab->database()->isDeleted(1));
+    EXPECT_TRUE(tab->game().isDeleted());
+    EXPECT_EQ(notice(), QStringLiteral("Current game marked for deletion"));
+    select({});
+    tab->handleAction(Action(ActionKey::DeleteOrRestoreGames));
+    EXPECT_FALSE(tab->database()->isDeleted(1));
+
+    // Partly checked (one of two flagged): both are flagged.
+    tab->database()->toggleDeleted(2, true);
+    select({1, 2});
+    tab->handleAction(Action(ActionKey::DeleteOrRestoreGames));
+    EXPECT_TRUE(tab->database()->isDeleted(2));
+    EXPECT_TRUE(tab->database()->isDeleted(3));
+    EXPECT_EQ(notice(), QStringLiteral("2 games marked for deletion"));
+    // Fully checked: restored.
+    ASSERT_EQ(tab->gameList()->selectionCheckState(), Qt::Checked);
+    select({1, 2});
+    tab->handleAction(Action(ActionKey::DeleteOrRestoreGames));
+    EXPECT_FALSE(tab->database()->isDeleted(2));
+    EXPECT_FALSE(tab->database()->isDeleted(3));
+    EXPECT_EQ(notice(), QStringLiteral("2 games restored"));
+
+    tab->database()->toggleDeleted(GameSet(tab->database(), {1, 4}), true);
+    tab->handleAction(Action(ActionKey::RestoreAllGames));
+    EXPECT_TRUE(tab->database()->deletedGames().isEmpty());
+    EXPECT_EQ(notice(), QStringLiteral("2 games restored"));
+}
+
+TEST_F(DatabaseActionsTest, CommonTagsNeedTwoGames)
+{
+    open(3);
+    select({1});
+    tab->handleAction(Action(ActionKey::EditCommonTags));
+    EXPECT_EQ(notice(), QStringLiteral("\u26A0\uFE0F Only one game selected"));
+
+    select({0, 1, 2});
+    QTimer::singleShot(0, [] {
+        auto *dialog = qobject_cast<EditHeaderDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Edit common tags"));
+        EXPECT_TRUE(dialog->findChild<QLineEdit *>(QStringLiteral("whiteEdit"))->text().isEmpty()); // not common
+        dialog->findChild<QLineEdit *>(QStringLiteral("eventEdit"))->setText(QStringLiteral("Club Cup"));
+        dialog->accept();
+    });
+    tab->handleAction(Action(ActionKey::EditCommonTags));
+    for (int game = 1; game <= 3; ++game)
+        EXPECT_EQ(tab->database()->game(game).tag(QStringLiteral("Event")), QStringLiteral("Club Cup")) << game;
+    EXPECT_EQ(tab->game().tag(QStringLiteral("Event")), QStringLiteral("Club Cup"));
+}
+
+TEST_F(DatabaseActionsTest, PrintingTheFilterAsksAboveTwentyGames)
+{
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    for (int games : {20, 21}) {
+        SCOPED_TRACE(games);
+        tab.reset();
+        QFile::remove(path(QStringLiteral("games.tqp")));
+        open(games);
+        const QString pdf = path(QStringLiteral("filter%1.pdf").arg(games));
+        ShellMessages::script(games > 20 ? QVariantList {true, pdf} : QVariantList {pdf});
+        tab->handleAction(Action(ActionKey::PrintGamesInFilter));
+        const QStringList asked = ShellMessages::shownTexts();
+        EXPECT_EQ(asked.contains(QStringLiteral("Are you sure you want to print %1 games?").arg(games)), games > 20);
+        QProcess reader;
+        reader.start(pdftotext, {pdf, QStringLiteral("-")});
+        ASSERT_TRUE(reader.waitForFinished(30000));
+        const QString text = QString::fromUtf8(reader.readAllStandardOutput());
+        EXPECT_TRUE(text.contains(QStringLiteral("White %1").arg(games))) << text.left(400).toStdString();
+    }
+}
+
+TEST_F(DatabaseActionsTest, RunningEnginesShowTheLightning)
+{
+    open(1);
+    QList<int> glyphs;
+    QObject::connect(tab.get(), &ZerezTab::statusChanged, [&glyphs](FontAwesomeIcon icon) { glyphs.append(int(icon)); });
+    tab->handleAction(Action(ActionKey::EngineHasStarted));
+    tab->handleAction(Action(ActionKey::EngineHasStarted));
+    tab->handleAction(Action(ActionKey::EngineHasStopped));
+    tab->handleAction(Action(ActionKey::EngineHasStopped));
+    EXPECT_EQ(glyphs, (QList<int> {0xF0E7, 0}));
+}
+
+TEST_F(DatabaseActionsTest, TwoGamesAnnotatedByStockfish)
+{
+    const QString stockfish = QStandardPaths::findExecutable(QStringLiteral("stockfish"), {QStringLiteral("/usr/games")});
+    if (stockfish.isEmpty())
+        GTEST_SKIP() << "stockfish is not installed";
+    EngineData engine;
+    engine.setLabel(QStringLiteral("SF"));
+    engine.setExecutable(stockfish);
+    EngineList engines;
+    engines.append(engine);
+    engines.save(EngineList::settingsGroup);
+    apptest::setSetting(Configuration::analysisTimeMode, int(AnnotationDialog::FixedDepth));
+    apptest::setSetting(Configuration::analysisDepth, 4);
+    open(3, QStringLiteral("e4 e5 Qh5 Nc6 Bc4 Nf6 Qxf7#"));
+    tab->setCurrentGame(3, DatabaseZerezTab::Record);
+    select({0, 1});
+    QList<int> glyphs;
+    QObject::connect(tab.get(), &ZerezTab::statusChanged, [&glyphs](FontAwesomeIcon icon) { glyphs.append(int(icon)); });
+    QTimer::singleShot(0, [] {
+        auto *dialog = qobject_cast<AnnotationDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->scope(), AnnotationDialog::SelectedGames);
+        dialog->accept();
+    });
+    tab->handleAction(Action(ActionKey::AnalyzeGame));
+    EXPECT_EQ(glyphs, QList<int> {0xF0E7});
+    EXPECT_EQ(notice(), QStringLiteral("Started analysis of 2 games"));
+    ASSERT_TRUE(processEventsUntil([&glyphs] { return glyphs.size() == 2; }, 120000));
+    EXPECT_EQ(glyphs.last(), 0);
+    for (int game : {1, 2}) {
+        const Game annotated = tab->database()->game(game);
+        bool commented = false;
+        for (unsigned short node = 0; node < annotated.nodeCount(); ++node)
+            commented = commented || !annotated.comment(node).isEmpty();
+        EXPECT_TRUE(commented) << game;
+    }
+    EXPECT_EQ(tab->game().tag(QStringLiteral("White")), QStringLiteral("White 3")); // not reloaded
+    QSettings().remove(EngineList::settingsGroup);
+}
+
+} // namespace
