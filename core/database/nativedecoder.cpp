@@ -291,6 +291,11 @@ private:
 void decodeTexts(Game &game, NodeTexts &texts, Reader &reader, char section)
 {
     DroppedEntries dropped(section);
+    // The comments are most of what is left of the record (NAGs and tags follow): a text takes two record bytes a unit
+    // (an ASCII byte) beside its node and length, so half the rest of the record bounds
+    // the bytes of ASCII texts. (Precomments are few: they grow as they come.)
+    if (section == NativeRecord::Comments)
+        texts.reserve(reader.remaining() / 2, reader.remaining() / 8);
     QByteArray utf8;
     while (!reader.atEnd()) {
         const quint16 node = quint16(reader.int16());

@@ -20,69 +20,57 @@ constexpr quint64 NotFileH = ~(FileABits << 7);
 constexpr quint64 OutsideTable = 0x4000000ull;
 constexpr quint64 NoPawns = 0x8000000000ull;
 
-quint64 northFill(quint64 b)
+// Both sides' pawn attributes and file windows, ORed into the structure. Set-wise over all
+// pawns at once, as the search index computes this for most moves of every game, and for
+// both sides at once: Black's lane holds the board turned over (ranks reversed, files kept),
+// so that both sides' pawns move up the board and one set of operations serves the two.
+void addPawnStructure(PawnStructure &ps, quint64 white, quint64 black)
 {
-    b |= b << 8;
-    b |= b << 16;
-    b |= b << 32;
-    return b;
-}
-
-quint64 southFill(quint64 b)
-{
-    b |= b >> 8;
-    b |= b >> 16;
-    b |= b >> 32;
-    return b;
-}
-
-quint64 pawnAttacks(int color, quint64 pawns)
-{
-    return color == 0 ? ((pawns << 7) & NotFileH) | ((pawns << 9) & NotFileA)
-                      : ((pawns >> 9) & NotFileH) | ((pawns >> 7) & NotFileA);
-}
-
-// The files (bit f for file f) that hold a square of the set.
-quint8 filesOf(quint64 b)
-{
-    b |= b >> 32;
-    b |= b >> 16;
-    b |= b >> 8;
-    return quint8(b & 0xFF);
-}
-
-quint64 sideways(quint64 b)
-{
-    return ((b << 1) & NotFileA) | ((b >> 1) & NotFileH);
-}
-
-// One side's pawn attributes and file windows, ORed into the structure. Set-wise over all
-// pawns at once, as the search index computes this for most moves of every game.
-void addPawnStructure(PawnStructure &ps, int color, quint64 own, quint64 enemy)
-{
-    // Squares with a pawn of the set strictly ahead on their file (ahead = the side's forward direction).
-    auto behind = [color](quint64 b, int ranks) {
-        return color == 0 ? southFill(b >> (8 * ranks)) : northFill(b << (8 * ranks));
+    using Lanes = quint64 __attribute__((vector_size(16)));
+    const Lanes own = {white, __builtin_bswap64(black)};
+    const Lanes enemy = {black, __builtin_bswap64(white)};
+    auto southFill = [](Lanes b) {
+        b |= b >> 8;
+        b |= b >> 16;
+        b |= b >> 32;
+        return b;
     };
-    const quint64 enemyAhead = behind(enemy, 1);
-    const quint64 ownRanks = color == 0 ? ~quint64(0xFFFF) : ~(quint64(0xFFFF) << 48);
-    const quint8 files = filesOf(own);
-    const quint8 attributes[8] = {
-        filesOf(own & behind(own, 1)), // doubled
-        filesOf(own & ~(enemyAhead | sideways(behind(enemy, 2)))), // passed
-        filesOf(own & pawnAttacks(color, own)), // protected
-        filesOf(own & sideways(own) & ownRanks), // duo
-        filesOf(own & pawnAttacks(1 - color, enemy)), // attacked
+    // The files (bit f for file f) that hold a square of the set, in each lane's low byte.
+    auto filesOf = [](Lanes b) {
+        b |= b >> 32;
+        b |= b >> 16;
+        b |= b >> 8;
+        return b & 0xFF;
+    };
+    auto sideways = [](Lanes b) { return ((b << 1) & NotFileA) | ((b >> 1) & NotFileH); };
+    // Squares with a pawn of the set strictly ahead on their file.
+    const Lanes enemyAhead = southFill(enemy >> 8);
+    const Lanes ownAttacks = ((own << 7) & NotFileH) | ((own << 9) & NotFileA);
+    const Lanes enemyAttacks = ((enemy >> 9) & NotFileH) | ((enemy >> 7) & NotFileA);
+    const Lanes files = filesOf(own);
+    const Lanes isolated = files & ~((files << 1) | (files >> 1)) & 0xFF;
+    // Each lane's attribute bytes, in the order of PawnStructure's masks.
+    const Lanes masks[8] = {
+        filesOf(own & southFill(own >> 8)), // doubled
+        filesOf(own & ~(enemyAhead | sideways(southFill(enemy >> 16)))), // passed
+        filesOf(own & ownAttacks), // protected
+        filesOf(own & sideways(own) & ~quint64(0xFFFF)), // duo
+        filesOf(own & enemyAttacks), // attacked
         filesOf(own & ~enemyAhead), // unopposed
-        quint8(files & ~((files << 1) | (files >> 1))), // isolated
-        filesOf(own & (color == 0 ? enemy >> 8 : enemy << 8)), // blocked
+        isolated,
+        filesOf(own & (enemy >> 8)), // blocked
     };
-    for (int i = 0; i < 8; ++i)
-        ps.setAttributeByte(2 * i + color, quint8(ps.attributeByte(2 * i + color) | attributes[i]));
-    ps.addPattern(PawnStructure::WhiteAToD + color, files & 0xF);
-    ps.addPattern(PawnStructure::WhiteEToH + color, files >> 4);
-    ps.addPattern(PawnStructure::WhiteCToF + color, (files >> 2) & 0xF);
-    ps.addPattern(PawnStructure::WhiteWings + color, (files & 3) | ((files >> 6) << 2));
+    for (int i = 0; i < 8; ++i) {
+        for (int color = 0; color < 2; ++color)
+            ps.setAttributeByte(2 * i + color, quint8(ps.attributeByte(2 * i + color) | masks[i][color]));
+    }
+    for (int color = 0; color < 2; ++color) {
+        const int f = int(files[color]);
+        ps.addPattern(PawnStructure::WhiteAToD + color, f & 0xF);
+        ps.addPattern(PawnStructure::WhiteEToH + color, f >> 4);
+        ps.addPattern(PawnStructure::WhiteCToF + color, (f >> 2) & 0xF);
+        ps.addPattern(PawnStructure::WhiteWings + color, (f & 3) | ((f >> 6) << 2));
+    }
 }
 
 // The pawn words' square bits: a pawn on ranks 3-6 (own side's view) marks its
@@ -144,9 +132,10 @@ int placementClass(const Board &b, Color c)
 {
     const quint64 men = menOf(b, c);
     const int lowestRank = c == White ? 1 : 3;
-    int key = 0;
-    for (int r = 0; r < 4; ++r)
-        key |= int((men >> (8 * (lowestRank + r) + 2)) & 0xF) << (4 * r);
+    // Files c to f of the four ranks as four nibbles, the lowest rank's first.
+    const quint64 nibbles = (men >> (8 * lowestRank + 2)) & 0x0F0F0F0Full;
+    const quint64 pairs = nibbles | (nibbles >> 4);
+    const int key = int((pairs & 0xFF) | ((pairs >> 8) & 0xFF00));
     return psig_piecePatternIndex[c == White ? 0 : 1][key];
 }
 
@@ -379,8 +368,7 @@ void Board::updatePawnStructure(PawnStructure &ps) const
 {
     const quint64 white = pawnsOf(*this, White);
     const quint64 black = pawnsOf(*this, Black);
-    addPawnStructure(ps, 0, white, black);
-    addPawnStructure(ps, 1, black, white);
+    addPawnStructure(ps, white, black);
 }
 
 void Board::buildPawnSearchSignatures(GameSignature &sig) const

@@ -29,6 +29,13 @@ public:
     // after a space when `spaced`.
     void append(unsigned short node, QByteArrayView more, bool spaced);
     void remove(unsigned short node);
+    // Room for `bytes` more bytes of text and `texts` more texts, so that a reader that
+    // knows its record's size appends without growing the block step by step.
+    void reserve(qsizetype bytes, qsizetype texts)
+    {
+        m_bytes.reserve(m_bytes.size() + bytes);
+        m_entries.reserve(m_entries.size() + texts);
+    }
     // The nodes with a text, in rising order.
     QList<unsigned short> nodes() const;
 
