@@ -39,14 +39,6 @@ using namespace shelltest;
 
 namespace {
 
-constexpr FontAwesomeIcon IconPlay = FontAwesomeIcon(0xF04B);
-constexpr FontAwesomeIcon IconPause = FontAwesomeIcon(0xF04C);
-constexpr FontAwesomeIcon IconStop = FontAwesomeIcon(0xF04D);
-constexpr FontAwesomeIcon IconUnlock = FontAwesomeIcon(0xF09C);
-constexpr FontAwesomeIcon IconMode = FontAwesomeIcon(0xF1DA);
-constexpr FontAwesomeIcon IconLines = FontAwesomeIcon(0xF0DC);
-constexpr FontAwesomeIcon IconThreads = FontAwesomeIcon(0xF085);
-
 enum EngineSlot { Stockfish = 0, Ours = 1, DiesAtOnce = 2, NoReadyOk = 3, Missing = 4 };
 
 bool waitUntil(const std::function<bool()> &condition, int ms = 30000)

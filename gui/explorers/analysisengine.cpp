@@ -21,15 +21,6 @@
 
 namespace {
 
-constexpr FontAwesomeIcon IconPlay = FontAwesomeIcon(0xF04B);
-constexpr FontAwesomeIcon IconPause = FontAwesomeIcon(0xF04C);
-constexpr FontAwesomeIcon IconStop = FontAwesomeIcon(0xF04D);
-constexpr FontAwesomeIcon IconUnlock = FontAwesomeIcon(0xF09C);
-constexpr FontAwesomeIcon IconMode = FontAwesomeIcon(0xF1DA);
-constexpr FontAwesomeIcon IconSelectMoves = FontAwesomeIcon(0xF046);
-constexpr FontAwesomeIcon IconLines = FontAwesomeIcon(0xF0DC);
-constexpr FontAwesomeIcon IconThreads = FontAwesomeIcon(0xF085);
-
 int threadCount(const Engine *engine)
 {
     const EngineData &data = engine->engineData();

@@ -30,8 +30,6 @@ namespace {
 constexpr int bookWaitMs = 1000;
 constexpr int firstMoveDelayMs = 1000;
 constexpr int nextGameDelayMs = 5000;
-const FontAwesomeIcon playIcon = FontAwesomeIcon(0xF04B);
-const FontAwesomeIcon pauseIcon = FontAwesomeIcon(0xF04C);
 
 } // namespace
 
@@ -122,7 +120,7 @@ void MatchZerezTab::createEngine(Color color)
 void MatchZerezTab::onEngineStarted()
 {
     if (++m_startedEngines == 2) {
-        emit statusChanged(playIcon);
+        emit statusChanged(IconPlay);
         nextGame();
     }
 }
@@ -188,7 +186,7 @@ void MatchZerezTab::nextMove()
     if (m_paused || m_game.result() != ResultUnknown) {
         m_clock->stop();
         if (m_paused)
-            emit statusChanged(pauseIcon);
+            emit statusChanged(IconPause);
         return;
     }
     if (timeControl().isTimeEnabled())
@@ -448,14 +446,14 @@ void MatchZerezTab::setPaused(bool paused)
     setActionChecked(ActionKey::PauseGame, paused);
     if (!paused) {
         nextMove();
-        emit statusChanged(playIcon);
+        emit statusChanged(IconPlay);
         return;
     }
     const bool busy = (m_engines[0] && m_engines[0]->isBusy()) || (m_engines[1] && m_engines[1]->isBusy());
     if (busy || m_awaitedMove != NoColor || m_bookTimeout->isActive())
         notify(tr("Match will be paused after the next move"));
     else
-        emit statusChanged(pauseIcon);
+        emit statusChanged(IconPause);
 }
 
 void MatchZerezTab::handleAction(const Action &action)

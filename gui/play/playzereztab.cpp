@@ -29,8 +29,6 @@
 
 namespace {
 
-constexpr FontAwesomeIcon playGlyph = FontAwesomeIcon(0xF04B);
-constexpr FontAwesomeIcon pauseGlyph = FontAwesomeIcon(0xF04C);
 // The engine never resigns before this many plies of the game were played against it.
 constexpr int resignationPlies = 10;
 // Severe time pressure, by the colour whose flag fell.
@@ -250,7 +248,7 @@ void PlayZerezTab::onEngineStarted()
         boardView()->setLocked(false);
     }
     updateBoard();
-    emit statusChanged(playGlyph);
+    emit statusChanged(IconPlay);
 }
 
 void PlayZerezTab::engineOrBookMove()
@@ -514,10 +512,10 @@ void PlayZerezTab::setPaused(bool paused)
         if (m_engine && m_engine->isBusy())
             m_engine->stop();
         m_clock->stop();
-        emit statusChanged(pauseGlyph);
+        emit statusChanged(IconPause);
     } else {
         resumeGame();
-        emit statusChanged(playGlyph);
+        emit statusChanged(IconPlay);
     }
 }
 
@@ -573,7 +571,7 @@ void PlayZerezTab::takeback()
         engineOrBookMove();
     m_clock->start(m_game.sideToMove());
     m_save->setResult(ResultUnknown);
-    emit statusChanged(playGlyph);
+    emit statusChanged(IconPlay);
     emit takebackExecuted();
 }
 

@@ -21,13 +21,21 @@ enum FontAwesomeIcon : char16_t {
     IconCog = 0xF013,
     IconRefresh = 0xF021,
     IconLock = 0xF023,
+    IconSelectMoves = 0xF046,
+    IconPlay = 0xF04B,
+    IconPause = 0xF04C,
+    IconStop = 0xF04D,
     IconArrowUp = 0xF062,
     IconPlus = 0xF067,
     IconMinus = 0xF068,
     IconWarning = 0xF071,
+    IconThreads = 0xF085,
     IconPin = 0xF08D,
+    IconUnlock = 0xF09C,
     IconBars = 0xF0C9,
     IconCaretDown = 0xF0D7,
+    IconLines = 0xF0DC,
+    IconMode = 0xF1DA,
 };
 
 inline size_t qHash(FontAwesomeIcon icon, size_t seed = 0) noexcept

@@ -236,7 +236,7 @@ TEST_F(MatchZerezTabTest, PausingWithIdleEnginesShowsThePauseGlyphAtOnce)
     tab.handleAction(Action(ActionKey::PauseGame, 1));
     tab.handleAction(Action(ActionKey::PauseGame, 1)); // no change
     ASSERT_EQ(status.size(), 1);
-    EXPECT_EQ(status.at(0).at(0).value<FontAwesomeIcon>(), FontAwesomeIcon(0xF04C));
+    EXPECT_EQ(status.at(0).at(0).value<FontAwesomeIcon>(), IconPause);
     EXPECT_TRUE(tab.isPaused());
     EXPECT_TRUE(tab.isActionChecked(ActionKey::PauseGame));
 }
