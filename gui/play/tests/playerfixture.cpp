@@ -1,5 +1,7 @@
 #include "playerfixture.h"
 
+#include <databasefixture.h>
+
 #include <quicksearch.h>
 #include <test_paths.h>
 
@@ -181,19 +183,7 @@ QString playersPgn()
 
 QString makeDatabase(const QTemporaryDir &folder, const QString &name, const QString &pgnText)
 {
-    const QString path = folder.filePath(name);
-    const QString pgn = folder.filePath(name + QStringLiteral(".source.pgn"));
-    QFile file(pgn);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(pgnText.toUtf8());
-    file.close();
-    const QString dbtool = QString::fromStdString(testpaths::binDir()) + QStringLiteral("/dbtool");
-    QProcess process;
-    process.start(dbtool, {QStringLiteral("--cache"), folder.filePath(QStringLiteral("cache")), QStringLiteral("import"),
-                              path, pgn});
-    EXPECT_TRUE(process.waitForFinished(120000));
-    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    return path;
+    return dbtest::makeDatabaseFromPgn(folder, name, pgnText);
 }
 
 std::unique_ptr<Database> openDatabase(const QString &path)
