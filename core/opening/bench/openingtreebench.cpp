@@ -1,12 +1,13 @@
 // The opening tree's benchmark.
 //   opening-tree-bench games N SEED OUT.pgn   writes N games that open along the shipped index's
 //                                             lines (then leave them) as PGN, for dbtool and Scid
-//   opening-tree-bench search [--cache FOLDER] DB
+//   opening-tree-bench search [--cache FOLDER] DB [FEN ...]
 //                                             opens the native database and searches the start
-//                                             position and the Najdorf after 5...a6, with and
-//                                             without the index, on this thread; prints time,
-//                                             rows, games found and the counters; then how long
-//                                             a superseded search takes to stop
+//                                             position and the Najdorf after 5...a6 (or the
+//                                             positions given), with and without the index, on
+//                                             this thread; prints time, rows, games found and the
+//                                             counters; then how long a superseded search takes
+//                                             to stop
 #include "indexlinegames.h"
 #include "openingindex.h"
 #include "openingindexfile.h"
@@ -90,8 +91,9 @@ int search(QStringList arguments)
         Paths::setCacheRoot(arguments.at(1));
         arguments = arguments.mid(2);
     }
-    if (arguments.size() != 1)
+    if (arguments.isEmpty())
         return 2;
+    const QString file = arguments.takeFirst();
     // The index is read once per process, as the application reads it at start-up.
     QElapsedTimer timer;
     timer.start();
@@ -99,7 +101,7 @@ int search(QStringList arguments)
     std::printf(
         "opening index loaded in: %lld ms%s\n", qlonglong(timer.elapsed()), installed ? "" : " (missing)");
     timer.restart();
-    Database database(arguments.first());
+    Database database(file);
     const IOStatus opened = database.open();
     if (!opened) {
         std::fprintf(stderr, "opening-tree-bench: %s\n", qPrintable(opened.errorMessage()));
@@ -110,14 +112,20 @@ int search(QStringList arguments)
     std::printf(
         "database: %lld games, opened in %lld ms\n", qlonglong(database.size()), qlonglong(timer.elapsed()));
 
-    const Board najdorf(QString::fromLatin1(NajdorfFen));
+    QList<std::pair<QByteArray, Board>> positions;
+    for (const QString &fen : std::as_const(arguments))
+        positions.append({fen.toLatin1(), Board(fen)});
+    if (positions.isEmpty()) {
+        positions.append({"start position", Board::p_standardBoard});
+        positions.append({"Najdorf 5...a6", Board(QString::fromLatin1(NajdorfFen))});
+    }
     const OpeningIndexFile missing;
     OpeningTree tree(GameSet::allGames(&database));
-    searchOnce(tree, "start position", Board::p_standardBoard, "with the index");
-    searchOnce(tree, "Najdorf 5...a6", najdorf, "with the index");
+    for (const auto &[name, board] : std::as_const(positions))
+        searchOnce(tree, name.constData(), board, "with the index");
     tree.setOpeningIndex(&missing);
-    searchOnce(tree, "start position", Board::p_standardBoard, "without the index");
-    searchOnce(tree, "Najdorf 5...a6", najdorf, "without the index");
+    for (const auto &[name, board] : std::as_const(positions))
+        searchOnce(tree, name.constData(), board, "without the index");
     supersede(&database, Board::p_standardBoard);
     return 0;
 }
