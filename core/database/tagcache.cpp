@@ -20,12 +20,15 @@ void TagCache::setDatabase(SqlDatabase &db, const QString &insert, const QString
 bool TagCache::retrieve()
 {
     m_names.clear();
+    m_ids.clear();
     m_lastId = 0;
     if (!m_select.exec())
         return false;
     while (m_select.next()) {
         const int id = m_select.value(0).toInt();
-        m_names.insert(m_select.value(1).toString(), id);
+        const QString name = m_select.value(1).toString();
+        m_names.insert(name, id);
+        m_ids.insert(name, id);
         m_lastId = std::max(m_lastId, id);
     }
     // A finished read leaves no statement open on the file.
@@ -43,11 +46,12 @@ void TagCache::insert(int id, const QString &name)
 
 int TagCache::add(const QString &name)
 {
-    const auto found = m_names.constFind(name);
-    if (found != m_names.constEnd() && found.value() != 0)
+    const auto found = m_ids.constFind(name);
+    if (found != m_ids.constEnd() && found.value() != 0)
         return found.value();
     const int id = ++m_lastId;
     m_names.insert(name, id);
+    m_ids.insert(name, id);
     if (m_autoCommitting) {
         insert(id, name);
         m_committedId = id;
@@ -57,7 +61,7 @@ int TagCache::add(const QString &name)
 
 int TagCache::indexOf(const QString &name) const
 {
-    const int id = m_names.value(name, 0);
+    const int id = m_ids.value(name, 0);
     return id != 0 ? id : -1;
 }
 
@@ -116,6 +120,8 @@ void TagCache::rename(const QString &from, const QString &to)
         commit();
     m_names.remove(from);
     m_names.insert(to, id);
+    m_ids.remove(from);
+    m_ids.insert(to, id);
     m_rename.bindValue(0, to);
     m_rename.bindValue(1, id);
     m_rename.exec();
@@ -127,6 +133,7 @@ void TagCache::remove(const QString &name)
     if (id < 0)
         return;
     m_names.remove(name);
+    m_ids.remove(name);
     m_delete.bindValue(0, id);
     m_delete.exec();
 }
@@ -154,12 +161,14 @@ void TagCache::rollback()
     if (m_committedId == m_lastId)
         return;
     m_names.removeIf([this](const auto &entry) { return entry.value() > m_committedId; });
+    m_ids.removeIf([this](const auto &entry) { return entry.value() > m_committedId; });
     m_lastId = m_committedId;
 }
 
 void TagCache::copyNames(const TagCache &other)
 {
     m_names = other.m_names;
+    m_ids = other.m_ids;
     m_committedId = other.m_committedId;
     m_lastId = other.m_lastId;
     m_autoCommitting = other.m_autoCommitting;

@@ -5,6 +5,7 @@
 // and written in one pass at its end, or dropped again when it is cancelled.
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QSqlQuery>
@@ -64,7 +65,10 @@ private:
     QSqlQuery m_select;
     QSqlQuery m_rename;
     QSqlQuery m_delete;
+    // Name order for the listings; the hash, holding the same entries, for the look-ups of
+    // every stored game.
     QMap<QString, int> m_names;
+    QHash<QString, int> m_ids;
     int m_committedId = 0;
     int m_lastId = 0;
 };
