@@ -36,6 +36,14 @@ void FormatNotation::updateFont()
     setPieceFormat(Services::configuration()->intValue(Configuration::advancedPieceFormat));
 }
 
+QString FormatNotation::formatPreamble() const
+{
+    // The browser's parser matches the style sheet against every element and each of its
+    // ancestors: without the html and head elements around the body the document is the
+    // same and each move costs fewer matches.
+    return QStringLiteral("<title>TORVEX Quillon Pro</title>\n<style>%1</style>\n<body>\n").arg(fontStyle() + styles());
+}
+
 QString FormatNotation::formatEntity(
     const QString &cssClass, const QString &anchor, const QString &text) const
 {
@@ -68,7 +76,7 @@ FormatColumnNotation::FormatColumnNotation(QObject *parent)
 QString FormatColumnNotation::formatPreamble() const
 {
     m_rowOpen = true;
-    return FormatHtml::formatPreamble()
+    return FormatNotation::formatPreamble()
         + QStringLiteral("<table><tr class='hidden'><td width='35%'><td width='20%'><td width='45%'>");
 }
 

@@ -17,6 +17,7 @@ public:
     void updateFont();
 
 protected:
+    QString formatPreamble() const override;
     QString formatEntity(const QString &cssClass, const QString &anchor, const QString &text) const override;
     QString commentText(const QString &comment) const override;
     bool isCommentInline(int depth, const QString &comment) const override;
