@@ -21,6 +21,9 @@ protected:
     QString formatEntity(const QString &cssClass, const QString &anchor, const QString &text) const override;
     QString commentText(const QString &comment) const override;
     bool isCommentInline(int depth, const QString &comment) const override;
+
+private:
+    static QString withElements(QString sheet);
 };
 
 class FormatColumnNotation : public FormatNotation
