@@ -50,8 +50,8 @@ int main(int argc, char **argv)
     const int seconds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 30;
     const QString stockfish = QStringLiteral("/usr/games/stockfish");
     if (!QFile::exists(stockfish)) {
-        std::printf("analysis stall: stockfish is not installed\n");
-        return 0;
+        std::printf("analysis stall: stockfish is not installed, nothing measured\n");
+        return 1;
     }
     QTemporaryDir root;
     QCoreApplication::setOrganizationName(QStringLiteral("QuillonProBench"));
@@ -92,6 +92,7 @@ int main(int argc, char **argv)
     qint64 longest = 0;
     qint64 lastCpu = -1;
     qint64 longestCpu = 0;
+    int gaps = 0;
     QTimer tick;
     tick.setInterval(0);
     QObject::connect(&tick, &QTimer::timeout, [&] {
@@ -103,6 +104,7 @@ int main(int argc, char **argv)
         if (streaming && last >= 0) {
             longest = std::max(longest, now - last);
             longestCpu = std::max(longestCpu, cpu - lastCpu);
+            ++gaps;
         }
         last = streaming ? now : -1;
         lastCpu = cpu;
@@ -115,6 +117,12 @@ int main(int argc, char **argv)
     int depth = 0;
     for (AnalysisExplorer *panel : panels)
         depth = std::max(depth, panel->browser()->lastAnalysis().depth());
+    if (gaps == 0) {
+        // A 0 ms figure from panels that never filled would read as a success.
+        std::printf("analysis stall: the panels never streamed 100 lines, nothing measured\n");
+        qDeleteAll(panels);
+        return 1;
+    }
     std::printf("analysis stall: longest GUI-thread stall %lld ms over %d s, two panels, stockfish MultiPV 100 "
                 "(depth %d reached; target under 50 ms)\n",
         static_cast<long long>(longest), seconds, depth);
