@@ -518,6 +518,10 @@ TEST_F(AnalysisExplorerTest, ATablebaseAnswerWinsTheArrowAndItsMoveLinksPlay)
     const Move proposed = best.last().at(0).value<Move>();
     EXPECT_EQ(best.last().at(1).toInt(), 2000);
     EXPECT_EQ(best.last().at(2).toInt(), panel->explorerId());
+    // The engine's later lines for this position leave the database's arrow standing.
+    const qsizetype proposals = best.size();
+    emit panel->browser()->bestMoveChanged(endgame.moveList().constFirst(), 1030);
+    EXPECT_EQ(best.size(), proposals);
 
     emit panel->browser()->anchorClicked(QUrl(QStringLiteral("egtb:") + proposed.toAlgebraic()));
     EXPECT_EQ(tab->handled.last().key(), ActionKey::MoveWasUpdated);

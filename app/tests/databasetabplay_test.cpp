@@ -6,6 +6,8 @@
 #include "shelltestsupport.h"
 
 #include <gamesetexplorer.h>
+#include <explorerfactory.h>
+#include <gameviewexplorer.h>
 
 #include <applicationenvironment.h>
 #include <appenvironment.h>
@@ -78,6 +80,54 @@ TEST_F(DatabaseTabPlayTest, GuessingModeLeavesTheGameAlone)
     EXPECT_EQ(tab->boardView()->currentMode(), InteractiveBoardView::DatabaseMode);
     tab->handleAction(Action(ActionKey::HideMoves, 1));
     EXPECT_TRUE(tab->isActionChecked(ActionKey::HideMoves));
+}
+
+TEST_F(DatabaseTabPlayTest, GuessCommandsStepThroughTheGameOrShowTheWrongMove)
+{
+    open();
+    tab->show();
+    tab->setActionChecked(ActionKey::TogglePuzzleMode, true);
+    tab->game().goToStart();
+    tab->updateBoard();
+
+    // A right guess shows the next move, with the reply when asked for.
+    // (The main line's nodes are numbered in playing order.)
+    tab->handleAction(Action(ActionKey::ShowTheNextPuzzle, 0));
+    EXPECT_EQ(tab->game().current(), 1);
+    tab->handleAction(Action(ActionKey::ShowTheNextPuzzle, 1));
+    ASSERT_TRUE(processEventsUntil([this] { return tab->game().current() == 3; }));
+
+    // A wrong one is played on the board, taken back, and named once the animation ends.
+    const Move wrong = tab->game().position().parseMove(QStringLiteral("a6"));
+    ASSERT_TRUE(wrong.isLegal());
+    tab->handleAction(Action(ActionKey::RetryCurrentPuzzle, wrong.toInt()));
+    ASSERT_TRUE(processEventsUntil([this] { return notice().contains(QStringLiteral("This is not a correct move")); }));
+    EXPECT_EQ(tab->game().current(), 3);
+    EXPECT_EQ(tab->game().plyCount(), 14);
+}
+
+TEST_F(DatabaseTabPlayTest, PanelProposalsBecomeTheBoardsArrowByPriority)
+{
+    open();
+    AbstractExplorer *engine = tab->createExplorer(ExplorerType::GameView, QString(), true);
+    AbstractExplorer *tablebase = tab->createExplorer(ExplorerType::GameView, QString(), true);
+    ASSERT_TRUE(engine && tablebase);
+    const Board position = tab->game().position();
+    const Move first = position.parseMove(QStringLiteral("a3"));
+    const Move second = position.parseMove(QStringLiteral("h3"));
+    const Move third = position.parseMove(QStringLiteral("g3"));
+    ASSERT_TRUE(first.isLegal() && second.isLegal() && third.isLegal());
+
+    emit engine->bestMoveChanged(first, 1012, engine->explorerId());
+    EXPECT_EQ(tab->boardView()->bestMove(), first);
+    // The endgame database's 2000 outranks any engine depth.
+    emit tablebase->bestMoveChanged(second, 2000, tablebase->explorerId());
+    EXPECT_EQ(tab->boardView()->bestMove(), second);
+    emit engine->bestMoveChanged(third, 1030, engine->explorerId());
+    EXPECT_EQ(tab->boardView()->bestMove(), second);
+    // Withdrawn, it gives the arrow back to the engine's latest move.
+    emit tablebase->bestMoveChanged(Move(), 0, tablebase->explorerId());
+    EXPECT_EQ(tab->boardView()->bestMove(), third);
 }
 
 TEST_F(DatabaseTabPlayTest, TheReplayStepsAtItsPaceOnlyInTheActiveWindow)

@@ -22,8 +22,18 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
+
+// The CPU time this thread has used: unlike the clock, it does not count the time other
+// processes of a busy machine held the core.
+qint64 threadCpuMicroseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
 
 class BenchTab : public ZerezTab
 {
@@ -40,8 +50,8 @@ int main(int argc, char **argv)
     const int seconds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 30;
     const QString stockfish = QStringLiteral("/usr/games/stockfish");
     if (!QFile::exists(stockfish)) {
-        std::printf("analysis stall: stockfish is not installed\n");
-        return 0;
+        std::printf("analysis stall: stockfish is not installed, nothing measured\n");
+        return 1;
     }
     QTemporaryDir root;
     QCoreApplication::setOrganizationName(QStringLiteral("QuillonProBench"));
@@ -80,6 +90,9 @@ int main(int argc, char **argv)
     QElapsedTimer clock;
     qint64 last = -1;
     qint64 longest = 0;
+    qint64 lastCpu = -1;
+    qint64 longestCpu = 0;
+    int gaps = 0;
     QTimer tick;
     tick.setInterval(0);
     QObject::connect(&tick, &QTimer::timeout, [&] {
@@ -87,9 +100,14 @@ int main(int argc, char **argv)
         const bool streaming = panels[0]->browser()->lines() == 100 && panels[0]->browser()->lastAnalysis().depth() > 0
             && panels[1]->browser()->lastAnalysis().depth() > 0;
         const qint64 now = clock.elapsed();
-        if (streaming && last >= 0)
+        const qint64 cpu = threadCpuMicroseconds();
+        if (streaming && last >= 0) {
             longest = std::max(longest, now - last);
+            longestCpu = std::max(longestCpu, cpu - lastCpu);
+            ++gaps;
+        }
         last = streaming ? now : -1;
+        lastCpu = cpu;
     });
     clock.start();
     tick.start();
@@ -99,9 +117,17 @@ int main(int argc, char **argv)
     int depth = 0;
     for (AnalysisExplorer *panel : panels)
         depth = std::max(depth, panel->browser()->lastAnalysis().depth());
+    if (gaps == 0) {
+        // A 0 ms figure from panels that never filled would read as a success.
+        std::printf("analysis stall: the panels never streamed 100 lines, nothing measured\n");
+        qDeleteAll(panels);
+        return 1;
+    }
     std::printf("analysis stall: longest GUI-thread stall %lld ms over %d s, two panels, stockfish MultiPV 100 "
                 "(depth %d reached; target under 50 ms)\n",
         static_cast<long long>(longest), seconds, depth);
+    std::printf("analysis stall: at most %.1f ms of the GUI thread's own CPU time between two ticks\n",
+        longestCpu / 1000.0);
     qDeleteAll(panels);
     return 0;
 }

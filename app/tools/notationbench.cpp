@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <algorithm>
 #include <cstdio>
@@ -50,5 +51,16 @@ int main(int argc, char **argv)
     writing.start();
     browser.writer()->saveMoves(game);
     std::printf("notation render: writing the HTML takes %lld ms of it\n", static_cast<long long>(writing.elapsed()));
+    // NOTATION_DUMP=file keeps the document as the browser holds it (and the written HTML in
+    // file.source), so that a change to the writer or the browser can be checked for an
+    // unchanged document.
+    if (!qEnvironmentVariableIsEmpty("NOTATION_DUMP")) {
+        QFile out(qEnvironmentVariable("NOTATION_DUMP"));
+        if (out.open(QIODevice::WriteOnly))
+            out.write(browser.toHtml().toUtf8());
+        QFile source(qEnvironmentVariable("NOTATION_DUMP") + QStringLiteral(".source"));
+        if (source.open(QIODevice::WriteOnly))
+            source.write(browser.writer()->saveMoves(game).toUtf8());
+    }
     return 0;
 }

@@ -127,19 +127,23 @@ void Format::writeGame(Game *game)
 
 void Format::writeLine(Game *game)
 {
+    writeLine(game, game->depth());
+}
+
+void Format::writeLine(Game *game, int depth)
+{
     while (!game->atLineEnd()) {
-        writeMove(game, NextMove);
+        writeMove(game, NextMove, depth);
         const int count = game->variationCount();
         const QList<unsigned short> variations = game->variations();
         if (count != 0 && !variations.isEmpty()) {
             int flags = 4 | (count >= 2 ? 2 : 0);
             for (const unsigned short variation : variations) {
                 game->enterVariation(variation);
-                const int depth = game->depth();
-                write(formatVariationStart(depth, flags), Wrap);
-                writeMove(game, PreviousMove);
-                writeLine(game);
-                write(formatVariationEnd(game->depth()), Wrap);
+                write(formatVariationStart(depth + 1, flags), Wrap);
+                writeMove(game, PreviousMove, depth + 1);
+                writeLine(game, depth + 1);
+                write(formatVariationEnd(depth + 1), Wrap);
                 game->exitVariation();
                 flags &= 2;
             }
@@ -148,16 +152,21 @@ void Format::writeLine(Game *game)
     }
 }
 
-void Format::writePrecomment(Game *game, unsigned short node, const Board &after)
+void Format::writePrecomment(Game *game, unsigned short node, const Board &after, int depth)
 {
     const QString precomment = game->precomment(node);
     if (precomment.isEmpty())
         return;
     const QString fen = containsDiagram(precomment) ? after.toFen() : QString();
-    writeComment(formatPrecomment(precomment, node, game->depth(), fen));
+    writeComment(formatPrecomment(precomment, node, depth, fen));
 }
 
 void Format::writeMove(Game *game, NextPreviousMove mode)
+{
+    writeMove(game, mode, game->depth());
+}
+
+void Format::writeMove(Game *game, NextPreviousMove mode, int depth)
 {
     unsigned short node;
     QString number;
@@ -165,7 +174,7 @@ void Format::writeMove(Game *game, NextPreviousMove mode)
     if (mode == PreviousMove) {
         node = game->current();
         after = game->position();
-        writePrecomment(game, node, after);
+        writePrecomment(game, node, after, depth);
         if (game->sideToMove() == White)
             number = QString::number(game->moveNumber() - 1) + QStringLiteral("...");
         else
@@ -179,7 +188,7 @@ void Format::writeMove(Game *game, NextPreviousMove mode)
         // one in front of a Black move calls for the move number like a comment does.
         const bool precommented = !game->precomment(node).isEmpty();
         Board before = game->position();
-        writePrecomment(game, node, before);
+        writePrecomment(game, node, before, depth);
         if (game->sideToMove() == White) {
             number = QString::number(game->moveNumber()) + QLatin1Char('.');
         } else {
@@ -192,7 +201,6 @@ void Format::writeMove(Game *game, NextPreviousMove mode)
         number += game->moveToSan();
     }
 
-    const int depth = game->depth();
     int flags;
     if (game->atLineStart(node) && node != 0 && mode == PreviousMove) {
         flags = 1;
@@ -205,7 +213,7 @@ void Format::writeMove(Game *game, NextPreviousMove mode)
 
     const NagSet nags = game->nags(node);
     if (nags.nagCount() != 0)
-        write(formatNags(nags, game->isMainline(node)), Wrap);
+        write(formatNags(nags, depth == 0), Wrap);
 
     const QString comment = game->comment(node);
     if (!comment.isEmpty()) {

@@ -73,8 +73,11 @@ protected:
     void setErrorString(const QString &text) { m_errorString = text; }
 
 private:
+    // The walk of a line knows its depth: asking the game walks back to the start on every move.
+    void writeLine(Game *game, int depth);
+    void writeMove(Game *game, NextPreviousMove mode, int depth);
     void writeComment(const QString &formatted);
-    void writePrecomment(Game *game, unsigned short node, const Board &after);
+    void writePrecomment(Game *game, unsigned short node, const Board &after, int depth);
     bool saveToFile(const GameSource &games, const QString &fileName, ProgressOperation *operation);
 
     QString m_output;

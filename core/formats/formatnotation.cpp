@@ -8,6 +8,9 @@
 #include <configuration.h>
 #include <services.h>
 
+#include <cstring>
+#include <utility>
+
 FormatNotation::FormatNotation(QObject *parent)
     : FormatHtml(parent)
 {
@@ -34,6 +37,30 @@ void FormatNotation::configure()
 void FormatNotation::updateFont()
 {
     setPieceFormat(Services::configuration()->intValue(Configuration::advancedPieceFormat));
+}
+
+QString FormatNotation::formatPreamble() const
+{
+    // The browser's parser matches the style sheet against every element and each of its
+    // ancestors: without the html and head elements around the body the document is the
+    // same and each move costs fewer matches.
+    return QStringLiteral("<title>TORVEX Quillon Pro</title>\n<style>%1</style>\n<body>\n")
+        .arg(withElements(fontStyle() + styles()));
+}
+
+QString FormatNotation::withElements(QString sheet)
+{
+    // A class rule is matched against every element and its ancestors, a rule that names
+    // its element only against those: the elements below are all that carry each class here.
+    static const std::pair<const char *, const char *> classes[] = {{".main {", "a.main, span.main, td.main {"},
+        {".var {", "a.var {"}, {".comment {", "a.comment {"}, {".nag {", "span.nag {"},
+        {".bold {", "span.bold {"}, {".label {", "span.label {"}, {".fig {", "span.fig {"}};
+    for (const auto &[plain, named] : classes) {
+        if (sheet.startsWith(QLatin1String(plain)))
+            sheet.replace(0, qsizetype(std::strlen(plain)), QLatin1String(named));
+        sheet.replace(QLatin1Char('\n') + QLatin1String(plain), QLatin1Char('\n') + QLatin1String(named));
+    }
+    return sheet;
 }
 
 QString FormatNotation::formatEntity(
@@ -68,7 +95,7 @@ FormatColumnNotation::FormatColumnNotation(QObject *parent)
 QString FormatColumnNotation::formatPreamble() const
 {
     m_rowOpen = true;
-    return FormatHtml::formatPreamble()
+    return FormatNotation::formatPreamble()
         + QStringLiteral("<table><tr class='hidden'><td width='35%'><td width='20%'><td width='45%'>");
 }
 

@@ -17,9 +17,13 @@ public:
     void updateFont();
 
 protected:
+    QString formatPreamble() const override;
     QString formatEntity(const QString &cssClass, const QString &anchor, const QString &text) const override;
     QString commentText(const QString &comment) const override;
     bool isCommentInline(int depth, const QString &comment) const override;
+
+private:
+    static QString withElements(QString sheet);
 };
 
 class FormatColumnNotation : public FormatNotation

@@ -160,7 +160,9 @@ void AbstractAnalysisBrowser::configure()
 
 void AbstractAnalysisBrowser::setText(const QString &body)
 {
-    setHtml(QStringLiteral("<html><head><style>%1</style></head><body>%2</body></html>").arg(m_style, body));
+    // No html and head elements around the body: the document is the same, and the parser
+    // matches the style sheet against fewer ancestors of every link.
+    setHtml(QStringLiteral("<style>%1</style><body>%2</body>").arg(m_style, body));
 }
 
 void AbstractAnalysisBrowser::setMessage(const QString &text, int level)

@@ -24,6 +24,19 @@ std::pair<int, int> linePly(const QString &link)
     return {rest.section(QLatin1Char('.'), 0, 0).toInt(), rest.section(QLatin1Char('.'), 1).toInt()};
 }
 
+// When the last timed rebuild of any analysis view ended. Panels whose timers fall due
+// together would otherwise rebuild back to back and hold the GUI thread for the sum.
+QElapsedTimer &lastRebuild()
+{
+    static QElapsedTimer clock;
+    return clock;
+}
+
+constexpr int updateInterval = 300;
+// A rebuild that follows another this closely waits a little and lets events through.
+constexpr int rebuildGap = 15;
+constexpr int rebuildDelay = 25;
+
 } // namespace
 
 AnalysisBrowser::AnalysisBrowser(QWidget *parent)
@@ -32,7 +45,7 @@ AnalysisBrowser::AnalysisBrowser(QWidget *parent)
 {
     setMinimumHeight(fontMetrics().lineSpacing() + fontMetrics().leading());
     m_updateTimer->setSingleShot(true);
-    m_updateTimer->setInterval(300);
+    m_updateTimer->setInterval(updateInterval);
     connect(m_updateTimer, &QTimer::timeout, this, &AnalysisBrowser::pendingUpdateView);
     connect(this, &QTextBrowser::anchorClicked, this, &AnalysisBrowser::notifyOnClick);
     auto *copyBestAction = new QAction(tr("Copy best line"), this);
@@ -114,7 +127,7 @@ void AnalysisBrowser::addStatistics(const QString &statistics)
 void AnalysisBrowser::scheduleUpdate()
 {
     if (!m_updateTimer->isActive())
-        m_updateTimer->start();
+        m_updateTimer->start(updateInterval);
 }
 
 bool AnalysisBrowser::isUpdatePending() const
@@ -254,11 +267,17 @@ void AnalysisBrowser::configure()
 
 void AnalysisBrowser::pendingUpdateView()
 {
+    QElapsedTimer &last = lastRebuild();
+    if (last.isValid() && last.elapsed() < rebuildGap) {
+        m_updateTimer->start(rebuildDelay);
+        return;
+    }
     updateStatistics();
     if (m_dirty)
         updateView();
     else
         updateStatisticsView();
+    last.start();
 }
 
 void AnalysisBrowser::updateStatistics()

@@ -38,6 +38,9 @@ const Board &standardPosition()
     return board;
 }
 
+// Above any engine line's depth + 1000.
+constexpr int tablebasePriority = 2000;
+
 bool onlineInformation()
 {
     return Services::configuration()->boolValue(Configuration::advancedOnlineInformation);
@@ -82,8 +85,11 @@ AnalysisExplorer::AnalysisExplorer(ZerezTab *tab, const QString &settings)
     connect(m_browser, &AnalysisBrowser::linesChanged, this, &AnalysisExplorer::visibleLinesChanged);
     connect(m_browser, &AnalysisBrowser::bestMoveChanged, this, [this](Move move, int priority) {
         // A panel locked away from the game's position proposes nothing for the board.
-        if (isBrowserOnGamePosition())
-            emit bestMoveChanged(move, priority, explorerId());
+        if (!isBrowserOnGamePosition())
+            return;
+        if (priority < tablebasePriority && m_tablebaseProposed && samePosition(m_tablebasePosition, m_browser->position()))
+            return;
+        emit bestMoveChanged(move, priority, explorerId());
     });
     connect(tab, &ZerezTab::positionChanged, this, &AnalysisExplorer::updatePosition);
     connect(tab, &ZerezTab::flipped, m_browser, &AbstractAnalysisBrowser::setFlipped);
@@ -301,8 +307,11 @@ void AnalysisExplorer::onTablebaseUpdated()
         m_browser->setTablebase(QStringLiteral("<b>%1</b> %2 <a href=\"tablebase\">%3</a>")
                                     .arg(tr("Endgame database:"), evaluation, tr("[more...]")));
     const Move best = m_tablebase->bestMove();
-    if (isBrowserOnGamePosition() && best.isLegal())
-        emit bestMoveChanged(best, 2000, explorerId());
+    if (isBrowserOnGamePosition() && best.isLegal()) {
+        m_tablebasePosition = position;
+        m_tablebaseProposed = true;
+        emit bestMoveChanged(best, tablebasePriority, explorerId());
+    }
 }
 
 void AnalysisExplorer::urlClicked(const QString &url)

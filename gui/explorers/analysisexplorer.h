@@ -117,6 +117,10 @@ private:
     QString m_searchMoves;
     QString m_shortcut;
     TablebaseQuery *m_tablebase;
+    // The position whose endgame database move the panel proposed: the engine's lines
+    // for it propose no other arrow.
+    Board m_tablebasePosition;
+    bool m_tablebaseProposed = false;
     unsigned short m_lockedNode = NotLocked;
     QTimer *m_timer = nullptr;
     int m_engineIndex = 0;
