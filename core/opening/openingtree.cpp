@@ -40,14 +40,14 @@ bool indexTellsMove(Move move)
 class OpeningMoves
 {
 public:
-    enum : qint16 { NotHere = -1, Untold = -2, Unknown = -3 };
+    enum : qint16 { NotHere = -1, Untold = -2 };
 
     explicit OpeningMoves(const OpeningIndex::OpeningIndexSignature &openings)
         : m_openings(openings)
     {
         if (!openings.isValid())
             return;
-        m_known.assign(size_t(openings.bitmap.size()) * 8, Unknown);
+        m_known.assign(size_t(openings.bitmap.size()) * 8, 0);
         // Groups that play the same move share one slot, so that its games are added in order.
         for (const auto &group : openings.groups)
             m_groupSlots.append(slotOf(group.first));
@@ -60,10 +60,11 @@ public:
     {
         if (opening >= m_known.size())
             return NotHere;
+        // Stored shifted by Shift, so that the zeros of a new table mean "not worked out yet".
         qint16 &known = m_known[opening];
-        if (known == Unknown)
-            known = lookUp(opening);
-        return known;
+        if (known == 0)
+            known = qint16(lookUp(opening) + Shift);
+        return qint16(known - Shift);
     }
     int slotCount() const { return int(m_moves.size()); }
     Move move(int slot) const { return m_moves.at(slot); }
@@ -88,6 +89,8 @@ private:
         m_moves.append(move);
         return qint16(m_moves.size() - 1);
     }
+
+    static constexpr qint16 Shift = 3;
 
     const OpeningIndex::OpeningIndexSignature &m_openings;
     std::vector<qint16> m_known;
@@ -200,8 +203,8 @@ void OpeningTree::setPosition(int id, const Board &board)
     // the games are met.
     std::vector<MoveDataStatistics> decided(openingMoves.slotCount());
     std::vector<bool> decidedAny(openingMoves.slotCount(), false);
-    QList<int> foundGames;
-    foundGames.reserve(candidates.size());
+    QList<int> foundGames(candidates.size());
+    int *nextFound = foundGames.data();
     GameSet toLoad(database);
     bool anyUnsigned = false;
     qint64 seen = 0;
@@ -233,7 +236,7 @@ void OpeningTree::setPosition(int id, const Board &board)
                 decided[slot].addGame(
                     g, openingMoves.move(slot), side, s.result(), s.year(), s.whiteElo(), s.blackElo());
                 decidedAny[slot] = true;
-                foundGames.append(g);
+                *nextFound++ = g;
                 continue;
             }
         }
@@ -247,6 +250,9 @@ void OpeningTree::setPosition(int id, const Board &board)
         if (decidedAny[slot])
             moves.insert(openingMoves.move(slot), decided[slot]);
     }
+    foundGames.resize(nextFound - foundGames.constData());
+    if (foundGames.size() < foundGames.capacity() / 2)
+        foundGames.squeeze();
     GameSet found(database, foundGames);
     found.setDescription(FilterDescription(FilterDescription::Position, fen));
 
