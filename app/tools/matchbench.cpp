@@ -177,9 +177,12 @@ int printFigures(int count, char **names)
         std::printf("%-12s %4zu moves  median %7.3f ms  worst %8.3f ms\n", names[i], times.size(), median, times.back());
         figures.emplace_back(median, times.back());
     }
-    if (figures.size() == 2)
+    if (figures.size() == 2) {
         std::printf("ratio (ours/peer): median %.2f  worst %.2f\n", figures[0].first / figures[1].first,
                 figures[0].second / figures[1].second);
+        const bool met = figures[0].first < 10.0 && figures[0].first <= figures[1].first;
+        std::printf("target (median under 10 ms and no more than the peer's): %s\n", met ? "met" : "missed");
+    }
     return 0;
 }
 
