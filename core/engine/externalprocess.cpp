@@ -86,6 +86,10 @@ void ExternalProcess::send(const QString &line)
     if (isLoggingEnabled())
         logMessage(QStringLiteral("-->") + text);
     m_process->write(text.toUtf8() + '\n');
+    // Out at once rather than at the event loop's next turn, after whatever is painted first: an
+    // engine waits for its "go" on nothing else. A child whose input is full keeps the rest.
+    if (m_process->state() == QProcess::Running)
+        m_process->waitForBytesWritten(0);
 }
 
 void ExternalProcess::processMessage(const QString &)

@@ -169,7 +169,6 @@ void MatchZerezTab::nextMove()
         return;
     if (!m_game.atStart())
         playSound(MoveSound::humanMove(m_game.move()));
-    gameView()->updateGame();
     const Color toMove = m_game.sideToMove();
     if (const Game::Status status = m_game.status(); status != Game::GoingOn) {
         if (status == Game::Checkmate)
@@ -184,6 +183,9 @@ void MatchZerezTab::nextMove()
             gameFinished(Draw);
     }
     if (m_paused || m_game.result() != ResultUnknown) {
+        // A finished game's notation was brought up to date as it was saved.
+        if (m_game.result() == ResultUnknown)
+            gameView()->updateGame();
         m_clock->stop();
         if (m_paused)
             emit statusChanged(IconPause);
@@ -192,6 +194,8 @@ void MatchZerezTab::nextMove()
     if (timeControl().isTimeEnabled())
         m_clock->start(toMove);
     tryBook();
+    // The notation grows with the game: rebuilt once the engine has its "go" and thinks meanwhile.
+    gameView()->updateGame();
 }
 
 void MatchZerezTab::tryBook()

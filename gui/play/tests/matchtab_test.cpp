@@ -9,6 +9,7 @@
 
 #include <clipboard.h>
 #include <configuration.h>
+#include <ctgwriter.h>
 #include <database.h>
 #include <engine.h>
 #include <evaluationhistory.h>
@@ -20,13 +21,19 @@
 #include <shellmessages.h>
 #include <test_paths.h>
 #include <timecontrol.h>
+#include <tournament.h>
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
+#include <QSet>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <chrono>
+#include <functional>
 
 using namespace shelltest;
 
@@ -97,10 +104,103 @@ QList<Game> storedEngineGames()
     return games;
 }
 
+qint64 monotonicNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// A line of an engine's dialogue as the relay stamped it: sent to the engine (">") or its best
+// move ("<"); a position only says whether it has moves ("position moves").
+struct Stamped
+{
+    qint64 ns = 0;
+    QString tag;
+    QChar direction;
+    QString text;
+};
+
+// The engine record run behind the relay, which stamps its lines into the log under the tag.
+EngineData relayed(EngineData data, const QString &tag, const QString &log, const QString &folder)
+{
+    QFile script(folder + QLatin1Char('/') + tag);
+    EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\nexec \"%1/uci-relay\" \"%2\" %3 \"%4\"\n")
+                         .arg(playtest::binDir(), log, tag, data.executable())
+                         .toLocal8Bit());
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    data.setExecutable(script.fileName());
+    return data;
+}
+
+QList<Stamped> readTranscript(const QString &path)
+{
+    QList<Stamped> lines;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return lines;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        const QStringList words = line.split(QLatin1Char(' '));
+        if (words.size() < 4)
+            continue;
+        lines.append({words[0].toLongLong(), words[1], words[2].at(0), words.mid(3).join(QLatin1Char(' '))});
+    }
+    std::stable_sort(lines.begin(), lines.end(), [](const Stamped &a, const Stamped &b) { return a.ns < b.ns; });
+    return lines;
+}
+
+// Empty when the flag that fell at `flagNs` fell after the loser had used all the time its last
+// search was given ("wtime" or "btime" of its last "go", from that "go" or from "ponderhit"),
+// within the 100 ms that ucimatch.py tolerates.
+QString flagFellInTime(const QList<Stamped> &transcript, const QString &tag, Color loser, qint64 flagNs)
+{
+    QString go;
+    qint64 since = 0;
+    for (const Stamped &line : transcript) {
+        if (line.ns > flagNs || line.tag != tag || line.direction != QLatin1Char('>'))
+            continue;
+        if (line.text.startsWith(QLatin1String("go "))) {
+            go = line.text;
+            since = line.ns;
+        } else if (line.text == QLatin1String("ponderhit")) {
+            since = line.ns;
+        }
+    }
+    if (go.isEmpty())
+        return QStringLiteral("a flag fell before any search of %1").arg(tag);
+    const QRegularExpressionMatch given
+            = QRegularExpression(loser == White ? QStringLiteral(R"(\bwtime (\d+))") : QStringLiteral(R"(\bbtime (\d+))")).match(go);
+    if (!given.hasMatch())
+        return QStringLiteral("a flag fell in a search without a clock: %1").arg(go);
+    const double used = double(flagNs - since) / 1e6;
+    if (used + 100 < given.captured(1).toDouble())
+        return QStringLiteral("the flag fell %1 ms after \"%2\"").arg(used, 0, 'f', 0).arg(go);
+    return {};
+}
+
+// The flags that fell in a tab's match, by game number.
+struct Flag
+{
+    Color loser = NoColor;
+    qint64 ns = 0;
+};
+
+QMap<int, Flag> *recordFlags(MatchZerezTab &tab)
+{
+    auto *flags = new QMap<int, Flag>;
+    QObject::connect(tab.clock(), &ClockExplorer::forfeited, &tab, [&tab, flags](Color color) {
+        flags->insert(tab.match().currentGame(), {color, monotonicNs()});
+    });
+    QObject::connect(&tab, &QObject::destroyed, [flags] { delete flags; });
+    return flags;
+}
+
 // Judges a stored game as the match runner of the shared tools does: every move legal, a game
-// over on the board carries the result of the rules, a loss on time is one, and any other
-// result is what the engines' own stored evaluations adjudicate. Empty when all holds.
-QString judge(Game game)
+// over on the board carries the result of the rules, a loss on time (NAG 138 or 139) is one and
+// `onTime` finds the flag really fell, and any other result is what the engines' own stored
+// evaluations adjudicate. Empty when all holds.
+QString judge(Game game, const std::function<QString(Color loser)> &onTime)
 {
     const Result result = game.result();
     const QRegularExpression eval(QStringLiteral(R"(\[%eval (-?\d+),(\d+)\])"));
@@ -142,7 +242,9 @@ QString judge(Game game)
             continue;
         const Color winner = oppositeColor(loser);
         const Result expected = end.canSideWin(winner) ? (winner == White ? WhiteWins : BlackWins) : Draw;
-        return result == expected ? QString() : QStringLiteral("a loss on time scored wrong");
+        if (result != expected)
+            return QStringLiteral("a loss on time scored wrong");
+        return onTime(loser);
     }
     if (histories[toMove].isResignable(end, toMove))
         return result == (toMove == White ? BlackWins : WhiteWins) ? QString() : QStringLiteral("resignation scored wrong");
@@ -241,25 +343,29 @@ TEST_F(MatchZerezTabTest, PausingWithIdleEnginesShowsThePauseGlyphAtOnce)
     EXPECT_TRUE(tab.isActionChecked(ActionKey::PauseGame));
 }
 
-// Stockfish against our engine, colours swapped, a few seconds per game, evaluation comments and
-// clock times on: the games end, go to the engine-games database with their tags and comments,
-// and the title's score is the stored results'.
+// Stockfish against our engine in 4 games, colours swapped, 15 seconds per game, adjudication,
+// evaluation comments and clock times on: the games end, go to the engine-games database with their
+// tags and comments, judged sound (a flag that fell against the engines' transcript), and the
+// title's score is the stored results', as the tournament of game 1 scores them.
 TEST_F(MatchZerezTabTest, RealEnginesPlayAMatchToItsEnd)
 {
     Services::configuration()->setValue(Configuration::engineMatchEvaluation, 1);
     Services::configuration()->setValue(Configuration::engineMatchSaveClock, true);
     Services::configuration()->setValue(Configuration::engineMatchAdjudication, true);
+    const QString transcript = path(QStringLiteral("transcript.log"));
     Match match;
-    EngineData first = playtest::stockfish();
-    EngineData second = playtest::torvex();
-    ASSERT_TRUE(first.isValid() && second.isValid());
+    EngineData first = relayed(playtest::stockfish(), QStringLiteral("stockfish"), transcript, m_root->path());
+    EngineData second = relayed(playtest::torvex(), QStringLiteral("torvex"), transcript, m_root->path());
     first.setLabel(QStringLiteral("Stockfish"));
     second.setLabel(QStringLiteral("Torvex"));
+    const QMap<QString, QString> tags{{QStringLiteral("Stockfish"), QStringLiteral("stockfish")},
+            {QStringLiteral("Torvex"), QStringLiteral("torvex")}};
     match.setEngine(White, first);
     match.setEngine(Black, second);
-    match.setTotalGames(2);
+    const int games = 4;
+    match.setTotalGames(games);
     match.setSwapColors(true);
-    match.setTimeControl(QStringLiteral("4"));
+    match.setTimeControl(QStringLiteral("15"));
     match.setEvent(QStringLiteral("Short match"));
 
     MatchZerezTab tab;
@@ -267,36 +373,45 @@ TEST_F(MatchZerezTabTest, RealEnginesPlayAMatchToItsEnd)
     tab.show();
     QSignalSpy saved(&tab, &MatchZerezTab::gameSaved);
     QSignalSpy started(&tab, &MatchZerezTab::gameStarted);
+    const QMap<int, Flag> *flags = recordFlags(tab);
     tab.startMatch(match);
     // Under Xvfb with TQP_SCREENSHOTS set, the tab during game 2 is saved there for a look by eye.
     if (const QString folder = qEnvironmentVariable("TQP_SCREENSHOTS"); !folder.isEmpty()) {
         QTest::qWaitFor([&] { return started.size() == 2 && tab.game().plyCount() >= 24; }, 120000);
         tab.grab().save(folder + QStringLiteral("/matchtab.png"));
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.size() == 2; }, 120000)) << tab.windowTitle().toStdString();
-    EXPECT_EQ(started.at(0).at(0).toString(), QStringLiteral("Stockfish"));
-    EXPECT_EQ(started.at(1).at(0).toString(), QStringLiteral("Torvex"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.size() == games; }, 400000)) << tab.windowTitle().toStdString();
+    for (int i = 0; i < games; ++i)
+        EXPECT_EQ(started.at(i).at(0).toString(), i % 2 ? QStringLiteral("Torvex") : QStringLiteral("Stockfish"));
 
-    const QList<Game> games = storedEngineGames();
-    ASSERT_EQ(games.size(), 2);
+    const QList<Game> stored = storedEngineGames();
+    ASSERT_EQ(stored.size(), games);
     if (qEnvironmentVariableIsSet("TQP_SHOW_GAMES"))
-        for (const Game &game : games)
+        for (const Game &game : stored)
             qWarning("%s", qPrintable(Clipboard::gamePgn(game)));
-    Results stored;
-    const QRegularExpression comment(QStringLiteral(R"(^\[%emt 0:00:0\d\.\d{3}\] \[%eval -?\d+,\d+\] \[%clk [\d:]+\]$)"));
-    for (int i = 0; i < 2; ++i) {
-        Game game = games[i];
+    const QList<Stamped> lines = readTranscript(transcript);
+    Results results;
+    const QRegularExpression comment(QStringLiteral(R"(^\[%emt 0:00:\d\d\.\d{3}\] \[%eval -?\d+,\d+\] \[%clk [\d:]+\]$)"));
+    for (int i = 0; i < games; ++i) {
+        Game game = stored[i];
+        const bool swapped = i % 2 == 1;
         EXPECT_EQ(game.tag(TagEvent), QStringLiteral("Short match"));
         EXPECT_EQ(game.tag(TagRound), QString::number(i + 1));
-        EXPECT_EQ(game.tag(TagWhite), i == 0 ? QStringLiteral("Stockfish") : QStringLiteral("Torvex"));
-        EXPECT_EQ(game.tag(TagBlack), i == 0 ? QStringLiteral("Torvex") : QStringLiteral("Stockfish"));
-        EXPECT_EQ(game.tag(QStringLiteral("TimeControl")), QStringLiteral("4"));
+        EXPECT_EQ(game.tag(TagWhite), swapped ? QStringLiteral("Torvex") : QStringLiteral("Stockfish"));
+        EXPECT_EQ(game.tag(TagBlack), swapped ? QStringLiteral("Stockfish") : QStringLiteral("Torvex"));
+        EXPECT_EQ(game.tag(QStringLiteral("TimeControl")), QStringLiteral("15"));
         ASSERT_NE(game.result(), ResultUnknown);
-        EXPECT_EQ(judge(game), QString()) << "game " << i + 1;
+        const auto onTime = [&](Color loser) {
+            const Flag flag = flags->value(i + 1);
+            if (flag.loser != loser)
+                return QStringLiteral("a loss on time where no flag fell");
+            return flagFellInTime(lines, tags.value(game.tag(loser == White ? TagWhite : TagBlack)), loser, flag.ns);
+        };
+        EXPECT_EQ(judge(game, onTime), QString()) << "game " << i + 1;
         Result credited = game.result();
-        if (i == 1 && credited != Draw)
+        if (swapped && credited != Draw)
             credited = credited == WhiteWins ? BlackWins : WhiteWins;
-        stored.add(credited);
+        results.add(credited);
         // Every engine move carries its time, evaluation and clock (a book is not chosen).
         game.goToStart();
         int commented = 0;
@@ -309,11 +424,157 @@ TEST_F(MatchZerezTabTest, RealEnginesPlayAMatchToItsEnd)
         }
         EXPECT_GT(commented, game.plyCount() / 2);
     }
-    EXPECT_EQ(tab.results(), stored);
+    EXPECT_EQ(tab.results(), results);
     EXPECT_TRUE(tab.windowTitle().startsWith(QStringLiteral("Stockfish - Torvex %1:%2")
-                                                     .arg(stored.score(White), 0, 'g', -1)
-                                                     .arg(stored.score(Black), 0, 'g', -1)))
+                                                     .arg(results.score(White), 0, 'g', -1)
+                                                     .arg(results.score(Black), 0, 'g', -1)))
             << tab.windowTitle().toStdString();
+
+    // The tournament around game 1 is the match, scored the same.
+    std::unique_ptr<Database> database(openDatabase(Paths::databasePath(Paths::EngineGames)));
+    Tournament tournament(database.get(), 1);
+    tournament.calculate();
+    EXPECT_EQ(tournament.games().size(), games);
+    QMap<QString, double> scores;
+    for (int i = 0; i < tournament.table()->playerCount(); ++i)
+        scores.insert(tournament.table()->playerAt(i).name(), tournament.table()->playerAt(i).score());
+    EXPECT_EQ(scores, (QMap<QString, double>{{QStringLiteral("Stockfish"), results.score(White)},
+                              {QStringLiteral("Torvex"), results.score(Black)}}));
+}
+
+// A flag fall loses the game on time with NAG 139 for Black or 138 for White, after the loser had
+// used the time its search was given, and the engine is started anew for the next game but not
+// after the last one.
+TEST_F(MatchZerezTabTest, AFlagFallAddsItsNagAndRestartsTheEngineExceptAfterTheLastGame)
+{
+    const QString transcript = path(QStringLiteral("transcript.log"));
+    Match match;
+    match.setEngine(White, relayed(playtest::stockfish(), QStringLiteral("stockfish"), transcript, m_root->path()));
+    match.setEngine(Black, relayed(playtest::fakeEngine(QStringLiteral("mute")), QStringLiteral("mute"), transcript, m_root->path()));
+    match.setTotalGames(2);
+    match.setSwapColors(true);
+    match.setTimeControl(QStringLiteral("2"));
+    MatchZerezTab tab;
+    tab.resize(900, 600);
+    tab.show();
+    QSignalSpy saved(&tab, &MatchZerezTab::gameSaved);
+    const QMap<int, Flag> *flags = recordFlags(tab);
+    QPointer<Engine> mute;
+    QPointer<Engine> restarted;
+    QObject::connect(&tab, &MatchZerezTab::gameStarted, &tab, [&] {
+        if (tab.match().currentGame() == 1)
+            mute = tab.engine(Black);
+        else
+            restarted = tab.engine(White);
+    });
+    tab.startMatch(match);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.size() == 2; }, 60000)) << tab.windowTitle().toStdString();
+    QTest::qWait(300);
+    // The engine that lost game 1 on time was replaced; after the last game it stays.
+    EXPECT_TRUE(mute.isNull());
+    ASSERT_FALSE(restarted.isNull());
+    EXPECT_EQ(tab.engine(White), restarted.data());
+
+    const QList<Game> games = storedEngineGames();
+    ASSERT_EQ(games.size(), 2);
+    const QList<Stamped> lines = readTranscript(transcript);
+    for (int i = 0; i < 2; ++i) {
+        Game game = games[i];
+        const Color loser = i == 0 ? Black : White;
+        EXPECT_EQ(game.result(), loser == Black ? WhiteWins : BlackWins) << "game " << i + 1;
+        game.goToEnd();
+        EXPECT_TRUE(game.nags().contains(Nag(loser == White ? 138 : 139))) << "game " << i + 1;
+        ASSERT_EQ(flags->value(i + 1).loser, loser);
+        EXPECT_EQ(judge(game, [&](Color color) { return flagFellInTime(lines, QStringLiteral("mute"), color, flags->value(i + 1).ns); }),
+                QString()) << "game " << i + 1;
+    }
+    qunsetenv("FAKE_UCI_MODE");
+    qunsetenv("FAKE_UCI_BESTMOVE");
+}
+
+// Across a colour swap the book follows its engine and pondering its colour (Black here): our
+// engine opens 1.e4 from its CTG book as White in game 1, stockfish searches its first move in
+// game 2; Black ponders in both games, and its thoughts while pondering reach no evaluation. Each
+// game is adjudicated after a few moves.
+TEST_F(MatchZerezTabTest, TheBookFollowsItsEngineAndPonderingItsColour)
+{
+    const QString book = path(QStringLiteral("books/e4.ctg"));
+    {
+        const Board start(QStringLiteral("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));
+        const Move e4 = start.parseMove(QStringLiteral("e4"));
+        CtgWriter writer;
+        writer.setGameCount(10);
+        CtgWriter::Statistics statistics;
+        statistics.draws = 10;
+        writer.addPosition(start, {e4}, statistics);
+        writer.addPosition(start.after(e4), {}, statistics);
+        ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("books"))));
+        ASSERT_TRUE(writer.write(book));
+    }
+    apptest::setSetting(Configuration::bookFilenames, QStringList{book});
+    Services::configuration()->setValue(Configuration::engineMatchEvaluation, 1);
+    const QString transcript = path(QStringLiteral("transcript.log"));
+    Match match;
+    EngineData first = relayed(playtest::torvex(), QStringLiteral("torvex"), transcript, m_root->path());
+    first.setLabel(QStringLiteral("Torvex"));
+    match.setEngine(White, first);
+    match.setEngine(Black, relayed(playtest::stockfish(), QStringLiteral("stockfish"), transcript, m_root->path()));
+    match.setBook(White, QStringLiteral("ctg:") + book);
+    match.setPonder(Black, true);
+    match.setTotalGames(2);
+    match.setSwapColors(true);
+    match.setTimeControl(QStringLiteral("4"));
+    MatchZerezTab tab;
+    tab.resize(900, 600);
+    tab.show();
+    QSignalSpy saved(&tab, &MatchZerezTab::gameSaved);
+    QList<qint64> starts;
+    QObject::connect(&tab, &MatchZerezTab::gameStarted, &tab, [&] { starts << monotonicNs(); });
+    // Every line filed in a colour's evaluations comes at a ply where that colour is to move.
+    QStringList misfiled;
+    QObject::connect(&tab, &MatchZerezTab::analysisUpdated, &tab, [&](Color color) {
+        const EvaluationHistory &history = tab.evaluations(color);
+        if (!history.isEmpty() && (history.key(history.size() - 1) % 2 == 0) != (color == White))
+            misfiled << QStringLiteral("ply %1 filed for %2").arg(history.key(history.size() - 1)).arg(int(color));
+    });
+    tab.startMatch(match);
+    // Each game is adjudicated a draw after a few moves from both sides.
+    for (int game = 1; game <= 2; ++game) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return starts.size() == game && tab.game().plyCount() >= 8; }, 60000))
+                << "game " << game << ": " << tab.game().plyCount();
+        tab.handleAction(Action(ActionKey::Adjudicate, int(Draw)));
+        ASSERT_EQ(saved.size(), game);
+    }
+    EXPECT_EQ(misfiled, QStringList());
+
+    const QList<Game> games = storedEngineGames();
+    ASSERT_EQ(games.size(), 2);
+    Game first1 = games[0];
+    first1.goToStart();
+    ASSERT_TRUE(first1.forward());
+    EXPECT_EQ(first1.move().toAlgebraic(), QStringLiteral("e2e4"));
+    EXPECT_FALSE(first1.comment().contains(QStringLiteral("[%eval"))) << "a book move has no evaluation";
+    Game second = games[1];
+    second.goToStart();
+    ASSERT_TRUE(second.forward());
+    EXPECT_TRUE(second.comment().contains(QStringLiteral("[%eval"))) << "stockfish has no book";
+
+    // Who pondered in which game, and whose first search in game 1 was not at the start.
+    ASSERT_EQ(starts.size(), 2);
+    QSet<QString> ponderers[2];
+    QString firstSearch;
+    for (const Stamped &line : readTranscript(transcript)) {
+        if (line.ns < starts[0] || line.direction != QLatin1Char('>'))
+            continue;
+        const int game = line.ns < starts[1] ? 0 : 1;
+        if (line.text.startsWith(QLatin1String("go ponder")))
+            ponderers[game] << line.tag;
+        if (game == 0 && line.tag == QLatin1String("torvex") && line.text.startsWith(QLatin1String("position")) && firstSearch.isEmpty())
+            firstSearch = line.text;
+    }
+    EXPECT_EQ(firstSearch, QStringLiteral("position moves"));
+    EXPECT_EQ(ponderers[0], QSet<QString>{QStringLiteral("stockfish")});
+    EXPECT_EQ(ponderers[1], QSet<QString>{QStringLiteral("torvex")});
 }
 
 // An engine that dies when asked to move ends the match: the game is scored by its own number
