@@ -60,25 +60,8 @@ line "header search White=$PLAYER $RESULT" "$ours_result" "$ours_result_s" "$sci
 line "exact position search (after 2...d4)" "$ours_position" "$ours_position_s" "$scid_position" "$scid_position_ms"
 
 # The database of a million games, made once.
-BIG="$DATA/search-1000000.tqp"
-BIG_CACHE="$DATA/search-1000000-cache"
-if [ ! -f "$BIG.done" ]; then
-  rm -rf "$BIG" "$BIG_CACHE"
-  files=()
-  # The corpus's own seed first, so that its first game is among the million.
-  files=("$CORPUS")
-  for seed in $(seq 1 9); do
-    file="$DATA/pgn-corpus-$GAMES-$seed.pgn"
-    if [ ! -s "$file" ]; then
-      "$BUILD/bin/pgn-corpus" "$GAMES" "$seed" "$file.tmp"
-      mv "$file.tmp" "$file"
-    fi
-    files+=("$file")
-  done
-  dbtool "$BIG_CACHE" import "$BIG" "${files[@]}" >/dev/null
-  touch "$BIG.done"
-  rm -f "${files[@]:1}"
-fi
+source "$(dirname "$0")/lib/million-games.sh"
+million_native
 for position in "early opening (1. g3 d5)|$EARLY" "middle game (after 11... Qb6)|$MIDDLE"; do
   read -r count seconds < <(ours "$BIG_CACHE" "$BIG" "position:\"${position#*|}\"")
   verdict=$(python3 -c "print('within' if $seconds < 1 else 'OVER')")

@@ -200,6 +200,22 @@ bool DatabaseQuery::exec(const QString &statement, int columns, const GameSet &s
     return run(QString(statement).replace(QLatin1String("%where"), clause));
 }
 
+bool DatabaseQuery::exec(const QString &statement, int columns, const QVariantList &values)
+{
+    release();
+    defineColumns(columns);
+    SqlDatabase *db = m_connection->database();
+    if (!db)
+        return false;
+    m_query = db->prepare(statement);
+    for (int i = 0; i < values.size(); ++i)
+        m_query.bindValue(i, values.at(i));
+    if (m_query.exec())
+        return true;
+    db->logQuery(m_query);
+    return false;
+}
+
 QVariant DatabaseQuery::queryValue(Index index) const
 {
     const int position = m_columns[index];

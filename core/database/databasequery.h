@@ -79,6 +79,8 @@ public:
     // A caller's statement, "%where" replaced by the set's clause; its result columns
     // come in the order of the bits of columns.
     bool exec(const QString &statement, int columns, const GameSet &set);
+    // A caller's statement with its values bound in order; result columns as above.
+    bool exec(const QString &statement, int columns, const QVariantList &values);
     // One game, stepped onto; false when it does not exist.
     bool exec(int columns, int game);
     void defineColumns(int columns);

@@ -1,6 +1,5 @@
 #include "playerinfo.h"
-
-#include "headersearch.h"
+#include "search.h"
 
 #include <databasequery.h>
 #include <ecorange.h>
@@ -91,22 +90,24 @@ void PlayerInfo::takeDate(const PartialDate &date)
 
 void PlayerInfo::updatePlayer()
 {
-    // The name comes from the games: a condition of its own, never query text.
-    HeaderSearch search;
-    search.addCondition(HeaderSearchItem::exactName(QStringLiteral("Player"), m_name));
-    GameSet games = search.execute(m_database);
-    if (!games.isEmpty())
-        std::sort(games.dataBegin(), games.dataEnd());
-    const int columns = column(DatabaseQuery::GameIdIndex) | column(DatabaseQuery::WhiteIndex)
-        | column(DatabaseQuery::ResultIndex) | column(DatabaseQuery::DateIndex)
-        | column(DatabaseQuery::EventDateIndex) | column(DatabaseQuery::WhiteEloIndex)
-        | column(DatabaseQuery::BlackEloIndex) | column(DatabaseQuery::EcoIndex)
-        | column(DatabaseQuery::LengthIndex);
+    // One statement over the player's games in game order, found through the name indexes
+    // by the player's number (the name only selects that number, it never becomes SQL). The
+    // list of numbers is searched in order, so the rows come sorted without a sort.
+    const int player = m_database->canRead() ? m_database->tagCache().players().indexOf(m_name) : -1;
+    const int columns = column(DatabaseQuery::WhiteIdIndex) | column(DatabaseQuery::ResultIndex)
+        | column(DatabaseQuery::DateIndex) | column(DatabaseQuery::EventDateIndex)
+        | column(DatabaseQuery::WhiteEloIndex) | column(DatabaseQuery::BlackEloIndex)
+        | column(DatabaseQuery::EcoIndex) | column(DatabaseQuery::LengthIndex);
     Results tally[2];
     QMap<int, Results> openingTallies[2];
-    DatabaseQuery query = m_database->gameList(columns, games);
-    while (games.size() > 0 && query.next()) {
-        const Color color = query.white() == m_name ? White : Black;
+    DatabaseQuery query(m_database->connection());
+    const bool found = player >= 0
+        && query.exec(DatabaseQuery::selectStatement(columns)
+                + QStringLiteral(" WHERE game_id IN (SELECT game_id FROM games WHERE white=? "
+                                 "UNION ALL SELECT game_id FROM games WHERE black=?) ORDER BY game_id"),
+            columns, {player, player});
+    while (found && query.next()) {
+        const Color color = query.whiteId() == player ? White : Black;
         const Result result = fromSide(query.result(), color);
         tally[color].add(result);
         takeDate(query.date());
@@ -126,7 +127,8 @@ void PlayerInfo::updatePlayer()
     }
     const QString white = nameQuery(QStringLiteral("White"), m_name);
     const QString black = nameQuery(QStringLiteral("Black"), m_name);
-    m_results.append({tr("All games"), tally[White] + tally[Black], QStringLiteral("ignorecolor ") + white, {}});
+    m_results.append(
+        {tr("All games"), tally[White] + tally[Black], QStringLiteral("ignorecolor ") + white, {}});
     if (tally[White].games() > 0)
         m_results.append({tr("White"), tally[White], white, {}, White});
     if (tally[Black].games() > 0)
@@ -182,7 +184,8 @@ QString PlayerInfo::nameQuery(const QString &tag, const QString &name)
 {
     // Always in quotes; escaped where the name holds quotes or backslashes.
     const QString token = Search::quoted(name + QLatin1Char('!'));
-    return tag + QLatin1Char(':') + (token.startsWith(QLatin1Char('"')) ? token : QLatin1Char('"') + token + QLatin1Char('"'));
+    return tag + QLatin1Char(':')
+        + (token.startsWith(QLatin1Char('"')) ? token : QLatin1Char('"') + token + QLatin1Char('"'));
 }
 
 bool PlayerInfo::moreFrequent(const PlayerResult &a, const PlayerResult &b)

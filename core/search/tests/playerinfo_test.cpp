@@ -134,6 +134,26 @@ TEST_F(PlayerInfoTest, UnknownPlayerAndWholeDatabase)
     EXPECT_TRUE(all.ratings().isEmpty());
 }
 
+// Within one rating-list period the game stored last gives the rating, whatever the colours;
+// a game against oneself counts once, as White.
+TEST_F(PlayerInfoTest, GameOrderAndGameAgainstOneself)
+{
+    database = importText(game("Keres", "Petrosian", "1-0", "1959.02.01", "B44", 2640, 2520)
+        + game("Geller", "Petrosian", "0-1", "1959.01.15", "B44", 2610, 2510)
+        + game("Petrosian", "Geller", "1/2-1/2", "1959.03.01", "B44", 2600, 2500)
+        + game("Petrosian", "Petrosian", "1-0", "1958.06.01", "B44", 2490, 2490));
+    PlayerInfo info(database.get(), QStringLiteral("Petrosian"));
+    EXPECT_EQ(info.games(), 4);
+    EXPECT_EQ(info.results().find(QStringLiteral("White")).results.games(), 2);
+    EXPECT_EQ(info.results().find(QStringLiteral("White")).results[WhiteWins], 1);
+    EXPECT_EQ(info.results().find(QStringLiteral("Black")).results.games(), 2);
+    const QList<PlayerInfo::RatingEntry> ratings = info.ratings();
+    ASSERT_EQ(ratings.size(), 2);
+    EXPECT_EQ(ratings.at(0).date, QDate(1958, 4, 1));
+    EXPECT_EQ(ratings.at(1).date, QDate(1959, 1, 1));
+    EXPECT_EQ(ratings.at(1).rating, 2600);
+}
+
 TEST(PlayerInfoLists, FideRatingListPeriods)
 {
     const QList<QPair<QDate, QDate>> cases = {
