@@ -99,7 +99,7 @@ void NativeDecoder::decodeGame(
     const uchar *stored = reinterpret_cast<const uchar *>(mainline.constData());
     qsizetype ply = 0;
     for (; ply < plies; ++ply) {
-        const Move move = board.checkedMove(Move::decode(qFromBigEndian<quint16>(stored + 2 * ply)));
+        const Move move = board.playStored(Move::decode(qFromBigEndian<quint16>(stored + 2 * ply)));
         if (move.moveIsZero()) {
             warn(QStringLiteral("stored move %1 of ply %2 is not legal: the main line ends there")
                      .arg(Move::decode(qFromBigEndian<quint16>(stored + 2 * ply)).toAlgebraic())
@@ -108,7 +108,6 @@ void NativeDecoder::decodeGame(
         }
         node[ply].next = quint16(ply + 1);
         node[ply + 1] = Game::MoveNode(move, quint16(ply));
-        board.doMove(move);
         if (builder)
             builder->add(board, move);
         if (keep)
@@ -349,7 +348,7 @@ void NativeDecoder::readVariations(Game &game, Reader &reader, const std::vector
                 warn(QStringLiteral("variations end at the limit of %1 nodes").arg(Game::MaxNodes));
                 return;
             }
-            const Move move = board.checkedMove(Move(value));
+            const Move move = board.playStored(Move(value));
             if (move.moveIsZero()) {
                 warn(QStringLiteral("stored move %1 of a variation is not legal: the variation ends there")
                          .arg(Move(value).toAlgebraic()));
@@ -361,7 +360,6 @@ void NativeDecoder::readVariations(Game &game, Reader &reader, const std::vector
                 game.m_variations[branch].append(node);
             else
                 nodes[previous].next = node;
-            board.doMove(move);
             positions.keep(node, board);
             previous = node;
         }

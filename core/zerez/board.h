@@ -127,6 +127,9 @@ public:
     // the zero move when the position does not allow it. Records come from outside, so
     // every replay of stored moves asks this before it plays one.
     Move checkedMove(Move stored) const;
+    // checkedMove() and doMove() in one, for replaying stored lines: plays the move the
+    // stored one stands for and returns it, or returns the zero move and changes nothing.
+    Move playStored(Move stored);
     bool isMoveValid(const Move &move) const;
     bool isIllegalMove(const Move &move) const;
     void removeIllegalFromSqs(quint64 &squareSet, Move move) const;
@@ -255,6 +258,7 @@ private:
     bool castlingAllowed(Color c, bool kingSide) const;
     quint64 attackersTo(int square, quint64 occupancy) const;
     bool leavesKingAttacked(int from, int to, bool enPassant) const;
+    Move playStoredInFull(Move stored);
     template<Color Us>
     int generateLegal(Move *out) const;
     QByteArray pieceMoveText(const Move &move) const;

@@ -567,6 +567,108 @@ Move Board::checkedMove(Move stored) const
     return move;
 }
 
+Move Board::playStored(Move stored)
+{
+    // The ordinary moves, by far the most of any record, are checked and played here
+    // directly: a man of the side to move going to an empty square or taking an enemy man
+    // other than the king, without castling, promotion or en passant. The rest take
+    // checkedMove() and doMove(), which this path gives the same result as.
+    const int from = stored.from(), to = stored.to();
+    const int us = toMove;
+    const int piece = squares[from];
+    const int target = squares[to];
+    const bool ours = piece != Empty && (piece > WhitePawn) == (us == Black);
+    const bool open = target == Empty
+        || ((target > WhitePawn) != (us == Black) && target != WhiteKing && target != BlackKing);
+    if (!ours || !open)
+        return playStoredInFull(stored);
+    const int type = piece - 6 * us;
+    const quint64 toBit = g_bbSqMask[to];
+    bool reaches;
+    switch (type) {
+    case Queen:
+        reaches = (g_bbQueenAttacks[from] & toBit) && !(g_bbInBetween[from][to] & occupied());
+        break;
+    case Rook:
+        reaches = (g_bbRookAttacks[from] & toBit) && !(g_bbInBetween[from][to] & occupied());
+        break;
+    case Bishop:
+        reaches = (g_bbBishopAttacks[from] & toBit) && !(g_bbInBetween[from][to] & occupied());
+        break;
+    case Knight:
+        reaches = g_bbKnightAttacks[from] & toBit;
+        break;
+    case King:
+        // A step onto a square without a man of ours is never castling, in Zerez960 too.
+        reaches = g_bbKingAttacks[from] & toBit;
+        break;
+    default: {
+        // Pawns: promotions and en passant go the full way.
+        const int rank = to >> 3;
+        if (rank == 0 || rank == 7)
+            return playStoredInFull(stored);
+        const int up = us == White ? 8 : -8;
+        if ((from & 7) != (to & 7)) {
+            if (target == Empty)
+                return playStoredInFull(stored);
+            reaches = g_bbPawnAttacks[us][from] & toBit;
+        } else {
+            const bool secondRank = (from >> 3) == (us == White ? 1 : 6);
+            reaches = target == Empty
+                && (to == from + up || (secondRank && to == from + 2 * up && squares[from + up] == Empty));
+        }
+        break;
+    }
+    }
+    // What does not reach its square this way (castling, or a move the position refuses)
+    // is left to the full check.
+    if (!reaches)
+        return playStoredInFull(stored);
+    if (leavesKingAttacked(from, to, false))
+        return Move();
+
+    Move move = makeMove(from, to, target != Empty ? unsigned(Move::CaptureFlag) : 0u);
+    fillUndo(move);
+
+    // doMove() for such a move.
+    if (epSquare) {
+        key ^= g_positionKeys[0][epSquare];
+        epSquare = 0;
+    }
+    ++halfMoveClock;
+    if (castling) {
+        const unsigned char lost = castling & (castlingMask[from] | castlingMask[to]);
+        if (lost) {
+            castling ^= lost;
+            key ^= g_castlingKeys[lost];
+        }
+    }
+    if (target != Empty) {
+        takePiece(to);
+        halfMoveClock = 0;
+    }
+    movePiece(from, to);
+    if (type == King) {
+        kingSquare[us] = (unsigned char)to;
+    } else if (type == Pawn) {
+        halfMoveClock = 0;
+        if (to - from == 16 || from - to == 16)
+            setEpAfterDoubleStep(to);
+    }
+    if (us == Black)
+        ++moveNumber;
+    toMove ^= 1;
+    return move;
+}
+
+Move Board::playStoredInFull(Move stored)
+{
+    const Move move = checkedMove(stored);
+    if (!move.moveIsZero())
+        doMove(move);
+    return move;
+}
+
 bool Board::isMoveValid(const Move &move) const
 {
     return createMove(move.from(), move.to()).isLegal();

@@ -1,6 +1,8 @@
 #include "boardfixture.h"
 #include "perftcount.h"
 
+#include <vector>
+
 namespace {
 
 struct PerftCase
@@ -312,5 +314,52 @@ TEST_F(ZerezMoves, DegenerateSetUpsDoNotCrash)
         b.validate();
         EXPECT_EQ(b.legalMoveCount(), filteredMoveCount(b)) << text;
         EXPECT_FALSE(b.inCheck() && b.kingSquare[b.toMove] > 63);
+    }
+}
+
+// A stored line is replayed through playStored: for every square pair (with and without a
+// promotion piece) of positions with castling, en passant, promotions, Zerez960, a king
+// that can be taken and a side in check, it must give what checkedMove and doMove give,
+// and leave a refused move's position untouched.
+TEST_F(ZerezMoves, PlayStoredIsCheckedMoveThenDoMove)
+{
+    const char *positions[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq - 0 1",
+        "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
+        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+        "r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ - 0 1",
+        "1r1k1r2/pppppppp/8/8/8/8/PPPPPPPP/1R1K1R2 w FBfb - 0 1",
+        "bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9",
+        "4k3/8/8/8/8/8/4q3/4K3 w - - 0 1", // in check, the checker next to the king
+        "4k3/4R3/8/8/8/8/8/4K3 w - - 0 1", // the side to move can take the king
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+    };
+    const unsigned promotions[] = {0, Move::PromoteQueen, Move::PromoteKnight, Move::PromoteRook};
+    for (const char *text : positions) {
+        SCOPED_TRACE(text);
+        const Board start = fen(text);
+        // The position and the one after each of its legal moves.
+        std::vector<Board> boards {start};
+        for (const Move &m : start.moveList())
+            boards.push_back(start.after(start.createMove(m.from(), m.to())));
+        int played = 0;
+        for (const Board &board : boards) {
+            for (unsigned squares = 0; squares < 4096; ++squares) {
+                for (const unsigned kind : promotions) {
+                    const Move stored(squares | kind);
+                    Board expected(board);
+                    const Move move = expected.checkedMove(stored);
+                    expected.doMove(move);
+                    Board actual(board);
+                    ASSERT_EQ(actual.playStored(stored).getMove(), move.getMove())
+                        << board.toFen().toStdString() << " " << stored.toAlgebraic().toStdString();
+                    ASSERT_TRUE(sameRecord(actual, expected))
+                        << board.toFen().toStdString() << " " << stored.toAlgebraic().toStdString();
+                    played += move.moveIsZero() ? 0 : 1;
+                }
+            }
+        }
+        EXPECT_GT(played, 0);
     }
 }
