@@ -27,6 +27,7 @@
 #include <QClipboard>
 #include <QFileInfo>
 #include <QThreadPool>
+#include <QTimer>
 
 void DatabaseZerezTab::importFiles()
 {
@@ -199,6 +200,15 @@ void DatabaseZerezTab::duplicatesFound(const DuplicateList &list)
         old->deleteLater();
     }
     m_database->toggleDeleted(duplicates, true);
+    // The review panel is built in a later turn of the event loop: the window answers input
+    // and repaints between the two halves instead of waiting for both. A timer, since a queued
+    // call would run in the same pass over the posted events, before input and timers.
+    const int count = int(duplicates.size());
+    QTimer::singleShot(1, this, [this, list, count] { showDuplicates(list, count); });
+}
+
+void DatabaseZerezTab::showDuplicates(const DuplicateList &list, int count)
+{
     auto *panel = new DuplicateExplorer(this, list);
     panel->setCurrentGame(m_gameId);
     connect(this, &DatabaseZerezTab::currentGameChanged, panel, &DuplicateExplorer::setCurrentGame);
@@ -224,8 +234,7 @@ void DatabaseZerezTab::duplicatesFound(const DuplicateList &list)
         }
     });
     toolDock()->addTool(panel);
-    QCoreApplication::processEvents();
-    notify(tr("%Ln duplicate games found", nullptr, int(duplicates.size())));
+    notify(tr("%Ln duplicate games found", nullptr, count));
 }
 
 void DatabaseZerezTab::cleanup(CleanupMode mode)

@@ -112,6 +112,8 @@ public:
     bool addNewGame(const Game &game);
     void mergeGame(const Game &game);
     void duplicatesFound(const DuplicateList &list);
+    // The review panel over the pairs found, the count of duplicates in the notice.
+    void showDuplicates(const DuplicateList &list, int count);
     void cleanup(CleanupMode mode);
     void cleaningFinished();
     int gameToSelect() const { return m_selectAfterCleanup; }

@@ -25,31 +25,100 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 namespace {
 
-// The longest gap between two ticks of a 1 ms timer while the condition is not yet met.
+// With MANY_GAMES_TRACE set, every event delivery on the GUI thread that takes 10 ms or more
+// is printed with its receiver and type, innermost first, to find what a stall is made of.
+class TracingApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (!m_trace)
+            return QApplication::notify(receiver, event);
+        QElapsedTimer timer;
+        timer.start();
+        const int type = event->type();
+        QString name = QString::fromLatin1(receiver->metaObject()->className()) + QLatin1Char(' ')
+            + receiver->objectName();
+        if (receiver->parent())
+            name += QStringLiteral(" in ") + QString::fromLatin1(receiver->parent()->metaObject()->className());
+        ++m_depth;
+        const bool result = QApplication::notify(receiver, event);
+        --m_depth;
+        if (const qint64 ms = timer.elapsed(); ms >= 10) {
+            timespec clock;
+            clock_gettime(CLOCK_MONOTONIC, &clock);
+            std::fprintf(stderr, "trace: %*s%lld ms, event %d to %s, ending %.6f\n", m_depth * 2, "", (long long)ms,
+                type, qPrintable(name), double(clock.tv_sec) + double(clock.tv_nsec) / 1e9);
+        }
+        return result;
+    }
+
+private:
+    const bool m_trace = qEnvironmentVariableIsSet("MANY_GAMES_TRACE");
+    int m_depth = 0;
+};
+
+// The gaps between two ticks of a 1 ms timer: the longest, and the most CPU time the GUI thread
+// spent within one gap (under a loaded machine a gap may be the thread waiting for a processor,
+// which the CPU time tells apart from the thread's own work).
 struct StallMeter
 {
     qint64 longest = 0;
+    qint64 longestBusy = 0;
 
-    qint64 runUntil(const std::function<bool()> &done)
+    static qint64 threadCpuMs()
+    {
+        timespec cpu;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+        return qint64(cpu.tv_sec) * 1000 + cpu.tv_nsec / 1000000;
+    }
+
+    // The time until the condition is met; the gaps are measured further until the work has
+    // settled (its workers ended) and for 300 ms more, since what follows the visible end
+    // still holds the thread.
+    qint64 runUntil(const std::function<bool()> &done, const std::function<bool()> &settled = [] { return true; })
     {
         QElapsedTimer total;
         total.start();
         QElapsedTimer gap;
         gap.start();
+        qint64 cpu = threadCpuMs();
         QTimer tick;
         tick.setInterval(1);
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            longest = qMax(longest, gap.restart());
-        });
+        tick.setTimerType(Qt::PreciseTimer);
+        const auto measure = [&] {
+            const qint64 ms = gap.restart();
+            const qint64 now = threadCpuMs();
+            const qint64 busy = now - cpu;
+            cpu = now;
+            if (ms >= 15 && qEnvironmentVariableIsSet("MANY_GAMES_TRACE")) {
+                // Monotonic times, to be matched with a profiler's samples (perf -k CLOCK_MONOTONIC).
+                timespec clock;
+                clock_gettime(CLOCK_MONOTONIC, &clock);
+                const double end = double(clock.tv_sec) + double(clock.tv_nsec) / 1e9;
+                std::fprintf(stderr, "gap: %lld ms (%lld ms CPU), %.6f to %.6f\n", (long long)ms, (long long)busy,
+                    end - double(ms) / 1000, end);
+            }
+            longest = qMax(longest, ms);
+            longestBusy = qMax(longestBusy, busy);
+        };
+        QObject::connect(&tick, &QTimer::timeout, measure);
         tick.start();
         while (!done())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        longest = qMax(longest, gap.elapsed());
-        return total.elapsed();
+        const qint64 elapsed = total.elapsed();
+        // What the end posted (painting the result, the last notifications) is measured too.
+        while (!settled() || total.elapsed() < elapsed + 300)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        measure();
+        return elapsed;
     }
 };
 
@@ -63,15 +132,22 @@ Database *openNative(const QString &path)
     return database;
 }
 
+bool isIdle(Database *database)
+{
+    return database->writeLockReason().isEmpty();
+}
+
 void waitWritable(Database *database)
 {
     while (!database->canWrite(QStringLiteral("bench")))
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
 }
 
-void report(const char *what, qint64 ms, qint64 stall)
+void report(const char *what, qint64 ms, const StallMeter &meter)
 {
-    std::printf("%s: %lld ms, longest GUI-thread stall %lld ms (target under 50 ms)\n", what, (long long)ms, (long long)stall);
+    std::printf("%s: %lld ms, longest GUI-thread stall %lld ms (target under 50 ms; at most %lld ms of the "
+                "thread's own CPU time in one gap)\n",
+        what, (long long)ms, (long long)meter.longest, (long long)meter.longestBusy);
     std::fflush(stdout);
 }
 
@@ -79,7 +155,7 @@ void report(const char *what, qint64 ms, qint64 stall)
 
 int main(int argc, char *argv[])
 {
-    QApplication application(argc, argv);
+    TracingApplication application(argc, argv);
     if (argc < 3) {
         std::fprintf(stderr, "usage: many-games-bench <corpus.tqp> <work folder>\n");
         return 2;
@@ -90,7 +166,9 @@ int main(int argc, char *argv[])
     Paths::setCacheRoot(work + QStringLiteral("/cache"));
 
     auto *source = new DatabaseZerezTab(openNative(corpus));
-    source->resize(1200, 800);
+    // Both tabs are shown, as the user sees them: their lists paint the rows they show.
+    source->resize(640, 780);
+    source->show();
     ZerezTab::openDatabases()->add(source);
     waitWritable(source->database());
 
@@ -102,15 +180,22 @@ int main(int argc, char *argv[])
         source->database()->appendGames(GameSet(source->database(), first));
         waitWritable(source->database());
         StallMeter meter;
-        source->handleAction(Action(ActionKey::FindDuplicates));
-        Database *database = source->database();
-        const qint64 ms = meter.runUntil([source, database] {
-            return source->toolDock()->findChild<DuplicateExplorer *>() != nullptr
-                || !database->isLockedBy(DatabaseProtection::Duplicates);
+        // Each action starts from the measured event loop, so that its own first steps count.
+        bool started = false;
+        QTimer::singleShot(0, source, [source, &started] {
+            source->handleAction(Action(ActionKey::FindDuplicates));
+            started = true;
         });
+        Database *database = source->database();
+        const qint64 ms = meter.runUntil(
+            [source, database, &started] {
+                return source->toolDock()->findChild<DuplicateExplorer *>() != nullptr
+                    || (started && !database->isLockedBy(DatabaseProtection::Duplicates));
+            },
+            [database] { return isIdle(database); });
         report(qPrintable(QStringLiteral("duplicate search to the shown panel (%1 duplicates)")
                    .arg(source->filter().size())),
-            ms, meter.longest);
+            ms, meter);
     }
 
     const QString copy = work + QStringLiteral("/copy.tqp");
@@ -119,13 +204,16 @@ int main(int argc, char *argv[])
         return 1;
     delete created;
     auto *target = new DatabaseZerezTab(openNative(copy));
+    target->setGeometry(640, 0, 640, 780);
+    target->show();
     waitWritable(target->database());
     {
         StallMeter meter;
         const qint64 size = source->database()->size();
-        target->pasteGames(GameSet::allGames(source->database()));
-        const qint64 ms = meter.runUntil([target, size] { return target->database()->size() == size; });
-        report(qPrintable(QStringLiteral("paste of %1 games into a new database").arg(size)), ms, meter.longest);
+        QTimer::singleShot(0, target, [target, source] { target->pasteGames(GameSet::allGames(source->database())); });
+        const qint64 ms = meter.runUntil([target, size] { return target->database()->size() == size; },
+            [target] { return isIdle(target->database()); });
+        report(qPrintable(QStringLiteral("paste of %1 games into a new database").arg(size)), ms, meter);
     }
     waitWritable(target->database());
     {
@@ -138,9 +226,9 @@ int main(int argc, char *argv[])
         bool cleaned = false;
         QObject::connect(target->database(), &Database::cleaned, [&cleaned] { cleaned = true; });
         StallMeter meter;
-        target->cleanup(DatabaseZerezTab::Cleanup);
-        const qint64 ms = meter.runUntil([&cleaned] { return cleaned; });
-        report(qPrintable(QStringLiteral("clean-up of %1 flagged games").arg(marked)), ms, meter.longest);
+        QTimer::singleShot(0, target, [target] { target->cleanup(DatabaseZerezTab::Cleanup); });
+        const qint64 ms = meter.runUntil([&cleaned] { return cleaned; }, [target] { return isIdle(target->database()); });
+        report(qPrintable(QStringLiteral("clean-up of %1 flagged games").arg(marked)), ms, meter);
     }
     ZerezTab::openDatabases()->remove(source);
     QThreadPool::globalInstance()->waitForDone();

@@ -172,6 +172,8 @@ void Database::cleanup(const GameSet &set)
     m_cleanupOutcome.done = true;
     // Compacting is not part of the change: a failure only leaves the file larger.
     m_connection->exec(QStringLiteral("VACUUM"));
+    // The names are read again here, under the lock, rather than on the database's thread.
+    m_tagCaches.retrieve();
     progress.finish();
 }
 
@@ -267,7 +269,6 @@ void Database::finishCleanup()
     if (outcome.done) {
         m_size = outcome.size;
         m_deleted.clear();
-        m_tagCaches.retrieve();
     }
     unlock(DatabaseProtection::Cleanup);
     if (!outcome.done) {
