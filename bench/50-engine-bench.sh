@@ -29,6 +29,10 @@ run_bench() {
   done
   printf 'quit\n' >&"${ENG[1]}"
   wait "$ENG_PID" || true
+  if [ -z "$average" ]; then
+    echo "50-engine-bench: no result from benchd with $threads thread(s)" >&2
+    exit 1
+  fi
   echo "$average"
 }
 
@@ -46,7 +50,9 @@ echo "  4 threads:  $four"
 all=$(run_bench "$MAX")
 echo "  $MAX threads: $all"
 
-if [ -x "$STOCKFISH" ]; then
+if [ ! -x "$STOCKFISH" ]; then
+  echo "stockfish not installed: no nodes/s comparison"
+else
   sf=$("$STOCKFISH" bench 16 1 13 2>&1 | sed -n 's/^Nodes\/second *: *\([0-9]*\).*/\1/p')
   ours=$(nps_of "$one")
   echo "nodes/s on one thread: ours $ours, stockfish bench $sf, ratio $(awk -v a="$ours" -v b="$sf" 'BEGIN { printf "%.3f", a / b }')"

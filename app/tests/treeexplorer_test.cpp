@@ -181,6 +181,26 @@ TEST_F(TreeExplorerTest, RowsFollowTheBoardWithOneSearchForRapidMoves)
     EXPECT_EQ(modelRows(panel), expected);
 }
 
+TEST_F(TreeExplorerTest, AnOutcomeArrivingAfterTheBoardMovedOnIsNotShown)
+{
+    RecordingTab *tab = openTab(QStringLiteral("club.tqp"));
+    TreeExplorer panel(tab);
+    ASSERT_TRUE(waitForRows(panel));
+
+    // The search of 1.e4 finishes while the GUI thread is held up: its outcome is still queued
+    // when the user plays 1...e5, and the table stays empty until the search of 1...e5.
+    QSignalSpy searches(&panel, &TreeExplorer::startTreeSearch);
+    play(tab, QStringLiteral("e4"));
+    ASSERT_TRUE(processEventsUntil([&] { return searches.count() == 1; }));
+    while (panel.tree()->isBusy())
+        QThread::msleep(1);
+    play(tab, QStringLiteral("e5"));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(panel.model()->hasMoves());
+    ASSERT_TRUE(waitForRows(panel));
+    EXPECT_EQ(rows(panel), (QStringList {"2.Nf3 1", "2.Bc4 1"}));
+}
+
 TEST_F(TreeExplorerTest, AGamesCellLoadsItsGameInTheSourceTab)
 {
     RecordingTab *own = openTab(QStringLiteral("club.tqp"));

@@ -11,6 +11,7 @@
 #include <gameboardview.h>
 #include <log.h>
 #include <movedatatablemodel.h>
+#include <openingindexfile.h>
 #include <openingtree.h>
 #include <paths.h>
 #include <services.h>
@@ -19,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 
@@ -57,6 +59,9 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
+    // As the application starts: the data folder named first (the cache folder below overrides
+    // its default), the shipped opening index read and installed before any search.
+    Paths::setDataRoot(Paths::dataRootFor(QCoreApplication::applicationDirPath()));
     QStringList arguments = app.arguments().mid(1);
     bool closing = false;
     if (!arguments.isEmpty() && arguments.first() == QLatin1String("--close")) {
@@ -70,6 +75,10 @@ int main(int argc, char **argv)
     if (arguments.isEmpty()) {
         std::fprintf(stderr, "usage: tree-panel-bench [--close] [--cache folder] database.tqp [FEN|start ...]\n");
         return 2;
+    }
+    if (!OpeningIndexFile::install()) {
+        std::fprintf(stderr, "the opening index is missing\n");
+        return 1;
     }
     Services::add(new Configuration);
     std::unique_ptr<Database> database(DatabaseFactory::database(arguments.takeFirst()));
@@ -89,26 +98,55 @@ int main(int argc, char **argv)
     waitUntil([&] { return !panel->tree()->isBusy(); });
 
     if (closing) {
+        // Closed once the search has looked at a thousand games, so that it is surely running.
+        std::atomic<qint64> looked {0};
+        panel->tree()->setGameObserver([&looked](qint64 seen) { looked = seen; });
         tab.boardView()->setBoard(start);
-        waitUntil([&] { return panel->tree()->isBusy(); });
+        waitUntil([&] {
+            return looked >= 1000 || (panel->position().toFen() == start.toFen() && !panel->tree()->isBusy());
+        }, 60000);
+        const bool running = panel->tree()->isBusy();
         QElapsedTimer timer;
         timer.start();
         delete panel;
-        std::printf("closing a tree panel during a search: %lld ms (%lld games; target under 50 ms)\n",
-            static_cast<long long>(timer.elapsed()), static_cast<long long>(database->size()));
+        const qint64 closed = timer.nsecsElapsed();
+        if (!running) {
+            std::printf("closing a tree panel during a search: FAILED, the search had ended\n");
+            return 1;
+        }
+        std::printf("closing a tree panel during a search: %.1f ms (%lld games, %lld looked at; target under 50 ms)\n",
+            double(closed) / 1e6, static_cast<long long>(database->size()), static_cast<long long>(looked.load()));
         return 0;
     }
+    // The wait is the panel's single-shot timer, which may fire a little early or late: each
+    // figure runs from the search's start (startTreeSearch) to the rows on screen.
+    QElapsedTimer timer;
+    qint64 started = -1;
+    QObject::connect(panel, &TreeExplorer::startTreeSearch, panel, [&] { started = timer.nsecsElapsed(); });
+    int failures = 0;
     for (const QString &text : arguments) {
         const Board board = text == QLatin1String("start") ? start : Board(text);
-        QElapsedTimer timer;
+        // Each move comes to an idle database and panel, as a user's next move would.
+        waitUntil([&] { return database->canRead() && !panel->tree()->isBusy(); });
+        started = -1;
         timer.start();
         tab.boardView()->setBoard(board);
-        const bool shown = waitUntil([&] { return !panel->tree()->isBusy() && panel->position().toFen() == board.toFen()
-                                                   && panel->model()->rowCount() > 0; });
-        const qint64 elapsed = timer.elapsed() - 150;
-        std::printf("%s: %lld ms after the 150 ms wait, %d rows%s\n", qPrintable(text == QLatin1String("start") ? text : board.toFen()),
-            static_cast<long long>(elapsed), panel->model()->rowCount(), shown ? "" : " (timed out)");
+        const bool shown = waitUntil([&] {
+            return started >= 0 && !panel->tree()->isBusy() && panel->position().toFen() == board.toFen()
+                && panel->model()->rowCount() > 0;
+        });
+        const qint64 total = timer.nsecsElapsed();
+        const QString name = text == QLatin1String("start") ? text : board.toFen();
+        if (!shown || !panel->model()->hasMoves()) {
+            std::printf("%s: FAILED, %s\n", qPrintable(name),
+                shown ? qPrintable(panel->model()->data(panel->model()->index(0, 0), Qt::DisplayRole).toString()) : "no rows in time");
+            ++failures;
+            continue;
+        }
+        std::printf("%s: %.1f ms after the wait (the wait %.1f ms), %d rows, %lld games\n", qPrintable(name),
+            double(total - started) / 1e6, double(started) / 1e6, panel->model()->rowCount(),
+            static_cast<long long>(panel->tree()->moves().totalGames()));
     }
     delete panel;
-    return 0;
+    return failures == 0 ? 0 : 1;
 }

@@ -1,22 +1,69 @@
 #include "importpipeline.h"
 
 #include <abstractimport.h>
+#include <pgnimport.h>
 
+#include <QFile>
 #include <QThread>
 
 #include <algorithm>
 
-ImportPipeline::ImportPipeline(AbstractImport *importer)
+namespace {
+
+// Where a run of whole games may end: before a "[" that begins a line after a blank line,
+// at or past `from`; -1 when there is none.
+qsizetype findCut(const QByteArray &bytes, qsizetype from)
 {
-    // The reading and the writing thread keep a processor each.
-    const int encoders = std::clamp(QThread::idealThreadCount() - 2, 1, 4);
-    m_maxInFlight = 4 * encoders + 4;
-    m_threads.emplace_back([this, importer] { read(importer); });
+    const QByteArrayView view(bytes);
+    for (qsizetype feed = view.indexOf("\n[", qMax<qsizetype>(from - 1, 1)); feed > 0;
+         feed = view.indexOf("\n[", feed + 1)) {
+        const char before = view.at(feed - 1);
+        if (before == '\n' || (before == '\r' && feed >= 2 && view.at(feed - 2) == '\n'))
+            return feed + 1;
+    }
+    return -1;
+}
+
+} // namespace
+
+ImportPipeline::ImportPipeline(AbstractImport *importer)
+    : m_importer(importer)
+{
+    // Only the PGN reader itself: the runs are read by readers of its own kind.
+    if (importer->metaObject() == &PgnImport::staticMetaObject) {
+        auto *pgn = static_cast<PgnImport *>(importer);
+        if (pgn->readsFile())
+            m_pgn = pgn;
+    }
+    if (m_pgn)
+        m_overwriteEco = m_pgn->overwriteEco();
+    start(m_pgn != nullptr);
+}
+
+ImportPipeline::~ImportPipeline()
+{
+    stop();
+}
+
+void ImportPipeline::start(bool chunked)
+{
+    int encoders = 0;
+    if (chunked) {
+        // The reading thread only cuts the file: the writing thread keeps a processor.
+        encoders = std::clamp(QThread::idealThreadCount() - 1, 1, 8);
+        m_maxInFlight = 2 * encoders + 2;
+        m_threads.emplace_back([this] { readChunks(); });
+    } else {
+        // The reading and the writing thread keep a processor each.
+        encoders = std::clamp(QThread::idealThreadCount() - 2, 1, 4);
+        m_maxInFlight = 4 * encoders + 4;
+        m_threads.emplace_back([this] { read(m_importer); });
+    }
     for (int i = 0; i < encoders; ++i)
         m_threads.emplace_back([this] { encode(); });
 }
 
-ImportPipeline::~ImportPipeline()
+void ImportPipeline::stop()
 {
     {
         std::lock_guard lock(m_mutex);
@@ -25,6 +72,7 @@ ImportPipeline::~ImportPipeline()
     m_changed.notify_all();
     for (std::thread &thread : m_threads)
         thread.join();
+    m_threads.clear();
 }
 
 bool ImportPipeline::submit(std::unique_ptr<Batch> batch)
@@ -65,8 +113,57 @@ void ImportPipeline::read(AbstractImport *importer)
     m_changed.notify_all();
 }
 
+void ImportPipeline::readChunks()
+{
+    QFile file(m_importer->filename());
+    bool atEnd = !file.open(QIODevice::ReadOnly);
+    const qint64 size = atEnd ? 0 : file.size();
+    QByteArray pending;
+    qint64 offset = 0;
+    qint64 line = 1;
+    while (!m_stopping) {
+        qsizetype cut = findCut(pending, chunkSize);
+        while (cut < 0 && !atEnd) {
+            const qsizetype searched = pending.size();
+            const QByteArray more = file.read(chunkSize);
+            if (more.isEmpty())
+                atEnd = true;
+            pending.append(more);
+            // A cut needs the two bytes before its "[" too.
+            cut = findCut(pending, qMax(chunkSize, searched - 2));
+        }
+        auto batch = std::make_unique<Batch>();
+        batch->chunk = true;
+        batch->offset = offset;
+        batch->line = line;
+        if (cut < 0) {
+            batch->text = std::move(pending);
+            pending = QByteArray();
+            batch->last = true;
+        } else {
+            batch->text = pending.left(cut);
+            pending.remove(0, cut);
+        }
+        offset += batch->text.size();
+        line += batch->text.count('\n');
+        batch->end = offset;
+        batch->endLine = line;
+        batch->progress = size > 0 ? int(qMin<qint64>(100, offset * 100 / size)) : 100;
+        const bool last = batch->last;
+        if (!submit(std::move(batch)) || last)
+            break;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_readerDone = true;
+    }
+    m_changed.notify_all();
+}
+
 void ImportPipeline::encode()
 {
+    // Made on first need on this thread, which alone uses it.
+    std::unique_ptr<PgnImport> parser;
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_changed.wait(lock, [this] { return m_stopping || !m_toEncode.empty() || m_readerDone; });
@@ -75,6 +172,15 @@ void ImportPipeline::encode()
         std::unique_ptr<Batch> batch = std::move(m_toEncode.front());
         m_toEncode.erase(m_toEncode.begin());
         lock.unlock();
+        if (batch->chunk) {
+            if (!parser) {
+                parser = std::make_unique<PgnImport>();
+                parser->setVerbose(false);
+                parser->setOverwriteEco(m_overwriteEco);
+            }
+            batch->clean = parser->readChunk(batch->text, &batch->games);
+            batch->text = QByteArray();
+        }
         batch->stored.reserve(batch->games.size());
         for (const Game &game : std::as_const(batch->games))
             batch->stored.append(StoredGame::from(game));
@@ -83,6 +189,21 @@ void ImportPipeline::encode()
         m_encoded.emplace(batch->number, std::move(batch));
         m_changed.notify_all();
     }
+}
+
+void ImportPipeline::fallBack(const Batch &batch)
+{
+    stop();
+    m_toEncode.clear();
+    m_encoded.clear();
+    m_inFlight = 0;
+    m_nextNumber = 0;
+    m_nextToHand = 0;
+    m_readerDone = false;
+    m_stopping = false;
+    m_pgn->resumeAt(batch.offset, batch.line, m_chunkGames);
+    m_pgn = nullptr;
+    start(false);
 }
 
 bool ImportPipeline::next(StoredGame *game)
@@ -94,13 +215,25 @@ bool ImportPipeline::next(StoredGame *game)
         }
         std::unique_lock lock(m_mutex);
         m_changed.wait(lock, [this] { return m_encoded.count(m_nextToHand) > 0; });
-        m_current = std::move(m_encoded.at(m_nextToHand));
+        std::unique_ptr<Batch> batch = std::move(m_encoded.at(m_nextToHand));
         m_encoded.erase(m_nextToHand++);
         --m_inFlight;
         lock.unlock();
         m_changed.notify_all();
+        m_current.reset();
         m_position = 0;
-        m_progress = m_current->progress;
+        if (batch->chunk && !batch->clean) {
+            fallBack(*batch);
+            continue;
+        }
+        if (batch->chunk) {
+            m_chunkGames += int(batch->stored.size());
+            // The importer then stands where the file ends, as if it had read it all.
+            if (batch->last)
+                m_pgn->resumeAt(batch->end, batch->endLine, m_chunkGames);
+        }
+        m_progress = batch->progress;
+        m_current = std::move(batch);
     }
     *game = std::move(m_current->stored[m_position++]);
     return true;

@@ -5,6 +5,12 @@
 // stored forms, and the importing thread only writes, all three at once. Games come out
 // in the importer's order.
 //
+// A PGN file is read faster still: the reading thread only cuts it into runs of whole
+// games at blank lines before a tag, and the encoding threads parse the runs as well.
+// A run that does not read as it would within the whole file (an error, another character
+// set, a cut inside a game or a comment) ends that: the importer itself reads on from the
+// start of that run, as above.
+//
 // The importer belongs to the reading thread while the pipeline lives; the pipeline
 // stops and joins its threads when it is destroyed.
 #pragma once
@@ -13,6 +19,7 @@
 
 #include <game.h>
 
+#include <QByteArray>
 #include <QList>
 
 #include <atomic>
@@ -24,6 +31,7 @@
 #include <vector>
 
 class AbstractImport;
+class PgnImport;
 
 class ImportPipeline
 {
@@ -38,6 +46,9 @@ public:
     // The importer's progress after it read the games handed out so far.
     int progress() const { return m_progress; }
 
+    // A PGN file is cut into runs of about this many bytes.
+    static constexpr qsizetype chunkSize = 262144;
+
 private:
     static constexpr qsizetype batchSize = 32;
 
@@ -48,12 +59,32 @@ private:
         QList<StoredGame> stored;
         int progress = 0;
         bool last = false;
+        // A run of a PGN file: its bytes, where it starts (offset, line) and whether its
+        // games read as within the file.
+        bool chunk = false;
+        QByteArray text;
+        qint64 offset = 0;
+        qint64 line = 1;
+        qint64 end = 0;
+        qint64 endLine = 1;
+        bool clean = true;
     };
 
+    void start(bool chunked);
+    void stop();
     void read(AbstractImport *importer);
+    void readChunks();
     void encode();
     // Hands a full batch (or the last one) over to the encoders; false when stopping.
     bool submit(std::unique_ptr<Batch> batch);
+    // From a run that did not read cleanly on, the importer reads the file itself.
+    void fallBack(const Batch &batch);
+
+    AbstractImport *m_importer;
+    PgnImport *m_pgn = nullptr;
+    bool m_overwriteEco = true;
+    // Games handed out from clean runs.
+    int m_chunkGames = 0;
 
     std::mutex m_mutex;
     std::condition_variable m_changed;

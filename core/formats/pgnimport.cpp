@@ -158,13 +158,41 @@ IOStatus PgnImport::prepare()
     m_gameNumber = 0;
     m_gameWaiting = false;
     m_textEndsGame = false;
+    m_readsFile = false;
     if (!m_tokenizer.setFile(filename()))
         return IOStatus::error(IOStatus::CannotOpen, filename());
+    m_readsFile = true;
     return IOStatus::ok();
+}
+
+bool PgnImport::resumeAt(qint64 offset, qint64 line, int gamesBefore)
+{
+    m_gameNumber = gamesBefore;
+    m_gameWaiting = false;
+    m_textEndsGame = false;
+    m_readsFile = m_tokenizer.setFile(filename(), offset, line);
+    return m_readsFile;
+}
+
+bool PgnImport::readChunk(const QByteArray &bytes, QList<Game> *games)
+{
+    setData(bytes);
+    const int errorsBefore = errorCount();
+    const qsizetype gamesBefore = games->size();
+    m_commentAfterResult = false;
+    while (hasNext())
+        games->append(next());
+    // A comment after the last result may be one that the cut left open.
+    const bool clean = errorCount() == errorsBefore && m_tokenizer.buffer().decoder().isUnicode()
+        && !m_commentAfterResult && m_gameNumber == games->size() - gamesBefore;
+    if (!clean)
+        games->resize(gamesBefore);
+    return clean;
 }
 
 void PgnImport::setData(const QByteArray &bytes)
 {
+    m_readsFile = false;
     m_gameNumber = 0;
     m_gameWaiting = false;
     m_textEndsGame = false;
@@ -173,6 +201,7 @@ void PgnImport::setData(const QByteArray &bytes)
 
 void PgnImport::loadText(const QString &text)
 {
+    m_readsFile = false;
     m_gameWaiting = false;
     m_textEndsGame = true;
     m_tokenizer.setText(text);
@@ -209,6 +238,7 @@ int PgnImport::progress() const
 
 bool PgnImport::parseText(GameSink *sink, const QString &text)
 {
+    m_readsFile = false;
     m_tokenizer.setText(text);
     m_textEndsGame = false;
     m_gameWaiting = false;
@@ -596,6 +626,7 @@ bool PgnImport::parseMoves(Game *game, quint16 branchNode)
         if (!inVariation && symbol == S::ResultText) {
             consume();
             game->setResult(parseResult());
+            m_commentAfterResult = m_tokenizer.symbol() == S::CommentText;
             appendComments(game);
             return true;
         }

@@ -39,6 +39,16 @@ public:
 
     // Reads games from raw bytes held in memory, as from a file.
     void setData(const QByteArray &bytes);
+    // Reading the file of open() from `offset`, the start of line `line`, as if the games
+    // before it (`gamesBefore` of them) had been read.
+    bool resumeAt(qint64 offset, qint64 line, int gamesBefore);
+    // The games of `bytes`, a run cut from this file at the start of a line, appended to
+    // `games`. True when they read as the same bytes read within the whole file: no error,
+    // no text taken for another character set, and nothing after the last result that could
+    // go on past the cut. Games read for a false answer are left out.
+    bool readChunk(const QByteArray &bytes, QList<Game> *games);
+    // Reads games from the file given to open(), not from memory or a text.
+    bool readsFile() const { return m_readsFile; }
     bool parseText(GameSink *sink, const QString &text);
     bool parseGame(Game *game, const QString &text);
     bool appendMoves(Game *game, const QString &text);
@@ -115,6 +125,9 @@ private:
     bool m_verbose = true;
     // Text given by a caller ends its main line at the end of the text, result or not.
     bool m_textEndsGame = false;
+    bool m_readsFile = false;
+    // The last result read was followed by a comment.
+    bool m_commentAfterResult = false;
     int m_depth = 0;
     // The deepest classified position of the main line read so far.
     const Game::EcoCodeSet *m_mainlineEco = nullptr;

@@ -128,6 +128,14 @@ bool PgnTokenizer::setFile(const QString &path)
     return opened;
 }
 
+bool PgnTokenizer::setFile(const QString &path, qint64 offset, qint64 line)
+{
+    const bool opened = m_buffer.setFile(path, offset, line);
+    m_symbol = Unrecognized;
+    readSymbol();
+    return opened;
+}
+
 void PgnTokenizer::setSymbol(Symbol symbol, QByteArrayView content)
 {
     m_symbol = symbol;

@@ -40,6 +40,8 @@ public:
 
     void setText(const QString &text);
     bool setFile(const QString &path);
+    // Reads the file on from `offset`, the start of line `line`.
+    bool setFile(const QString &path, qint64 offset, qint64 line);
     void setData(const QByteArray &bytes);
 
     void readSymbol();

@@ -84,6 +84,29 @@ bool TextBuffer::setFile(const QString &path)
     return true;
 }
 
+bool TextBuffer::setFile(const QString &path, qint64 offset, qint64 line)
+{
+    if (offset <= 0)
+        return setFile(path);
+    clear();
+    m_file.setFileName(path);
+    if (!m_file.open(QIODevice::ReadOnly))
+        return false;
+    m_sourceSize = m_file.size();
+    // The line feed before the offset is read too, so that what looks back at the start of
+    // a line sees it.
+    if (!m_file.seek(offset - 1)) {
+        m_file.close();
+        return false;
+    }
+    m_buffer.clear();
+    appendFromFile(firstRead);
+    m_windowStart = offset - 1;
+    m_position = qMin<qsizetype>(1, m_end);
+    m_line = line;
+    return true;
+}
+
 void TextBuffer::appendFromFile(qint64 maximum)
 {
     const qsizetype kept = m_end;

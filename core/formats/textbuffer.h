@@ -29,6 +29,9 @@ public:
     void clear();
     // False when the file cannot be opened; the buffer then reads as an empty source.
     bool setFile(const QString &path);
+    // The file read from `offset`, the first byte of line `line` (the byte before it is a
+    // line feed), as if everything before had been read.
+    bool setFile(const QString &path, qint64 offset, qint64 line);
     // Strings are held as UTF-8.
     void setText(const QString &text);
     // Raw bytes, judged like the bytes of a file.

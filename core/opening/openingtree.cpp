@@ -16,6 +16,8 @@
 
 #include <QElapsedTimer>
 
+#include <vector>
+
 namespace {
 
 // Games the index cannot decide are replayed from their id, start position and main line; games
@@ -31,6 +33,68 @@ bool indexTellsMove(Move move)
 {
     return move.moveIsZero() || move.from() != move.to();
 }
+
+// What the index says of each opening number in the searched position, worked out once per
+// number: near the start most games share a few thousand numbers, and each would otherwise test
+// the position's bitmap and then every group's.
+class OpeningMoves
+{
+public:
+    enum : qint16 { NotHere = -1, Untold = -2, Unknown = -3 };
+
+    explicit OpeningMoves(const OpeningIndex::OpeningIndexSignature &openings)
+        : m_openings(openings)
+    {
+        if (!openings.isValid())
+            return;
+        m_known.assign(size_t(openings.bitmap.size()) * 8, Unknown);
+        // Groups that play the same move share one slot, so that its games are added in order.
+        for (const auto &group : openings.groups)
+            m_groupSlots.append(slotOf(group.first));
+        m_endSlot = slotOf(Move());
+    }
+
+    // NotHere when the position is not on the number's line, Untold when the index cannot tell
+    // the move played from it, else the slot of that move.
+    qint16 find(quint32 opening)
+    {
+        if (opening >= m_known.size())
+            return NotHere;
+        qint16 &known = m_known[opening];
+        if (known == Unknown)
+            known = lookUp(opening);
+        return known;
+    }
+    int slotCount() const { return int(m_moves.size()); }
+    Move move(int slot) const { return m_moves.at(slot); }
+
+private:
+    qint16 lookUp(quint32 opening) const
+    {
+        if (!OpeningIndex::containsPosition(m_openings, opening))
+            return NotHere;
+        for (qsizetype i = 0; i < m_openings.groups.size(); ++i) {
+            if (OpeningIndex::isIndexMatched(m_openings.groups.at(i).second, opening))
+                return indexTellsMove(m_openings.groups.at(i).first) ? m_groupSlots.at(i) : qint16(Untold);
+        }
+        return m_endSlot;
+    }
+    qint16 slotOf(Move move)
+    {
+        for (qsizetype i = 0; i < m_moves.size(); ++i) {
+            if (!(m_moves.at(i) < move) && !(move < m_moves.at(i)))
+                return qint16(i);
+        }
+        m_moves.append(move);
+        return qint16(m_moves.size() - 1);
+    }
+
+    const OpeningIndex::OpeningIndexSignature &m_openings;
+    std::vector<qint16> m_known;
+    QList<qint16> m_groupSlots;
+    QList<Move> m_moves;
+    qint16 m_endSlot = NotHere;
+};
 
 void logCancel(int id, const QString &fen, const QElapsedTimer &timer)
 {
@@ -120,8 +184,6 @@ void OpeningTree::setPosition(int id, const Board &board)
     }
     Database *database = candidates.database();
     const QString fen = board.toFen();
-    GameSet found(database);
-    found.setDescription(FilterDescription(FilterDescription::Position, fen));
     Statistics statistics;
 
     const GameSignature position = board.buildSignatures();
@@ -133,7 +195,13 @@ void OpeningTree::setPosition(int id, const Board &board)
     const IndexFile *signatures = database ? database->indexFile() : nullptr;
     const qint64 signedGames
         = signatures && !database->isLockedBy(DatabaseProtection::Indexing) ? signatures->size() : 0;
-    QMap<Move, MoveDataStatistics> moves;
+    OpeningMoves openingMoves(openings);
+    // The games the index decides, per slot of their move, and every game found, in the order
+    // the games are met.
+    std::vector<MoveDataStatistics> decided(openingMoves.slotCount());
+    std::vector<bool> decidedAny(openingMoves.slotCount(), false);
+    QList<int> foundGames;
+    foundGames.reserve(candidates.size());
     GameSet toLoad(database);
     bool anyUnsigned = false;
     qint64 seen = 0;
@@ -155,15 +223,17 @@ void OpeningTree::setPosition(int id, const Board &board)
         const GameSignature &s = (*signatures)[g];
         const quint32 opening = s.opening();
         if (useIndex && opening != 0) {
-            if (!OpeningIndex::containsPosition(openings, opening)) {
+            const qint16 slot = openingMoves.find(opening);
+            if (slot == OpeningMoves::NotHere) {
                 ++statistics.openings;
                 continue;
             }
-            const Move move = OpeningIndex::movePlayed(openings, opening);
-            if (indexTellsMove(move)) {
+            if (slot >= 0) {
                 ++statistics.openings;
-                moves[move].addGame(g, move, side, s.result(), s.year(), s.whiteElo(), s.blackElo());
-                found.append(g);
+                decided[slot].addGame(
+                    g, openingMoves.move(slot), side, s.result(), s.year(), s.whiteElo(), s.blackElo());
+                decidedAny[slot] = true;
+                foundGames.append(g);
                 continue;
             }
         }
@@ -172,6 +242,13 @@ void OpeningTree::setPosition(int id, const Board &board)
         else
             ++statistics.indexed;
     }
+    QMap<Move, MoveDataStatistics> moves;
+    for (int slot = 0; slot < openingMoves.slotCount(); ++slot) {
+        if (decidedAny[slot])
+            moves.insert(openingMoves.move(slot), decided[slot]);
+    }
+    GameSet found(database, foundGames);
+    found.setDescription(FilterDescription(FilterDescription::Position, fen));
 
     if (!toLoad.isEmpty() && database) {
         DatabaseQuery query = database->gameList(

@@ -54,6 +54,8 @@ public:
     bool isCancelled(int id) const { return id != m_searchId.load(); }
     // A search was asked for and has not finished yet.
     bool isBusy() const { return m_finishedId.load() < m_searchId.load(); }
+    // The number of the search whose outcome moves() and games() hold (0: none yet).
+    int finishedSearch() const { return m_finishedId.load(); }
 
     // The outcome of the last finished search.
     MoveDataList moves() const;

@@ -10,6 +10,8 @@
 #include "tables.h"
 #include "threats.h"
 
+#include <cstring>
+
 namespace engine {
 
 const int kShelter[4][8] = {
@@ -120,6 +122,42 @@ int KingShelter(const SearchPosition &pos, int c, int square)
 
 namespace {
 
+// The king's shelter term (its own square and the castling squares it may still reach) depends only
+// on both sides' pawn file bytes and a few bits: each search thread keeps the last results in a
+// small table of its own, checked against the whole pawn picture, so an answer found there is exact.
+struct ShelterEntry
+{
+    uint8_t pawnFiles[2][10];
+    uint16_t tag; // king square, side, castling-square bits, valid bit
+    int32_t value;
+};
+static_assert(sizeof(ShelterEntry) == 28);
+constexpr int kShelterEntries = 512;
+thread_local ShelterEntry t_shelter[kShelterEntries];
+
+int ShelterTerm(const SearchPosition &pos, int k, int king)
+{
+    bool kingSide = false, queenSide = false;
+    if (!Zerez960Mode()) {
+        kingSide = (pos.castling & (k == kWhite ? kWhiteKingSide : kBlackKingSide)) && FileOf(king) <= 5;
+        queenSide = (pos.castling & (k == kWhite ? kWhiteQueenSide : kBlackQueenSide)) && FileOf(king) >= 2;
+    }
+    const uint16_t tag = uint16_t(king | k << 6 | kingSide << 7 | queenSide << 8 | 1 << 9);
+    ShelterEntry &e = t_shelter[((pos.pawnKey ^ (uint64_t(tag) * 0x9e3779b97f4a7c15ULL)) >> 32)
+        & (kShelterEntries - 1)];
+    if (e.tag == tag && std::memcmp(e.pawnFiles, pos.pawnFileBytes, sizeof e.pawnFiles) == 0)
+        return e.value;
+    int s0 = KingShelter(pos, k, king);
+    if (kingSide)
+        s0 += KingShelter(pos, k, king + 2) / 4;
+    if (queenSide)
+        s0 += KingShelter(pos, k, king - 2) / 4;
+    std::memcpy(e.pawnFiles, pos.pawnFileBytes, sizeof e.pawnFiles);
+    e.tag = tag;
+    e.value = s0;
+    return s0;
+}
+
 // Flags bits 2 (White's king) and 3 (Black's) mark a king in a mating net; the search answers
 // the stored threat first. Slider threats go in as square + 64 x direction class (bit 27).
 void MarkMatingLine(SearchPosition &pos, int k, int dir, uint32_t sliders, bool lineCoversEscapes)
@@ -200,15 +238,7 @@ int KingSafety(SearchPosition &pos, int k)
     const int factor = KingAttackFactor(pos, a);
     const int king = KingSquare(pos, k);
 
-    int s0 = KingShelter(pos, k, king);
-    if (!Zerez960Mode()) {
-        const int kingSide = k == kWhite ? kWhiteKingSide : kBlackKingSide;
-        const int queenSide = k == kWhite ? kWhiteQueenSide : kBlackQueenSide;
-        if ((pos.castling & kingSide) && FileOf(king) <= 5)
-            s0 += KingShelter(pos, k, king + 2) / 4;
-        if ((pos.castling & queenSide) && FileOf(king) >= 2)
-            s0 += KingShelter(pos, k, king - 2) / 4;
-    }
+    int s0 = ShelterTerm(pos, k, king);
 
     int file = FileOf(king), rank = RankOf(king);
     file = file == 0 ? 1 : file == 7 ? 6 : file;

@@ -1,9 +1,10 @@
-// Make and unmake. Unmake runs the operations of make in reverse order, each with the
-// board as it was when make ran the opposite operation, so every ray repair is undone
-// exactly: BlockRaysAtSquare undoes ExtendRaysThroughSquare and the reverse.
+// Make and unmake. Make updates the attack words incrementally (ray repairs, threat bookkeeping);
+// it first keeps the board state in its block beside the new undo record, and unmake copies that
+// back, which costs less than running the operations of make in reverse.
 #include "makemove.h"
 
 #include <cassert>
+#include <cstring>
 
 #include "attacks.h"
 #include "keys.h"
@@ -64,6 +65,13 @@ inline void TogglePawnFile(SearchPosition &pos, int side, int square)
     PawnFiles(pos, side)[FileOf(square)] ^= uint8_t(1 << RankOf(square));
 }
 
+inline void SaveBoardState(SearchPosition &pos, const UndoRecord *undo)
+{
+    PositionBlock *block = BlockOf(&pos);
+    std::memcpy(block->boardBefore[undo - block->undoStack].bytes,
+        reinterpret_cast<const unsigned char *>(&pos) + kBoardStateBegin, kBoardStateBytes);
+}
+
 inline void SetUnusualFlags(SearchPosition &pos, int side)
 {
     pos.materialCode[side] = uint16_t((pos.materialCode[side] & 0x3fff) + UnusualMaterialFlags(pos, side));
@@ -89,27 +97,6 @@ void CapturePiece(SearchPosition &pos, UndoRecord *undo, int enemy, int square, 
     pos.signature[enemy] -= kSignatureIncrement[victim];
     pos.materialCode[enemy] = uint16_t(pos.materialCode[enemy] - MaterialCodeIncrement(victim, square));
     pos.key ^= key;
-    if (victim >= kKnight && victim <= kRook) {
-        SetUnusualFlags(pos, enemy);
-    }
-}
-
-// Puts a captured piece back into its slot on `square` (its attacks are added later).
-void RestorePiece(SearchPosition &pos, int enemy, int square, int victim, uint16_t slotBit)
-{
-    SetSquare(pos, square, victim, enemy, slotBit);
-    pos.slotsInUse[enemy] |= slotBit;
-    JoinKindSlots(pos, enemy, victim, slotBit);
-    pos.pieceSquare[enemy][LowestSlot(slotBit)] = uint8_t(square);
-    pos.bitboards[enemy][victim] ^= SquareBit(square);
-    pos.bitboards[enemy][0] ^= SquareBit(square);
-    if (victim == kPawn) {
-        TogglePawnFile(pos, enemy, square);
-        pos.pawnKey ^= PieceSquareKey(kPawn, enemy, square);
-    }
-    pos.valueSum[enemy] += g_pieceValue[victim];
-    pos.signature[enemy] += kSignatureIncrement[victim];
-    pos.materialCode[enemy] = uint16_t(pos.materialCode[enemy] + MaterialCodeIncrement(victim, square));
     if (victim >= kKnight && victim <= kRook) {
         SetUnusualFlags(pos, enemy);
     }
@@ -170,6 +157,7 @@ int MakeMove(SearchPosition &pos, MoveCode move)
     undo->prevCastling = pos.castling;
     undo->storedMove = 0;
     ++pos.ply;
+    SaveBoardState(pos, undo);
 
     if (pos.enPassant) {
         pos.key ^= kEnPassantKeys[pos.enPassant];
@@ -333,108 +321,18 @@ int MakeMove(SearchPosition &pos, MoveCode move)
 
 void UnmakeMove(SearchPosition &pos)
 {
+    // Every incremental field of the board state is back where it was before the move; the
+    // fields that describe the last move made are left as they are.
     UndoRecord *undo = pos.undoTop;
-    const int mover = undo->mover;
-    const int enemy = mover ^ 1;
-    const MoveCode move = undo->move;
-    const int from = MoveFrom(move);
-    const int to = MoveTo(move);
-    const uint16_t kind = MoveKind(move);
-    const int victim = undo->kinds & 15;
-
-    pos.sideToMove = uint8_t(mover);
-    pos.gained[0] = pos.gained[1] = 0;
-    pos.lost[0] = pos.lost[1] = 0;
-
-    if (kind == kMoveCastle) {
-        int kingOrigin = from;
-        if (Zerez960Mode()) {
-            UpdateZerez960CastlingAttacks(pos, mover, enemy, kingOrigin, to, false);
-        } else {
-            UpdateCastlingAttacks(pos, mover, enemy, kingOrigin, to, false);
-        }
-    } else {
-        const int piece = pos.board[to];
-        const uint16_t slotBit = pos.squareSlot[to];
-        const int slot = LowestSlot(slotBit);
-        const bool promotion = IsPromotion(move) && (undo->kinds >> 4) == kPawn;
-        const int originalKind = promotion ? kPawn : piece;
-        const int pieceClass = kRayClass[piece];
-        const int originalClass = kRayClass[originalKind];
-
-        RemoveAttacks(pos, mover, to);
-        BlockRaysBothSides(pos, from, originalClass);
-        SetSquare(pos, from, originalKind, mover, slotBit);
-        pos.pieceSquare[mover][slot] = uint8_t(from);
-        pos.bitboards[mover][0] ^= SquareBit(from) | SquareBit(to);
-
-        if (promotion) {
-            pos.bitboards[mover][piece] ^= SquareBit(to);
-            pos.bitboards[mover][kPawn] ^= SquareBit(from);
-            TogglePawnFile(pos, mover, from);
-            pos.pawnKey ^= PieceSquareKey(kPawn, mover, from);
-            pos.valueSum[mover] -= kPromotionValue[piece];
-            pos.materialCode[mover]
-                = uint16_t(pos.materialCode[mover] - MaterialCodeIncrement(piece, to) + 1);
-            pos.signature[mover] -= kSignatureIncrement[piece] - kSignatureIncrement[kPawn];
-            LeaveKindSlots(pos, mover, piece, slotBit);
-            JoinKindSlots(pos, mover, kPawn, slotBit);
-            if (piece != kQueen) {
-                SetUnusualFlags(pos, mover);
-            }
-        } else {
-            pos.bitboards[mover][piece] ^= SquareBit(from) | SquareBit(to);
-            if (piece == kPawn) {
-                TogglePawnFile(pos, mover, from);
-                TogglePawnFile(pos, mover, to);
-                uint64_t key = PieceSquareKey(kPawn, mover, from) ^ PieceSquareKey(kPawn, mover, to);
-                pos.pawnKey ^= key;
-            }
-        }
-
-        if (kind == kMoveEnPassant) {
-            const int square = EnPassantVictimSquare(mover, to);
-            const uint16_t victimBit = undo->capturedSlot;
-            BlockRaysBothSides(pos, square, 0);
-            SetSquare(pos, square, kPawn, enemy, victimBit);
-            pos.slotsInUse[enemy] |= victimBit;
-            JoinKindSlots(pos, enemy, kPawn, victimBit);
-            pos.pieceSquare[enemy][LowestSlot(victimBit)] = uint8_t(square);
-            pos.bitboards[enemy][kPawn] ^= SquareBit(square);
-            pos.bitboards[enemy][0] ^= SquareBit(square);
-            TogglePawnFile(pos, enemy, square);
-            pos.pawnKey ^= PieceSquareKey(kPawn, enemy, square);
-            pos.valueSum[enemy] += 128;
-            pos.signature[enemy] += kSignatureIncrement[kPawn];
-            pos.materialCode[enemy] = uint16_t(pos.materialCode[enemy] + 1);
-            ClearSquare(pos, to);
-            ExtendRaysBothSides(pos, to, 0);
-            AddPawnAttacks(pos, enemy, square);
-            MarkAttackedSquare(pos, mover, square);
-        } else if (victim) {
-            if (kRayClass[victim] != pieceClass) {
-                UpdateXrayRaysBothSides(pos, to, pieceClass, kRayClass[victim]);
-            }
-            RestorePiece(pos, enemy, to, victim, undo->capturedSlot);
-            AddAttacks(pos, enemy, to);
-            MarkAttackedSquare(pos, mover, to);
-        } else {
-            ClearSquare(pos, to);
-            ExtendRaysBothSides(pos, to, pieceClass);
-        }
-        AddAttacks(pos, mover, from);
-    }
-
+    std::memcpy(reinterpret_cast<unsigned char *>(&pos) + kBoardStateBegin,
+        BlockOf(&pos)->boardBefore[undo - BlockOf(&pos)->undoStack].bytes, kBoardStateBytes);
+    pos.sideToMove = undo->mover;
     pos.key = undo->key;
     pos.enPassant = undo->prevEnPassant;
     pos.reversible = undo->prevReversible;
     pos.castling = undo->prevCastling;
     --pos.ply;
     --pos.undoTop;
-    if (kind != kMoveCastle) {
-        MarkAttackedSquare(pos, enemy, from);
-    }
-    RefreshThreats(pos);
 }
 
 void MakeNullMove(SearchPosition &pos)

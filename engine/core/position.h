@@ -76,22 +76,12 @@ struct SearchPosition
     UndoRecord *undoTop;
     uint64_t *nodeCounter; // the owning thread's node counter, counted by every move made
 
-    int32_t valueSum[2];
-    uint16_t materialCode[2];
-    uint32_t signature[2];
+    // What the last move made changed: set by make, left as they are by unmake.
     int16_t lastGain;
-
-    uint8_t board[64]; // kind on each square
-    uint8_t colour[64]; // colour of each square's piece, kNoColour when empty
-    uint8_t pieceSquare[2][16]; // square of each slot, kNoSquare when free
-    uint32_t slotsInUse[2];
-    uint16_t pawnSlots[2], knightSlots[2], bishopSlots[2];
-    uint16_t diagonalSlots[2], orthogonalSlots[2], sliderSlots[2];
-    uint16_t threatTotal[2]; // eight times the sum of the threat values of the side's pieces
     uint16_t prevThreatTotal[2]; // threat totals before the last move
-    uint16_t threatenedSlots[2]; // pieces with a threat value above zero
-    uint16_t attackedSlots[2]; // pieces (king excluded) attacked by the other side
-    uint16_t rookSlots[2], queenSlots[2];
+    int16_t threatChange[2]; // after a move: side now to move, then the side that moved
+    uint64_t gained[2]; // squares whose entries of that side gained attackers in this move
+    uint64_t lost[2]; // squares whose entries of that side lost attackers in this move
 
     // Evaluation fields, kept by the evaluation.
     int16_t positionalMax[2];
@@ -104,9 +94,24 @@ struct SearchPosition
     uint8_t pawnFileMasks[4];
     uint8_t endgameScale;
 
-    int16_t threatChange[2]; // after a move: side now to move, then the side that moved
-    uint64_t gained[2]; // squares whose entries of that side gained attackers in this move
-    uint64_t lost[2]; // squares whose entries of that side lost attackers in this move
+    // The board state, from valueSum to pawnKey: everything a move changes that taking it back
+    // restores exactly. Make keeps a copy of it beside the move's undo record (PositionBlock),
+    // and unmake copies it back instead of reversing each change.
+    alignas(16) int32_t valueSum[2];
+    uint16_t materialCode[2];
+    uint32_t signature[2];
+
+    uint8_t board[64]; // kind on each square
+    uint8_t colour[64]; // colour of each square's piece, kNoColour when empty
+    uint8_t pieceSquare[2][16]; // square of each slot, kNoSquare when free
+    uint32_t slotsInUse[2];
+    uint16_t pawnSlots[2], knightSlots[2], bishopSlots[2];
+    uint16_t diagonalSlots[2], orthogonalSlots[2], sliderSlots[2];
+    uint16_t threatTotal[2]; // eight times the sum of the threat values of the side's pieces
+    uint16_t threatenedSlots[2]; // pieces with a threat value above zero
+    uint16_t attackedSlots[2]; // pieces (king excluded) attacked by the other side
+    uint16_t rookSlots[2], queenSlots[2];
+
     uint64_t threatenedSquares;
     uint64_t attackedSquares;
     uint8_t threatValue[64];
@@ -176,6 +181,14 @@ constexpr int kMaxPly = 128; // per-ply move-list starts
 constexpr int kMovesPerPly = 256; // room per ply; more than any position has pseudo-legal moves
 constexpr int kMoveBufferSize = kMaxPly * kMovesPerPly;
 
+// The board state of a position (valueSum to pawnKey), as kept for each move made.
+constexpr size_t kBoardStateBegin = offsetof(SearchPosition, valueSum);
+constexpr size_t kBoardStateBytes = offsetof(SearchPosition, pawnKey) + sizeof(uint64_t) - kBoardStateBegin;
+struct alignas(64) BoardState
+{
+    unsigned char bytes[kBoardStateBytes];
+};
+
 // A search position with everything it refers to: its undo stack and its move lists.
 // Blocks are copied whole between threads and then rebased (RebasePositionBlock).
 struct alignas(64) PositionBlock
@@ -188,6 +201,8 @@ struct alignas(64) PositionBlock
     uint64_t ownNodes; // node counter used while no thread block owns the position
     ScoredMove *listStart[kMaxPly + 2]; // start of each ply's move list
     ScoredMove moves[kMoveBufferSize];
+    // The board state before the move of each undo record, put back when the move is taken back.
+    BoardState boardBefore[kUndoStackSize];
 };
 
 // The position record always lives at the start of its block.

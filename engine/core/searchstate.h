@@ -95,9 +95,11 @@ struct SearchState
     int32_t currMoveIndex;
     int32_t rootMoveCount;
     uint16_t currMove;
-    int32_t pollCounter;
     bool progressStarted;
-    int32_t drawValue[2];
+    int32_t drawValue[2]; // read by every evaluation of every thread
+    // Counted down by the main thread at every node: on a cache line of its own, so that its
+    // writes do not take the line above away from the helpers.
+    alignas(64) int32_t pollCounter;
 };
 
 extern SearchState Search;

@@ -58,6 +58,11 @@ bool MoveTableExplorer::hasPosition() const
     return m_position.getKey() != empty.getKey() || m_position.sideToMove() != empty.sideToMove();
 }
 
+bool MoveTableExplorer::isPositionPending() const
+{
+    return m_timer->isActive();
+}
+
 void MoveTableExplorer::setDelay(int milliseconds)
 {
     m_timer->setInterval(milliseconds);

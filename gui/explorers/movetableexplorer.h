@@ -33,6 +33,8 @@ public:
 
     Board position() const { return m_position; }
     bool hasPosition() const;
+    // The tab's board has moved on and the panel waits to search its new position.
+    bool isPositionPending() const;
     Move move(const QModelIndex &index) const;
     Move bestMove() const;
     TableView *tableView() const { return m_view; }

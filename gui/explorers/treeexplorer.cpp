@@ -203,6 +203,7 @@ void TreeExplorer::startSearch()
     if (!hasPosition())
         return;
     Database *database = m_tree->database();
+    m_searchNumber = 0;
     if (!database || !database->isIndexAvailable()) {
         setEmptyMessage(tr("[Search index not ready]"), true);
         return;
@@ -212,7 +213,7 @@ void TreeExplorer::startSearch()
         return;
     }
     setEmptyMessage(tr("[No games found]"), false);
-    const int number = m_tree->prepareNewSearch();
+    const int number = m_searchNumber = m_tree->prepareNewSearch();
     const Board board = position();
     emit startTreeSearch(number);
     QMetaObject::invokeMethod(m_tree, [tree = m_tree, number, board] { tree->setPosition(number, board); },
@@ -221,8 +222,9 @@ void TreeExplorer::startSearch()
 
 void TreeExplorer::searchDone()
 {
-    // A result that a newer search has overtaken is not shown.
-    if (m_tree->isBusy())
+    // Only the outcome of the search for the position on show: one that a newer search has
+    // overtaken, or that arrives after the board moved on, would show another position's rows.
+    if (m_tree->isBusy() || isPositionPending() || m_tree->finishedSearch() != m_searchNumber)
         return;
     setMoves(m_tree->moves());
 }

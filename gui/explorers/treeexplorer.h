@@ -55,6 +55,8 @@ private:
 
     Database *m_database;
     QString m_pending;
+    // The search whose rows the table waits for; 0 while it shows a message instead.
+    int m_searchNumber = 0;
     OpeningTree *m_tree;
     QThread *m_thread;
     // The listeners on the current source; deleted when the source changes.

@@ -1,21 +1,31 @@
 // The opening tree's benchmark.
 //   opening-tree-bench games N SEED OUT.pgn   writes N games that open along the shipped index's
 //                                             lines (then leave them) as PGN, for dbtool and Scid
-//   opening-tree-bench search [--cache FOLDER] DB
+//   opening-tree-bench search [--cache FOLDER] DB [FEN ...]
 //                                             opens the native database and searches the start
-//                                             position and the Najdorf after 5...a6, with and
-//                                             without the index, on this thread; prints time,
-//                                             rows, games found and the counters; then how long
-//                                             a superseded search takes to stop
+//                                             position and the Najdorf after 5...a6 (or the
+//                                             positions given), with and without the index, on
+//                                             this thread; prints time, rows, games found and the
+//                                             counters; then how long a superseded search takes
+//                                             to stop
+//   opening-tree-bench dump [--cache FOLDER] DB
+//                                             prints every row and the found games of the trees
+//                                             of many positions (fixed ones and some reached in
+//                                             the database's games), over all games and over a
+//                                             filter, with and without the index: for comparing
+//                                             the searches' outcomes before and after a change
 #include "indexlinegames.h"
 #include "openingindex.h"
 #include "openingindexfile.h"
 #include "openingtree.h"
 
 #include <database.h>
+#include <databasequery.h>
+#include <simplegame.h>
 #include <paths.h>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QSemaphore>
 #include <QThread>
@@ -90,8 +100,9 @@ int search(QStringList arguments)
         Paths::setCacheRoot(arguments.at(1));
         arguments = arguments.mid(2);
     }
-    if (arguments.size() != 1)
+    if (arguments.isEmpty())
         return 2;
+    const QString file = arguments.takeFirst();
     // The index is read once per process, as the application reads it at start-up.
     QElapsedTimer timer;
     timer.start();
@@ -99,7 +110,7 @@ int search(QStringList arguments)
     std::printf(
         "opening index loaded in: %lld ms%s\n", qlonglong(timer.elapsed()), installed ? "" : " (missing)");
     timer.restart();
-    Database database(arguments.first());
+    Database database(file);
     const IOStatus opened = database.open();
     if (!opened) {
         std::fprintf(stderr, "opening-tree-bench: %s\n", qPrintable(opened.errorMessage()));
@@ -110,15 +121,101 @@ int search(QStringList arguments)
     std::printf(
         "database: %lld games, opened in %lld ms\n", qlonglong(database.size()), qlonglong(timer.elapsed()));
 
-    const Board najdorf(QString::fromLatin1(NajdorfFen));
+    QList<std::pair<QByteArray, Board>> positions;
+    for (const QString &fen : std::as_const(arguments))
+        positions.append({fen.toLatin1(), Board(fen)});
+    if (positions.isEmpty()) {
+        positions.append({"start position", Board::p_standardBoard});
+        positions.append({"Najdorf 5...a6", Board(QString::fromLatin1(NajdorfFen))});
+    }
     const OpeningIndexFile missing;
     OpeningTree tree(GameSet::allGames(&database));
-    searchOnce(tree, "start position", Board::p_standardBoard, "with the index");
-    searchOnce(tree, "Najdorf 5...a6", najdorf, "with the index");
+    for (const auto &[name, board] : std::as_const(positions))
+        searchOnce(tree, name.constData(), board, "with the index");
     tree.setOpeningIndex(&missing);
-    searchOnce(tree, "start position", Board::p_standardBoard, "without the index");
-    searchOnce(tree, "Najdorf 5...a6", najdorf, "without the index");
+    for (const auto &[name, board] : std::as_const(positions))
+        searchOnce(tree, name.constData(), board, "without the index");
     supersede(&database, Board::p_standardBoard);
+    return 0;
+}
+
+void dumpTree(OpeningTree &tree, const Board &board, const char *what)
+{
+    tree.setPosition(tree.prepareNewSearch(), board);
+    std::printf("%s %s\n", what, qPrintable(board.toFen()));
+    for (const MoveData &row : tree.moves()) {
+        std::printf("  %s %d %s %d %d %d %d\n", qPrintable(row.moveText()), row.games(), qPrintable(row.results()),
+            row.averageRating(), row.ratingPerformance(), row.lastYear(), row.game());
+    }
+    const GameSet found = tree.games();
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (const int g : found)
+        hash.addData(QByteArray::number(g) + ',');
+    std::printf("  found %lld %s %s\n", qlonglong(found.size()), hash.result().toHex().left(16).constData(),
+        qPrintable(found.description().toString()));
+}
+
+int dump(QStringList arguments)
+{
+    if (arguments.size() >= 2 && arguments.first() == QLatin1String("--cache")) {
+        Paths::setCacheRoot(arguments.at(1));
+        arguments = arguments.mid(2);
+    }
+    if (arguments.size() != 1)
+        return 2;
+    OpeningIndexFile::install();
+    Database database(arguments.first());
+    if (!database.open())
+        return 1;
+    while (database.isLockedBy(DatabaseProtection::Indexing) || !database.isIndexAvailable())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QList<Board> boards;
+    for (const char *fen : {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+             "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1",
+             "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq - 0 1",
+             "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2",
+             "rnbqkbnr/pp1ppppp/8/2p5/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2",
+             "r1bqk2r/1pppbppp/p1n2n2/4p3/B3P3/5N2/PPPP1PPP/RNBQ1RK1 w kq - 4 6", NajdorfFen,
+             "8/8/8/8/8/8/8/K6k w - - 0 1"})
+        boards << Board(QString::fromLatin1(fen));
+    // Positions of the database's own games, early and later.
+    GameSet sample(&database);
+    for (int g = 1; g <= database.size() && sample.size() < 40; g += 997)
+        sample.append(g);
+    DatabaseQuery query = database.gameList(DatabaseQuery::column(DatabaseQuery::GameIdIndex)
+            | DatabaseQuery::column(DatabaseQuery::FenIndex) | DatabaseQuery::column(DatabaseQuery::MainlineIndex),
+        sample, DatabaseQuery::StorageOrder);
+    int n = 0;
+    while (query.next()) {
+        const SimpleGame game = query.gameMoves();
+        const int plies = std::min(game.plyCount(), 1 + (n++ * 3) % 24);
+        Board board = game.startingPosition();
+        int ply = 0;
+        for (auto it = game.begin(); it != game.end() && ply < plies; ++it, ++ply) {
+            const Move m = board.checkedMove(*it);
+            if (m.moveIsZero())
+                break;
+            board.doMove(m);
+        }
+        boards << board;
+    }
+    GameSet filter(&database);
+    for (int g = database.size(); g >= 1; g -= 3)
+        filter.append(g);
+    const OpeningIndexFile missing;
+    OpeningTree tree(GameSet::allGames(&database));
+    for (const bool index : {true, false}) {
+        if (!index)
+            tree.setOpeningIndex(&missing);
+        tree.setSearchScope(OpeningTree::AllGames);
+        for (const Board &board : std::as_const(boards))
+            dumpTree(tree, board, index ? "all, index" : "all, no index");
+        tree.setFilter(filter);
+        tree.setSearchScope(OpeningTree::FilterGames);
+        for (const Board &board : std::as_const(boards))
+            dumpTree(tree, board, index ? "filter, index" : "filter, no index");
+        tree.setFilter(GameSet::allGames(&database));
+    }
     return 0;
 }
 
@@ -137,10 +234,13 @@ int main(int argc, char **argv)
         status = writeGames(arguments);
     else if (verb == QLatin1String("search"))
         status = search(arguments);
+    else if (verb == QLatin1String("dump"))
+        status = dump(arguments);
     if (status == 2) {
         std::fprintf(stderr,
             "usage: opening-tree-bench games N SEED OUT.pgn\n"
-            "       opening-tree-bench search [--cache FOLDER] DB\n");
+            "       opening-tree-bench search [--cache FOLDER] DB [FEN ...]\n"
+            "       opening-tree-bench dump [--cache FOLDER] DB\n");
     }
     return status;
 }
