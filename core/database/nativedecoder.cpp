@@ -10,6 +10,7 @@
 #include <libdeflate.h>
 
 #include <QtEndian>
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -286,15 +287,9 @@ private:
     }
 };
 
-// Reads the entries of a "P" or "C" section into the game's texts.
-void decodeTexts(Game &game, NodeTexts &texts, Reader &reader, char section)
+// Reads the entries of a "P" or "C" section into texts that already hold some, one by one.
+void decodeMoreTexts(Game &game, NodeTexts &texts, Reader &reader, DroppedEntries &dropped)
 {
-    DroppedEntries dropped(section);
-    // The comments are most of what is left of the record (NAGs and tags follow): a text takes two record bytes a unit
-    // (an ASCII byte) beside its node and length, so half the rest of the record bounds
-    // the bytes of ASCII texts. (Precomments are few: they grow as they come.)
-    if (section == NativeRecord::Comments)
-        texts.reserve(reader.remaining() / 2, reader.remaining() / 8);
     QByteArray utf8;
     while (!reader.atEnd()) {
         const quint16 node = quint16(reader.int16());
@@ -304,7 +299,6 @@ void decodeTexts(Game &game, NodeTexts &texts, Reader &reader, char section)
         if (reader.isCutShort())
             return;
         if (isNode(game, node)) {
-            // Texts come in rising node order: most are appended to the texts' block.
             if (texts.contains(node))
                 texts.set(node, utf8);
             else
@@ -314,6 +308,101 @@ void decodeTexts(Game &game, NodeTexts &texts, Reader &reader, char section)
             dropped.add();
         }
     }
+}
+
+// A text as read, before the texts are put in node order.
+struct ReadText
+{
+    quint16 node;
+    quint32 sequence;
+    qsizetype offset;
+    qsizetype length;
+};
+
+// Reads the entries of a "P" or "C" section into the game's texts, with the outcome of
+// adding them one by one (the first text of a node is added, a later one replaces it, or
+// removes it when empty). Texts come in the order of the tree: the main line's nodes rise,
+// interrupted by the comments of its variations, whose nodes rise too. The texts are
+// gathered in one block and the two runs merged into node order once.
+void decodeTexts(Game &game, NodeTexts &texts, Reader &reader, char section)
+{
+    DroppedEntries dropped(section);
+    if (!texts.isEmpty()) {
+        decodeMoreTexts(game, texts, reader, dropped);
+        return;
+    }
+    struct Buffers
+    {
+        std::vector<char> bytes;
+        // The texts in two runs of rising nodes, and what does not fit them.
+        std::vector<ReadText> runs[2];
+        std::vector<ReadText> all;
+        std::vector<NodeTexts::Entry> entries;
+    };
+    thread_local Buffers buffers;
+    std::vector<ReadText> *runs = buffers.runs;
+    runs[0].clear();
+    runs[1].clear();
+    buffers.all.clear();
+    buffers.entries.clear();
+    std::size_t used = 0;
+    bool unordered = false;
+    quint32 sequence = 0;
+    while (!reader.atEnd()) {
+        const quint16 node = quint16(reader.int16());
+        if (node == quint16(NativeRecord::EndOfSection))
+            break;
+        const std::size_t offset = used;
+        reader.appendUtf8String(buffers.bytes, used);
+        if (reader.isCutShort()) {
+            used = offset;
+            break;
+        }
+        if (!isNode(game, node)) {
+            used = offset;
+            dropped.add();
+            continue;
+        }
+        game.setModified(true);
+        const ReadText text {node, sequence++, qsizetype(offset), qsizetype(used - offset)};
+        if (unordered)
+            buffers.all.push_back(text);
+        else if (runs[0].empty() || runs[0].back().node < node)
+            runs[0].push_back(text);
+        else if (runs[1].empty() || runs[1].back().node < node)
+            runs[1].push_back(text);
+        else {
+            unordered = true;
+            buffers.all.push_back(text);
+        }
+    }
+    auto before = [](const ReadText &a, const ReadText &b) {
+        return a.node != b.node ? a.node < b.node : a.sequence < b.sequence;
+    };
+    const std::vector<ReadText> *ordered = &runs[0];
+    if (unordered || !runs[1].empty()) {
+        std::vector<ReadText> &all = buffers.all;
+        if (unordered) {
+            all.insert(all.end(), runs[0].cbegin(), runs[0].cend());
+            all.insert(all.end(), runs[1].cbegin(), runs[1].cend());
+            std::sort(all.begin(), all.end(), before);
+        } else {
+            all.resize(runs[0].size() + runs[1].size());
+            std::merge(runs[0].cbegin(), runs[0].cend(), runs[1].cbegin(), runs[1].cend(), all.begin(), before);
+        }
+        ordered = &all;
+    }
+    std::vector<NodeTexts::Entry> &entries = buffers.entries;
+    for (std::size_t i = 0; i < ordered->size();) {
+        // The texts of one node in the order they came.
+        const ReadText *kept = nullptr;
+        for (const quint16 node = (*ordered)[i].node; i < ordered->size() && (*ordered)[i].node == node; ++i)
+            kept = !kept || (*ordered)[i].length > 0 ? &(*ordered)[i] : nullptr;
+        if (kept)
+            entries.push_back({kept->node, kept->offset, kept->length});
+    }
+    if (!entries.empty())
+        texts.assign(QByteArrayView(buffers.bytes.data(), qsizetype(used)), entries.data(), qsizetype(entries.size()));
 }
 
 } // namespace

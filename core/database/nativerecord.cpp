@@ -1,5 +1,7 @@
 #include "nativerecord.h"
 
+#include <algorithm>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -90,6 +92,32 @@ bool Reader::utf8String(QByteArray &utf8)
     // Back to the byte count, for the general reading.
     m_data -= 4;
     utf8 = string().toUtf8();
+    return true;
+}
+
+bool Reader::appendUtf8String(std::vector<char> &utf8, std::size_t &used)
+{
+    const quint32 bytes = quint32(int32());
+    if (bytes == NullString || m_cutShort || qsizetype(bytes) > remaining()) {
+        if (!m_cutShort && bytes != NullString)
+            have(qsizetype(bytes));
+        return false;
+    }
+    const std::size_t units = bytes / 2;
+    // A reader keeps its buffer from record to record: it rarely has to grow.
+    if (used + units > utf8.size())
+        utf8.resize(qMax(2 * utf8.size(), used + units));
+    if (narrowAscii(m_data, qsizetype(units), utf8.data() + used)) {
+        m_data += bytes;
+        used += units;
+        return true;
+    }
+    m_data -= 4;
+    const QByteArray text = string().toUtf8();
+    if (used + std::size_t(text.size()) > utf8.size())
+        utf8.resize(qMax(2 * utf8.size(), used + std::size_t(text.size())));
+    std::copy(text.cbegin(), text.cend(), utf8.begin() + qsizetype(used));
+    used += std::size_t(text.size());
     return true;
 }
 

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QtEndian>
 
+#include <vector>
+
 namespace NativeRecord {
 
 // The type byte of each section of an annotation record, and of its compressed form.
@@ -95,6 +97,10 @@ public:
     // The same string converted to UTF-8 into `utf8`; false, with `utf8` empty, for a
     // null string or one the data does not hold.
     bool utf8String(QByteArray &utf8);
+    // The same written at `used` bytes into `utf8`, which grows when it lacks room; `used`
+    // is advanced past the text and left as it was for a null string or one the data does
+    // not hold.
+    bool appendUtf8String(std::vector<char> &utf8, std::size_t &used);
     void skip(qsizetype bytes) { m_data += qMin(bytes, remaining()); }
 
 private:

@@ -447,6 +447,38 @@ quint64 Board::pawnMoves(int square) const
     return targets;
 }
 
+namespace {
+
+// The test of Board::leavesKingAttacked(), inlined where stored moves are replayed.
+[[gnu::always_inline]] inline bool kingAttackedAfter(const Board &b, int from, int to, bool enPassant)
+{
+    const Color us = Color(b.toMove), them = oppositeColor(us);
+    const int king = Pieces::pieceType(Piece(b.squares[from])) == King ? to : b.kingSquare[us];
+    if (king < 0 || king > 63)
+        return false;
+    const int victim = enPassant ? (us == White ? to - 8 : to + 8) : to;
+    const quint64 attackers = b.bb[them] & ~Board::g_bbSqMask[victim];
+    const quint64 occ
+        = ((b.occupied() & ~Board::g_bbSqMask[from]) & ~Board::g_bbSqMask[victim]) | Board::g_bbSqMask[to];
+    if (Board::g_bbPawnAttacks[us][king] & attackers & b.bbPawns)
+        return true;
+    if (Board::g_bbKnightAttacks[king] & attackers & b.bbKnights)
+        return true;
+    if (Board::g_bbKingAttacks[king] & attackers & b.bbKings)
+        return true;
+    // A slider on one of the king's rays attacks it when nothing stands between: the small
+    // in-between table spares the cache misses of the attack tables.
+    const quint64 diagonal = attackers & (b.bbBishops | b.bbQueens) & Board::g_bbBishopAttacks[king];
+    const quint64 straight = attackers & (b.bbRooks | b.bbQueens) & Board::g_bbRookAttacks[king];
+    for (quint64 sliders = diagonal | straight; sliders;) {
+        if (!(Board::g_bbInBetween[king][popLsb(sliders)] & occ))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 Move Board::createMove(int from, int to) const
 {
     if (from < 0 || from > 63 || to < 0 || to > 63 || from == to)
@@ -535,28 +567,7 @@ Move Board::createMove(int from, int to) const
 // readers ask this for every move they read, so no copy of the position is played.
 bool Board::leavesKingAttacked(int from, int to, bool enPassant) const
 {
-    const Color us = Color(toMove), them = oppositeColor(us);
-    const int king = Pieces::pieceType(Piece(squares[from])) == King ? to : kingSquare[us];
-    if (king < 0 || king > 63)
-        return false;
-    const int victim = enPassant ? (us == White ? to - 8 : to + 8) : to;
-    const quint64 attackers = bb[them] & ~g_bbSqMask[victim];
-    const quint64 occ = ((occupied() & ~g_bbSqMask[from]) & ~g_bbSqMask[victim]) | g_bbSqMask[to];
-    if (g_bbPawnAttacks[us][king] & attackers & bbPawns)
-        return true;
-    if (g_bbKnightAttacks[king] & attackers & bbKnights)
-        return true;
-    if (g_bbKingAttacks[king] & attackers & bbKings)
-        return true;
-    // A slider on one of the king's rays attacks it when nothing stands between: the small
-    // in-between table spares the cache misses of the attack tables.
-    const quint64 diagonal = attackers & (bbBishops | bbQueens) & g_bbBishopAttacks[king];
-    const quint64 straight = attackers & (bbRooks | bbQueens) & g_bbRookAttacks[king];
-    for (quint64 sliders = diagonal | straight; sliders;) {
-        if (!(g_bbInBetween[king][popLsb(sliders)] & occ))
-            return true;
-    }
-    return false;
+    return kingAttackedAfter(*this, from, to, enPassant);
 }
 
 Move Board::checkedMove(Move stored) const
@@ -624,7 +635,7 @@ Move Board::playStored(Move stored)
     // is left to the full check.
     if (!reaches)
         return playStoredInFull(stored);
-    if (leavesKingAttacked(from, to, false))
+    if (kingAttackedAfter(*this, from, to, false))
         return Move();
 
     Move move = makeMove(from, to, target != Empty ? unsigned(Move::CaptureFlag) : 0u);

@@ -25,6 +25,16 @@ void NodeTexts::clear()
     m_unused = 0;
 }
 
+void NodeTexts::assign(QByteArrayView bytes, const Entry *entries, qsizetype count)
+{
+    m_bytes = bytes.toByteArray();
+    m_entries = QList<Entry>(entries, entries + count);
+    qsizetype used = 0;
+    for (qsizetype i = 0; i < count; ++i)
+        used += entries[i].length;
+    m_unused = bytes.size() - used;
+}
+
 qsizetype NodeTexts::find(unsigned short node) const
 {
     if (isPastLast(node))

@@ -39,13 +39,19 @@ public:
     // The nodes with a text, in rising order.
     QList<unsigned short> nodes() const;
 
-private:
+    // A node's text: `length` bytes from `offset` in the block.
     struct Entry
     {
         unsigned short node;
         qsizetype offset;
         qsizetype length;
     };
+    // Replaces all texts at once by those of `entries` (in rising node order, one per node),
+    // whose bytes lie in `bytes`: a record reader gathers its texts first and hands them
+    // over in one step.
+    void assign(QByteArrayView bytes, const Entry *entries, qsizetype count);
+
+private:
 
     QByteArrayView bytesOf(const Entry &entry) const
     {

@@ -14,6 +14,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <map>
+#include <vector>
+
 namespace {
 
 using namespace databasetest;
@@ -334,3 +337,54 @@ TEST_F(NativeRecords, DamagedAndCraftedRecords)
 }
 
 } // namespace
+
+// Comments are stored in the order of the tree, so a variation's comments interrupt the
+// rising main-line nodes; a crafted record may repeat a node or give an empty text, in one
+// "C" section or a second one. Whatever the order, the texts are those of adding them one
+// by one: the first text of a node is added, a later one replaces it, an empty one removes it.
+TEST_F(NativeRecords, CommentsInAnyNodeOrder)
+{
+    using Texts = std::vector<std::pair<int, const char *>>;
+    const QByteArray moves = mainlineOf(QStringLiteral("1. e4 e5 2. Nf3 Nc6 3. Bb5 *"));
+    struct Case
+    {
+        const char *name;
+        std::vector<Texts> sections;
+    };
+    const Case cases[] = {
+        {"rising", {{{1, "a"}, {3, "b"}, {5, "c"}}}},
+        {"two interleaved runs", {{{1, "a"}, {4, "x"}, {2, "b"}, {5, "y"}, {3, "c"}}}},
+        {"three runs", {{{5, "a"}, {3, "b"}, {1, "c"}, {2, "d"}, {4, "e"}}}},
+        {"a node again", {{{2, "first"}, {4, "x"}, {2, "second"}, {1, "y"}}}},
+        {"removed by an empty text", {{{2, "gone"}, {3, "kept"}, {2, ""}}}},
+        {"removed and added again", {{{2, "one"}, {2, ""}, {1, "x"}, {2, "three"}}}},
+        {"an empty text first", {{{2, ""}, {2, "then"}, {1, "x"}}}},
+        {"a second section", {{{3, "a"}, {1, "b"}}, {{1, "c"}, {5, "d"}, {3, ""}}}},
+    };
+    for (const Case &c : cases) {
+        QByteArray record;
+        NativeRecord::Writer writer(record);
+        std::map<int, QString> expected;
+        for (const Texts &section : c.sections) {
+            writer.int8(NativeRecord::Comments);
+            for (const auto &[node, text] : section) {
+                writer.int16(qint16(node));
+                writer.string(QString::fromLatin1(text));
+                const auto it = expected.find(node);
+                if (it == expected.end())
+                    expected[node] = QString::fromLatin1(text);
+                else if (*text)
+                    it->second = QString::fromLatin1(text);
+                else
+                    expected.erase(it);
+            }
+            writer.int16(NativeRecord::EndOfSection);
+        }
+        const Game game = decoded(moves, record);
+        for (int node = 0; node < 6; ++node) {
+            const auto it = expected.find(node);
+            EXPECT_EQ(game.comment(quint16(node)), it == expected.end() ? QString() : it->second)
+                << c.name << ", node " << node;
+        }
+    }
+}
