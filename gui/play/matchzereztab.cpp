@@ -22,6 +22,7 @@
 #include <timecontrol.h>
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QTime>
 #include <QTimer>
 
@@ -167,8 +168,11 @@ void MatchZerezTab::nextMove()
 {
     if (m_game.result() != ResultUnknown)
         return;
-    if (!m_game.atStart())
-        playSound(MoveSound::humanMove(m_game.move()));
+    // Starting the sound player takes a process: it starts once the next engine has its "go".
+    const auto sound = qScopeGuard([this, played = !m_game.atStart(), move = m_game.move()] {
+        if (played)
+            playSound(MoveSound::humanMove(move));
+    });
     const Color toMove = m_game.sideToMove();
     if (const Game::Status status = m_game.status(); status != Game::GoingOn) {
         if (status == Game::Checkmate)
