@@ -6,16 +6,7 @@
 # a superseded search takes to stop; beside Scid (tkscid) building the tree of the same positions
 # over the same games, each in a fresh process (cold). Our searches run on one core.
 set -euo pipefail
-: "${BUILD:?BUILD must name the build folder}"
-GAMES=100000
-SEED=27
-DATA="$BUILD/bench-data"
-PGN="$DATA/index-lines-$GAMES-$SEED.pgn"
-mkdir -p "$DATA"
-if [ ! -s "$PGN" ]; then
-  "$BUILD/bin/opening-tree-bench" games "$GAMES" "$SEED" "$PGN.tmp"
-  mv "$PGN.tmp" "$PGN"
-fi
+source "$(dirname "$0")/lib/index-lines.sh"
 echo "games: $GAMES along the index's lines, $(( $(stat -c %s "$PGN") / 1048576 )) MiB of PGN (seed $SEED)"
 
 work=$(mktemp -d)

@@ -5,16 +5,7 @@
 # 5...a6; beside Scid's tree of the same positions over the same games. With the million-game
 # database of 75-search.sh present, also how long closing a panel takes in mid-search.
 set -euo pipefail
-: "${BUILD:?BUILD must name the build folder}"
-GAMES=100000
-SEED=27
-DATA="$BUILD/bench-data"
-PGN="$DATA/index-lines-$GAMES-$SEED.pgn"
-mkdir -p "$DATA"
-if [ ! -s "$PGN" ]; then
-  "$BUILD/bin/opening-tree-bench" games "$GAMES" "$SEED" "$PGN.tmp"
-  mv "$PGN.tmp" "$PGN"
-fi
+source "$(dirname "$0")/lib/index-lines.sh"
 E4='rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1'
 RUY='r1bqk2r/1pppbppp/p1n2n2/4p3/B3P3/5N2/PPPP1PPP/RNBQ1RK1 w kq - 4 6'
 NAJDORF='rnbqkb1r/1p2pppp/p2p1n2/8/3NP3/2N5/PPP2PPP/R1BQKB1R w KQkq - 0 6'

@@ -2,6 +2,8 @@
 // panels: a zero-time timer ticks on the GUI thread and the widest gap between two ticks is
 // the longest time the thread was busy with engine output and rebuilding the panels' text.
 // Settings, documents and cache live in a temporary folder.
+#include "benchhome.h"
+
 #include <analysisbrowser.h>
 #include <analysisexplorer.h>
 #include <zereztab.h>
@@ -54,17 +56,8 @@ int main(int argc, char **argv)
         return 1;
     }
     QTemporaryDir root;
-    QCoreApplication::setOrganizationName(QStringLiteral("QuillonProBench"));
-    QCoreApplication::setApplicationName(QStringLiteral("QuillonPro"));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, root.path() + QStringLiteral("/settings"));
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, root.path() + QStringLiteral("/settings"));
-    Paths::overrideDefaultRoots(root.path() + QStringLiteral("/documents"), root.path() + QStringLiteral("/cache"),
-        root.path() + QStringLiteral("/config"));
-    Services::add(new Configuration);
-    Services::add(new Log);
-    Board::initialize();
+    benchhome::useTemporaryHome(root);
     Services::configuration()->setValue(Configuration::analysisAutostart, 1);
-    Services::configuration()->setValue(Configuration::advancedOnlineInformation, false);
 
     EngineList engines;
     EngineData data;

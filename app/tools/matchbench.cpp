@@ -6,6 +6,7 @@
 //   match-bench figures NAME LOG [NAME LOG]
 //       prints the median and worst time per move found in each log, and the ratio of the two
 // Every time stamp is CLOCK_MONOTONIC, so the relays' lines and the tab's animations line up.
+#include "benchhome.h"
 #include "stampedlog.h"
 
 #include <matchzereztab.h>
@@ -51,16 +52,7 @@ int playMatch(const char *logPath, const QString &white, const QString &black, i
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     QTemporaryDir root;
-    QCoreApplication::setOrganizationName(QStringLiteral("QuillonProBench"));
-    QCoreApplication::setApplicationName(QStringLiteral("QuillonPro"));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, root.path() + QStringLiteral("/settings"));
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, root.path() + QStringLiteral("/settings"));
-    Paths::overrideDefaultRoots(root.path() + QStringLiteral("/documents"), root.path() + QStringLiteral("/cache"),
-            root.path() + QStringLiteral("/config"));
-    Services::add(new Configuration);
-    Services::add(new Log);
-    Board::initialize();
-    Services::configuration()->setValue(Configuration::advancedOnlineInformation, false);
+    benchhome::useTemporaryHome(root);
 
     Match match;
     const EngineData first = engineData(white, QStringLiteral("Engine 1"));
