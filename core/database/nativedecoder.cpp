@@ -59,20 +59,23 @@ void reportCutShort(const Reader &reader, char section)
 }
 
 // Marks in `branches` (one flag per main-line node 0 to `plies`) the nodes the leading "V"
-// section of a raw annotation record branches from.
-void markBranches(const QByteArray &raw, qsizetype plies, std::vector<quint8> &branches)
+// section of a raw annotation record branches from; returns the number of moves it holds.
+qsizetype markBranches(const QByteArray &raw, qsizetype plies, std::vector<quint8> &branches)
 {
     branches.assign(std::size_t(plies + 1), 0);
     Reader reader(raw);
     reader.skip(1);
+    qsizetype moves = 0;
     while (!reader.atEnd()) {
         const quint16 branch = quint16(reader.int16());
         if (branch == quint16(NativeRecord::EndOfSection))
-            return;
+            break;
         if (branch <= plies)
             branches[branch] = 1;
-        while (!reader.atEnd() && reader.int32() != 0) { }
+        while (!reader.atEnd() && reader.int32() != 0)
+            ++moves;
     }
+    return moves;
 }
 
 } // namespace
@@ -121,11 +124,6 @@ void NativeDecoder::decodeGame(
                  .arg(Game::MaxNodes - 1));
         plies = Game::MaxNodes - 1;
     }
-    // Room for the whole main line at once; what a refused move leaves unused is cut off.
-    QList<Game::MoveNode> &nodes = game.m_moves;
-    nodes.resize(plies + 1);
-    Game::MoveNode *node = nodes.data();
-    node[0] = Game::MoveNode();
     // The positions variations branch from on the main line, for the record that starts
     // with variations, as the encoder writes them: kept as the main line is played.
     const QByteArray raw = annotations.isEmpty() ? QByteArray() : rawAnnotations(annotations);
@@ -133,11 +131,16 @@ void NativeDecoder::decodeGame(
     thread_local NativeBranchBoards kept;
     thread_local std::vector<quint8> branches;
     kept.clear();
-    if (keep) {
-        markBranches(raw, plies, branches);
-        if (branches[0])
-            kept.add(0, board);
-    }
+    const qsizetype variationMoves = keep ? markBranches(raw, plies, branches) : 0;
+    if (keep && branches[0])
+        kept.add(0, board);
+    // Room for the whole main line at once, and for the variations' moves after it; what a
+    // refused move leaves unused is cut off.
+    QList<Game::MoveNode> &nodes = game.m_moves;
+    nodes.reserve(qMin<qsizetype>(plies + 1 + variationMoves, Game::MaxNodes));
+    nodes.resize(plies + 1);
+    Game::MoveNode *node = nodes.data();
+    node[0] = Game::MoveNode();
     const uchar *stored = reinterpret_cast<const uchar *>(mainline.constData());
     qsizetype ply = 0;
     for (; ply < plies; ++ply) {
