@@ -86,11 +86,14 @@ struct NativeBranchBoards
 {
     std::vector<quint16> nodes;
     std::vector<Board> boards;
+    // The main line's last node: the main line is nodes 0 to `end`.
+    quint16 end = 0;
 
     void clear()
     {
         nodes.clear();
         boards.clear();
+        end = 0;
     }
     void add(quint16 node, const Board &board)
     {
@@ -162,6 +165,7 @@ void NativeDecoder::decodeGame(
         nodes.resize(ply + 1);
     game.m_plyCount = int(ply);
     game.m_currentBoard = start;
+    kept.end = quint16(ply);
 
     game.m_variations.clear();
     game.m_precomments.clear();
@@ -276,6 +280,10 @@ public:
         , m_mainline(mainline)
         , m_firstAppended(quint16(nodes.size()))
     {
+        if (mainline) {
+            m_mainlineEnd = mainline->end;
+            return;
+        }
         // The decoder's layout: node i follows node i - 1 on the main line.
         quint16 node = 0;
         while (nodes.at(node).next == node + 1)
