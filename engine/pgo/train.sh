@@ -15,8 +15,11 @@ libraries=("$@")
 rm -rf "$dir"
 mkdir -p "$dir/work"
 cd "$dir/work"
-# Without address randomisation, the profiled addresses (value profiles) are the same in every run.
-coproc ENGINE { setarch "$(uname -m)" -R "$program"; }
+# Without address randomisation, the profiled addresses (value profiles) are the same in every run;
+# where a container forbids turning it off, the run goes on with it.
+norandom=(setarch "$(uname -m)" -R)
+"${norandom[@]}" true 2>/dev/null || norandom=()
+coproc ENGINE { "${norandom[@]}" "$program"; }
 nodes=0
 while read -r fen || [ -n "$fen" ]; do
   [ -n "$fen" ] || continue
