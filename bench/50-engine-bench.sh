@@ -3,6 +3,9 @@
 # threads; nodes per second beside stockfish's own bench on one thread, and the speed-ups of two,
 # four and all threads over one (time to the same depth, and nodes per second). Other work on the
 # machine takes cores from the threads: the load average is printed with the figures.
+# Searches with several threads take a different tree on every run, and their time to depth varies
+# by a tenth or more from run to run: each thread count runs ENGINE_BENCH_RUNS times (default 3) and
+# the run with the median time stands for it.
 set -euo pipefail
 : "${BUILD:?BUILD must name the build folder}"
 ENGINE="$BUILD/bin/DeepTorvex15.4-engine"
@@ -11,6 +14,7 @@ POSITIONS="$(cd "$(dirname "$0")" && pwd)/engine-positions.epd"
 # Depth 14: at shallower depths each search lasts a few tens of milliseconds,
 # and too short to share out much work among the threads.
 DEPTH=${ENGINE_BENCH_DEPTH:-14}
+RUNS=${ENGINE_BENCH_RUNS:-3}
 [ -x "$ENGINE" ] || { echo "50-engine-bench: $ENGINE is not built"; exit 1; }
 
 # Runs one benchd with the given thread count; prints the engine's closing average line.
@@ -39,15 +43,28 @@ run_bench() {
 nps_of() { sed -n 's/.* nps=\([0-9]*\),.*/\1/p' <<<"$1"; }
 secs_of() { sed -n 's/.*, \([0-9.]*\)s iDepth.*/\1/p' <<<"$1"; }
 
+# RUNS benchd runs with the given thread count; prints the closing line of the median run, then the
+# times of all runs in brackets.
+run_median() {
+  local threads=$1 i lines=() line
+  for ((i = 0; i < RUNS; i++)); do
+    line=$(run_bench "$threads") || exit 1
+    lines+=("$(secs_of "$line") $line")
+  done
+  local sorted
+  sorted=$(printf '%s\n' "${lines[@]}" | sort -n)
+  echo "$(sed -n "$(((RUNS + 1) / 2))p" <<<"$sorted" | cut -d' ' -f2-) [runs: $(cut -d' ' -f1 <<<"$sorted" | sed 's/$/s/' | tr '\n' ' ' | sed 's/ $//')]"
+}
+
 MAX=$(printf 'uci\nquit\n' | "$ENGINE" | sed -n 's/^option name Threads type spin min 1 max \([0-9]*\).*/\1/p')
-echo "benchd depth $DEPTH, $(grep -c . "$POSITIONS") positions (load average $(cut -d' ' -f1 /proc/loadavg))"
-one=$(run_bench 1)
+echo "benchd depth $DEPTH, $(grep -c . "$POSITIONS") positions, median of $RUNS runs (load average $(cut -d' ' -f1 /proc/loadavg))"
+one=$(run_median 1)
 echo "  1 thread:   $one"
-two=$(run_bench 2)
+two=$(run_median 2)
 echo "  2 threads:  $two"
-four=$(run_bench 4)
+four=$(run_median 4)
 echo "  4 threads:  $four"
-all=$(run_bench "$MAX")
+all=$(run_median "$MAX")
 echo "  $MAX threads: $all"
 
 if [ ! -x "$STOCKFISH" ]; then
