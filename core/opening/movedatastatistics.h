@@ -11,10 +11,13 @@ class MoveDataStatistics
 public:
     // Inline: the tree adds every game of a database here.
     void addGame(int game, Move move, Color sideToMove, Result result, int year, int whiteRating, int blackRating);
+    // Adds the games gathered apart that come after these (the row names the last game added).
+    void add(const MoveDataStatistics &later);
     MoveData moveData() const;
     Move move() const { return m_move; }
 
 private:
+    bool m_anyGame = false;
     int m_game = 0;
     Move m_move;
     int m_results[4] = {0, 0, 0, 0};
@@ -30,6 +33,7 @@ inline void MoveDataStatistics::addGame(
 {
     // A win against a much weaker player tells nothing about a rating.
     constexpr int RatingWindow = 400;
+    m_anyGame = true;
     m_game = game;
     if (!m_move.isLegal())
         m_move = move;
@@ -51,4 +55,21 @@ inline void MoveDataStatistics::addGame(
     m_ratingSum += rating;
     m_opponentRatingSum += std::clamp(opponent, rating - RatingWindow, rating + RatingWindow);
     m_points += own == WhiteWins ? 2 : own == Draw ? 1 : 0;
+}
+
+inline void MoveDataStatistics::add(const MoveDataStatistics &later)
+{
+    if (!later.m_anyGame)
+        return;
+    m_anyGame = true;
+    m_game = later.m_game;
+    if (!m_move.isLegal())
+        m_move = later.m_move;
+    for (int r = 0; r < 4; ++r)
+        m_results[r] += later.m_results[r];
+    m_ratingSum += later.m_ratingSum;
+    m_opponentRatingSum += later.m_opponentRatingSum;
+    m_points += later.m_points;
+    m_ratedGames += later.m_ratedGames;
+    m_lastYear = std::max(m_lastYear, later.m_lastYear);
 }
