@@ -243,8 +243,10 @@ void searchPart(SharedSearch &search, qint64 begin, qint64 end, PartOutcome &out
     outcome.decidedGames.resize(nextFound - outcome.decidedGames.constData());
 
     // A few games are left to the search's own thread, which replays those of every part in one
-    // query: a query of a thread of the pool opens a connection of its own first.
-    if (search.parts > 1 && toLoad.size() < MinPartReplays) {
+    // query: a query of a thread of the pool opens a connection of its own first. So are many:
+    // a part's statement names its games (up to the inline limit) where a temporary table would
+    // take long, while the whole database's games, in order, need no names at all.
+    if (search.parts > 1 && (toLoad.size() < MinPartReplays || toLoad.size() > DatabaseQuery::InlineLimit)) {
         outcome.deferred = toLoad.toList();
         outcome.deferredUnsigned = anyUnsigned;
         return;

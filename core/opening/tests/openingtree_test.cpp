@@ -431,7 +431,6 @@ TEST_F(OpeningTreeTest, ASearchInPartsGathersWhatOnePassGathers)
     TreeThread onePass(GameSet::allGames(database.get()));
     TreeThread inParts(GameSet::allGames(database.get()));
     onePass->setSearchThreads(1);
-    inParts->setSearchThreads(4);
     const auto figures = [](const MoveDataList &moves) {
         QStringList lines;
         for (const MoveData &row : moves) {
@@ -455,6 +454,9 @@ TEST_F(OpeningTreeTest, ASearchInPartsGathersWhatOnePassGathers)
             (*tree)->setSearchScope(filtered ? OpeningTree::FilterGames : OpeningTree::AllGames);
             (*tree)->setOpeningIndex(withIndex ? &OpeningIndex::data() : &missing);
         }
+        // Two parts of the filter's 40,000 games: without the index, one holds more games to
+        // replay than a statement names, and the search's own thread replays them.
+        inParts->setSearchThreads(filtered ? 2 : 4);
         for (const QString &line : {QString(), QStringLiteral("e4"), QStringLiteral("d4 Nf6 c4 e6"),
                  QStringLiteral("e4 c5 Nf3 d6 d4 cxd4 Nxd4 Nf6 Nc3 a6")}) {
             const Board board = positionAfter(line);
