@@ -15,11 +15,12 @@
 #include <simplegame.h>
 
 #include <QElapsedTimer>
-#include <QSemaphore>
 #include <QThread>
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -360,15 +361,30 @@ void OpeningTree::setPosition(int id, const Board &board)
         Color(board.toMove), signatures, signedGames, database, parts, m_observer};
     std::vector<PartOutcome> outcomes(static_cast<size_t>(parts));
     const auto bound = [count, parts](int part) { return count * part / parts; };
-    QSemaphore partsDone;
+    // Hand-over and end of the parts under a standard mutex, which the thread sanitizer follows.
+    std::mutex partsMutex;
+    std::condition_variable partEnded;
+    int running = 0;
+    {
+        const std::lock_guard lock(partsMutex);
+        running = parts - 1;
+    }
     for (int part = 1; part < parts; ++part) {
-        m_pool.start([&search, &outcomes, &partsDone, bound, part] {
+        m_pool.start([&, part] {
+            {
+                const std::lock_guard lock(partsMutex);
+            }
             searchPart(search, bound(part), bound(part + 1), outcomes[size_t(part)]);
-            partsDone.release();
+            const std::lock_guard lock(partsMutex);
+            --running;
+            partEnded.notify_one();
         });
     }
     searchPart(search, 0, bound(1), outcomes[0]);
-    partsDone.acquire(parts - 1);
+    {
+        std::unique_lock lock(partsMutex);
+        partEnded.wait(lock, [&running] { return running == 0; });
+    }
     GameSet deferred(database);
     bool deferredUnsigned = false;
     for (const PartOutcome &outcome : outcomes) {
