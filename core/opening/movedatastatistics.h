@@ -41,20 +41,19 @@ inline void MoveDataStatistics::addGame(
         return;
     ++m_results[result];
     m_lastYear = std::max(m_lastYear, year);
-    if (result == ResultUnknown || whiteRating <= 0 || blackRating <= 0)
-        return;
-    if (result == WhiteWins && whiteRating - blackRating > RatingWindow)
-        return;
-    if (result == BlackWins && blackRating - whiteRating > RatingWindow)
-        return;
+    // Worked out without branches: results and ratings follow no pattern from game to game.
+    const bool rated = (result != ResultUnknown) & (whiteRating > 0) & (blackRating > 0)
+        & !((result == WhiteWins) & (whiteRating - blackRating > RatingWindow))
+        & !((result == BlackWins) & (blackRating - whiteRating > RatingWindow));
     const bool white = sideToMove == White;
     const int rating = white ? whiteRating : blackRating;
     const int opponent = white ? blackRating : whiteRating;
-    const Result own = white ? result : result == WhiteWins ? BlackWins : result == BlackWins ? WhiteWins : result;
-    ++m_ratedGames;
-    m_ratingSum += rating;
-    m_opponentRatingSum += std::clamp(opponent, rating - RatingWindow, rating + RatingWindow);
-    m_points += own == WhiteWins ? 2 : own == Draw ? 1 : 0;
+    const int mask = -int(rated);
+    m_ratedGames += int(rated);
+    m_ratingSum += rating & mask;
+    m_opponentRatingSum
+        += std::clamp<qint64>(opponent, qint64(rating) - RatingWindow, qint64(rating) + RatingWindow) & mask;
+    m_points += ((int(result == (white ? WhiteWins : BlackWins)) << 1) | int(result == Draw)) & mask;
 }
 
 inline void MoveDataStatistics::add(const MoveDataStatistics &later)
