@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QTextStream>
+#include <QThread>
 
 ExternalProcess::ExternalProcess(QObject *parent)
     : QObject(parent)
@@ -88,8 +89,12 @@ void ExternalProcess::send(const QString &line)
     m_process->write(text.toUtf8() + '\n');
     // Out at once rather than at the event loop's next turn, after whatever is painted first: an
     // engine waits for its "go" on nothing else. A child whose input is full keeps the rest.
-    if (m_process->state() == QProcess::Running)
+    if (m_process->state() == QProcess::Running) {
         m_process->waitForBytesWritten(0);
+        // The scheduler tends to queue a woken child behind its waker, and the waker goes on to
+        // paint: without a yield the child reads its line only once the window is drawn.
+        QThread::yieldCurrentThread();
+    }
 }
 
 void ExternalProcess::processMessage(const QString &)

@@ -276,6 +276,7 @@ TEST_P(RealSession, SwitchesZerez960ThreadsAndPauses)
     startWith(&game);
     const QString on = QStringLiteral("-->setoption name UCI_Chess960 value true");
     const QString off = QStringLiteral("-->setoption name UCI_Chess960 value false");
+    int threads = 0;
     {
         SCOPED_TRACE("a Zerez960 game");
         recorder->mark();
@@ -302,11 +303,13 @@ TEST_P(RealSession, SwitchesZerez960ThreadsAndPauses)
     {
         SCOPED_TRACE("threads");
         recorder->mark();
-        engine->setThreads(2);
+        // A count other than the default, which for our engine follows the processors it may use.
+        threads = engine->threads() == 2 ? 1 : 2;
+        engine->setThreads(threads);
         ASSERT_TRUE(waitUntil([&] { return !recorder->resources.isEmpty(); }));
-        EXPECT_EQ(recorder->resources.first().threads(), 2);
-        EXPECT_EQ(engine->threads(), 2);
-        EXPECT_TRUE(recorder->transcriptHas(QStringLiteral("-->setoption name Threads value 2")));
+        EXPECT_EQ(recorder->resources.first().threads(), threads);
+        EXPECT_EQ(engine->threads(), threads);
+        EXPECT_TRUE(recorder->transcriptHas(QStringLiteral("-->setoption name Threads value %1").arg(threads)));
         EXPECT_EQ(engine->resources().hash(), 128);
     }
     if (engine->engineData().supportsFeature(EngineData::PauseEngine)) {
@@ -316,7 +319,7 @@ TEST_P(RealSession, SwitchesZerez960ThreadsAndPauses)
         recorder->mark();
         engine->startAnalysis();
         expectLinesOn(standard.position(), 1);
-        EXPECT_EQ(Services::resourceMonitor()->threadsUsed(), 2);
+        EXPECT_EQ(Services::resourceMonitor()->threadsUsed(), threads);
         engine->setPaused(true);
         EXPECT_TRUE(engine->isPaused());
         EXPECT_FALSE(engine->isBusy());
