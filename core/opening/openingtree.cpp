@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -133,6 +134,42 @@ struct SharedSearch
     int parts;
     const std::function<void(qint64)> &observer;
     std::atomic<qint64> seen {0};
+};
+
+// The parts of one search, taken in turn by the threads that search them. A standard mutex
+// hands them over and reports their end, which the thread sanitizer follows.
+class PartQueue
+{
+public:
+    explicit PartQueue(int parts)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_parts = parts;
+    }
+    // The next part to search; -1 when every part is taken.
+    int take()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_next < m_parts ? m_next++ : -1;
+    }
+    void finish()
+    {
+        const std::lock_guard lock(m_mutex);
+        ++m_finished;
+        m_ended.notify_all();
+    }
+    void waitForAll()
+    {
+        std::unique_lock lock(m_mutex);
+        m_ended.wait(lock, [this] { return m_finished == m_parts; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
+    int m_parts = 0;
+    int m_next = 0;
+    int m_finished = 0;
 };
 
 // A game the index could not decide whose replay reached the position.
@@ -361,30 +398,26 @@ void OpeningTree::setPosition(int id, const Board &board)
         Color(board.toMove), signatures, signedGames, database, parts, m_observer};
     std::vector<PartOutcome> outcomes(static_cast<size_t>(parts));
     const auto bound = [count, parts](int part) { return count * part / parts; };
-    // Hand-over and end of the parts under a standard mutex, which the thread sanitizer follows.
-    std::mutex partsMutex;
-    std::condition_variable partEnded;
-    int running = 0;
-    {
-        const std::lock_guard lock(partsMutex);
-        running = parts - 1;
-    }
-    for (int part = 1; part < parts; ++part) {
-        m_pool.start([&, part] {
-            {
-                const std::lock_guard lock(partsMutex);
+    // Each thread takes parts until none is left: a pool thread that starts late, on a busy
+    // machine, finds its part already searched by another. The queue outlives the search for such
+    // late threads; a part is only ever taken while this function waits for its end.
+    const auto queue = std::make_shared<PartQueue>(parts);
+    const auto searchOne = [&search, &outcomes, bound](int part) {
+        searchPart(search, bound(part), bound(part + 1), outcomes[size_t(part)]);
+    };
+    for (int thread = 1; thread < parts; ++thread) {
+        m_pool.start([queue, run = &searchOne] {
+            for (int part = queue->take(); part >= 0; part = queue->take()) {
+                (*run)(part);
+                queue->finish();
             }
-            searchPart(search, bound(part), bound(part + 1), outcomes[size_t(part)]);
-            const std::lock_guard lock(partsMutex);
-            --running;
-            partEnded.notify_one();
         });
     }
-    searchPart(search, 0, bound(1), outcomes[0]);
-    {
-        std::unique_lock lock(partsMutex);
-        partEnded.wait(lock, [&running] { return running == 0; });
+    for (int part = queue->take(); part >= 0; part = queue->take()) {
+        searchOne(part);
+        queue->finish();
     }
+    queue->waitForAll();
     GameSet deferred(database);
     bool deferredUnsigned = false;
     for (const PartOutcome &outcome : outcomes) {
