@@ -58,7 +58,54 @@ void reportCutShort(const Reader &reader, char section)
         warn(QStringLiteral("annotation type %1 is cut short").arg(QLatin1Char(section)));
 }
 
+// Marks in `branches` (one flag per main-line node 0 to `plies`) the nodes the leading "V"
+// section of a raw annotation record branches from; returns the number of moves it holds.
+qsizetype markBranches(const QByteArray &raw, qsizetype plies, std::vector<quint8> &branches)
+{
+    branches.assign(std::size_t(plies + 1), 0);
+    Reader reader(raw);
+    reader.skip(1);
+    qsizetype moves = 0;
+    while (!reader.atEnd()) {
+        const quint16 branch = quint16(reader.int16());
+        if (branch == quint16(NativeRecord::EndOfSection))
+            break;
+        if (branch <= plies)
+            branches[branch] = 1;
+        while (!reader.atEnd() && reader.int32() != 0)
+            ++moves;
+    }
+    return moves;
+}
+
 } // namespace
+
+// The positions after the main-line plies that variations branch from, kept while the main
+// line is played: nodes rising, each with its board.
+struct NativeBranchBoards
+{
+    std::vector<quint16> nodes;
+    std::vector<Board> boards;
+    // The main line's last node: the main line is nodes 0 to `end`.
+    quint16 end = 0;
+
+    void clear()
+    {
+        nodes.clear();
+        boards.clear();
+        end = 0;
+    }
+    void add(quint16 node, const Board &board)
+    {
+        nodes.push_back(node);
+        boards.push_back(board);
+    }
+    const Board *find(quint16 node) const
+    {
+        const auto it = std::lower_bound(nodes.cbegin(), nodes.cend(), node);
+        return it != nodes.cend() && *it == node ? &boards[std::size_t(it - nodes.cbegin())] : nullptr;
+    }
+};
 
 void NativeDecoder::decodeGame(
     Game &game, const QByteArray &mainline, const QByteArray &annotations, GameSignature *signature)
@@ -80,23 +127,23 @@ void NativeDecoder::decodeGame(
                  .arg(Game::MaxNodes - 1));
         plies = Game::MaxNodes - 1;
     }
-    // Room for the whole main line at once; what a refused move leaves unused is cut off.
+    // The positions variations branch from on the main line, for the record that starts
+    // with variations, as the encoder writes them: kept as the main line is played.
+    const QByteArray raw = annotations.isEmpty() ? QByteArray() : rawAnnotations(annotations);
+    const bool keep = !raw.isEmpty() && raw.at(0) == NativeRecord::Variations;
+    thread_local NativeBranchBoards kept;
+    thread_local std::vector<quint8> branches;
+    kept.clear();
+    const qsizetype variationMoves = keep ? markBranches(raw, plies, branches) : 0;
+    if (keep && branches[0])
+        kept.add(0, board);
+    // Room for the whole main line at once, and for the variations' moves after it; what a
+    // refused move leaves unused is cut off.
     QList<Game::MoveNode> &nodes = game.m_moves;
+    nodes.reserve(qMin<qsizetype>(plies + 1 + variationMoves, Game::MaxNodes));
     nodes.resize(plies + 1);
     Game::MoveNode *node = nodes.data();
     node[0] = Game::MoveNode();
-    // The position after each ply, for the variations that branch from the main line:
-    // kept when the record starts with variations, as the encoder writes them, and for
-    // main lines of ordinary length only, so that the buffer stays small.
-    const QByteArray raw = annotations.isEmpty() ? QByteArray() : rawAnnotations(annotations);
-    constexpr qsizetype keptPlies = 1024;
-    const bool keep = plies <= keptPlies && !raw.isEmpty() && raw.at(0) == NativeRecord::Variations;
-    thread_local std::vector<Board> positions;
-    positions.clear();
-    if (keep) {
-        positions.reserve(std::size_t(plies + 1));
-        positions.push_back(board);
-    }
     const uchar *stored = reinterpret_cast<const uchar *>(mainline.constData());
     qsizetype ply = 0;
     for (; ply < plies; ++ply) {
@@ -111,20 +158,21 @@ void NativeDecoder::decodeGame(
         node[ply + 1] = Game::MoveNode(move, quint16(ply));
         if (builder)
             builder->add(board, move);
-        if (keep)
-            positions.push_back(board);
+        if (keep && branches[std::size_t(ply + 1)])
+            kept.add(quint16(ply + 1), board);
     }
     if (ply < plies)
         nodes.resize(ply + 1);
     game.m_plyCount = int(ply);
     game.m_currentBoard = start;
+    kept.end = quint16(ply);
 
     game.m_variations.clear();
     game.m_precomments.clear();
     game.m_comments.clear();
     game.m_nags.clear();
     if (!annotations.isEmpty()) {
-        readAnnotations(game, raw, keep ? &positions : nullptr);
+        readAnnotations(game, raw, keep ? &kept : nullptr);
         game.setModified(false);
     }
     if (signature) {
@@ -158,7 +206,10 @@ QByteArray NativeDecoder::rawAnnotations(const QByteArray &stored)
     // One decompressor per thread: making one costs more than a record's decompression.
     thread_local const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor *)>
         decompressor(libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
-    QByteArray raw(qsizetype(claimed), Qt::Uninitialized);
+    // Room beyond the claimed size lets libdeflate's fast loop run to the record's end; a
+    // stream that fills more than the claim is refused as before.
+    constexpr qsizetype slack = 320;
+    QByteArray raw(qsizetype(claimed) + slack, Qt::Uninitialized);
     std::size_t size = 0;
     if (!decompressor
         || libdeflate_zlib_decompress(decompressor.get(), stored.constData() + 5,
@@ -168,6 +219,7 @@ QByteArray NativeDecoder::rawAnnotations(const QByteArray &stored)
         warn(QStringLiteral("compressed annotations cannot be decompressed"));
         return {};
     }
+    raw.truncate(qsizetype(claimed));
     return raw;
 }
 
@@ -176,7 +228,7 @@ void NativeDecoder::decodeAnnotations(Game &game, const QByteArray &raw)
     readAnnotations(game, raw, nullptr);
 }
 
-void NativeDecoder::readAnnotations(Game &game, const QByteArray &raw, const std::vector<Board> *mainline)
+void NativeDecoder::readAnnotations(Game &game, const QByteArray &raw, const NativeBranchBoards *mainline)
 {
     Reader reader(raw);
     while (!reader.atEnd()) {
@@ -221,13 +273,17 @@ class BranchPositions
 {
 public:
     BranchPositions(
-        const QList<Game::MoveNode> &nodes, const Board &start, const std::vector<Board> *mainline)
+        const QList<Game::MoveNode> &nodes, const Board &start, const NativeBranchBoards *mainline)
         : m_nodes(nodes)
         , m_start(start)
         , m_cursor(start)
         , m_mainline(mainline)
         , m_firstAppended(quint16(nodes.size()))
     {
+        if (mainline) {
+            m_mainlineEnd = mainline->end;
+            return;
+        }
         // The decoder's layout: node i follows node i - 1 on the main line.
         quint16 node = 0;
         while (nodes.at(node).next == node + 1)
@@ -237,8 +293,10 @@ public:
 
     Board at(quint16 node)
     {
-        if (m_mainline && node <= m_mainlineEnd && node < qsizetype(m_mainline->size()))
-            return (*m_mainline)[node];
+        if (m_mainline && node <= m_mainlineEnd) {
+            if (const Board *kept = m_mainline->find(node))
+                return *kept;
+        }
         if (node >= m_cursorNode && node <= m_mainlineEnd) {
             for (; m_cursorNode < node; ++m_cursorNode)
                 m_cursor.doMove(m_nodes.at(m_cursorNode + 1).move);
@@ -271,8 +329,8 @@ private:
     const QList<Game::MoveNode> &m_nodes;
     const Board m_start;
     Board m_cursor;
-    // The position after each main-line ply, when the decoder kept them.
-    const std::vector<Board> *m_mainline;
+    // The positions the decoder kept on the main line, if any.
+    const NativeBranchBoards *m_mainline;
     quint16 m_cursorNode = 0;
     quint16 m_mainlineEnd = 0;
     const qsizetype m_firstAppended;
@@ -407,7 +465,7 @@ void decodeTexts(Game &game, NodeTexts &texts, Reader &reader, char section)
 
 } // namespace
 
-void NativeDecoder::readVariations(Game &game, Reader &reader, const std::vector<Board> *mainline)
+void NativeDecoder::readVariations(Game &game, Reader &reader, const NativeBranchBoards *mainline)
 {
     DroppedEntries dropped(NativeRecord::Variations);
     QList<Game::MoveNode> &nodes = game.m_moves;
@@ -474,6 +532,14 @@ void NativeDecoder::decodeComments(Game &game, Reader &reader)
 void NativeDecoder::decodeNags(Game &game, Reader &reader)
 {
     DroppedEntries dropped(NativeRecord::Nags);
+    // Room for every entry of the section at once: an entry holds a set of its own.
+    Reader ahead = reader;
+    qsizetype entries = 0;
+    while (!ahead.atEnd() && quint16(ahead.int16()) != quint16(NativeRecord::EndOfSection)) {
+        ahead.uint8();
+        ++entries;
+    }
+    game.m_nags.reserve(game.m_nags.size() + entries);
     while (!reader.atEnd()) {
         const quint16 node = quint16(reader.int16());
         if (node == quint16(NativeRecord::EndOfSection))

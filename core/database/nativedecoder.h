@@ -16,6 +16,7 @@
 
 class Game;
 class GameSignature;
+struct NativeBranchBoards;
 
 class NativeDecoder
 {
@@ -43,7 +44,7 @@ public:
     static QByteArray rawAnnotations(const QByteArray &stored);
 
 private:
-    // The same with the positions of the main-line plies, when the decoder has them.
-    static void readAnnotations(Game &game, const QByteArray &raw, const std::vector<Board> *mainline);
-    static void readVariations(Game &game, NativeRecord::Reader &reader, const std::vector<Board> *mainline);
+    // The same with the positions the decoder kept on the main line, when it has them.
+    static void readAnnotations(Game &game, const QByteArray &raw, const NativeBranchBoards *mainline);
+    static void readVariations(Game &game, NativeRecord::Reader &reader, const NativeBranchBoards *mainline);
 };

@@ -8,6 +8,8 @@
 
 #include <array>
 #include <bit>
+#include <cstring>
+#include <optional>
 
 namespace {
 
@@ -242,6 +244,26 @@ GameSignature Board::buildSignatures() const
     initPawnPieceSignatures(sig);
     sig.setMaterialSig(sampleMaterial());
     return sig;
+}
+
+GameSignature startSignature(const Board &start)
+{
+    // The signature reads the men (bitboards) and the material words only.
+    struct Kept
+    {
+        quint64 bb[8];
+        quint32 material[2];
+        GameSignature signature;
+    };
+    thread_local std::optional<Kept> kept;
+    if (!kept || std::memcmp(kept->bb, start.bb, sizeof(start.bb)) != 0
+        || std::memcmp(kept->material, start.material, sizeof(start.material)) != 0) {
+        kept.emplace();
+        std::memcpy(kept->bb, start.bb, sizeof(start.bb));
+        std::memcpy(kept->material, start.material, sizeof(start.material));
+        kept->signature = start.buildSignatures();
+    }
+    return kept->signature;
 }
 
 void Board::initPawnPieceSignatures(GameSignature &sig) const

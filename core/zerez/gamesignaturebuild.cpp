@@ -5,9 +5,23 @@
 
 namespace {
 
-// The decimal value of a text, 0 when it is not a number or does not fit.
-int numberOf(const QString &text)
+// The decimal value of a text, 0 when it is not a number or does not fit. Ratings and years
+// are plain digits: those are read here, anything else the general way.
+int numberOf(QStringView text)
 {
+    if (!text.isEmpty() && text.size() <= 9) {
+        int value = 0;
+        for (const QChar c : text) {
+            const char16_t unit = c.unicode();
+            if (unit < u'0' || unit > u'9') {
+                value = -1;
+                break;
+            }
+            value = 10 * value + (unit - u'0');
+        }
+        if (value >= 0)
+            return value;
+    }
     bool ok = false;
     const int value = text.trimmed().toInt(&ok, 10);
     return ok ? value : 0;
@@ -41,7 +55,7 @@ GameSignature completeSignature(
     sig.setOpening(OpeningIndex::signature(game));
     const QString date = game.tag(TagDate);
     sig.setMetadata(game.result(), numberOf(game.tag(TagWhiteElo)), numberOf(game.tag(TagBlackElo)),
-        numberOf(date.left(date.indexOf(QLatin1Char('.')))));
+        numberOf(QStringView(date).left(date.indexOf(QLatin1Char('.')))));
     if (variations)
         sig.setAttribute(GameSignature::Variations, true);
     if (nags)

@@ -22,6 +22,8 @@ public:
     qsizetype size() const { return m_entries.size(); }
     // Keeps the capacity (unless the entries are shared with a copy of the game).
     void clear() { m_entries.clear(); }
+    // Room for `count` entries, so that a reader adding them in order never moves them.
+    void reserve(qsizetype count) { m_entries.reserve(count); }
 
     const T *find(unsigned short node) const
     {

@@ -13,6 +13,10 @@ class Game;
 // Board::updateSignatures does, told whether the move changed any pawn.
 void foldSignature(const Board &board, GameSignature &signature, Move move, bool sample, bool pawnsChanged);
 
+// The signature of a start position, as Board::buildSignatures makes it; the last one made
+// on this thread is kept, as most games of a database share their start.
+GameSignature startSignature(const Board &start);
+
 // The signature of a game's main line completed with the game's opening, its header and
 // what its annotations hold.
 GameSignature completeSignature(
@@ -22,7 +26,7 @@ class SignatureBuilder
 {
 public:
     explicit SignatureBuilder(const Board &start)
-        : m_signature(start.buildSignatures())
+        : m_signature(startSignature(start))
         , m_pawns(start.bbPawns)
         , m_sampled {start.material[White], start.material[Black]}
     { }

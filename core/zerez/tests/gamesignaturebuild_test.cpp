@@ -2,6 +2,7 @@
 // plus the header's metadata and the annotation attributes.
 #include "game.h"
 #include "openingindex.h"
+#include "signaturebuilder.h"
 #include "simplegame.h"
 
 #include <gtest/gtest.h>
@@ -65,13 +66,44 @@ TEST_F(GameSignatureBuild, YearFromTheDateTag)
         const char *date;
         int year;
     };
-    const Case cases[]
-        = {{"2021.03.07", 2021}, {"1999.??.??", 1999}, {"????.03.07", 0}, {"", 0}, {"abcd", 0}};
+    const Case cases[] = {{"2021.03.07", 2021}, {"1999.??.??", 1999}, {"????.03.07", 0}, {"", 0}, {"abcd", 0},
+        {"1987", 1987}, {" 1987 .01.02", 1987}};
     for (const Case &c : cases) {
         Game game = gameOf("e4");
         game.setTag(TagDate, QString::fromLatin1(c.date));
         EXPECT_EQ(game.signature().year(), c.year) << c.date;
     }
+}
+
+TEST_F(GameSignatureBuild, RatingFromItsTag)
+{
+    // Plain digits take a short way; the rest is read as a trimmed decimal number.
+    struct Case
+    {
+        const char *elo;
+        int rating;
+    };
+    const Case cases[] = {{"2650", 2650}, {"0", 0}, {"000002650", 2650}, {"0000002650", 2650},
+        {" 2650 ", 2650}, {"+2650", 2650}, {"-5", 0}, {"26 50", 0}, {"2650x", 0}, {"", 0}, {"9999", 4095},
+        {"999999999", 4095}, {"99999999999", 0}};
+    for (const Case &c : cases) {
+        Game game = gameOf("e4");
+        game.setTag(TagWhiteElo, QString::fromLatin1(c.elo));
+        EXPECT_EQ(game.signature().whiteElo(), c.rating) << c.elo;
+    }
+}
+
+TEST_F(GameSignatureBuild, StartSignatureFollowsTheStart)
+{
+    // The last start's signature is kept: a different start, or the same men with other
+    // material words, must not reuse it.
+    Board other;
+    ASSERT_TRUE(other.fromFen(QStringLiteral("4k3/pp6/8/8/8/8/6PP/4K3 w - - 0 1")));
+    Board bishops;
+    ASSERT_TRUE(bishops.fromFen(QStringLiteral("4k3/pp6/8/8/8/8/6PP/2B1KB2 w - - 0 1")));
+    const Board starts[] = {Board::p_standardBoard, other, Board::p_standardBoard, bishops, other, other};
+    for (const Board &start : starts)
+        EXPECT_EQ(SignatureBuilder(start).signature(), start.buildSignatures());
 }
 
 TEST_F(GameSignatureBuild, AnnotationAttributes)
