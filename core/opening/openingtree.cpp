@@ -15,7 +15,13 @@
 #include <simplegame.h>
 
 #include <QElapsedTimer>
+#include <QThread>
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -105,6 +111,187 @@ void logCancel(int id, const QString &fen, const QElapsedTimer &timer)
         QStringLiteral("cancel search %1 (%2) after %3 ms.").arg(id).arg(fen).arg(timer.elapsed()));
 }
 
+// Large searches are split into parts of at least this many candidate games, one per thread.
+constexpr qint64 MinPartGames = 8192;
+constexpr int MaxParts = 4;
+// A part with fewer games to replay leaves them to the search's own thread.
+constexpr qint64 MinPartReplays = 128;
+
+// What every part of one search shares; read-only but for the count of games looked at.
+struct SharedSearch
+{
+    const OpeningTree *tree;
+    int id;
+    const GameSet &candidates;
+    const Board &board;
+    GameSignature position;
+    const OpeningIndex::OpeningIndexSignature &openings;
+    bool useIndex;
+    Color side;
+    const IndexFile *signatures;
+    qint64 signedGames;
+    Database *database;
+    int parts;
+    const std::function<void(qint64)> &observer;
+    std::atomic<qint64> seen {0};
+};
+
+// The parts of one search, taken in turn by the threads that search them. A standard mutex
+// hands them over and reports their end, which the thread sanitizer follows.
+class PartQueue
+{
+public:
+    explicit PartQueue(int parts)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_parts = parts;
+    }
+    // The next part to search; -1 when every part is taken.
+    int take()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_next < m_parts ? m_next++ : -1;
+    }
+    void finish()
+    {
+        const std::lock_guard lock(m_mutex);
+        ++m_finished;
+        m_ended.notify_all();
+    }
+    void waitForAll()
+    {
+        std::unique_lock lock(m_mutex);
+        m_ended.wait(lock, [this] { return m_finished == m_parts; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
+    int m_parts = 0;
+    int m_next = 0;
+    int m_finished = 0;
+};
+
+// A game the index could not decide whose replay reached the position.
+struct ReplayedGame
+{
+    int game;
+    Move move;
+    Result result;
+    int year;
+    int whiteElo;
+    int blackElo;
+};
+
+// The outcome of one part of the candidate games.
+struct PartOutcome
+{
+    QList<Move> slotMoves;
+    std::vector<MoveDataStatistics> decided; // per slot of the index's moves
+    std::vector<bool> decidedAny;
+    QList<int> decidedGames; // in the order the games are met
+    std::vector<ReplayedGame> replayed; // in the order the database returns them
+    QList<int> deferred; // games to replay left to the search's thread
+    bool deferredUnsigned = false;
+    qint64 openings = 0;
+    qint64 indexed = 0;
+    bool cancelled = false;
+};
+
+// Replays the games and keeps those that reach the position, in the order the database returns
+// them; false when the search was cancelled meanwhile.
+bool replayGames(SharedSearch &search, const GameSet &toLoad, bool anyUnsigned, std::vector<ReplayedGame> &replayed)
+{
+    if (toLoad.isEmpty() || !search.database)
+        return true;
+    const bool observed = bool(search.observer);
+    DatabaseQuery query = search.database->gameList(
+        ReplayColumns | (anyUnsigned ? HeaderColumns : 0), toLoad, DatabaseQuery::StorageOrder);
+    while (query.next()) {
+        if (observed)
+            search.observer(search.seen++);
+        if (search.tree->isCancelled(search.id))
+            return false;
+        Move move;
+        if (query.gameMoves().find(search.board, &move) == SimpleGame::NotFound)
+            continue;
+        const int g = query.id();
+        if (g >= 1 && g <= search.signedGames) {
+            const GameSignature &s = (*search.signatures)[g];
+            replayed.push_back({g, move, s.result(), s.year(), s.whiteElo(), s.blackElo()});
+        } else {
+            replayed.push_back({g, move, query.result(), query.date().year(), query.whiteElo(), query.blackElo()});
+        }
+    }
+    return true;
+}
+
+// Searches the candidates from index begin to end: the games the index decides at once, then the
+// replay of those it cannot tell and whose signature can contain the position.
+void searchPart(SharedSearch &search, qint64 begin, qint64 end, PartOutcome &outcome)
+{
+    OpeningMoves openingMoves(search.openings);
+    for (int slot = 0; slot < openingMoves.slotCount(); ++slot)
+        outcome.slotMoves.append(openingMoves.move(slot));
+    outcome.decided.resize(size_t(openingMoves.slotCount()));
+    outcome.decidedAny.assign(size_t(openingMoves.slotCount()), false);
+    outcome.decidedGames.resize(end - begin);
+    int *nextFound = outcome.decidedGames.data();
+    const bool observed = bool(search.observer);
+    const IndexFile *signatures = search.signatures;
+    GameSet toLoad(search.database);
+    bool anyUnsigned = false;
+
+    for (qint64 i = begin; i < end; ++i) {
+        const int g = search.candidates[i];
+        if (observed)
+            search.observer(search.seen++);
+        if (search.tree->isCancelled(search.id)) {
+            outcome.cancelled = true;
+            return;
+        }
+        // A game the index worker has not reached yet has no signature: only its moves tell.
+        if (g < 1 || g > search.signedGames) {
+            toLoad.append(g);
+            anyUnsigned = true;
+            continue;
+        }
+        const GameSignature &s = (*signatures)[g];
+        const quint32 opening = s.opening();
+        if (search.useIndex && opening != 0) {
+            const qint16 slot = openingMoves.find(opening);
+            if (slot == OpeningMoves::NotHere) {
+                ++outcome.openings;
+                continue;
+            }
+            if (slot >= 0) {
+                ++outcome.openings;
+                outcome.decided[size_t(slot)].addGame(g, openingMoves.move(slot), search.side, s.result(), s.year(),
+                    s.whiteElo(), s.blackElo());
+                outcome.decidedAny[size_t(slot)] = true;
+                *nextFound++ = g;
+                continue;
+            }
+        }
+        if (s.canContain(search.position))
+            toLoad.append(g);
+        else
+            ++outcome.indexed;
+    }
+    outcome.decidedGames.resize(nextFound - outcome.decidedGames.constData());
+
+    // A few games are left to the search's own thread, which replays those of every part in one
+    // query: a query of a thread of the pool opens a connection of its own first. So are many:
+    // a part's statement names its games (up to the inline limit) where a temporary table would
+    // take long, while the whole database's games, in order, need no names at all.
+    if (search.parts > 1 && (toLoad.size() < MinPartReplays || toLoad.size() > DatabaseQuery::InlineLimit)) {
+        outcome.deferred = toLoad.toList();
+        outcome.deferredUnsigned = anyUnsigned;
+        return;
+    }
+    outcome.cancelled = !replayGames(search, toLoad, anyUnsigned, outcome.replayed);
+}
+
 } // namespace
 
 OpeningTree::OpeningTree(const GameSet &filter, QObject *parent)
@@ -112,7 +299,16 @@ OpeningTree::OpeningTree(const GameSet &filter, QObject *parent)
     , m_filter(filter)
     , m_games(filter.database())
     , m_index(&OpeningIndex::data())
-{ }
+    , m_threads(std::max(1, QThread::idealThreadCount()))
+{
+    m_pool.setMaxThreadCount(MaxParts - 1);
+}
+
+void OpeningTree::setSearchThreads(int threads)
+{
+    QMutexLocker lock(&m_mutex);
+    m_threads = std::max(1, threads);
+}
 
 void OpeningTree::setSearchScope(Scope scope)
 {
@@ -180,110 +376,114 @@ void OpeningTree::setPosition(int id, const Board &board)
     // The search works on a copy of what the GUI thread may change meanwhile.
     GameSet candidates(nullptr);
     const OpeningIndexFile *index;
+    int threads;
     {
         QMutexLocker lock(&m_mutex);
         candidates = m_scope == FilterGames ? m_filter : GameSet::allGames(m_filter.database());
         index = m_index;
+        threads = m_threads;
     }
     Database *database = candidates.database();
     const QString fen = board.toFen();
-    Statistics statistics;
-
-    const GameSignature position = board.buildSignatures();
     const OpeningIndex::OpeningIndexSignature openings = index->positionSignature(board.storedKey());
-    const bool useIndex = openings.isValid();
-    const Color side = Color(board.toMove);
     // While the index worker reads or extends the signatures they are not settled: every game is
     // then replayed.
     const IndexFile *signatures = database ? database->indexFile() : nullptr;
     const qint64 signedGames
         = signatures && !database->isLockedBy(DatabaseProtection::Indexing) ? signatures->size() : 0;
-    OpeningMoves openingMoves(openings);
-    // The games the index decides, per slot of their move, and every game found, in the order
-    // the games are met.
-    std::vector<MoveDataStatistics> decided(openingMoves.slotCount());
-    std::vector<bool> decidedAny(openingMoves.slotCount(), false);
-    QList<int> foundGames(candidates.size());
-    int *nextFound = foundGames.data();
-    GameSet toLoad(database);
-    bool anyUnsigned = false;
-    qint64 seen = 0;
+    // Parts of the candidates in their order, each in a thread; the first in this one.
+    const qint64 count = candidates.size();
+    const int parts = int(std::clamp<qint64>(count / MinPartGames, 1, std::min(threads, MaxParts)));
+    SharedSearch search {this, id, candidates, board, board.buildSignatures(), openings, openings.isValid(),
+        Color(board.toMove), signatures, signedGames, database, parts, m_observer};
+    std::vector<PartOutcome> outcomes(static_cast<size_t>(parts));
+    const auto bound = [count, parts](int part) { return count * part / parts; };
+    // Each thread takes parts until none is left: a pool thread that starts late, on a busy
+    // machine, finds its part already searched by another. The queue outlives the search for such
+    // late threads; a part is only ever taken while this function waits for its end.
+    const auto queue = std::make_shared<PartQueue>(parts);
+    const auto searchOne = [&search, &outcomes, bound](int part) {
+        searchPart(search, bound(part), bound(part + 1), outcomes[size_t(part)]);
+    };
+    for (int thread = 1; thread < parts; ++thread) {
+        m_pool.start([queue, run = &searchOne] {
+            for (int part = queue->take(); part >= 0; part = queue->take()) {
+                (*run)(part);
+                queue->finish();
+            }
+        });
+    }
+    for (int part = queue->take(); part >= 0; part = queue->take()) {
+        searchOne(part);
+        queue->finish();
+    }
+    queue->waitForAll();
+    GameSet deferred(database);
+    bool deferredUnsigned = false;
+    for (const PartOutcome &outcome : outcomes) {
+        for (const int g : outcome.deferred)
+            deferred.append(g);
+        deferredUnsigned = deferredUnsigned || outcome.deferredUnsigned;
+    }
+    std::vector<ReplayedGame> replayed;
+    bool cancelled
+        = std::any_of(outcomes.cbegin(), outcomes.cend(), [](const PartOutcome &o) { return o.cancelled; });
+    if (!cancelled)
+        cancelled = !replayGames(search, deferred, deferredUnsigned, replayed);
+    if (cancelled) {
+        logCancel(id, fen, timer);
+        return;
+    }
 
-    for (const int g : candidates) {
-        if (m_observer)
-            m_observer(seen);
-        ++seen;
-        if (isCancelled(id)) {
-            logCancel(id, fen, timer);
-            return;
-        }
-        // A game the index worker has not reached yet has no signature: only its moves tell.
-        if (g < 1 || g > signedGames) {
-            toLoad.append(g);
-            anyUnsigned = true;
-            continue;
-        }
-        const GameSignature &s = (*signatures)[g];
-        const quint32 opening = s.opening();
-        if (useIndex && opening != 0) {
-            const qint16 slot = openingMoves.find(opening);
-            if (slot == OpeningMoves::NotHere) {
-                ++statistics.openings;
-                continue;
-            }
-            if (slot >= 0) {
-                ++statistics.openings;
-                decided[slot].addGame(
-                    g, openingMoves.move(slot), side, s.result(), s.year(), s.whiteElo(), s.blackElo());
-                decidedAny[slot] = true;
-                *nextFound++ = g;
-                continue;
-            }
-        }
-        if (s.canContain(position))
-            toLoad.append(g);
-        else
-            ++statistics.indexed;
-    }
+    // Joined as one pass over the candidates would have gathered them: the games the index
+    // decides in the candidates' order, then the replayed ones in the database's order, which is
+    // ascending by number, each game once.
+    Statistics statistics;
     QMap<Move, MoveDataStatistics> moves;
-    for (int slot = 0; slot < openingMoves.slotCount(); ++slot) {
-        if (decidedAny[slot])
-            moves.insert(openingMoves.move(slot), decided[slot]);
+    const QList<Move> &slotMoves = outcomes[0].slotMoves;
+    qint64 decidedCount = 0;
+    for (const PartOutcome &outcome : outcomes) {
+        statistics.openings += outcome.openings;
+        statistics.indexed += outcome.indexed;
+        decidedCount += outcome.decidedGames.size();
+        replayed.insert(replayed.end(), outcome.replayed.cbegin(), outcome.replayed.cend());
     }
-    foundGames.resize(nextFound - foundGames.constData());
-    if (foundGames.size() < foundGames.capacity() / 2)
-        foundGames.squeeze();
+    for (int slot = 0; slot < slotMoves.size(); ++slot) {
+        MoveDataStatistics merged;
+        bool any = false;
+        for (const PartOutcome &outcome : outcomes) {
+            if (!outcome.decidedAny[size_t(slot)])
+                continue;
+            if (any)
+                merged.add(outcome.decided[size_t(slot)]);
+            else
+                merged = outcome.decided[size_t(slot)];
+            any = true;
+        }
+        if (any)
+            moves.insert(slotMoves.at(slot), merged);
+    }
+    const auto notBefore = [](const ReplayedGame &a, const ReplayedGame &b) { return a.game >= b.game; };
+    if (parts > 1 && std::adjacent_find(replayed.cbegin(), replayed.cend(), notBefore) != replayed.cend()) {
+        std::stable_sort(replayed.begin(), replayed.end(),
+            [](const ReplayedGame &a, const ReplayedGame &b) { return a.game < b.game; });
+        replayed.erase(std::unique(replayed.begin(), replayed.end(),
+                           [](const ReplayedGame &a, const ReplayedGame &b) { return a.game == b.game; }),
+            replayed.end());
+    }
+    QList<int> foundGames;
+    foundGames.reserve(decidedCount + qint64(replayed.size()));
+    for (const PartOutcome &outcome : outcomes)
+        foundGames.append(outcome.decidedGames);
+    for (const ReplayedGame &r : replayed) {
+        foundGames.append(r.game);
+        moves[r.move].addGame(r.game, r.move, search.side, r.result, r.year, r.whiteElo, r.blackElo);
+    }
     GameSet found(database, foundGames);
     found.setDescription(FilterDescription(FilterDescription::Position, fen));
 
-    if (!toLoad.isEmpty() && database) {
-        DatabaseQuery query = database->gameList(
-            ReplayColumns | (anyUnsigned ? HeaderColumns : 0), toLoad, DatabaseQuery::StorageOrder);
-        while (query.next()) {
-            if (m_observer)
-                m_observer(seen);
-            ++seen;
-            if (isCancelled(id)) {
-                logCancel(id, fen, timer);
-                return;
-            }
-            Move move;
-            if (query.gameMoves().find(board, &move) == SimpleGame::NotFound)
-                continue;
-            const int g = query.id();
-            found.append(g);
-            if (g >= 1 && g <= signedGames) {
-                const GameSignature &s = (*signatures)[g];
-                moves[move].addGame(g, move, side, s.result(), s.year(), s.whiteElo(), s.blackElo());
-            } else {
-                moves[move].addGame(
-                    g, move, side, query.result(), query.date().year(), query.whiteElo(), query.blackElo());
-            }
-        }
-    }
-
     const MoveDataList rows = rowsOf(moves, board);
-    statistics.loaded = candidates.size() - statistics.openings - statistics.indexed;
+    statistics.loaded = count - statistics.openings - statistics.indexed;
     statistics.found = found.size();
     statistics.milliseconds = timer.elapsed();
     {
@@ -303,7 +503,7 @@ void OpeningTree::setPosition(int id, const Board &board)
             .arg(id)
             .arg(fen)
             .arg(rows.totalGames())
-            .arg(candidates.size())
+            .arg(count)
             .arg(statistics.milliseconds)
             .arg(statistics.openings)
             .arg(statistics.indexed)

@@ -6,7 +6,9 @@
 // with the position to setPosition() in the tree's thread; a newer number (or a new filter) makes
 // the running search stop before its next game, without results. Most games are decided from the
 // opening number in their stored signature; only those the index cannot tell and whose signature
-// can contain the position are loaded and replayed.
+// can contain the position are loaded and replayed. A large search is split into parts of the
+// games that run in threads of the tree's own pool beside the tree's thread; their outcomes are
+// joined as one pass over the games would have gathered them.
 #pragma once
 
 #include "movedata.h"
@@ -19,6 +21,7 @@
 #include <QMap>
 #include <QMutex>
 #include <QObject>
+#include <QThreadPool>
 
 #include <atomic>
 #include <functional>
@@ -69,9 +72,11 @@ public:
     // The index the searches ask; the shipped one unless a test names another (an empty one
     // behaves as a missing file).
     void setOpeningIndex(const OpeningIndexFile *index);
-    // Test hook: called in the search's thread before each candidate game with the number of
+    // Test hook: called in a thread of the search before each candidate game with the number of
     // games looked at so far.
     void setGameObserver(std::function<void(qint64)> observer) { m_observer = std::move(observer); }
+    // How many threads a large search may use (at least 1); the processor count by default.
+    void setSearchThreads(int threads);
 
 public slots:
     // The search, in the tree's thread; nothing when id is no longer the newest search number.
@@ -93,4 +98,7 @@ private:
     std::atomic<int> m_searchId {0};
     std::atomic<int> m_finishedId {0};
     std::function<void(qint64)> m_observer;
+    int m_threads;
+    // Declared last, so that its threads have ended before the rest goes.
+    QThreadPool m_pool;
 };

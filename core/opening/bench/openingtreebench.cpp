@@ -8,6 +8,11 @@
 //                                             this thread; prints time, rows, games found and the
 //                                             counters; then how long a superseded search takes
 //                                             to stop
+//   opening-tree-bench repeat [--threads T] [--cache FOLDER] DB N FEN ...
+//                                             searches each position N times with the index in
+//                                             the tree's own thread, as the panel does; prints the
+//                                             least wall time and the least CPU time of the tree's
+//                                             thread (steadier figures on a loaded machine)
 //   opening-tree-bench dump [--cache FOLDER] DB
 //                                             prints every row and the found games of the trees
 //                                             of many positions (fixed ones and some reached in
@@ -30,7 +35,10 @@
 #include <QSemaphore>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <memory>
 
 namespace {
 
@@ -139,6 +147,87 @@ int search(QStringList arguments)
     return 0;
 }
 
+qint64 threadCpuNanoseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Opens the database of the arguments (after an optional --cache FOLDER) once its search index
+// is ready; null, with the exit status (2: no database named), when there is none.
+std::unique_ptr<Database> openIndexed(QStringList &arguments, int *status)
+{
+    if (arguments.size() >= 2 && arguments.first() == QLatin1String("--cache")) {
+        Paths::setCacheRoot(arguments.at(1));
+        arguments = arguments.mid(2);
+    }
+    *status = 2;
+    if (arguments.isEmpty())
+        return nullptr;
+    OpeningIndexFile::install();
+    auto database = std::make_unique<Database>(arguments.takeFirst());
+    const IOStatus opened = database->open();
+    if (!opened) {
+        std::fprintf(stderr, "opening-tree-bench: %s\n", qPrintable(opened.errorMessage()));
+        *status = 1;
+        return nullptr;
+    }
+    while (database->isLockedBy(DatabaseProtection::Indexing) || !database->isIndexAvailable())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    *status = 0;
+    return database;
+}
+
+int repeat(QStringList arguments)
+{
+    int threads = 0;
+    if (arguments.size() >= 2 && arguments.first() == QLatin1String("--threads")) {
+        threads = arguments.at(1).toInt();
+        arguments = arguments.mid(2);
+    }
+    int status = 0;
+    const std::unique_ptr<Database> database = openIndexed(arguments, &status);
+    if (!database || arguments.size() < 2)
+        return database ? 2 : status;
+    const int rounds = std::max(1, arguments.takeFirst().toInt());
+    // In a thread of its own, as the tree panel runs it.
+    auto *tree = new OpeningTree(GameSet::allGames(database.get()));
+    if (threads > 0)
+        tree->setSearchThreads(threads);
+    QThread thread;
+    tree->moveToThread(&thread);
+    thread.start();
+    for (const QString &fen : std::as_const(arguments)) {
+        const Board board(fen);
+        qint64 wall = -1;
+        qint64 cpu = -1;
+        for (int i = 0; i < rounds; ++i) {
+            const int id = tree->prepareNewSearch();
+            qint64 cpuSpent = 0;
+            QElapsedTimer timer;
+            timer.start();
+            QMetaObject::invokeMethod(tree, [&] {
+                const qint64 cpuStart = threadCpuNanoseconds();
+                tree->setPosition(id, board);
+                cpuSpent = threadCpuNanoseconds() - cpuStart;
+            }, Qt::BlockingQueuedConnection);
+            const qint64 wallSpent = timer.nsecsElapsed();
+            wall = wall < 0 ? wallSpent : std::min(wall, wallSpent);
+            cpu = cpu < 0 ? cpuSpent : std::min(cpu, cpuSpent);
+        }
+        const OpeningTree::Statistics s = tree->statistics();
+        std::printf("%s: least of %d: %.2f ms wall, %.2f ms thread CPU; %lld rows, %lld games found (%lld openings, "
+                    "%lld indexed, %lld loaded)\n",
+            qPrintable(fen), rounds, double(wall) / 1e6, double(cpu) / 1e6, qlonglong(tree->moves().size()),
+            qlonglong(s.found), qlonglong(s.openings), qlonglong(s.indexed), qlonglong(s.loaded));
+    }
+    thread.quit();
+    thread.wait();
+    delete tree;
+    return 0;
+}
+
 void dumpTree(OpeningTree &tree, const Board &board, const char *what)
 {
     tree.setPosition(tree.prepareNewSearch(), board);
@@ -157,18 +246,11 @@ void dumpTree(OpeningTree &tree, const Board &board, const char *what)
 
 int dump(QStringList arguments)
 {
-    if (arguments.size() >= 2 && arguments.first() == QLatin1String("--cache")) {
-        Paths::setCacheRoot(arguments.at(1));
-        arguments = arguments.mid(2);
-    }
-    if (arguments.size() != 1)
-        return 2;
-    OpeningIndexFile::install();
-    Database database(arguments.first());
-    if (!database.open())
-        return 1;
-    while (database.isLockedBy(DatabaseProtection::Indexing) || !database.isIndexAvailable())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    int status = 0;
+    const std::unique_ptr<Database> opened = openIndexed(arguments, &status);
+    if (!opened || !arguments.isEmpty())
+        return opened ? 2 : status;
+    Database &database = *opened;
     QList<Board> boards;
     for (const char *fen : {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
              "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1",
@@ -236,11 +318,14 @@ int main(int argc, char **argv)
         status = search(arguments);
     else if (verb == QLatin1String("dump"))
         status = dump(arguments);
+    else if (verb == QLatin1String("repeat"))
+        status = repeat(arguments);
     if (status == 2) {
         std::fprintf(stderr,
             "usage: opening-tree-bench games N SEED OUT.pgn\n"
             "       opening-tree-bench search [--cache FOLDER] DB [FEN ...]\n"
-            "       opening-tree-bench dump [--cache FOLDER] DB\n");
+            "       opening-tree-bench dump [--cache FOLDER] DB\n"
+            "       opening-tree-bench repeat [--threads T] [--cache FOLDER] DB N FEN ...\n");
     }
     return status;
 }

@@ -8,6 +8,8 @@
 #include <QSet>
 
 #include <cmath>
+#include <tuple>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -241,4 +243,43 @@ TEST(MoveDataStatistics, RatingsCountOnlyWithinFourHundredPoints)
     EXPECT_EQ(data.lastYear(), 2020);
     EXPECT_EQ(data.averageRating(), 2002);
     EXPECT_EQ(data.ratingPerformance(), Elo::performance(2001.5, 25));
+}
+
+// Games gathered in two runs and added give the row one run gives, wherever the split falls:
+// the figures, the last game and the first legal move.
+TEST(MoveDataStatistics, AddingALaterRunEqualsOneRun)
+{
+    struct Added
+    {
+        int game;
+        Move move;
+        Color side;
+        Result result;
+        int year;
+        int white;
+        int black;
+    };
+    const Move e4(12, 28);
+    const std::vector<Added> games {{3, Move(), Black, Draw, 1990, 2400, 2450}, {5, e4, Black, BlackWins, 2001, 2500, 2000},
+        {8, e4, White, WhiteWins, 1999, 2700, 2200}, {9, e4, Black, WhiteWins, 2015, 2300, 2350},
+        {12, e4, White, ResultUnknown, 2020, 2600, 2600}, {14, e4, Black, Draw, 0, 0, 2100},
+        {20, e4, White, BlackWins, 2003, 2450, 2800}};
+    const auto figures = [](const MoveDataStatistics &statistics) {
+        const MoveData row = statistics.moveData();
+        return std::tuple(row.move(), row.game(), row.games(), row.results(), row.lastYear(), row.averageRating(),
+            row.ratingPerformance());
+    };
+    MoveDataStatistics whole;
+    for (const Added &a : games)
+        whole.addGame(a.game, a.move, a.side, a.result, a.year, a.white, a.black);
+    for (size_t split = 0; split <= games.size(); ++split) {
+        MoveDataStatistics first;
+        MoveDataStatistics later;
+        for (size_t i = 0; i < games.size(); ++i) {
+            const Added &a = games[i];
+            (i < split ? first : later).addGame(a.game, a.move, a.side, a.result, a.year, a.white, a.black);
+        }
+        first.add(later);
+        EXPECT_EQ(figures(first), figures(whole)) << split;
+    }
 }

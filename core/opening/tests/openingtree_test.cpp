@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <tuple>
 
 namespace {
 
@@ -411,6 +412,68 @@ TEST_F(OpeningTreeTest, TheIndexChangesNothingButTheWork)
     // At the start the index decides most games.
     ASSERT_TRUE(indexed.search(Board::p_standardBoard));
     EXPECT_GT(indexed->statistics().openings, 10 * indexed->statistics().loaded);
+}
+
+// A large search runs in parts on several threads: over all games and over a filter that holds
+// every game twice (first in descending, then in ascending order), with the index and without,
+// its rows with every figure and the game they name, the found games in their order and the
+// counters are those of one pass.
+TEST_F(OpeningTreeTest, ASearchInPartsGathersWhatOnePassGathers)
+{
+    const ImportedDatabase database(indexlinegames::generate(OpeningIndex::data(), 20000, 31));
+    ASSERT_EQ(database.get()->size(), 20000);
+    GameSet twice(database.get());
+    for (int g = 20000; g >= 1; --g)
+        twice.append(g);
+    for (int g = 1; g <= 20000; ++g)
+        twice.append(g);
+
+    TreeThread onePass(GameSet::allGames(database.get()));
+    TreeThread inParts(GameSet::allGames(database.get()));
+    onePass->setSearchThreads(1);
+    const auto figures = [](const MoveDataList &moves) {
+        QStringList lines;
+        for (const MoveData &row : moves) {
+            lines << QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+                         .arg(row.moveText())
+                         .arg(row.games())
+                         .arg(row.results())
+                         .arg(row.averageRating())
+                         .arg(row.ratingPerformance())
+                         .arg(row.lastYear())
+                         .arg(row.game());
+        }
+        return lines;
+    };
+    // Without the index most games are replayed, in the parts' own threads.
+    const OpeningIndexFile missing;
+    for (const auto &[filtered, withIndex] : {std::pair(false, true), std::pair(false, false),
+             std::pair(true, true), std::pair(true, false)}) {
+        for (TreeThread *tree : {&onePass, &inParts}) {
+            (*tree)->setFilter(filtered ? twice : GameSet::allGames(database.get()));
+            (*tree)->setSearchScope(filtered ? OpeningTree::FilterGames : OpeningTree::AllGames);
+            (*tree)->setOpeningIndex(withIndex ? &OpeningIndex::data() : &missing);
+        }
+        // Two parts of the filter's 40,000 games: without the index, one holds more games to
+        // replay than a statement names, and the search's own thread replays them.
+        inParts->setSearchThreads(filtered ? 2 : 4);
+        for (const QString &line : {QString(), QStringLiteral("e4"), QStringLiteral("d4 Nf6 c4 e6"),
+                 QStringLiteral("e4 c5 Nf3 d6 d4 cxd4 Nxd4 Nf6 Nc3 a6")}) {
+            const Board board = positionAfter(line);
+            ASSERT_TRUE(onePass.search(board));
+            ASSERT_TRUE(inParts.search(board));
+            const std::string what
+                = (filtered ? "filter, " : "all, ") + std::string(withIndex ? "index, " : "") + line.toStdString();
+            EXPECT_FALSE(onePass->moves().isEmpty()) << what;
+            EXPECT_EQ(figures(inParts->moves()), figures(onePass->moves())) << what;
+            EXPECT_EQ(inParts->games().toList(), onePass->games().toList()) << what;
+            const OpeningTree::Statistics a = inParts->statistics();
+            const OpeningTree::Statistics b = onePass->statistics();
+            EXPECT_EQ(std::tuple(a.openings, a.indexed, a.loaded, a.found),
+                std::tuple(b.openings, b.indexed, b.loaded, b.found))
+                << what;
+        }
+    }
 }
 
 } // namespace
