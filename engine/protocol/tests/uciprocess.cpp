@@ -61,7 +61,9 @@ UciProcess::UciProcess(const std::string &program, const std::vector<std::string
         close(fromChild[1]);
         // Only a ThreadSanitizer build reads this; the engine itself reads no environment.
         const std::string tsan = "suppressions=" + testpaths::sourceDir()
-            + "/engine/protocol/tests/tsan-suppressions.txt halt_on_error=1 exitcode=66";
+            + "/engine/protocol/tests/tsan-suppressions.txt halt_on_error=1 exitcode=66"
+            // A longer history, so that the earlier access of a suppressed race still has its stack.
+            " history_size=7";
         setenv("TSAN_OPTIONS", tsan.c_str(), 1);
         PrepareEngineChildEnvironment(work_);
         // Started by its bare name, as from a search path: the engine then stays in the private work
