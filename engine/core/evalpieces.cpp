@@ -218,7 +218,8 @@ int EvaluatePieces(SearchPosition &pos, int c, const PawnEntry &entry)
                 v += kSeventhRank[(enemyPawns & rank) ? 1 : 0][r];
         }
         const int rookMobility = PopCount((pos.slotAttacks[c][slot] | pos.slotXrays[c][slot]) & safe);
-        const int rights = c == kWhite ? (kWhiteKingSide | kWhiteQueenSide) : (kBlackKingSide | kBlackQueenSide);
+        const int rights
+            = c == kWhite ? (kWhiteKingSide | kWhiteQueenSide) : (kBlackKingSide | kBlackQueenSide);
         if (rookMobility < 3 && (pos.castling & rights) == 0
             && (rel == A1 || rel == B1 || rel == G1 || rel == H1 || rel == A2 || rel == H2)) {
             if (Distance(ownKing, q) <= 2 && (pos.slotAttacks[c][slot] & SquareBit(ownKing)))
