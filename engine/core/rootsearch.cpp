@@ -610,11 +610,12 @@ void SearchSharedRootMoves(SearchPosition &pos, void *context)
     }
 }
 
-// Shares the moves from index from on that this pass has not searched yet, against the best score so
-// far; false when there was nothing to share or no helper. Takes the results over: a move that failed
-// low gets its score as a single thread would give it; one that beat the best is marked for the main
-// thread to search again.
-bool ShareRootMoves(SearchPosition &root, int from, int d, int best)
+// Shares the moves from index from on that this pass has not searched yet, with the null window at
+// bound: the best score so far, or alpha while the moves before failed low (againstBest false); false
+// when there was nothing to share or no helper. Takes the results over: a move that failed low gets
+// its score as a single thread would give it (below alpha it counts among the failed-low moves); one
+// that beat the bound is marked for the main thread to search again.
+bool ShareRootMoves(SearchPosition &root, int from, int d, int bound, bool againstBest, int &failedLowScore)
 {
     RootShare &s = g_share;
     s.count = 0;
@@ -626,7 +627,7 @@ bool ShareRootMoves(SearchPosition &root, int from, int d, int best)
     if (s.count < 2)
         return false;
     s.d = d;
-    s.bound = best;
+    s.bound = bound;
     s.next = 0;
     s.beaten = false;
     if (!ShareWork(root, 1, d, SearchSharedRootMoves, &s))
@@ -637,15 +638,21 @@ bool ShareRootMoves(SearchPosition &root, int from, int d, int best)
         rm.nodes = item.nodes;
         if (!item.done)
             continue;
-        const int score = WithFortressScore(rm, item.value, WithTablebaseScore(rm, item.value), d);
-        // A table score may lift a failed-low move above the best: it takes the lead the usual way.
-        if (item.value > best || score > best) {
+        const int v = item.value;
+        const int score = WithFortressScore(rm, v, WithTablebaseScore(rm, v), d);
+        // A table score may lift a move that failed low above the best: it takes the lead the usual way.
+        if (v > bound || (againstBest && score > bound)) {
             rm.flags |= kSharedBeat;
             continue;
         }
         rm.score = score;
-        rm.previousScore = item.value;
+        rm.previousScore = v;
         rm.flags |= kSharedFailLow;
+        if (!againstBest) {
+            rm.reportState = 2;
+            if (v > failedLowScore)
+                failedLowScore = v;
+        }
     }
     return true;
 }
@@ -912,7 +919,10 @@ void Iterate(SearchPosition &root)
                 }
                 if (rm.flags & kSharedFailLow)
                     continue;
-                if (haveBest && shareRoot && !(rm.flags & kSharedBeat) && ShareRootMoves(root, i, d, best)) {
+                // Once the first move has a result, the rest are shared: against the best, or against
+                // alpha while every move so far failed low.
+                if (shareRoot && (haveBest || (failedLow && alpha > -8192)) && !(rm.flags & kSharedBeat)
+                    && ShareRootMoves(root, i, d, haveBest ? best : alpha, haveBest, failedLowScore)) {
                     if (Search.stopReason)
                         break;
                     if (rm.flags & kSharedFailLow)
