@@ -554,17 +554,18 @@ int SearchRootMove(SearchPosition &root, RootMove &rm, int d, int alpha, int bet
 constexpr uint32_t kSharedFailLow = 0x100000;
 constexpr uint32_t kSharedBeat = 0x200000;
 
-// With several threads the root's later moves are shared once the pass has a best move: every thread
-// takes the next move, searches it with the null window above the best and leaves its score. A move
-// that beats the best ends the hand-out; the main thread then searches it again as a single thread
-// does, with the window and the bookkeeping of the root, and shares the moves after it anew.
+// With several threads the root's later moves are shared once the pass has a result for its first
+// move: every thread takes the next move, searches it with the null window at the bound (the best
+// score so far, or alpha while every move failed low) and leaves its score. The main thread then
+// searches the moves that beat the bound again, in the order of the list, as a single thread does:
+// with the window and the bookkeeping of the root. The hand-out goes on meanwhile: a move that fails
+// low against the old bound fails low against a new best too.
 struct RootShare
 {
     pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
     int d, bound;
     int count;
-    int next; // under the lock, as beaten and the results
-    bool beaten;
+    int next; // under the lock, as the results
     struct Item
     {
         int index; // in the root list
@@ -584,7 +585,7 @@ void SearchSharedRootMoves(SearchPosition &pos, void *context)
     const bool main = &t == MainThread;
     while (!t.stopFlag.load(std::memory_order_relaxed)) {
         pthread_mutex_lock(&s.lock);
-        const int k = s.beaten || s.next >= s.count ? -1 : s.next++;
+        const int k = s.next < s.count ? s.next++ : -1;
         pthread_mutex_unlock(&s.lock);
         if (k < 0)
             break;
@@ -604,8 +605,6 @@ void SearchSharedRootMoves(SearchPosition &pos, void *context)
         item.value = v;
         item.nodes = nodes;
         item.done = true;
-        if (v > s.bound)
-            s.beaten = true;
         pthread_mutex_unlock(&s.lock);
     }
 }
@@ -629,7 +628,6 @@ bool ShareRootMoves(SearchPosition &root, int from, int d, int bound, bool again
     s.d = d;
     s.bound = bound;
     s.next = 0;
-    s.beaten = false;
     if (!ShareWork(root, 1, d, SearchSharedRootMoves, &s))
         return false;
     for (int k = 0; k < s.count; ++k) {

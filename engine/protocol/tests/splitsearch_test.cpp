@@ -100,6 +100,53 @@ std::set<std::string> LegalMoves(const char *fen)
     return legal;
 }
 
+// Plays the moves from the position with the engine core of this process; the number of moves that
+// were legal in turn (all of them for a sound line).
+size_t LegalPrefix(const char *fen, const std::vector<std::string> &moves)
+{
+    engine::ResetEngineState();
+    std::string text = fen;
+    EXPECT_EQ(engine::ParseFen(text.data()), 1) << fen;
+    engine::SearchPosition &pos = engine::RootPosition();
+    size_t played = 0;
+    for (; played < moves.size(); ++played) {
+        engine::ScoredMove list[engine::kMovesPerPly];
+        engine::ScoredMove *end = engine::GeneratePseudoLegalMoves(pos, list);
+        bool found = false;
+        for (const engine::ScoredMove *m = list; m < end && !found; ++m) {
+            char name[8];
+            engine::MoveToText(m->move, name);
+            std::string lower = name;
+            std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+            if (lower != moves[played])
+                continue;
+            found = engine::MakeMove(pos, m->move) != 0;
+            if (!found)
+                engine::UnmakeMove(pos);
+        }
+        if (!found)
+            break;
+    }
+    engine::ResetEngineState();
+    return played;
+}
+
+// The moves of the pv of an info line, in lower case.
+std::vector<std::string> PvMoves(const std::string &line)
+{
+    std::vector<std::string> moves;
+    const size_t pv = line.find(" pv ");
+    if (pv == std::string::npos)
+        return moves;
+    std::istringstream words(line.substr(pv + 4));
+    std::string move;
+    while (words >> move) {
+        std::transform(move.begin(), move.end(), move.begin(), [](unsigned char c) { return std::tolower(c); });
+        moves.push_back(move);
+    }
+    return moves;
+}
+
 std::string Lower(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -210,9 +257,9 @@ TEST(SplitSearch, EveryThreadCountPlaysALegalMove)
     EXPECT_EQ(engine.quit(), 0);
 }
 
-// Four threads share the root's later moves: at every depth the answer is a legal move, and the last
-// line reported is the line of that move (a shared move that beats the best must take the lead with
-// its own line, not leave a stale one). A short clock stops searches in the middle of an iteration.
+// Four threads share the root's later moves: the answer is a legal move, and the last line reported
+// is the line of that move and can be played (a shared move that beats the best takes the lead with
+// the line its own search found). A short clock stops searches in the middle of an iteration.
 TEST(SplitSearch, FourThreadsAnswerALegalMoveThatLeadsTheLastLine)
 {
     Engine engine(4);
@@ -229,9 +276,14 @@ TEST(SplitSearch, FourThreadsAnswerALegalMoveThatLeadsTheLastLine)
             std::string lastPv;
             for (const std::string &line : lines)
                 if (!FirstPvMove(line).empty() && line.find("bound") == std::string::npos)
-                    lastPv = Lower(FirstPvMove(line));
-            if (std::string(go) == "go depth 9")
-                EXPECT_EQ(lastPv, best);
+                    lastPv = line;
+            if (std::string(go) == "go depth 9") {
+                const std::vector<std::string> pv = PvMoves(lastPv);
+                ASSERT_FALSE(pv.empty());
+                EXPECT_EQ(pv.front(), best);
+                // The whole line is played from the position: a line taken from the wrong search is not.
+                EXPECT_EQ(LegalPrefix(fen, pv), pv.size()) << lastPv;
+            }
         }
     }
     EXPECT_EQ(engine.quit(), 0);
