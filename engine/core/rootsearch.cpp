@@ -545,8 +545,8 @@ int SearchMoveAtRoot(SearchPosition &pos, ThreadBlock &t, MoveCode move, bool se
 // Searches one root move at depth d - 1 with the window; returns its score (meaningless when stopped).
 int SearchRootMove(SearchPosition &root, RootMove &rm, int d, int alpha, int beta, bool nullWindow)
 {
-    return SearchMoveAtRoot(
-        root, *MainThread, rm.line[0] & 0x7fff, (rm.flags & 0x20) != 0, rm.nodes, d, alpha, beta, nullWindow, false);
+    return SearchMoveAtRoot(root, *MainThread, rm.line[0] & 0x7fff, (rm.flags & 0x20) != 0, rm.nodes, d,
+        alpha, beta, nullWindow, false);
 }
 
 // Root moves of a pass searched by the shared root: failed low against the best (taken over), or
@@ -901,7 +901,7 @@ void Iterate(SearchPosition &root)
             pass = false;
             bool failedLow = false; // moves failed low in this pass before a best was found
             int failedLowScore = -8192; // the highest of their scores (upper bounds)
-            for (int i = 0; i < Root.count; ++i)
+            for (int i = 0; shareRoot && i < Root.count; ++i)
                 Root.moves[i].flags &= ~(kSharedFailLow | kSharedBeat);
             for (int i = 0; i < Root.count && Search.stopReason == 0; ++i) {
                 RootMove &rm = Root.moves[i];
@@ -915,7 +915,7 @@ void Iterate(SearchPosition &root)
                     }
                     continue;
                 }
-                if (rm.flags & kSharedFailLow)
+                if (shareRoot && (rm.flags & kSharedFailLow))
                     continue;
                 // Once the first move has a result, the rest are shared: against the best, or against
                 // alpha while every move so far failed low.

@@ -91,7 +91,8 @@ std::set<std::string> LegalMoves(const char *fen)
         if (engine::MakeMove(pos, m->move)) {
             char move[8];
             std::string name = engine::MoveToText(m->move, move);
-            std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+            std::transform(
+                name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
             legal.insert(name);
         }
         engine::UnmakeMove(pos);
@@ -117,7 +118,8 @@ size_t LegalPrefix(const char *fen, const std::vector<std::string> &moves)
             char name[8];
             engine::MoveToText(m->move, name);
             std::string lower = name;
-            std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+            std::transform(
+                lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
             if (lower != moves[played])
                 continue;
             found = engine::MakeMove(pos, m->move) != 0;
@@ -141,7 +143,8 @@ std::vector<std::string> PvMoves(const std::string &line)
     std::istringstream words(line.substr(pv + 4));
     std::string move;
     while (words >> move) {
-        std::transform(move.begin(), move.end(), move.begin(), [](unsigned char c) { return std::tolower(c); });
+        std::transform(
+            move.begin(), move.end(), move.begin(), [](unsigned char c) { return std::tolower(c); });
         moves.push_back(move);
     }
     return moves;
@@ -299,7 +302,8 @@ TEST(SplitSearch, FourThreadsReportThreeLinesInOrder)
     for (const char *fen : {kVariedPositions[1], kVariedPositions[3], kVariedPositions[6]}) {
         SCOPED_TRACE(fen);
         const std::set<std::string> legal = LegalMoves(fen);
-        const std::vector<std::string> lines = engine.search(std::string("position fen ") + fen, "go depth 9");
+        const std::vector<std::string> lines
+            = engine.search(std::string("position fen ") + fen, "go depth 9");
         ASSERT_FALSE(lines.empty());
         std::map<int, std::string> last; // the last line of each number at depth 9
         for (const std::string &line : lines)
