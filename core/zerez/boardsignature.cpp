@@ -22,13 +22,31 @@ constexpr quint64 NotFileH = ~(FileABits << 7);
 constexpr quint64 OutsideTable = 0x4000000ull;
 constexpr quint64 NoPawns = 0x8000000000ull;
 
-// Both sides' pawn attributes and file windows, ORed into the structure. Set-wise over all
-// pawns at once, as the search index computes this for most moves of every game, and for
-// both sides at once: Black's lane holds the board turned over (ranks reversed, files kept),
-// so that both sides' pawns move up the board and one set of operations serves the two.
-void addPawnStructure(PawnStructure &ps, quint64 white, quint64 black)
+using Lanes = quint64 __attribute__((vector_size(16)));
+
+// Both sides' pawn attributes but isolation as square sets (those of the pawns that have
+// each), in the order of PawnStructure's masks, and the files the pawns occupy, in each
+// lane's low byte. Set-wise over all pawns at once, as the search index computes this for
+// most moves of every game, and for both sides at once: Black's lane holds the board turned
+// over (ranks reversed, files kept), so that both sides' pawns move up the board and one set
+// of operations serves the two.
+struct PawnLanes
 {
-    using Lanes = quint64 __attribute__((vector_size(16)));
+    Lanes squares[7];
+    Lanes files;
+};
+
+// The files (bit f for file f) that hold a square of the set, in each lane's low byte.
+inline Lanes filesOf(Lanes b)
+{
+    b |= b >> 32;
+    b |= b >> 16;
+    b |= b >> 8;
+    return b & 0xFF;
+}
+
+inline PawnLanes pawnLanes(quint64 white, quint64 black)
+{
     const Lanes own = {white, __builtin_bswap64(black)};
     const Lanes enemy = {black, __builtin_bswap64(white)};
     auto southFill = [](Lanes b) {
@@ -37,42 +55,52 @@ void addPawnStructure(PawnStructure &ps, quint64 white, quint64 black)
         b |= b >> 32;
         return b;
     };
-    // The files (bit f for file f) that hold a square of the set, in each lane's low byte.
-    auto filesOf = [](Lanes b) {
-        b |= b >> 32;
-        b |= b >> 16;
-        b |= b >> 8;
-        return b & 0xFF;
-    };
     auto sideways = [](Lanes b) { return ((b << 1) & NotFileA) | ((b >> 1) & NotFileH); };
     // Squares with a pawn of the set strictly ahead on their file.
     const Lanes enemyAhead = southFill(enemy >> 8);
     const Lanes ownAttacks = ((own << 7) & NotFileH) | ((own << 9) & NotFileA);
     const Lanes enemyAttacks = ((enemy >> 9) & NotFileH) | ((enemy >> 7) & NotFileA);
-    const Lanes files = filesOf(own);
-    const Lanes isolated = files & ~((files << 1) | (files >> 1)) & 0xFF;
-    // Each lane's attribute bytes, in the order of PawnStructure's masks.
-    const Lanes masks[8] = {
-        filesOf(own & southFill(own >> 8)), // doubled
-        filesOf(own & ~(enemyAhead | sideways(southFill(enemy >> 16)))), // passed
-        filesOf(own & ownAttacks), // protected
-        filesOf(own & sideways(own) & ~quint64(0xFFFF)), // duo
-        filesOf(own & enemyAttacks), // attacked
-        filesOf(own & ~enemyAhead), // unopposed
-        isolated,
-        filesOf(own & (enemy >> 8)), // blocked
-    };
-    for (int i = 0; i < 8; ++i) {
+    return {{
+                own & southFill(own >> 8), // doubled
+                own & ~(enemyAhead | sideways(southFill(enemy >> 16))), // passed
+                own & ownAttacks, // protected
+                own & sideways(own) & ~quint64(0xFFFF), // duo
+                own & enemyAttacks, // attacked
+                own & ~enemyAhead, // unopposed
+                own & (enemy >> 8), // blocked
+            },
+        filesOf(own)};
+}
+
+// ORs the isolated files and the window patterns of one side's file set into the structure.
+void addFilePatterns(PawnStructure &ps, int color, int f)
+{
+    const int isolated = f & ~((f << 1) | (f >> 1)) & 0xFF;
+    ps.setAttributeByte(2 * 6 + color, quint8(ps.attributeByte(2 * 6 + color) | isolated));
+    ps.addPattern(PawnStructure::WhiteAToD + color, f & 0xF);
+    ps.addPattern(PawnStructure::WhiteEToH + color, f >> 4);
+    ps.addPattern(PawnStructure::WhiteCToF + color, (f >> 2) & 0xF);
+    ps.addPattern(PawnStructure::WhiteWings + color, (f & 3) | ((f >> 6) << 2));
+}
+
+// ORs the attributes of square sets into the structure: mask i of each lane into byte 2 i.
+void addAttributeSquares(PawnStructure &ps, const Lanes (&squares)[7])
+{
+    for (int i = 0; i < 7; ++i) {
+        const Lanes files = filesOf(squares[i]);
+        const int byte = 2 * (i < 6 ? i : 7);
         for (int color = 0; color < 2; ++color)
-            ps.setAttributeByte(2 * i + color, quint8(ps.attributeByte(2 * i + color) | masks[i][color]));
+            ps.setAttributeByte(byte + color, quint8(ps.attributeByte(byte + color) | files[color]));
     }
-    for (int color = 0; color < 2; ++color) {
-        const int f = int(files[color]);
-        ps.addPattern(PawnStructure::WhiteAToD + color, f & 0xF);
-        ps.addPattern(PawnStructure::WhiteEToH + color, f >> 4);
-        ps.addPattern(PawnStructure::WhiteCToF + color, (f >> 2) & 0xF);
-        ps.addPattern(PawnStructure::WhiteWings + color, (f & 3) | ((f >> 6) << 2));
-    }
+}
+
+// Both sides' pawn attributes and file windows, ORed into the structure.
+void addPawnStructure(PawnStructure &ps, quint64 white, quint64 black)
+{
+    const PawnLanes lanes = pawnLanes(white, black);
+    addAttributeSquares(ps, lanes.squares);
+    for (int color = 0; color < 2; ++color)
+        addFilePatterns(ps, color, int(lanes.files[color]));
 }
 
 // The pawn words' square bits: a pawn on ranks 3-6 (own side's view) marks its
@@ -290,7 +318,35 @@ void Board::updateSignatures(GameSignature &sig, Move move, bool sample) const
     foldSignature(*this, sig, move, sample, pawnMoved || move.isTactical());
 }
 
-void foldSignature(const Board &board, GameSignature &sig, Move move, bool sample, bool pawnsChanged)
+void PawnTrace::add(quint64 white, quint64 black)
+{
+    const PawnLanes lanes = pawnLanes(white, black);
+    for (int i = 0; i < 7; ++i) {
+        m_squares[i][0] |= lanes.squares[i][0];
+        m_squares[i][1] |= lanes.squares[i][1];
+    }
+    for (int color = 0; color < 2; ++color) {
+        const unsigned f = unsigned(lanes.files[color]);
+        m_files[color][f >> 6] |= quint64(1) << (f & 63);
+    }
+}
+
+void PawnTrace::foldInto(PawnStructure &ps) const
+{
+    Lanes squares[7];
+    for (int i = 0; i < 7; ++i)
+        squares[i] = Lanes {m_squares[i][0], m_squares[i][1]};
+    addAttributeSquares(ps, squares);
+    for (int color = 0; color < 2; ++color) {
+        for (int word = 0; word < 4; ++word) {
+            for (quint64 set = m_files[color][word]; set; set &= set - 1)
+                addFilePatterns(ps, color, 64 * word + std::countr_zero(set));
+        }
+    }
+}
+
+void foldSignature(
+    const Board &board, GameSignature &sig, Move move, bool sample, bool pawnsChanged, PawnTrace *trace)
 {
     const int to = move.to();
     const bool capture = move.isCapture() && !move.isNullMove();
@@ -300,9 +356,13 @@ void foldSignature(const Board &board, GameSignature &sig, Move move, bool sampl
     const bool castle = move.isCastle();
     const quint64 touched = Board::g_bbSqMask[move.from()] | Board::g_bbSqMask[to];
     if (pawnsChanged) {
-        PawnStructure ps = sig.pawnStructure();
-        board.updatePawnStructure(ps);
-        sig.setPawnStructure(ps);
+        if (trace) {
+            trace->add(pawnsOf(board, White), pawnsOf(board, Black));
+        } else {
+            PawnStructure ps = sig.pawnStructure();
+            board.updatePawnStructure(ps);
+            sig.setPawnStructure(ps);
+        }
         sig.setWhitePawns(sig.whitePawns() | pawnSquareBits(White, pawnsOf(board, White)));
         sig.setBlackPawns(sig.blackPawns() | pawnSquareBits(Black, pawnsOf(board, Black)));
     }
