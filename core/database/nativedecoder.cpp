@@ -58,8 +58,9 @@ void reportCutShort(const Reader &reader, char section)
         warn(QStringLiteral("annotation type %1 is cut short").arg(QLatin1Char(section)));
 }
 
-// Marks in `branches` (one flag per main-line node 0 to `plies`) the nodes the leading "V"
-// section of a raw annotation record branches from; returns the number of moves it holds.
+// Marks in `branches` the nodes the leading "V" section of a raw annotation record branches
+// from (one flag per node, at least the main line's nodes 0 to `plies`); returns the number
+// of moves it holds.
 qsizetype markBranches(const QByteArray &raw, qsizetype plies, std::vector<quint8> &branches)
 {
     branches.assign(std::size_t(plies + 1), 0);
@@ -70,8 +71,11 @@ qsizetype markBranches(const QByteArray &raw, qsizetype plies, std::vector<quint
         const quint16 branch = quint16(reader.int16());
         if (branch == quint16(NativeRecord::EndOfSection))
             break;
-        if (branch <= plies)
+        if (branch < Game::MaxNodes) {
+            if (branch >= branches.size())
+                branches.resize(std::size_t(branch) + 1, 0);
             branches[branch] = 1;
+        }
         while (!reader.atEnd() && reader.int32() != 0)
             ++moves;
     }
@@ -88,6 +92,8 @@ struct NativeBranchBoards
     std::vector<Board> boards;
     // The main line's last node: the main line is nodes 0 to `end`.
     quint16 end = 0;
+    // The nodes the variations branch from, flagged (what the record names, read ahead).
+    const std::vector<quint8> *branches = nullptr;
 
     void clear()
     {
@@ -134,6 +140,7 @@ void NativeDecoder::decodeGame(
     thread_local NativeBranchBoards kept;
     thread_local std::vector<quint8> branches;
     kept.clear();
+    kept.branches = &branches;
     const qsizetype variationMoves = keep ? markBranches(raw, plies, branches) : 0;
     if (keep && branches[0])
         kept.add(0, board);
@@ -268,7 +275,8 @@ namespace {
 // 1 to n as the decoder lays them out) are the positions the decoder kept while it played
 // the main line, or, without them, are reached by walking the main line forward once
 // (branching nodes come in rising order); a branch inside a variation takes the position
-// kept for each variation node appended here; any other node is replayed from the start.
+// kept for the variation node appended here (each one, or with the decoder's flags only
+// those a variation branches from); any other node is replayed from the start.
 class BranchPositions
 {
 public:
@@ -278,6 +286,7 @@ public:
         , m_start(start)
         , m_cursor(start)
         , m_mainline(mainline)
+        , m_branches(mainline ? mainline->branches : nullptr)
         , m_firstAppended(quint16(nodes.size()))
     {
         if (mainline) {
@@ -291,7 +300,7 @@ public:
         m_mainlineEnd = nodes.at(node).next == Game::NoNode ? node : 0;
     }
 
-    Board at(quint16 node)
+    const Board &at(quint16 node)
     {
         if (m_mainline && node <= m_mainlineEnd) {
             if (const Board *kept = m_mainline->find(node))
@@ -302,16 +311,30 @@ public:
                 m_cursor.doMove(m_nodes.at(m_cursorNode + 1).move);
             return m_cursor;
         }
-        const qsizetype appended = qsizetype(node) - m_firstAppended;
-        if (appended >= 0 && appended < qsizetype(m_appended.size()))
-            return m_appended[std::size_t(appended)];
-        return replayed(node);
+        if (node >= m_firstAppended) {
+            if (!m_branches) {
+                const std::size_t appended = std::size_t(node - m_firstAppended);
+                if (appended < m_kept.size())
+                    return m_kept[appended];
+            } else {
+                const auto it = std::lower_bound(m_keptNodes.cbegin(), m_keptNodes.cend(), node);
+                if (it != m_keptNodes.cend() && *it == node)
+                    return m_kept[std::size_t(it - m_keptNodes.cbegin())];
+            }
+        }
+        m_replayed = replayed(node);
+        return m_replayed;
     }
     // The position after the move of a node just appended.
     void keep(quint16 node, const Board &board)
     {
-        if (qsizetype(node) - m_firstAppended == qsizetype(m_appended.size()))
-            m_appended.push_back(board);
+        if (!m_branches) {
+            if (std::size_t(node - m_firstAppended) == m_kept.size())
+                m_kept.push_back(board);
+        } else if (node < m_branches->size() && (*m_branches)[node]) {
+            m_keptNodes.push_back(node);
+            m_kept.push_back(board);
+        }
     }
 
 private:
@@ -329,19 +352,31 @@ private:
     const QList<Game::MoveNode> &m_nodes;
     const Board m_start;
     Board m_cursor;
-    // The positions the decoder kept on the main line, if any.
+    Board m_replayed;
+    // The positions the decoder kept on the main line, if any, and the nodes it flagged.
     const NativeBranchBoards *m_mainline;
+    const std::vector<quint8> *m_branches;
     quint16 m_cursorNode = 0;
     quint16 m_mainlineEnd = 0;
     const qsizetype m_firstAppended;
-    // One buffer per thread, kept from game to game: its room is made once.
-    std::vector<Board> &m_appended = appendedBuffer();
-
-    static std::vector<Board> &appendedBuffer()
+    // One set of buffers per thread, kept from game to game: their room is made once. The
+    // positions kept after appended nodes: every one in turn, or with flags, those flagged
+    // (their nodes rising in m_keptNodes).
+    struct Kept
     {
-        thread_local std::vector<Board> buffer;
-        buffer.clear();
-        return buffer;
+        std::vector<Board> boards;
+        std::vector<quint16> nodes;
+    };
+    Kept &m_buffers = keptBuffers();
+    std::vector<Board> &m_kept = m_buffers.boards;
+    std::vector<quint16> &m_keptNodes = m_buffers.nodes;
+
+    static Kept &keptBuffers()
+    {
+        thread_local Kept buffers;
+        buffers.boards.clear();
+        buffers.nodes.clear();
+        return buffers;
     }
 };
 
@@ -465,16 +500,57 @@ void decodeTexts(Game &game, NodeTexts &texts, Reader &reader, char section)
 
 } // namespace
 
+namespace {
+
+// A variation read: the node it branches from and its first node.
+struct Branch
+{
+    quint16 node;
+    quint16 first;
+};
+
+// Adds the variations read, in the order read, to the game's lists of variations. Into an
+// empty map (the decoder's case) each node's list is made whole and inserted once.
+void addVariations(QMap<quint16, QList<quint16>> &variations, std::vector<Branch> &read)
+{
+    if (!variations.isEmpty()) {
+        for (const Branch &branch : read)
+            variations[branch.node].append(branch.first);
+        return;
+    }
+    auto before = [](const Branch &a, const Branch &b) { return a.node < b.node; };
+    if (!std::is_sorted(read.cbegin(), read.cend(), before))
+        std::stable_sort(read.begin(), read.end(), before);
+    QList<quint16> firsts;
+    for (std::size_t i = 0; i < read.size();) {
+        const quint16 node = read[i].node;
+        std::size_t end = i;
+        while (end < read.size() && read[end].node == node)
+            ++end;
+        firsts.clear();
+        firsts.reserve(qsizetype(end - i));
+        for (; i < end; ++i)
+            firsts.append(read[i].first);
+        variations.insert(variations.cend(), node, firsts);
+        firsts = QList<quint16>();
+    }
+}
+
+} // namespace
+
 void NativeDecoder::readVariations(Game &game, Reader &reader, const NativeBranchBoards *mainline)
 {
     DroppedEntries dropped(NativeRecord::Variations);
     QList<Game::MoveNode> &nodes = game.m_moves;
     BranchPositions positions(nodes, game.startingPosition(), mainline);
     QVarLengthArray<quint32, 64> moves;
-    while (!reader.atEnd()) {
+    thread_local std::vector<Branch> read;
+    read.clear();
+    bool full = false;
+    while (!full && !reader.atEnd()) {
         const quint16 branch = quint16(reader.int16());
         if (branch == quint16(NativeRecord::EndOfSection))
-            return;
+            break;
         moves.clear();
         while (!reader.atEnd()) {
             const quint32 value = quint32(reader.int32());
@@ -493,7 +569,8 @@ void NativeDecoder::readVariations(Game &game, Reader &reader, const NativeBranc
         for (const quint32 value : moves) {
             if (nodes.size() >= Game::MaxNodes) {
                 warn(QStringLiteral("variations end at the limit of %1 nodes").arg(Game::MaxNodes));
-                return;
+                full = true;
+                break;
             }
             const Move move = board.playStored(Move(value));
             if (move.moveIsZero()) {
@@ -504,14 +581,16 @@ void NativeDecoder::readVariations(Game &game, Reader &reader, const NativeBranc
             const quint16 node = quint16(nodes.size());
             nodes.emplaceBack(move, previous);
             if (previous == branch)
-                game.m_variations[branch].append(node);
+                read.push_back({branch, node});
             else
                 nodes[previous].next = node;
             positions.keep(node, board);
             previous = node;
         }
-        game.setModified(true);
+        if (!full)
+            game.setModified(true);
     }
+    addVariations(game.m_variations, read);
 }
 
 void NativeDecoder::decodeVariations(Game &game, Reader &reader)
