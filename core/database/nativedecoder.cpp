@@ -608,6 +608,38 @@ void NativeDecoder::decodeComments(Game &game, Reader &reader)
     decodeTexts(game, game.m_comments, reader, NativeRecord::Comments);
 }
 
+namespace {
+
+// A NAG as read.
+struct ReadNag
+{
+    quint16 node;
+    Nag nag;
+};
+
+// Gives a game without NAGs those read, with the outcome of adding them one by one: per node
+// in the order read. NAGs come in the order of the tree, as comments do: the main line's
+// nodes rise, interrupted by its variations' nodes. Put in node order (stably; a game's
+// few entries, nearly in order, by insertion), each is appended to the game's NAGs or joins
+// the node's set just appended, and no entry is inserted before others.
+void addNags(NodeMap<NagSet> &nags, std::vector<ReadNag> &read)
+{
+    auto before = [](const ReadNag &a, const ReadNag &b) { return a.node < b.node; };
+    if (read.size() > 64)
+        std::stable_sort(read.begin(), read.end(), before);
+    for (std::size_t i = 1; i < read.size(); ++i) {
+        const ReadNag entry = read[i];
+        std::size_t j = i;
+        for (; j > 0 && read[j - 1].node > entry.node; --j)
+            read[j] = read[j - 1];
+        read[j] = entry;
+    }
+    for (const ReadNag &entry : read)
+        nags[entry.node].addNag(entry.nag);
+}
+
+} // namespace
+
 void NativeDecoder::decodeNags(Game &game, Reader &reader)
 {
     DroppedEntries dropped(NativeRecord::Nags);
@@ -619,17 +651,28 @@ void NativeDecoder::decodeNags(Game &game, Reader &reader)
         ++entries;
     }
     game.m_nags.reserve(game.m_nags.size() + entries);
+    // Into a game without NAGs they are gathered and put in node order once; otherwise
+    // added one by one.
+    const bool gather = game.m_nags.isEmpty();
+    thread_local std::vector<ReadNag> read;
+    read.clear();
     while (!reader.atEnd()) {
         const quint16 node = quint16(reader.int16());
         if (node == quint16(NativeRecord::EndOfSection))
-            return;
+            break;
         const Nag nag = Nag(reader.uint8());
         if (reader.isCutShort())
-            return;
-        if (isNode(game, node))
-            game.addNag(node, nag);
-        else
+            break;
+        if (!isNode(game, node))
             dropped.add();
+        else if (gather)
+            read.push_back({node, nag});
+        else
+            game.addNag(node, nag);
+    }
+    if (!read.empty()) {
+        addNags(game.m_nags, read);
+        game.m_modified = true;
     }
 }
 
