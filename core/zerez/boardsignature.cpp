@@ -169,86 +169,61 @@ int placementClass(const Board &b, Color c)
     return psig_piecePatternIndex[c == White ? 0 : 1][key];
 }
 
-// Four squares' bits of a set, as a 4-bit pattern in the given order.
-int pick(quint64 set, int s0, int s1, int s2, int s3)
+// The origin gaps: eight lanes, two per rank of ranks 1, 2, 7 and 8, each reading four
+// squares of its rank. A piece bit means the piece has left its square, a pawn bit that the
+// pawn still stands there. Of a back rank's byte (files a to h in bits 0 to 7), the lane of
+// the knights and bishops reads files g, f, c and b (bits 0 to 3 of its pattern), the lane
+// of the rooks, king and queen files h, e, d and a.
+int minorGaps(unsigned home)
 {
-    return int((set >> s0) & 1) | int((set >> s1) & 1) << 1 | int((set >> s2) & 1) << 2
-        | int((set >> s3) & 1) << 3;
+    return ~(((home >> 6) & 1) | ((home >> 4) & 2) | (home & 4) | ((home << 2) & 8)) & 0xF;
 }
 
-constexpr quint64 sq(int square)
+int majorGaps(unsigned home)
 {
-    return quint64(1) << square;
+    return ~(((home >> 7) & 1) | ((home >> 3) & 2) | ((home >> 1) & 4) | ((home << 3) & 8)) & 0xF;
 }
 
-// The pattern of one lane of the origin gaps: a piece bit means the piece has left its
-// square, a pawn bit that the pawn still stands there.
-int originLane(const Board &b, int lane)
+constexpr quint64 Rank1 = 0xFFull;
+constexpr quint64 Rank8 = 0xFFull << 56;
+
+// The lanes of a back rank: 0 and 2 (White) or 1 and 3 (Black).
+template<Color c>
+void addBackRankGaps(PieceOriginGaps &gaps, const Board &b)
 {
-    switch (lane) {
-    case 0:
-        return ~pick(((b.bbKnights & (sq(6) | sq(1))) | (b.bbBishops & (sq(5) | sq(2)))) & b.bbWhite, 6, 5, 2,
-                   1)
-            & 0xF;
-    case 1:
-        return ~pick(((b.bbKnights & (sq(62) | sq(57))) | (b.bbBishops & (sq(61) | sq(58)))) & b.bbBlack, 62,
-                   61, 58, 57)
-            & 0xF;
-    case 2:
-        return ~pick(((b.bbRooks & (sq(7) | sq(0))) | (b.bbKings & sq(4)) | (b.bbQueens & sq(3))) & b.bbWhite,
-                   7, 4, 3, 0)
-            & 0xF;
-    case 3:
-        return ~pick(((b.bbRooks & (sq(63) | sq(56))) | (b.bbKings & sq(60)) | (b.bbQueens & sq(59)))
-                       & b.bbBlack,
-                   63, 60, 59, 56)
-            & 0xF;
-    case 4:
-        return pick(b.bbPawns & b.bbWhite, 10, 11, 12, 13);
-    case 5:
-        return pick(b.bbPawns & b.bbBlack, 50, 51, 52, 53);
-    case 6:
-        return pick(b.bbPawns & b.bbWhite, 8, 9, 14, 15);
-    default:
-        return pick(b.bbPawns & b.bbBlack, 48, 49, 54, 55);
-    }
+    constexpr int shift = c == White ? 0 : 56;
+    const quint64 own = b.bb[c];
+    const unsigned minors
+        = unsigned((((b.bbKnights & 0x42ull << shift) | (b.bbBishops & 0x24ull << shift)) & own) >> shift);
+    const unsigned majors = unsigned(
+        (((b.bbRooks & 0x81ull << shift) | (b.bbKings & 0x10ull << shift) | (b.bbQueens & 0x08ull << shift))
+            & own)
+        >> shift);
+    gaps.addPattern(c, minorGaps(minors));
+    gaps.addPattern(2 + c, majorGaps(majors));
 }
 
-// The lane that reads a square: ranks 1, 2, 7 and 8 only, -1 elsewhere.
-constexpr int laneOfSquare(int square)
+// The lanes of a pawns' home rank: 4 and 6 (White, rank 2) or 5 and 7 (Black, rank 7): files c
+// to f, then files a, b, g and h.
+template<Color c>
+void addPawnRankGaps(PieceOriginGaps &gaps, const Board &b)
 {
-    const int rank = square >> 3, file = square & 7;
-    const bool middle = file >= 2 && file <= 5;
-    switch (rank) {
-    case 0:
-        return file == 1 || file == 2 || file == 5 || file == 6 ? 0 : 2;
-    case 1:
-        return middle ? 4 : 6;
-    case 6:
-        return middle ? 5 : 7;
-    case 7:
-        return file == 1 || file == 2 || file == 5 || file == 6 ? 1 : 3;
-    default:
-        return -1;
-    }
+    const unsigned home = unsigned(((b.bbPawns & b.bb[c]) >> (c == White ? 8 : 48)) & 0xFF);
+    gaps.addPattern(4 + c, int((home >> 2) & 0xF));
+    gaps.addPattern(6 + c, int((home & 3) | ((home >> 4) & 0xC)));
 }
 
 PieceOriginGaps originGaps(const Board &b)
 {
     PieceOriginGaps gaps;
-    for (int lane = 0; lane < 8; ++lane)
-        gaps.addPattern(lane, originLane(b, lane));
+    addBackRankGaps<White>(gaps, b);
+    addPawnRankGaps<White>(gaps, b);
+    addBackRankGaps<Black>(gaps, b);
+    addPawnRankGaps<Black>(gaps, b);
     return gaps;
 }
 
-constexpr quint64 originRanks = 0xFFFF00000000FFFFull;
-
-constexpr auto squareLanes = [] {
-    std::array<int, 64> lanes {};
-    for (int square = 0; square < 64; ++square)
-        lanes[std::size_t(square)] = laneOfSquare(square);
-    return lanes;
-}();
+constexpr quint64 originRanks = Rank1 | Rank2 | Rank7 | Rank8;
 
 // The squares placementClass reads for each side: files c to f of four ranks.
 constexpr quint64 placementBlock[2] = {0x3C3C3C3Cull << 8, 0x3C3C3C3Cull << 24};
@@ -411,13 +386,18 @@ void foldSignature(
         gaps.half[0] |= now.half[0];
         gaps.half[1] |= now.half[1];
         sig.setPieceOriginGaps(gaps);
-    } else if (touched & originRanks) {
+    } else if (const quint64 edge = touched & originRanks) {
+        // A lane's value changes only where the move touches one of its squares; the other
+        // lane of a touched rank reads what it read before, which is folded in already.
         PieceOriginGaps gaps = sig.pieceOriginGaps();
-        for (const int square : {int(move.from()), to}) {
-            const int lane = squareLanes[square];
-            if (lane >= 0)
-                gaps.addPattern(lane, originLane(board, lane));
-        }
+        if (edge & Rank1)
+            addBackRankGaps<White>(gaps, board);
+        if (edge & Rank2)
+            addPawnRankGaps<White>(gaps, board);
+        if (edge & Rank7)
+            addPawnRankGaps<Black>(gaps, board);
+        if (edge & Rank8)
+            addBackRankGaps<Black>(gaps, board);
         sig.setPieceOriginGaps(gaps);
     }
 
