@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include <vector>
 
@@ -412,6 +413,29 @@ struct ReadText
     qsizetype length;
 };
 
+// Texts as read in a run of rising nodes, in a list kept from record to record: its room only
+// grows, so that adding a text is a store.
+class TextRun
+{
+public:
+    void clear() { m_count = 0; }
+    bool empty() const { return m_count == 0; }
+    std::size_t size() const { return m_count; }
+    const ReadText &back() const { return m_texts[m_count - 1]; }
+    const ReadText *cbegin() const { return m_texts.data(); }
+    const ReadText *cend() const { return m_texts.data() + m_count; }
+    void push_back(const ReadText &text)
+    {
+        if (m_count == m_texts.size())
+            m_texts.resize(2 * m_count + 16);
+        m_texts[m_count++] = text;
+    }
+
+private:
+    std::vector<ReadText> m_texts;
+    std::size_t m_count = 0;
+};
+
 // Reads the entries of a "P" or "C" section into the game's texts, with the outcome of
 // adding them one by one (the first text of a node is added, a later one replaces it, or
 // removes it when empty). Texts come in the order of the tree: the main line's nodes rise,
@@ -428,12 +452,12 @@ void decodeTexts(Game &game, NodeTexts &texts, Reader &reader, char section)
     {
         std::vector<char> bytes;
         // The texts in two runs of rising nodes, and what does not fit them.
-        std::vector<ReadText> runs[2];
+        TextRun runs[2];
         std::vector<ReadText> all;
         std::vector<NodeTexts::Entry> entries;
     };
     thread_local Buffers buffers;
-    std::vector<ReadText> *runs = buffers.runs;
+    TextRun *runs = buffers.runs;
     runs[0].clear();
     runs[1].clear();
     buffers.all.clear();
@@ -472,7 +496,7 @@ void decodeTexts(Game &game, NodeTexts &texts, Reader &reader, char section)
     auto before = [](const ReadText &a, const ReadText &b) {
         return a.node != b.node ? a.node < b.node : a.sequence < b.sequence;
     };
-    const std::vector<ReadText> *ordered = &runs[0];
+    std::span<const ReadText> ordered(runs[0].cbegin(), runs[0].size());
     if (unordered || !runs[1].empty()) {
         std::vector<ReadText> &all = buffers.all;
         if (unordered) {
@@ -483,14 +507,14 @@ void decodeTexts(Game &game, NodeTexts &texts, Reader &reader, char section)
             all.resize(runs[0].size() + runs[1].size());
             std::merge(runs[0].cbegin(), runs[0].cend(), runs[1].cbegin(), runs[1].cend(), all.begin(), before);
         }
-        ordered = &all;
+        ordered = all;
     }
     std::vector<NodeTexts::Entry> &entries = buffers.entries;
-    for (std::size_t i = 0; i < ordered->size();) {
+    for (std::size_t i = 0; i < ordered.size();) {
         // The texts of one node in the order they came.
         const ReadText *kept = nullptr;
-        for (const quint16 node = (*ordered)[i].node; i < ordered->size() && (*ordered)[i].node == node; ++i)
-            kept = !kept || (*ordered)[i].length > 0 ? &(*ordered)[i] : nullptr;
+        for (const quint16 node = ordered[i].node; i < ordered.size() && ordered[i].node == node; ++i)
+            kept = !kept || ordered[i].length > 0 ? &ordered[i] : nullptr;
         if (kept)
             entries.push_back({kept->node, kept->offset, kept->length});
     }
@@ -543,7 +567,8 @@ void NativeDecoder::readVariations(Game &game, Reader &reader, const NativeBranc
     DroppedEntries dropped(NativeRecord::Variations);
     QList<Game::MoveNode> &nodes = game.m_moves;
     BranchPositions positions(nodes, game.startingPosition(), mainline);
-    QVarLengthArray<quint32, 64> moves;
+    // Kept from record to record: clearing them frees nothing.
+    thread_local std::vector<quint32> moves;
     thread_local std::vector<Branch> read;
     read.clear();
     bool full = false;
@@ -556,9 +581,9 @@ void NativeDecoder::readVariations(Game &game, Reader &reader, const NativeBranc
             const quint32 value = quint32(reader.int32());
             if (value == 0)
                 break;
-            moves.append(value);
+            moves.push_back(value);
         }
-        if (moves.isEmpty())
+        if (moves.empty())
             continue;
         if (!isNode(game, branch)) {
             dropped.add();
