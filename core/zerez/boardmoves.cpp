@@ -596,6 +596,11 @@ Move Board::playStored(Move stored)
     const unsigned victim = target - 6 * them;
     if (type - 1 > 5 || (target != Empty && victim - 2 > 4))
         return playStoredInFull(stored);
+    // The move with its undo information, as fillUndo() gives it.
+    const unsigned undo = (target != Empty ? victim : 0u) | (unsigned(castling & 15) << 3)
+        | (epSquare ? (unsigned(epSquare) << 7) | (1u << 14)
+                    : unsigned(halfMoveClock > 127 ? 127 : halfMoveClock) << 7);
+    const Move move((from << 6) | to | (target != Empty ? unsigned(Move::CaptureFlag) : 0u) | (undo << 16));
     const quint64 fromBit = g_bbSqMask[from], toBit = g_bbSqMask[to];
     const quint64 occ = bbWhite | bbBlack;
     bool reaches;
@@ -658,16 +663,11 @@ Move Board::playStored(Move stored)
         }
     }
 
-    // The move with its undo information (what fillUndo() gives), and doMove() for it.
-    unsigned undo = (target != Empty ? victim : 0u) | (unsigned(castling & 15) << 3);
+    // doMove() for the move.
     if (epSquare) {
-        undo |= (unsigned(epSquare) << 7) | (1u << 14);
         key ^= g_positionKeys[0][epSquare];
         epSquare = 0;
-    } else {
-        undo |= unsigned(halfMoveClock > 127 ? 127 : halfMoveClock) << 7;
     }
-    const Move move((from << 6) | to | (target != Empty ? unsigned(Move::CaptureFlag) : 0u) | (undo << 16));
     ++halfMoveClock;
     if (castling) {
         const unsigned char lost = castling & (castlingMask[from] | castlingMask[to]);
