@@ -320,7 +320,28 @@ void PawnTrace::foldInto(PawnStructure &ps) const
     }
 }
 
-void foldSignature(
+namespace {
+
+// Folds the origin gaps of the ranks 1, 2, 7 and 8 squares in `edge` lie on, after a move
+// (not castling) that touched those squares. A lane's value changes only where the move
+// touches one of its squares; the other lane of a touched rank reads what it read before,
+// which is folded in already.
+[[gnu::always_inline]] inline void foldEdgeGaps(const Board &board, GameSignature &sig, quint64 edge)
+{
+    PieceOriginGaps gaps = sig.pieceOriginGaps();
+    if (edge & Rank1)
+        addBackRankGaps<White>(gaps, board);
+    if (edge & Rank2)
+        addPawnRankGaps<White>(gaps, board);
+    if (edge & Rank7)
+        addPawnRankGaps<Black>(gaps, board);
+    if (edge & Rank8)
+        addBackRankGaps<Black>(gaps, board);
+    sig.setPieceOriginGaps(gaps);
+}
+
+// Any move in full: see foldSignature().
+[[gnu::noinline]] void foldInFull(
     const Board &board, GameSignature &sig, Move move, bool sample, bool pawnsChanged, PawnTrace *trace)
 {
     const int to = move.to();
@@ -387,20 +408,35 @@ void foldSignature(
         gaps.half[1] |= now.half[1];
         sig.setPieceOriginGaps(gaps);
     } else if (const quint64 edge = touched & originRanks) {
-        // A lane's value changes only where the move touches one of its squares; the other
-        // lane of a touched rank reads what it read before, which is folded in already.
-        PieceOriginGaps gaps = sig.pieceOriginGaps();
-        if (edge & Rank1)
-            addBackRankGaps<White>(gaps, board);
-        if (edge & Rank2)
-            addPawnRankGaps<White>(gaps, board);
-        if (edge & Rank7)
-            addPawnRankGaps<Black>(gaps, board);
-        if (edge & Rank8)
-            addBackRankGaps<Black>(gaps, board);
-        sig.setPieceOriginGaps(gaps);
+        foldEdgeGaps(board, sig, edge);
     }
 
+    if (sample)
+        sig.setMaterialSig(sig.materialSig() | board.sampleMaterial());
+}
+
+} // namespace
+
+void foldSignature(
+    const Board &board, GameSignature &sig, Move move, bool sample, bool pawnsChanged, PawnTrace *trace)
+{
+    if (pawnsChanged || (move.getMove() & (Move::CaptureFlag | Move::KindMask))) {
+        foldInFull(board, sig, move, sample, pawnsChanged, trace);
+        return;
+    }
+    // Most moves: a man other than a pawn going to an empty square. What it changes is the
+    // feature of its new square, its side's placement block and the origin gaps, where it
+    // touched them.
+    const int to = move.to();
+    const quint64 touched = Board::g_bbSqMask[move.from()] | Board::g_bbSqMask[to];
+    const Color mover = board.toMove == White ? Black : White;
+    const int feature = pieceFeature(board, to);
+    if (feature < 64)
+        sig.setPieces(mover, sig.pieces(mover) | (quint64(1) << feature));
+    if (touched & placementBlock[mover])
+        sig.setCombo(mover, sig.combo(mover) | (quint32(1) << placementClass(board, mover)));
+    if (const quint64 edge = touched & originRanks)
+        foldEdgeGaps(board, sig, edge);
     if (sample)
         sig.setMaterialSig(sig.materialSig() | board.sampleMaterial());
 }
