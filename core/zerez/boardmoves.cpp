@@ -583,28 +583,36 @@ Move Board::playStored(Move stored)
     // The ordinary moves, by far the most of any record, are checked and played here
     // directly: a man of the side to move going to an empty square or taking an enemy man
     // other than the king, without castling, promotion or en passant. The rest take
-    // checkedMove() and doMove(), which this path gives the same result as.
-    const int from = stored.from(), to = stored.to();
-    const int us = toMove;
-    const int piece = squares[from];
-    const int target = squares[to];
-    const bool ours = piece != Empty && (piece > WhitePawn) == (us == Black);
-    const bool open = target == Empty
-        || ((target > WhitePawn) != (us == Black) && target != WhiteKing && target != BlackKing);
-    if (!ours || !open)
+    // checkedMove() and doMove(), which this path gives the same result as. Written on the
+    // piece codes (a white man is its type, a black one its type plus 6), as every stored
+    // move of every game read passes here.
+    const unsigned from = stored.from(), to = stored.to();
+    const unsigned us = toMove, them = us ^ 1;
+    const unsigned piece = squares[from];
+    const unsigned target = squares[to];
+    // The mover's type, 1 to 6 for a man of ours; the victim's, 2 to 6 for an enemy man
+    // other than the king (for an empty square or any other man, out of those ranges).
+    const unsigned type = piece - 6 * us;
+    const unsigned victim = target - 6 * them;
+    if (type - 1 > 5 || (target != Empty && victim - 2 > 4))
         return playStoredInFull(stored);
-    const int type = piece - 6 * us;
-    const quint64 toBit = g_bbSqMask[to];
+    // The move with its undo information, as fillUndo() gives it.
+    const unsigned undo = (target != Empty ? victim : 0u) | (unsigned(castling & 15) << 3)
+        | (epSquare ? (unsigned(epSquare) << 7) | (1u << 14)
+                    : unsigned(halfMoveClock > 127 ? 127 : halfMoveClock) << 7);
+    const Move move((from << 6) | to | (target != Empty ? unsigned(Move::CaptureFlag) : 0u) | (undo << 16));
+    const quint64 fromBit = g_bbSqMask[from], toBit = g_bbSqMask[to];
+    const quint64 occ = bbWhite | bbBlack;
     bool reaches;
     switch (type) {
     case Queen:
-        reaches = (g_bbQueenAttacks[from] & toBit) && !(g_bbInBetween[from][to] & occupied());
+        reaches = (g_bbQueenAttacks[from] & toBit) && !(g_bbInBetween[from][to] & occ);
         break;
     case Rook:
-        reaches = (g_bbRookAttacks[from] & toBit) && !(g_bbInBetween[from][to] & occupied());
+        reaches = (g_bbRookAttacks[from] & toBit) && !(g_bbInBetween[from][to] & occ);
         break;
     case Bishop:
-        reaches = (g_bbBishopAttacks[from] & toBit) && !(g_bbInBetween[from][to] & occupied());
+        reaches = (g_bbBishopAttacks[from] & toBit) && !(g_bbInBetween[from][to] & occ);
         break;
     case Knight:
         reaches = g_bbKnightAttacks[from] & toBit;
@@ -615,18 +623,16 @@ Move Board::playStored(Move stored)
         break;
     default: {
         // Pawns: promotions and en passant go the full way.
-        const int rank = to >> 3;
-        if (rank == 0 || rank == 7)
+        if ((toBit & 0xFF000000000000FFull) || (((from ^ to) & 7) && target == Empty))
             return playStoredInFull(stored);
-        const int up = us == White ? 8 : -8;
-        if ((from & 7) != (to & 7)) {
-            if (target == Empty)
-                return playStoredInFull(stored);
+        if ((from ^ to) & 7) {
             reaches = g_bbPawnAttacks[us][from] & toBit;
         } else {
-            const bool secondRank = (from >> 3) == (us == White ? 1 : 6);
+            const int up = us == White ? 8 : -8;
+            const bool secondRank = (from >> 3) == (us == White ? 1u : 6u);
             reaches = target == Empty
-                && (to == from + up || (secondRank && to == from + 2 * up && squares[from + up] == Empty));
+                && (int(to) == int(from) + up
+                    || (secondRank && int(to) == int(from) + 2 * up && squares[int(from) + up] == Empty));
         }
         break;
     }
@@ -635,13 +641,29 @@ Move Board::playStored(Move stored)
     // is left to the full check.
     if (!reaches)
         return playStoredInFull(stored);
-    if (kingAttackedAfter(*this, from, to, false))
-        return Move();
 
-    Move move = makeMove(from, to, target != Empty ? unsigned(Move::CaptureFlag) : 0u);
-    fillUndo(move);
+    // Our king must not stand attacked afterwards: by a pawn, knight or king that the move
+    // does not take, or by a slider with nothing left between.
+    {
+        const unsigned king = type == King ? to : kingSquare[us];
+        if (king > 63)
+            return playStoredInFull(stored);
+        const quint64 attackers = bb[them] & ~toBit;
+        const quint64 after = (occ & ~fromBit) | toBit;
+        if (((g_bbPawnAttacks[us][king] & bbPawns) | (g_bbKnightAttacks[king] & bbKnights)
+                | (g_bbKingAttacks[king] & bbKings))
+            & attackers)
+            return Move();
+        const quint64 sliders = attackers
+            & (((bbBishops | bbQueens) & g_bbBishopAttacks[king])
+                | ((bbRooks | bbQueens) & g_bbRookAttacks[king]));
+        for (quint64 s = sliders; s; s &= s - 1) {
+            if (!(g_bbInBetween[king][__builtin_ctzll(s)] & after))
+                return Move();
+        }
+    }
 
-    // doMove() for such a move.
+    // doMove() for the move.
     if (epSquare) {
         key ^= g_positionKeys[0][epSquare];
         epSquare = 0;
@@ -655,20 +677,27 @@ Move Board::playStored(Move stored)
         }
     }
     if (target != Empty) {
-        takePiece(to);
+        bb[them] ^= toBit;
+        bb[1 + victim] ^= toBit;
+        material[them] -= MaterialIncrement[target];
+        key ^= g_positionKeys[target][to];
         halfMoveClock = 0;
     }
-    movePiece(from, to);
+    squares[from] = Empty;
+    squares[to] = (unsigned char)piece;
+    bb[us] ^= fromBit | toBit;
+    bb[1 + type] ^= fromBit | toBit;
+    key ^= g_positionKeys[piece][from] ^ g_positionKeys[piece][to];
     if (type == King) {
         kingSquare[us] = (unsigned char)to;
     } else if (type == Pawn) {
         halfMoveClock = 0;
-        if (to - from == 16 || from - to == 16)
-            setEpAfterDoubleStep(to);
+        if (int(to) - int(from) == 16 || int(from) - int(to) == 16)
+            setEpAfterDoubleStep(int(to));
     }
     if (us == Black)
         ++moveNumber;
-    toMove ^= 1;
+    toMove = (unsigned char)them;
     return move;
 }
 
