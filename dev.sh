@@ -48,8 +48,6 @@ build() {
     *) echo "dev.sh: SANITIZE must be address or thread" >&2; exit 2 ;;
   esac
   BUILD="$ROOT/$dir"
-  # Clones in other folders (CI) share the compiler cache with this one.
-  export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
   if [ ! -f "$BUILD/build.ninja" ]; then
     cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${extra[@]}"
   fi

@@ -6,6 +6,14 @@
 # Searches with several threads take a different tree on every run, and their time to depth varies
 # by a tenth or more from run to run: each thread count runs ENGINE_BENCH_RUNS times (default 3) and
 # the run with the median time stands for it.
+# Nodes per second on one thread swing by a third from run to run on a shared machine (stockfish's
+# own bench too), so one pair of runs proves nothing: ENGINE_BENCH_PAIRS pairs (default 5), each our
+# benchd then stockfish's bench, run in turn pinned to the same core (ENGINE_BENCH_CORE, default the
+# last core this script may use), each pair is printed and the median of the pairs' ratios stands.
+# Both do the same kind of work: fixed-depth searches of middle-game positions on one thread with the
+# same hash size (ENGINE_BENCH_HASH MB, default 16, stockfish's bench default); ours at
+# ENGINE_BENCH_DEPTH over our 20 positions (about 7 s at depth 14), stockfish's own bench positions
+# at its default depth 13 (about 5 s).
 set -euo pipefail
 : "${BUILD:?BUILD must name the build folder}"
 ENGINE="$BUILD/bin/DeepTorvex15.4-engine"
@@ -15,13 +23,19 @@ POSITIONS="$(cd "$(dirname "$0")" && pwd)/engine-positions.epd"
 # and too short to share out much work among the threads.
 DEPTH=${ENGINE_BENCH_DEPTH:-14}
 RUNS=${ENGINE_BENCH_RUNS:-3}
+PAIRS=${ENGINE_BENCH_PAIRS:-5}
+PAIR_HASH=${ENGINE_BENCH_HASH:-16}
+CORE=${ENGINE_BENCH_CORE:-$(sed -n 's/^Cpus_allowed_list:.*[[:blank:],-]\([0-9]*\)$/\1/p' /proc/self/status)}
 [ -x "$ENGINE" ] || { echo "50-engine-bench: $ENGINE is not built"; exit 1; }
+[[ "$PAIRS" =~ ^[1-9][0-9]*$ ]] || { echo "50-engine-bench: ENGINE_BENCH_PAIRS must be a count of 1 or more"; exit 1; }
 
-# Runs one benchd with the given thread count; prints the engine's closing average line.
+# Runs one benchd with the given thread count (and hash size in MB, default 64, and a command
+# prefix such as a pinning to one core); prints the engine's closing average line.
 run_bench() {
-  local threads=$1 line
-  coproc ENG { "$ENGINE"; }
-  printf 'uci\nsetoption name Hash value 64\nsetoption name Threads value %s\nisready\n' "$threads" >&"${ENG[1]}"
+  local threads=$1 hash=${2:-64} line
+  shift 2 || shift $#
+  coproc ENG { "$@" "$ENGINE"; }
+  printf 'uci\nsetoption name Hash value %s\nsetoption name Threads value %s\nisready\n' "$hash" "$threads" >&"${ENG[1]}"
   while read -r line <&"${ENG[0]}"; do [ "$line" = readyok ] && break; done
   printf 'benchd %s %s\n' "$DEPTH" "$POSITIONS" >&"${ENG[1]}"
   local average=""
@@ -70,9 +84,30 @@ echo "  $MAX threads: $all"
 if [ ! -x "$STOCKFISH" ]; then
   echo "stockfish not installed: no nodes/s comparison"
 else
-  sf=$("$STOCKFISH" bench 16 1 13 2>&1 | sed -n 's/^Nodes\/second *: *\([0-9]*\).*/\1/p')
-  ours=$(nps_of "$one")
-  echo "nodes/s on one thread: ours $ours, stockfish bench $sf, ratio $(awk -v a="$ours" -v b="$sf" 'BEGIN { printf "%.3f", a / b }')"
+  pin=()
+  if command -v taskset >/dev/null && [ -n "$CORE" ]; then
+    pin=(taskset -c "$CORE")
+    where="pinned to core $CORE"
+  else
+    where="not pinned: taskset or the core number missing"
+  fi
+  echo "nodes/s on one thread, $PAIRS pairs $where, hash $PAIR_HASH MB (ours benchd depth $DEPTH, stockfish bench depth 13; load average $(cut -d' ' -f1 /proc/loadavg)):"
+  pairs=()
+  for ((i = 1; i <= PAIRS; i++)); do
+    line=$(run_bench 1 "$PAIR_HASH" "${pin[@]}") || exit 1
+    ours=$(nps_of "$line")
+    sf=$("${pin[@]}" "$STOCKFISH" bench "$PAIR_HASH" 1 13 2>&1 | sed -n 's/^Nodes\/second *: *\([0-9]*\).*/\1/p')
+    if [ -z "$ours" ] || [ -z "$sf" ]; then
+      echo "50-engine-bench: pair $i gave no nodes/s (ours '$ours', stockfish '$sf')" >&2
+      exit 1
+    fi
+    ratio=$(awk -v a="$ours" -v b="$sf" 'BEGIN { printf "%.3f", a / b }')
+    echo "  pair $i: ours $ours, stockfish bench $sf, ratio $ratio"
+    pairs+=("$ratio $ours $sf")
+  done
+  # The pair with the median ratio (the lower middle one of an even count).
+  read -r ratio ours sf < <(printf '%s\n' "${pairs[@]}" | sort -n | sed -n "$(((PAIRS + 1) / 2))p")
+  echo "nodes/s on one thread: ours $ours, stockfish bench $sf, ratio $ratio (the pair with the median ratio of $PAIRS)"
 fi
 for n in 2 4 "$MAX"; do
   case $n in 2) many=$two ;; 4) many=$four ;; *) many=$all ;; esac

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include <vector>
 
@@ -58,8 +59,9 @@ void reportCutShort(const Reader &reader, char section)
         warn(QStringLiteral("annotation type %1 is cut short").arg(QLatin1Char(section)));
 }
 
-// Marks in `branches` (one flag per main-line node 0 to `plies`) the nodes the leading "V"
-// section of a raw annotation record branches from; returns the number of moves it holds.
+// Marks in `branches` the nodes the leading "V" section of a raw annotation record branches
+// from (one flag per node, at least the main line's nodes 0 to `plies`); returns the number
+// of moves it holds.
 qsizetype markBranches(const QByteArray &raw, qsizetype plies, std::vector<quint8> &branches)
 {
     branches.assign(std::size_t(plies + 1), 0);
@@ -70,8 +72,11 @@ qsizetype markBranches(const QByteArray &raw, qsizetype plies, std::vector<quint
         const quint16 branch = quint16(reader.int16());
         if (branch == quint16(NativeRecord::EndOfSection))
             break;
-        if (branch <= plies)
+        if (branch < Game::MaxNodes) {
+            if (branch >= branches.size())
+                branches.resize(std::size_t(branch) + 1, 0);
             branches[branch] = 1;
+        }
         while (!reader.atEnd() && reader.int32() != 0)
             ++moves;
     }
@@ -88,6 +93,8 @@ struct NativeBranchBoards
     std::vector<Board> boards;
     // The main line's last node: the main line is nodes 0 to `end`.
     quint16 end = 0;
+    // The nodes the variations branch from, flagged (what the record names, read ahead).
+    const std::vector<quint8> *branches = nullptr;
 
     void clear()
     {
@@ -134,6 +141,7 @@ void NativeDecoder::decodeGame(
     thread_local NativeBranchBoards kept;
     thread_local std::vector<quint8> branches;
     kept.clear();
+    kept.branches = &branches;
     const qsizetype variationMoves = keep ? markBranches(raw, plies, branches) : 0;
     if (keep && branches[0])
         kept.add(0, board);
@@ -268,7 +276,8 @@ namespace {
 // 1 to n as the decoder lays them out) are the positions the decoder kept while it played
 // the main line, or, without them, are reached by walking the main line forward once
 // (branching nodes come in rising order); a branch inside a variation takes the position
-// kept for each variation node appended here; any other node is replayed from the start.
+// kept for the variation node appended here (each one, or with the decoder's flags only
+// those a variation branches from); any other node is replayed from the start.
 class BranchPositions
 {
 public:
@@ -278,6 +287,7 @@ public:
         , m_start(start)
         , m_cursor(start)
         , m_mainline(mainline)
+        , m_branches(mainline ? mainline->branches : nullptr)
         , m_firstAppended(quint16(nodes.size()))
     {
         if (mainline) {
@@ -291,7 +301,7 @@ public:
         m_mainlineEnd = nodes.at(node).next == Game::NoNode ? node : 0;
     }
 
-    Board at(quint16 node)
+    const Board &at(quint16 node)
     {
         if (m_mainline && node <= m_mainlineEnd) {
             if (const Board *kept = m_mainline->find(node))
@@ -302,16 +312,30 @@ public:
                 m_cursor.doMove(m_nodes.at(m_cursorNode + 1).move);
             return m_cursor;
         }
-        const qsizetype appended = qsizetype(node) - m_firstAppended;
-        if (appended >= 0 && appended < qsizetype(m_appended.size()))
-            return m_appended[std::size_t(appended)];
-        return replayed(node);
+        if (node >= m_firstAppended) {
+            if (!m_branches) {
+                const std::size_t appended = std::size_t(node - m_firstAppended);
+                if (appended < m_kept.size())
+                    return m_kept[appended];
+            } else {
+                const auto it = std::lower_bound(m_keptNodes.cbegin(), m_keptNodes.cend(), node);
+                if (it != m_keptNodes.cend() && *it == node)
+                    return m_kept[std::size_t(it - m_keptNodes.cbegin())];
+            }
+        }
+        m_replayed = replayed(node);
+        return m_replayed;
     }
     // The position after the move of a node just appended.
     void keep(quint16 node, const Board &board)
     {
-        if (qsizetype(node) - m_firstAppended == qsizetype(m_appended.size()))
-            m_appended.push_back(board);
+        if (!m_branches) {
+            if (std::size_t(node - m_firstAppended) == m_kept.size())
+                m_kept.push_back(board);
+        } else if (node < m_branches->size() && (*m_branches)[node]) {
+            m_keptNodes.push_back(node);
+            m_kept.push_back(board);
+        }
     }
 
 private:
@@ -329,19 +353,31 @@ private:
     const QList<Game::MoveNode> &m_nodes;
     const Board m_start;
     Board m_cursor;
-    // The positions the decoder kept on the main line, if any.
+    Board m_replayed;
+    // The positions the decoder kept on the main line, if any, and the nodes it flagged.
     const NativeBranchBoards *m_mainline;
+    const std::vector<quint8> *m_branches;
     quint16 m_cursorNode = 0;
     quint16 m_mainlineEnd = 0;
     const qsizetype m_firstAppended;
-    // One buffer per thread, kept from game to game: its room is made once.
-    std::vector<Board> &m_appended = appendedBuffer();
-
-    static std::vector<Board> &appendedBuffer()
+    // One set of buffers per thread, kept from game to game: their room is made once. The
+    // positions kept after appended nodes: every one in turn, or with flags, those flagged
+    // (their nodes rising in m_keptNodes).
+    struct Kept
     {
-        thread_local std::vector<Board> buffer;
-        buffer.clear();
-        return buffer;
+        std::vector<Board> boards;
+        std::vector<quint16> nodes;
+    };
+    Kept &m_buffers = keptBuffers();
+    std::vector<Board> &m_kept = m_buffers.boards;
+    std::vector<quint16> &m_keptNodes = m_buffers.nodes;
+
+    static Kept &keptBuffers()
+    {
+        thread_local Kept buffers;
+        buffers.boards.clear();
+        buffers.nodes.clear();
+        return buffers;
     }
 };
 
@@ -377,6 +413,29 @@ struct ReadText
     qsizetype length;
 };
 
+// Texts as read in a run of rising nodes, in a list kept from record to record: its room only
+// grows, so that adding a text is a store.
+class TextRun
+{
+public:
+    void clear() { m_count = 0; }
+    bool empty() const { return m_count == 0; }
+    std::size_t size() const { return m_count; }
+    const ReadText &back() const { return m_texts[m_count - 1]; }
+    const ReadText *cbegin() const { return m_texts.data(); }
+    const ReadText *cend() const { return m_texts.data() + m_count; }
+    void push_back(const ReadText &text)
+    {
+        if (m_count == m_texts.size())
+            m_texts.resize(2 * m_count + 16);
+        m_texts[m_count++] = text;
+    }
+
+private:
+    std::vector<ReadText> m_texts;
+    std::size_t m_count = 0;
+};
+
 // Reads the entries of a "P" or "C" section into the game's texts, with the outcome of
 // adding them one by one (the first text of a node is added, a later one replaces it, or
 // removes it when empty). Texts come in the order of the tree: the main line's nodes rise,
@@ -393,12 +452,12 @@ void decodeTexts(Game &game, NodeTexts &texts, Reader &reader, char section)
     {
         std::vector<char> bytes;
         // The texts in two runs of rising nodes, and what does not fit them.
-        std::vector<ReadText> runs[2];
+        TextRun runs[2];
         std::vector<ReadText> all;
         std::vector<NodeTexts::Entry> entries;
     };
     thread_local Buffers buffers;
-    std::vector<ReadText> *runs = buffers.runs;
+    TextRun *runs = buffers.runs;
     runs[0].clear();
     runs[1].clear();
     buffers.all.clear();
@@ -437,7 +496,7 @@ void decodeTexts(Game &game, NodeTexts &texts, Reader &reader, char section)
     auto before = [](const ReadText &a, const ReadText &b) {
         return a.node != b.node ? a.node < b.node : a.sequence < b.sequence;
     };
-    const std::vector<ReadText> *ordered = &runs[0];
+    std::span<const ReadText> ordered(runs[0].cbegin(), runs[0].size());
     if (unordered || !runs[1].empty()) {
         std::vector<ReadText> &all = buffers.all;
         if (unordered) {
@@ -448,14 +507,14 @@ void decodeTexts(Game &game, NodeTexts &texts, Reader &reader, char section)
             all.resize(runs[0].size() + runs[1].size());
             std::merge(runs[0].cbegin(), runs[0].cend(), runs[1].cbegin(), runs[1].cend(), all.begin(), before);
         }
-        ordered = &all;
+        ordered = all;
     }
     std::vector<NodeTexts::Entry> &entries = buffers.entries;
-    for (std::size_t i = 0; i < ordered->size();) {
+    for (std::size_t i = 0; i < ordered.size();) {
         // The texts of one node in the order they came.
         const ReadText *kept = nullptr;
-        for (const quint16 node = (*ordered)[i].node; i < ordered->size() && (*ordered)[i].node == node; ++i)
-            kept = !kept || (*ordered)[i].length > 0 ? &(*ordered)[i] : nullptr;
+        for (const quint16 node = ordered[i].node; i < ordered.size() && ordered[i].node == node; ++i)
+            kept = !kept || ordered[i].length > 0 ? &ordered[i] : nullptr;
         if (kept)
             entries.push_back({kept->node, kept->offset, kept->length});
     }
@@ -465,24 +524,66 @@ void decodeTexts(Game &game, NodeTexts &texts, Reader &reader, char section)
 
 } // namespace
 
+namespace {
+
+// A variation read: the node it branches from and its first node.
+struct Branch
+{
+    quint16 node;
+    quint16 first;
+};
+
+// Adds the variations read, in the order read, to the game's lists of variations. Into an
+// empty map (the decoder's case) each node's list is made whole and inserted once.
+void addVariations(QMap<quint16, QList<quint16>> &variations, std::vector<Branch> &read)
+{
+    if (!variations.isEmpty()) {
+        for (const Branch &branch : read)
+            variations[branch.node].append(branch.first);
+        return;
+    }
+    auto before = [](const Branch &a, const Branch &b) { return a.node < b.node; };
+    if (!std::is_sorted(read.cbegin(), read.cend(), before))
+        std::stable_sort(read.begin(), read.end(), before);
+    QList<quint16> firsts;
+    for (std::size_t i = 0; i < read.size();) {
+        const quint16 node = read[i].node;
+        std::size_t end = i;
+        while (end < read.size() && read[end].node == node)
+            ++end;
+        firsts.clear();
+        firsts.reserve(qsizetype(end - i));
+        for (; i < end; ++i)
+            firsts.append(read[i].first);
+        variations.insert(variations.cend(), node, firsts);
+        firsts = QList<quint16>();
+    }
+}
+
+} // namespace
+
 void NativeDecoder::readVariations(Game &game, Reader &reader, const NativeBranchBoards *mainline)
 {
     DroppedEntries dropped(NativeRecord::Variations);
     QList<Game::MoveNode> &nodes = game.m_moves;
     BranchPositions positions(nodes, game.startingPosition(), mainline);
-    QVarLengthArray<quint32, 64> moves;
-    while (!reader.atEnd()) {
+    // Kept from record to record: clearing them frees nothing.
+    thread_local std::vector<quint32> moves;
+    thread_local std::vector<Branch> read;
+    read.clear();
+    bool full = false;
+    while (!full && !reader.atEnd()) {
         const quint16 branch = quint16(reader.int16());
         if (branch == quint16(NativeRecord::EndOfSection))
-            return;
+            break;
         moves.clear();
         while (!reader.atEnd()) {
             const quint32 value = quint32(reader.int32());
             if (value == 0)
                 break;
-            moves.append(value);
+            moves.push_back(value);
         }
-        if (moves.isEmpty())
+        if (moves.empty())
             continue;
         if (!isNode(game, branch)) {
             dropped.add();
@@ -493,7 +594,8 @@ void NativeDecoder::readVariations(Game &game, Reader &reader, const NativeBranc
         for (const quint32 value : moves) {
             if (nodes.size() >= Game::MaxNodes) {
                 warn(QStringLiteral("variations end at the limit of %1 nodes").arg(Game::MaxNodes));
-                return;
+                full = true;
+                break;
             }
             const Move move = board.playStored(Move(value));
             if (move.moveIsZero()) {
@@ -504,14 +606,16 @@ void NativeDecoder::readVariations(Game &game, Reader &reader, const NativeBranc
             const quint16 node = quint16(nodes.size());
             nodes.emplaceBack(move, previous);
             if (previous == branch)
-                game.m_variations[branch].append(node);
+                read.push_back({branch, node});
             else
                 nodes[previous].next = node;
             positions.keep(node, board);
             previous = node;
         }
-        game.setModified(true);
+        if (!full)
+            game.setModified(true);
     }
+    addVariations(game.m_variations, read);
 }
 
 void NativeDecoder::decodeVariations(Game &game, Reader &reader)
@@ -529,6 +633,38 @@ void NativeDecoder::decodeComments(Game &game, Reader &reader)
     decodeTexts(game, game.m_comments, reader, NativeRecord::Comments);
 }
 
+namespace {
+
+// A NAG as read.
+struct ReadNag
+{
+    quint16 node;
+    Nag nag;
+};
+
+// Gives a game without NAGs those read, with the outcome of adding them one by one: per node
+// in the order read. NAGs come in the order of the tree, as comments do: the main line's
+// nodes rise, interrupted by its variations' nodes. Put in node order (stably; a game's
+// few entries, nearly in order, by insertion), each is appended to the game's NAGs or joins
+// the node's set just appended, and no entry is inserted before others.
+void addNags(NodeMap<NagSet> &nags, std::vector<ReadNag> &read)
+{
+    auto before = [](const ReadNag &a, const ReadNag &b) { return a.node < b.node; };
+    if (read.size() > 64)
+        std::stable_sort(read.begin(), read.end(), before);
+    for (std::size_t i = 1; i < read.size(); ++i) {
+        const ReadNag entry = read[i];
+        std::size_t j = i;
+        for (; j > 0 && read[j - 1].node > entry.node; --j)
+            read[j] = read[j - 1];
+        read[j] = entry;
+    }
+    for (const ReadNag &entry : read)
+        nags[entry.node].addNag(entry.nag);
+}
+
+} // namespace
+
 void NativeDecoder::decodeNags(Game &game, Reader &reader)
 {
     DroppedEntries dropped(NativeRecord::Nags);
@@ -540,17 +676,28 @@ void NativeDecoder::decodeNags(Game &game, Reader &reader)
         ++entries;
     }
     game.m_nags.reserve(game.m_nags.size() + entries);
+    // Into a game without NAGs they are gathered and put in node order once; otherwise
+    // added one by one.
+    const bool gather = game.m_nags.isEmpty();
+    thread_local std::vector<ReadNag> read;
+    read.clear();
     while (!reader.atEnd()) {
         const quint16 node = quint16(reader.int16());
         if (node == quint16(NativeRecord::EndOfSection))
-            return;
+            break;
         const Nag nag = Nag(reader.uint8());
         if (reader.isCutShort())
-            return;
-        if (isNode(game, node))
-            game.addNag(node, nag);
-        else
+            break;
+        if (!isNode(game, node))
             dropped.add();
+        else if (gather)
+            read.push_back({node, nag});
+        else
+            game.addNag(node, nag);
+    }
+    if (!read.empty()) {
+        addNags(game.m_nags, read);
+        game.m_modified = true;
     }
 }
 

@@ -22,13 +22,31 @@ constexpr quint64 NotFileH = ~(FileABits << 7);
 constexpr quint64 OutsideTable = 0x4000000ull;
 constexpr quint64 NoPawns = 0x8000000000ull;
 
-// Both sides' pawn attributes and file windows, ORed into the structure. Set-wise over all
-// pawns at once, as the search index computes this for most moves of every game, and for
-// both sides at once: Black's lane holds the board turned over (ranks reversed, files kept),
-// so that both sides' pawns move up the board and one set of operations serves the two.
-void addPawnStructure(PawnStructure &ps, quint64 white, quint64 black)
+using Lanes = quint64 __attribute__((vector_size(16)));
+
+// Both sides' pawn attributes but isolation as square sets (those of the pawns that have
+// each), in the order of PawnStructure's masks, and the files the pawns occupy, in each
+// lane's low byte. Set-wise over all pawns at once, as the search index computes this for
+// most moves of every game, and for both sides at once: Black's lane holds the board turned
+// over (ranks reversed, files kept), so that both sides' pawns move up the board and one set
+// of operations serves the two.
+struct PawnLanes
 {
-    using Lanes = quint64 __attribute__((vector_size(16)));
+    Lanes squares[7];
+    Lanes files;
+};
+
+// The files (bit f for file f) that hold a square of the set, in each lane's low byte.
+inline Lanes filesOf(Lanes b)
+{
+    b |= b >> 32;
+    b |= b >> 16;
+    b |= b >> 8;
+    return b & 0xFF;
+}
+
+inline PawnLanes pawnLanes(quint64 white, quint64 black)
+{
     const Lanes own = {white, __builtin_bswap64(black)};
     const Lanes enemy = {black, __builtin_bswap64(white)};
     auto southFill = [](Lanes b) {
@@ -37,42 +55,52 @@ void addPawnStructure(PawnStructure &ps, quint64 white, quint64 black)
         b |= b >> 32;
         return b;
     };
-    // The files (bit f for file f) that hold a square of the set, in each lane's low byte.
-    auto filesOf = [](Lanes b) {
-        b |= b >> 32;
-        b |= b >> 16;
-        b |= b >> 8;
-        return b & 0xFF;
-    };
     auto sideways = [](Lanes b) { return ((b << 1) & NotFileA) | ((b >> 1) & NotFileH); };
     // Squares with a pawn of the set strictly ahead on their file.
     const Lanes enemyAhead = southFill(enemy >> 8);
     const Lanes ownAttacks = ((own << 7) & NotFileH) | ((own << 9) & NotFileA);
     const Lanes enemyAttacks = ((enemy >> 9) & NotFileH) | ((enemy >> 7) & NotFileA);
-    const Lanes files = filesOf(own);
-    const Lanes isolated = files & ~((files << 1) | (files >> 1)) & 0xFF;
-    // Each lane's attribute bytes, in the order of PawnStructure's masks.
-    const Lanes masks[8] = {
-        filesOf(own & southFill(own >> 8)), // doubled
-        filesOf(own & ~(enemyAhead | sideways(southFill(enemy >> 16)))), // passed
-        filesOf(own & ownAttacks), // protected
-        filesOf(own & sideways(own) & ~quint64(0xFFFF)), // duo
-        filesOf(own & enemyAttacks), // attacked
-        filesOf(own & ~enemyAhead), // unopposed
-        isolated,
-        filesOf(own & (enemy >> 8)), // blocked
-    };
-    for (int i = 0; i < 8; ++i) {
+    return {{
+                own & southFill(own >> 8), // doubled
+                own & ~(enemyAhead | sideways(southFill(enemy >> 16))), // passed
+                own & ownAttacks, // protected
+                own & sideways(own) & ~quint64(0xFFFF), // duo
+                own & enemyAttacks, // attacked
+                own & ~enemyAhead, // unopposed
+                own & (enemy >> 8), // blocked
+            },
+        filesOf(own)};
+}
+
+// ORs the isolated files and the window patterns of one side's file set into the structure.
+void addFilePatterns(PawnStructure &ps, int color, int f)
+{
+    const int isolated = f & ~((f << 1) | (f >> 1)) & 0xFF;
+    ps.setAttributeByte(2 * 6 + color, quint8(ps.attributeByte(2 * 6 + color) | isolated));
+    ps.addPattern(PawnStructure::WhiteAToD + color, f & 0xF);
+    ps.addPattern(PawnStructure::WhiteEToH + color, f >> 4);
+    ps.addPattern(PawnStructure::WhiteCToF + color, (f >> 2) & 0xF);
+    ps.addPattern(PawnStructure::WhiteWings + color, (f & 3) | ((f >> 6) << 2));
+}
+
+// ORs the attributes of square sets into the structure: mask i of each lane into byte 2 i.
+void addAttributeSquares(PawnStructure &ps, const Lanes (&squares)[7])
+{
+    for (int i = 0; i < 7; ++i) {
+        const Lanes files = filesOf(squares[i]);
+        const int byte = 2 * (i < 6 ? i : 7);
         for (int color = 0; color < 2; ++color)
-            ps.setAttributeByte(2 * i + color, quint8(ps.attributeByte(2 * i + color) | masks[i][color]));
+            ps.setAttributeByte(byte + color, quint8(ps.attributeByte(byte + color) | files[color]));
     }
-    for (int color = 0; color < 2; ++color) {
-        const int f = int(files[color]);
-        ps.addPattern(PawnStructure::WhiteAToD + color, f & 0xF);
-        ps.addPattern(PawnStructure::WhiteEToH + color, f >> 4);
-        ps.addPattern(PawnStructure::WhiteCToF + color, (f >> 2) & 0xF);
-        ps.addPattern(PawnStructure::WhiteWings + color, (f & 3) | ((f >> 6) << 2));
-    }
+}
+
+// Both sides' pawn attributes and file windows, ORed into the structure.
+void addPawnStructure(PawnStructure &ps, quint64 white, quint64 black)
+{
+    const PawnLanes lanes = pawnLanes(white, black);
+    addAttributeSquares(ps, lanes.squares);
+    for (int color = 0; color < 2; ++color)
+        addFilePatterns(ps, color, int(lanes.files[color]));
 }
 
 // The pawn words' square bits: a pawn on ranks 3-6 (own side's view) marks its
@@ -141,86 +169,61 @@ int placementClass(const Board &b, Color c)
     return psig_piecePatternIndex[c == White ? 0 : 1][key];
 }
 
-// Four squares' bits of a set, as a 4-bit pattern in the given order.
-int pick(quint64 set, int s0, int s1, int s2, int s3)
+// The origin gaps: eight lanes, two per rank of ranks 1, 2, 7 and 8, each reading four
+// squares of its rank. A piece bit means the piece has left its square, a pawn bit that the
+// pawn still stands there. Of a back rank's byte (files a to h in bits 0 to 7), the lane of
+// the knights and bishops reads files g, f, c and b (bits 0 to 3 of its pattern), the lane
+// of the rooks, king and queen files h, e, d and a.
+int minorGaps(unsigned home)
 {
-    return int((set >> s0) & 1) | int((set >> s1) & 1) << 1 | int((set >> s2) & 1) << 2
-        | int((set >> s3) & 1) << 3;
+    return ~(((home >> 6) & 1) | ((home >> 4) & 2) | (home & 4) | ((home << 2) & 8)) & 0xF;
 }
 
-constexpr quint64 sq(int square)
+int majorGaps(unsigned home)
 {
-    return quint64(1) << square;
+    return ~(((home >> 7) & 1) | ((home >> 3) & 2) | ((home >> 1) & 4) | ((home << 3) & 8)) & 0xF;
 }
 
-// The pattern of one lane of the origin gaps: a piece bit means the piece has left its
-// square, a pawn bit that the pawn still stands there.
-int originLane(const Board &b, int lane)
+constexpr quint64 Rank1 = 0xFFull;
+constexpr quint64 Rank8 = 0xFFull << 56;
+
+// The lanes of a back rank: 0 and 2 (White) or 1 and 3 (Black).
+template<Color c>
+void addBackRankGaps(PieceOriginGaps &gaps, const Board &b)
 {
-    switch (lane) {
-    case 0:
-        return ~pick(((b.bbKnights & (sq(6) | sq(1))) | (b.bbBishops & (sq(5) | sq(2)))) & b.bbWhite, 6, 5, 2,
-                   1)
-            & 0xF;
-    case 1:
-        return ~pick(((b.bbKnights & (sq(62) | sq(57))) | (b.bbBishops & (sq(61) | sq(58)))) & b.bbBlack, 62,
-                   61, 58, 57)
-            & 0xF;
-    case 2:
-        return ~pick(((b.bbRooks & (sq(7) | sq(0))) | (b.bbKings & sq(4)) | (b.bbQueens & sq(3))) & b.bbWhite,
-                   7, 4, 3, 0)
-            & 0xF;
-    case 3:
-        return ~pick(((b.bbRooks & (sq(63) | sq(56))) | (b.bbKings & sq(60)) | (b.bbQueens & sq(59)))
-                       & b.bbBlack,
-                   63, 60, 59, 56)
-            & 0xF;
-    case 4:
-        return pick(b.bbPawns & b.bbWhite, 10, 11, 12, 13);
-    case 5:
-        return pick(b.bbPawns & b.bbBlack, 50, 51, 52, 53);
-    case 6:
-        return pick(b.bbPawns & b.bbWhite, 8, 9, 14, 15);
-    default:
-        return pick(b.bbPawns & b.bbBlack, 48, 49, 54, 55);
-    }
+    constexpr int shift = c == White ? 0 : 56;
+    const quint64 own = b.bb[c];
+    const unsigned minors
+        = unsigned((((b.bbKnights & 0x42ull << shift) | (b.bbBishops & 0x24ull << shift)) & own) >> shift);
+    const unsigned majors = unsigned(
+        (((b.bbRooks & 0x81ull << shift) | (b.bbKings & 0x10ull << shift) | (b.bbQueens & 0x08ull << shift))
+            & own)
+        >> shift);
+    gaps.addPattern(c, minorGaps(minors));
+    gaps.addPattern(2 + c, majorGaps(majors));
 }
 
-// The lane that reads a square: ranks 1, 2, 7 and 8 only, -1 elsewhere.
-constexpr int laneOfSquare(int square)
+// The lanes of a pawns' home rank: 4 and 6 (White, rank 2) or 5 and 7 (Black, rank 7): files c
+// to f, then files a, b, g and h.
+template<Color c>
+void addPawnRankGaps(PieceOriginGaps &gaps, const Board &b)
 {
-    const int rank = square >> 3, file = square & 7;
-    const bool middle = file >= 2 && file <= 5;
-    switch (rank) {
-    case 0:
-        return file == 1 || file == 2 || file == 5 || file == 6 ? 0 : 2;
-    case 1:
-        return middle ? 4 : 6;
-    case 6:
-        return middle ? 5 : 7;
-    case 7:
-        return file == 1 || file == 2 || file == 5 || file == 6 ? 1 : 3;
-    default:
-        return -1;
-    }
+    const unsigned home = unsigned(((b.bbPawns & b.bb[c]) >> (c == White ? 8 : 48)) & 0xFF);
+    gaps.addPattern(4 + c, int((home >> 2) & 0xF));
+    gaps.addPattern(6 + c, int((home & 3) | ((home >> 4) & 0xC)));
 }
 
 PieceOriginGaps originGaps(const Board &b)
 {
     PieceOriginGaps gaps;
-    for (int lane = 0; lane < 8; ++lane)
-        gaps.addPattern(lane, originLane(b, lane));
+    addBackRankGaps<White>(gaps, b);
+    addPawnRankGaps<White>(gaps, b);
+    addBackRankGaps<Black>(gaps, b);
+    addPawnRankGaps<Black>(gaps, b);
     return gaps;
 }
 
-constexpr quint64 originRanks = 0xFFFF00000000FFFFull;
-
-constexpr auto squareLanes = [] {
-    std::array<int, 64> lanes {};
-    for (int square = 0; square < 64; ++square)
-        lanes[std::size_t(square)] = laneOfSquare(square);
-    return lanes;
-}();
+constexpr quint64 originRanks = Rank1 | Rank2 | Rank7 | Rank8;
 
 // The squares placementClass reads for each side: files c to f of four ranks.
 constexpr quint64 placementBlock[2] = {0x3C3C3C3Cull << 8, 0x3C3C3C3Cull << 24};
@@ -290,7 +293,56 @@ void Board::updateSignatures(GameSignature &sig, Move move, bool sample) const
     foldSignature(*this, sig, move, sample, pawnMoved || move.isTactical());
 }
 
-void foldSignature(const Board &board, GameSignature &sig, Move move, bool sample, bool pawnsChanged)
+void PawnTrace::add(quint64 white, quint64 black)
+{
+    const PawnLanes lanes = pawnLanes(white, black);
+    for (int i = 0; i < 7; ++i) {
+        m_squares[i][0] |= lanes.squares[i][0];
+        m_squares[i][1] |= lanes.squares[i][1];
+    }
+    for (int color = 0; color < 2; ++color) {
+        const unsigned f = unsigned(lanes.files[color]);
+        m_files[color][f >> 6] |= quint64(1) << (f & 63);
+    }
+}
+
+void PawnTrace::foldInto(PawnStructure &ps) const
+{
+    Lanes squares[7];
+    for (int i = 0; i < 7; ++i)
+        squares[i] = Lanes {m_squares[i][0], m_squares[i][1]};
+    addAttributeSquares(ps, squares);
+    for (int color = 0; color < 2; ++color) {
+        for (int word = 0; word < 4; ++word) {
+            for (quint64 set = m_files[color][word]; set; set &= set - 1)
+                addFilePatterns(ps, color, 64 * word + std::countr_zero(set));
+        }
+    }
+}
+
+namespace {
+
+// Folds the origin gaps of the ranks 1, 2, 7 and 8 squares in `edge` lie on, after a move
+// (not castling) that touched those squares. A lane's value changes only where the move
+// touches one of its squares; the other lane of a touched rank reads what it read before,
+// which is folded in already.
+[[gnu::always_inline]] inline void foldEdgeGaps(const Board &board, GameSignature &sig, quint64 edge)
+{
+    PieceOriginGaps gaps = sig.pieceOriginGaps();
+    if (edge & Rank1)
+        addBackRankGaps<White>(gaps, board);
+    if (edge & Rank2)
+        addPawnRankGaps<White>(gaps, board);
+    if (edge & Rank7)
+        addPawnRankGaps<Black>(gaps, board);
+    if (edge & Rank8)
+        addBackRankGaps<Black>(gaps, board);
+    sig.setPieceOriginGaps(gaps);
+}
+
+// Any move in full: see foldSignature().
+[[gnu::noinline]] void foldInFull(
+    const Board &board, GameSignature &sig, Move move, bool sample, bool pawnsChanged, PawnTrace *trace)
 {
     const int to = move.to();
     const bool capture = move.isCapture() && !move.isNullMove();
@@ -300,9 +352,13 @@ void foldSignature(const Board &board, GameSignature &sig, Move move, bool sampl
     const bool castle = move.isCastle();
     const quint64 touched = Board::g_bbSqMask[move.from()] | Board::g_bbSqMask[to];
     if (pawnsChanged) {
-        PawnStructure ps = sig.pawnStructure();
-        board.updatePawnStructure(ps);
-        sig.setPawnStructure(ps);
+        if (trace) {
+            trace->add(pawnsOf(board, White), pawnsOf(board, Black));
+        } else {
+            PawnStructure ps = sig.pawnStructure();
+            board.updatePawnStructure(ps);
+            sig.setPawnStructure(ps);
+        }
         sig.setWhitePawns(sig.whitePawns() | pawnSquareBits(White, pawnsOf(board, White)));
         sig.setBlackPawns(sig.blackPawns() | pawnSquareBits(Black, pawnsOf(board, Black)));
     }
@@ -351,16 +407,36 @@ void foldSignature(const Board &board, GameSignature &sig, Move move, bool sampl
         gaps.half[0] |= now.half[0];
         gaps.half[1] |= now.half[1];
         sig.setPieceOriginGaps(gaps);
-    } else if (touched & originRanks) {
-        PieceOriginGaps gaps = sig.pieceOriginGaps();
-        for (const int square : {int(move.from()), to}) {
-            const int lane = squareLanes[square];
-            if (lane >= 0)
-                gaps.addPattern(lane, originLane(board, lane));
-        }
-        sig.setPieceOriginGaps(gaps);
+    } else if (const quint64 edge = touched & originRanks) {
+        foldEdgeGaps(board, sig, edge);
     }
 
+    if (sample)
+        sig.setMaterialSig(sig.materialSig() | board.sampleMaterial());
+}
+
+} // namespace
+
+void foldSignature(
+    const Board &board, GameSignature &sig, Move move, bool sample, bool pawnsChanged, PawnTrace *trace)
+{
+    if (pawnsChanged || (move.getMove() & (Move::CaptureFlag | Move::KindMask))) {
+        foldInFull(board, sig, move, sample, pawnsChanged, trace);
+        return;
+    }
+    // Most moves: a man other than a pawn going to an empty square. What it changes is the
+    // feature of its new square, its side's placement block and the origin gaps, where it
+    // touched them.
+    const int to = move.to();
+    const quint64 touched = Board::g_bbSqMask[move.from()] | Board::g_bbSqMask[to];
+    const Color mover = board.toMove == White ? Black : White;
+    const int feature = pieceFeature(board, to);
+    if (feature < 64)
+        sig.setPieces(mover, sig.pieces(mover) | (quint64(1) << feature));
+    if (touched & placementBlock[mover])
+        sig.setCombo(mover, sig.combo(mover) | (quint32(1) << placementClass(board, mover)));
+    if (const quint64 edge = touched & originRanks)
+        foldEdgeGaps(board, sig, edge);
     if (sample)
         sig.setMaterialSig(sig.materialSig() | board.sampleMaterial());
 }

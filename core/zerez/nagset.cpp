@@ -37,7 +37,14 @@ NagSet::NagSet(Nag nag)
 
 void NagSet::addNag(Nag nag)
 {
-    if (nag <= 0 || nag > LastNag || m_list.contains(nag))
+    if (nag <= 0 || nag > LastNag)
+        return;
+    // Most moves carry one NAG: the first needs no look at the others.
+    if (m_list.isEmpty()) {
+        m_list.append(nag);
+        return;
+    }
+    if (m_list.contains(nag))
         return;
     // "Only move" (7, 8) may stand beside an assessment; any other move assessment replaces the group.
     if ((nag >= 1 && nag <= 6) || nag == 9)

@@ -9,9 +9,32 @@
 
 class Game;
 
+// The pawn structures of a line's positions, gathered as the line is played and folded into
+// a PawnStructure once at its end. Every attribute but isolation is a file mask taken from a
+// square set, and the file mask of a union is the union of the masks: the square sets of all
+// positions are ORed here and reduced to files once. Isolation and the file-window patterns
+// depend on each position's files as a whole: the distinct file sets are kept instead.
+class PawnTrace
+{
+public:
+    // Adds the position with these pawns.
+    void add(quint64 white, quint64 black);
+    // ORs what was added into `structure`.
+    void foldInto(PawnStructure &structure) const;
+
+private:
+    // Per attribute (in the order of PawnStructure's masks, isolation left out) the squares
+    // of White's pawns that had it and those of Black's, Black's board turned over.
+    quint64 m_squares[7][2] = {};
+    // Per side, the set of file masks its pawns occupied (bit f of word f / 64).
+    quint64 m_files[2][4] = {};
+};
+
 // Folds the position `board` that `move` just reached into the signature, as
-// Board::updateSignatures does, told whether the move changed any pawn.
-void foldSignature(const Board &board, GameSignature &signature, Move move, bool sample, bool pawnsChanged);
+// Board::updateSignatures does, told whether the move changed any pawn. With a trace, the
+// pawn structure goes there and is left out of the signature.
+void foldSignature(const Board &board, GameSignature &signature, Move move, bool sample, bool pawnsChanged,
+    PawnTrace *trace = nullptr);
 
 // The signature of a start position, as Board::buildSignatures makes it; the last one made
 // on this thread is kept, as most games of a database share their start.
@@ -41,7 +64,7 @@ public:
         bool sample = !tactical && m_quietRun > 0;
         if (sample && board.material[White] == m_sampled[White] && board.material[Black] == m_sampled[Black])
             sample = false;
-        foldSignature(board, m_signature, move, sample, board.bbPawns != m_pawns);
+        foldSignature(board, m_signature, move, sample, board.bbPawns != m_pawns, &m_pawnTrace);
         if (sample) {
             m_sampled[White] = board.material[White];
             m_sampled[Black] = board.material[Black];
@@ -50,10 +73,18 @@ public:
         m_quietRun = tactical ? 0 : m_quietRun + 1;
     }
 
-    const GameSignature &signature() const { return m_signature; }
+    GameSignature signature() const
+    {
+        GameSignature signature = m_signature;
+        PawnStructure pawns = signature.pawnStructure();
+        m_pawnTrace.foldInto(pawns);
+        signature.setPawnStructure(pawns);
+        return signature;
+    }
 
 private:
     GameSignature m_signature;
+    PawnTrace m_pawnTrace;
     quint64 m_pawns;
     quint32 m_sampled[2];
     int m_quietRun = 1;

@@ -132,7 +132,7 @@ struct ShelterEntry
     int32_t value;
 };
 static_assert(sizeof(ShelterEntry) == 28);
-constexpr int kShelterEntries = 512;
+constexpr int kShelterEntries = 4096;
 thread_local ShelterEntry t_shelter[kShelterEntries];
 
 int ShelterTerm(const SearchPosition &pos, int k, int king)
@@ -254,31 +254,37 @@ int KingSafety(SearchPosition &pos, int k)
     uint64_t escapeSquares = 0;
     bool knightMate = false;
     MoveCode knightMateMove = kNoMove;
-    // Escape squares that only one enemy piece covers, per slot: they open when that piece moves.
-    uint64_t coveredOnlyBy[16] = {};
+    // An enemy pawn in the zone whose way forward is blocked does not count.
+    const uint64_t occupied = Occupied(pos);
+    const uint64_t enemyPieces = pos.bitboards[a][0];
+    zone &= ~(pos.bitboards[a][kPawn] & (a == kWhite ? occupied >> 8 : occupied << 8));
+    // Free escapes: empty squares next to the king (or holding an enemy rook or queen) that no enemy
+    // piece covers. Those that only one enemy piece covers, per slot, open when that piece moves;
+    // an entry counts only where its slot's bit is set in `coveredSlots` (no clearing of all 16).
+    uint64_t coveredOnlyBy[16];
+    uint32_t coveredSlots = 0;
+    const uint64_t heavyOrEmpty = ~occupied | pos.bitboards[a][kRook] | pos.bitboards[a][kQueen];
+    for (uint64_t z = zone & g_kingMask[king] & heavyOrEmpty; z; z &= z - 1) {
+        const int q = LowestSquare(z);
+        const uint32_t word = att[q].direct;
+        if (word == 0) {
+            ++freeEscapes;
+            escapeSquares |= SquareBit(q);
+        } else if (AttackerCount(word) == 1) {
+            const int slot = LowestSlot(word & 0xffff);
+            const uint64_t before = (coveredSlots >> slot) & 1 ? coveredOnlyBy[slot] : 0;
+            coveredOnlyBy[slot] = before | SquareBit(q);
+            coveredSlots |= 1u << slot;
+        }
+    }
     for (uint64_t z = zone; z; z &= z - 1) {
         const int q = LowestSquare(z);
-        const int occupant = pos.board[q];
-        if (occupant == kPawn && pos.colour[q] == a) {
-            const int front = q + Forward(a);
-            if (front >= 0 && front < 64 && pos.board[front] != kEmpty)
-                continue;
-        }
-        if (g_kingMask[king] & SquareBit(q)) {
-            const bool heavyOrEmpty
-                = occupant == kEmpty || (pos.colour[q] == a && (occupant == kRook || occupant == kQueen));
-            if (heavyOrEmpty && att[q].direct == 0) {
-                ++freeEscapes;
-                escapeSquares |= SquareBit(q);
-            } else if (heavyOrEmpty && AttackerCount(att[q].direct) == 1) {
-                coveredOnlyBy[LowestSlot(att[q].direct & 0xffff)] |= SquareBit(q);
-            }
-        }
         const bool kingDefends = (def[q].direct & kAttackKingBit) != 0;
         int d = AttackerCount(att[q].xray) - (AttackerCount(def[q].xray) - (kingDefends ? 1 : 0));
         if (kingDefends)
             d += 1;
-        if (occupant != kEmpty && pos.colour[q] == a) {
+        if (enemyPieces & SquareBit(q)) {
+            const int occupant = pos.board[q];
             units += kZonePieceWeight[occupant];
             if (occupant != kPawn)
                 d += 1;
@@ -303,27 +309,32 @@ int KingSafety(SearchPosition &pos, int k)
     const int zonePieces = __builtin_popcount(zoneAttackers);
     uint32_t attacking = zoneAttackers;
 
-    // Lines to the king: open lines that A's sliders already bear on.
+    // Lines to the king: open lines that A's sliders already bear on. A line that starts on one of
+    // the king's own pieces holds nothing to count.
+    const uint64_t ownNear = g_kingMask[king] & pos.bitboards[k][0];
     for (int dir = 0; dir < 8; ++dir) {
+        const int length = g_rayLength[king][dir];
+        if (length == 0 || (ownNear & SquareBit(g_ray[king][dir][0])))
+            continue;
         const uint32_t kindMask
             = dir < 4 ? (kAttackRookMask | kAttackQueenMask) : (kAttackBishopMask | kAttackQueenMask);
         const uint16_t sliders = dir < 4 ? pos.orthogonalSlots[a] : pos.diagonalSlots[a];
-        // The king's line in this direction: a check along it also covers the square behind the king.
-        const uint64_t line = g_lineNeighbours[king][dir];
         bool countsBuilt = false;
-        for (int i = 0; i < g_rayLength[king][dir]; ++i) {
+        for (int i = 0; i < length; ++i) {
             const int q = g_ray[king][dir][i];
             if (pos.colour[q] == k)
                 break;
-            const bool defended = ((def[q].direct & kAttackCountMask) & ~kAttackKingBit) != 0;
-            if ((att[q].direct & kindMask)
-                && AttackerCount(def[q].direct) < AttackerCount(att[q].direct) + 2) {
+            const uint32_t attWord = att[q].direct, defWord = def[q].direct;
+            const bool defended = ((defWord & kAttackCountMask) & ~kAttackKingBit) != 0;
+            if ((attWord & kindMask) && AttackerCount(defWord) < AttackerCount(attWord) + 2) {
                 s0 -= pos.board[q] == kEmpty ? (i == 0 ? 12 : 8) : 5;
                 // A slider reaches the line before anything else on it is attacked or held: a
-                // mating net when the line also covers every free escape.
+                // mating net when the line (a check along it also covers the square behind the
+                // king) covers every free escape.
                 if (!countsBuilt && !defended)
-                    MarkMatingLine(pos, k, dir, att[q].direct & sliders, (escapeSquares & ~line) == 0);
-                for (uint32_t s = att[q].direct & sliders; s; s &= s - 1) {
+                    MarkMatingLine(
+                        pos, k, dir, attWord & sliders, (escapeSquares & ~g_lineNeighbours[king][dir]) == 0);
+                for (uint32_t s = attWord & sliders; s; s &= s - 1) {
                     const int slot = LowestSlot(s);
                     if (pos.threatValue[pos.pieceSquare[a][slot]] > 0 || (attacking & (1u << slot)))
                         continue;
@@ -331,7 +342,7 @@ int KingSafety(SearchPosition &pos, int k)
                     units += PieceWeight(pos, a, slot) + 8;
                 }
             }
-            if ((att[q].direct & kindMask) || defended)
+            if ((attWord & kindMask) || defended)
                 countsBuilt = true;
             if (pos.board[q] != kEmpty)
                 break;
@@ -356,7 +367,9 @@ int KingSafety(SearchPosition &pos, int k)
         // A safe knight check that leaves the king no free square is a mating pattern.
         const bool safe
             = def[q].direct == 0 || ExchangeEntry(def[q].xray, att[q].xray) >= kExchangeValue[kKnight];
-        const uint64_t afterJump = escapeSquares | coveredOnlyBy[LowestSlot(knights)];
+        const int knightSlot = LowestSlot(knights);
+        const uint64_t afterJump
+            = escapeSquares | ((coveredSlots >> knightSlot) & 1 ? coveredOnlyBy[knightSlot] : 0);
         if (safe && pos.colour[q] != k && (afterJump & ~g_knightMask[q]) == 0 && !knightMate) {
             knightMate = true;
             knightMateMove = MakeMoveCode(pos.pieceSquare[a][LowestSlot(knights)], q);

@@ -115,6 +115,26 @@ bool BeyondEnemyPawns(const PawnEntry &entry, int enemy, int square)
     return true;
 }
 
+// Where a knight or bishop stands, as its terms see it.
+struct PieceSite
+{
+    int q, rel, r, front;
+    bool frontOnBoard, pawnInFront, pawnDefended;
+};
+
+PieceSite SiteOf(int c, int q, uint64_t allPawns, uint64_t ownPawnAttacks)
+{
+    PieceSite p;
+    p.q = q;
+    p.rel = RelativeSquare(c, q);
+    p.r = RankOf(p.rel);
+    p.front = q + Forward(c);
+    p.frontOnBoard = p.front >= 0 && p.front < 64;
+    p.pawnInFront = p.frontOnBoard && (allPawns & SquareBit(p.front));
+    p.pawnDefended = (ownPawnAttacks & SquareBit(q)) != 0;
+    return p;
+}
+
 bool IsRelativeCorner(int rel)
 {
     return rel == A1 || rel == H1 || rel == A8 || rel == H8;
@@ -143,83 +163,77 @@ int EvaluatePieces(SearchPosition &pos, int c, const PawnEntry &entry)
     const uint64_t ownPawnAttacks = PawnAttackSet(c, ownPawns);
     const int ownKing = KingSquare(pos, c), enemyKing = KingSquare(pos, e);
     int v = 0;
-    for (uint32_t slots = pos.slotsInUse[c] & 0xfffe & ~uint32_t(pos.pawnSlots[c]); slots;
-         slots &= slots - 1) {
+    // Knights, bishops, rooks and queens, kind by kind (promoted pieces are in their kind's slots).
+    for (uint32_t slots = pos.knightSlots[c]; slots; slots &= slots - 1) {
+        const int slot = LowestSlot(slots);
+        const PieceSite p = SiteOf(c, pos.pieceSquare[c][slot], allPawns, ownPawnAttacks);
+        const int mobility = PopCount(pos.slotAttacks[c][slot] & safe);
+        v += kKnightMobility[mobility > 8 ? 8 : mobility] + kKnightSquare[p.rel];
+        if (p.r <= 3 && p.pawnInFront)
+            v += Pair(9, 1);
+        const int outpost = kKnightOutpost[p.rel];
+        if (outpost && BeyondEnemyPawns(entry, e, p.q)
+            && (p.pawnDefended || p.pawnInFront || (p.frontOnBoard && pos.colour[p.front] == e)))
+            v += outpost;
+    }
+    for (uint32_t slots = pos.bishopSlots[c]; slots; slots &= slots - 1) {
+        const int slot = LowestSlot(slots);
+        const PieceSite p = SiteOf(c, pos.pieceSquare[c][slot], allPawns, ownPawnAttacks);
+        const int mobility = PopCount(pos.slotAttacks[c][slot] & safe);
+        const int q = p.q, rel = p.rel;
+        const int w = entry.colourWeight[2 * c + SquareColour(q)];
+        v += kBishopSquare[rel] - Pair(w, w);
+        v += p.r <= 3 && p.pawnInFront ? Pair(25, 17) : Pair(16, 16);
+        const int outpost = kBishopOutpost[rel];
+        if (outpost && p.pawnDefended && BeyondEnemyPawns(entry, e, q)) {
+            v += outpost;
+            const uint64_t sameColour = SquareColour(q) ? kDarkSquares : kLightSquares;
+            if (pos.bitboards[e][kKnight] == 0 && (pos.bitboards[e][kBishop] & sameColour) == 0)
+                v += outpost;
+        }
+        v += kBishopMobility[mobility > 13 ? 13 : mobility];
+        if (mobility == 0 && IsRelativeCorner(rel)) {
+            const int pawnRel = rel == A1 ? C3 : rel == H1 ? F3 : rel == A8 ? C6 : F6;
+            const int pawnSq = RelativeSquare(c, pawnRel);
+            const int ahead = pawnSq + Forward(c);
+            if ((ownPawns & SquareBit(pawnSq)) && ahead >= 0 && ahead < 64 && (enemyPawns & SquareBit(ahead)))
+                v += Pair(-128, -128);
+        }
+    }
+    for (uint32_t slots = pos.rookSlots[c]; slots; slots &= slots - 1) {
         const int slot = LowestSlot(slots);
         const int q = pos.pieceSquare[c][slot];
-        const int kind = pos.board[q];
         const int rel = RelativeSquare(c, q);
         const int r = RankOf(rel);
-        const int front = q + Forward(c);
-        const bool frontOnBoard = front >= 0 && front < 64;
-        const bool pawnInFront = frontOnBoard && (allPawns & SquareBit(front));
-        const bool pawnDefended = (ownPawnAttacks & SquareBit(q)) != 0;
+        v += kRookSquare[rel];
+        if (pos.attacks[c][q].direct & kAttackRookMask)
+            v += Pair(1, 1);
+        const uint64_t file = kFileA << FileOf(q);
+        if ((ownPawns & file) == 0)
+            v += (enemyPawns & file) == 0 ? Pair(20, 9) : Pair(9, 3);
+        if (r >= 5) {
+            const uint64_t rank = uint64_t(0xff) << (8 * RankOf(q));
+            v += Pair(0, 3 * PopCount(enemyPawns & rank));
+            if (RelativeRank(c, enemyKing) > r)
+                v += kSeventhRank[(enemyPawns & rank) ? 1 : 0][r];
+        }
+        const int rookMobility = PopCount((pos.slotAttacks[c][slot] | pos.slotXrays[c][slot]) & safe);
+        const int rights
+            = c == kWhite ? (kWhiteKingSide | kWhiteQueenSide) : (kBlackKingSide | kBlackQueenSide);
+        if (rookMobility < 3 && (pos.castling & rights) == 0
+            && (rel == A1 || rel == B1 || rel == G1 || rel == H1 || rel == A2 || rel == H2)) {
+            if (Distance(ownKing, q) <= 2 && (pos.slotAttacks[c][slot] & SquareBit(ownKing)))
+                v += Pair(-65, -84);
+            else
+                v += Pair(-10, -22);
+        }
+        v += kRookMobility[rookMobility > 14 ? 14 : rookMobility];
+    }
+    for (uint32_t slots = pos.queenSlots[c]; slots; slots &= slots - 1) {
+        const int slot = LowestSlot(slots);
+        const int q = pos.pieceSquare[c][slot];
         const int mobility = PopCount(pos.slotAttacks[c][slot] & safe);
-        switch (kind) {
-        case kKnight: {
-            v += kKnightMobility[mobility > 8 ? 8 : mobility] + kKnightSquare[rel];
-            if (r <= 3 && pawnInFront)
-                v += Pair(9, 1);
-            const int outpost = kKnightOutpost[rel];
-            if (outpost && BeyondEnemyPawns(entry, e, q)
-                && (pawnDefended || pawnInFront || (frontOnBoard && pos.colour[front] == e)))
-                v += outpost;
-            break;
-        }
-        case kBishop: {
-            const int w = entry.colourWeight[2 * c + SquareColour(q)];
-            v += kBishopSquare[rel] - Pair(w, w);
-            v += r <= 3 && pawnInFront ? Pair(25, 17) : Pair(16, 16);
-            const int outpost = kBishopOutpost[rel];
-            if (outpost && pawnDefended && BeyondEnemyPawns(entry, e, q)) {
-                v += outpost;
-                const uint64_t sameColour = SquareColour(q) ? kDarkSquares : kLightSquares;
-                if (pos.bitboards[e][kKnight] == 0 && (pos.bitboards[e][kBishop] & sameColour) == 0)
-                    v += outpost;
-            }
-            v += kBishopMobility[mobility > 13 ? 13 : mobility];
-            if (mobility == 0 && IsRelativeCorner(rel)) {
-                const int pawnRel = rel == A1 ? C3 : rel == H1 ? F3 : rel == A8 ? C6 : F6;
-                const int pawnSq = RelativeSquare(c, pawnRel);
-                const int ahead = pawnSq + Forward(c);
-                if ((ownPawns & SquareBit(pawnSq)) && ahead >= 0 && ahead < 64
-                    && (enemyPawns & SquareBit(ahead)))
-                    v += Pair(-128, -128);
-            }
-            break;
-        }
-        case kRook: {
-            v += kRookSquare[rel];
-            if (pos.attacks[c][q].direct & kAttackRookMask)
-                v += Pair(1, 1);
-            const uint64_t file = kFileA << FileOf(q);
-            if ((ownPawns & file) == 0)
-                v += (enemyPawns & file) == 0 ? Pair(20, 9) : Pair(9, 3);
-            if (r >= 5) {
-                const uint64_t rank = uint64_t(0xff) << (8 * RankOf(q));
-                v += Pair(0, 3 * PopCount(enemyPawns & rank));
-                if (RelativeRank(c, enemyKing) > r)
-                    v += kSeventhRank[(enemyPawns & rank) ? 1 : 0][r];
-            }
-            const int rookMobility = PopCount((pos.slotAttacks[c][slot] | pos.slotXrays[c][slot]) & safe);
-            const int rights
-                = c == kWhite ? (kWhiteKingSide | kWhiteQueenSide) : (kBlackKingSide | kBlackQueenSide);
-            if (rookMobility < 3 && (pos.castling & rights) == 0
-                && (rel == A1 || rel == B1 || rel == G1 || rel == H1 || rel == A2 || rel == H2)) {
-                if (Distance(ownKing, q) <= 2 && (pos.slotAttacks[c][slot] & SquareBit(ownKing)))
-                    v += Pair(-65, -84);
-                else
-                    v += Pair(-10, -22);
-            }
-            v += kRookMobility[rookMobility > 14 ? 14 : rookMobility];
-            break;
-        }
-        case kQueen:
-            v += kQueenMobility[mobility > 27 ? 27 : mobility] + kQueenSquare[rel];
-            break;
-        default:
-            break;
-        }
+        v += kQueenMobility[mobility > 27 ? 27 : mobility] + kQueenSquare[RelativeSquare(c, q)];
     }
 
     // The king.

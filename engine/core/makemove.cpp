@@ -65,11 +65,18 @@ inline void TogglePawnFile(SearchPosition &pos, int side, int square)
     PawnFiles(pos, side)[FileOf(square)] ^= uint8_t(1 << RankOf(square));
 }
 
+// Keeps the board state for the move's undo record; after a move taken back from the same record
+// (the next move of the same node) the kept state is still the board's, and is not copied again.
 inline void SaveBoardState(SearchPosition &pos, const UndoRecord *undo)
 {
     PositionBlock *block = BlockOf(&pos);
-    std::memcpy(block->boardBefore[undo - block->undoStack].bytes,
-        reinterpret_cast<const unsigned char *>(&pos) + kBoardStateBegin, kBoardStateBytes);
+    BoardState &kept = block->boardBefore[undo - block->undoStack];
+    if (pos.sameAsKept != &kept || pos.keptCountThen != block->keptCount) {
+        std::memcpy(
+            kept.bytes, reinterpret_cast<const unsigned char *>(&pos) + kBoardStateBegin, kBoardStateBytes);
+        ++block->keptCount;
+    }
+    pos.sameAsKept = nullptr;
 }
 
 inline void SetUnusualFlags(SearchPosition &pos, int side)
@@ -324,8 +331,11 @@ void UnmakeMove(SearchPosition &pos)
     // Every incremental field of the board state is back where it was before the move; the
     // fields that describe the last move made are left as they are.
     UndoRecord *undo = pos.undoTop;
-    std::memcpy(reinterpret_cast<unsigned char *>(&pos) + kBoardStateBegin,
-        BlockOf(&pos)->boardBefore[undo - BlockOf(&pos)->undoStack].bytes, kBoardStateBytes);
+    PositionBlock *block = BlockOf(&pos);
+    const BoardState &kept = block->boardBefore[undo - block->undoStack];
+    std::memcpy(reinterpret_cast<unsigned char *>(&pos) + kBoardStateBegin, kept.bytes, kBoardStateBytes);
+    pos.sameAsKept = &kept;
+    pos.keptCountThen = block->keptCount;
     pos.sideToMove = undo->mover;
     pos.key = undo->key;
     pos.enPassant = undo->prevEnPassant;

@@ -165,17 +165,17 @@ void ScoreQuietMoves(SearchPosition &pos, int side, int flags, int ply, ScoredMo
         }
     }
 
+    // Every move in the list is one of the side's own: its piece index is 6 * side + kind - 1.
     for (ScoredMove *m = first; m != end; ++m) {
         const MoveCode move = m->move;
         const int from = MoveFrom(move), to = MoveTo(move);
         const int kind = pos.board[from];
-        int h = history[PieceIndex(pos, from) * 4096 + (move & kMoveSquaresMask)];
+        int h = history[(6 * side + kind - 1) * 4096 + (move & kMoveSquaresMask)];
         if (h <= 32255) {
             const int target = to + 64 * (kind - 1) + 384 * side;
-            int sum = h;
-            for (const uint16_t *row : rows)
-                sum += row[target];
-            h = sum > 129023 ? 32128 : sum / 4;
+            // Four 16-bit values: the sum is never negative.
+            const unsigned sum = unsigned(h) + rows[0][target] + rows[1][target] + rows[2][target];
+            h = sum > 129023 ? 32128 : int(sum / 4);
         }
         int c = m->score;
         const bool tactical = (move & (kMoveCapture | 0x2000)) != 0;

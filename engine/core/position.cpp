@@ -9,6 +9,7 @@ void InitPositionBlock(PositionBlock *block)
 {
     block->pos.undoTop = &block->undoStack[1];
     block->pos.nodeCounter = &block->ownNodes;
+    block->pos.sameAsKept = nullptr;
     for (int ply = 0; ply < kMaxPly + 2; ++ply) {
         block->listStart[ply] = block->moves;
     }

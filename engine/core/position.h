@@ -65,6 +65,8 @@ constexpr int kBlackQueenSide = 8;
 
 constexpr int kKillerPlies = 128;
 
+struct BoardState;
+
 struct SearchPosition
 {
     uint8_t sideToMove;
@@ -75,6 +77,11 @@ struct SearchPosition
     uint64_t key;
     UndoRecord *undoTop;
     uint64_t *nodeCounter; // the owning thread's node counter, counted by every move made
+    // The kept board state that equals the board now, and its block's count of states kept at the
+    // time (set when a move is taken back, cleared by every move made): the next move made into
+    // the same undo record need not keep the state again. Valid only while both still match.
+    const BoardState *sameAsKept;
+    uint64_t keptCountThen;
 
     // What the last move made changed: set by make, left as they are by unmake.
     int16_t lastGain;
@@ -203,6 +210,7 @@ struct alignas(64) PositionBlock
     ScoredMove moves[kMoveBufferSize];
     // The board state before the move of each undo record, put back when the move is taken back.
     BoardState boardBefore[kUndoStackSize];
+    uint64_t keptCount; // board states kept into boardBefore so far
 };
 
 // The position record always lives at the start of its block.

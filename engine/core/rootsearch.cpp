@@ -17,6 +17,7 @@
 #include "tt.h"
 #include "weakplay.h"
 
+#include <pthread.h>
 #include <time.h>
 
 namespace engine {
@@ -507,34 +508,151 @@ void UpdateExtension(const RootMove &rm, int state, int d)
 
 namespace {
 
+// Searches a root move on pos, the root position of thread t, at depth d - 1 with the window; returns
+// its score (meaningless when stopped). nodes is the move's node count: a move that has taken few of
+// the search's nodes so far is tried one ply shallower first; it grows by every thread's nodes while
+// the move is searched (helpers search parts of it at split points), or by t's own (ownNodes) while
+// other threads search other root moves at the same time.
+int SearchMoveAtRoot(SearchPosition &pos, ThreadBlock &t, MoveCode move, bool searchedBefore, uint64_t &nodes,
+    int d, int alpha, int beta, bool nullWindow, bool ownNodes)
+{
+    if (!MakeMove(pos, move)) {
+        UnmakeMove(pos);
+        return -8192;
+    }
+    const uint64_t before = SearchNodesOfAllThreads();
+    const uint64_t ownBefore = t.nodes;
+    int v;
+    if (IsRepetition(pos, g_rootPly)) {
+        v = DrawScore(pos);
+        t.pv[2][0] = 0;
+    } else if (d == 1) {
+        v = -QuiescenceSearch(pos, 2, 0, -beta, -alpha, 0, nullWindow ? -1 : 0);
+    } else if (d - 1 < 3 || !nullWindow || searchedBefore || nodes * 8 >= before) {
+        v = -SearchNode(pos, 2, d - 1, 0, -beta, -alpha, 0, nullWindow ? -1 : 0);
+    } else {
+        pos.undoTop->flags |= 0x80000;
+        v = -SearchNode(pos, 2, d - 2, 0, -beta, -alpha, 0, -1);
+        pos.undoTop->flags &= ~0x80000u;
+        if (v > alpha && !Search.stopReason)
+            v = -SearchNode(pos, 2, d - 1, 0, -beta, -alpha, 0, -1);
+    }
+    nodes += ownNodes ? t.nodes - ownBefore : SearchNodesOfAllThreads() - before;
+    UnmakeMove(pos);
+    return v;
+}
+
 // Searches one root move at depth d - 1 with the window; returns its score (meaningless when stopped).
 int SearchRootMove(SearchPosition &root, RootMove &rm, int d, int alpha, int beta, bool nullWindow)
 {
-    if (!MakeMove(root, rm.line[0] & 0x7fff)) {
-        UnmakeMove(root);
-        return -8192;
+    return SearchMoveAtRoot(root, *MainThread, rm.line[0] & 0x7fff, (rm.flags & 0x20) != 0, rm.nodes, d,
+        alpha, beta, nullWindow, false);
+}
+
+// Root moves of a pass searched by the shared root: failed low against the best (taken over), or
+// beat it (searched again by the main thread alone).
+constexpr uint32_t kSharedFailLow = 0x100000;
+constexpr uint32_t kSharedBeat = 0x200000;
+
+// With several threads the root's later moves are shared once the pass has a result for its first
+// move: every thread takes the next move, searches it with the null window at the bound (the best
+// score so far, or alpha while every move failed low) and leaves its score. The main thread then
+// searches the moves that beat the bound again, in the order of the list, as a single thread does:
+// with the window and the bookkeeping of the root. The hand-out goes on meanwhile: a move that fails
+// low against the old bound fails low against a new best too.
+struct RootShare
+{
+    pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+    int d, bound;
+    int count;
+    int next; // under the lock, as the results
+    struct Item
+    {
+        int index; // in the root list
+        uint16_t line0; // the move as the root list has it
+        bool searchedBefore;
+        uint64_t nodes;
+        int value;
+        bool done;
+    } items[kMaxRootMoves];
+};
+RootShare g_share;
+
+void SearchSharedRootMoves(SearchPosition &pos, void *context)
+{
+    RootShare &s = *static_cast<RootShare *>(context);
+    ThreadBlock &t = CurrentSearchThread ? *CurrentSearchThread : *MainThread;
+    const bool main = &t == MainThread;
+    while (!t.stopFlag.load(std::memory_order_relaxed)) {
+        pthread_mutex_lock(&s.lock);
+        const int k = s.next < s.count ? s.next++ : -1;
+        pthread_mutex_unlock(&s.lock);
+        if (k < 0)
+            break;
+        RootShare::Item &item = s.items[k];
+        if (main) {
+            // "info currmove" follows the main thread's moves.
+            Search.currMoveIndex = item.index;
+            Search.currMove = item.line0;
+            Search.currMoveFlagged = true;
+        }
+        uint64_t nodes = item.nodes;
+        const int v = SearchMoveAtRoot(
+            pos, t, item.line0 & 0x7fff, item.searchedBefore, nodes, s.d, s.bound, s.bound + 1, true, true);
+        if (t.stopFlag.load())
+            break;
+        pthread_mutex_lock(&s.lock);
+        item.value = v;
+        item.nodes = nodes;
+        item.done = true;
+        pthread_mutex_unlock(&s.lock);
     }
-    // Node shares count every thread's nodes: helpers search parts of the move at split points.
-    const uint64_t before = SearchNodesOfAllThreads();
-    int v;
-    if (IsRepetition(root, g_rootPly)) {
-        v = DrawScore(root);
-        MainThread->pv[2][0] = 0;
-    } else if (d == 1) {
-        v = -QuiescenceSearch(root, 2, 0, -beta, -alpha, 0, nullWindow ? -1 : 0);
-    } else if (d - 1 < 3 || !nullWindow || (rm.flags & 0x20) || rm.nodes * 8 >= before) {
-        v = -SearchNode(root, 2, d - 1, 0, -beta, -alpha, 0, nullWindow ? -1 : 0);
-    } else {
-        // A move that has taken few nodes so far is tried one ply shallower first.
-        root.undoTop->flags |= 0x80000;
-        v = -SearchNode(root, 2, d - 2, 0, -beta, -alpha, 0, -1);
-        root.undoTop->flags &= ~0x80000u;
-        if (v > alpha && !Search.stopReason)
-            v = -SearchNode(root, 2, d - 1, 0, -beta, -alpha, 0, -1);
+}
+
+// Shares the moves from index from on that this pass has not searched yet, with the null window at
+// bound: the best score so far, or alpha while the moves before failed low (againstBest false); false
+// when there was nothing to share or no helper. Takes the results over: a move that failed low gets
+// its score as a single thread would give it (below alpha it counts among the failed-low moves); one
+// that beat the bound is marked for the main thread to search again.
+bool ShareRootMoves(SearchPosition &root, int from, int d, int bound, bool againstBest, int &failedLowScore)
+{
+    RootShare &s = g_share;
+    s.count = 0;
+    for (int i = from; i < Root.count; ++i) {
+        const RootMove &rm = Root.moves[i];
+        if (!(rm.flags & (0x80 | kSharedFailLow | kSharedBeat)))
+            s.items[s.count++] = {i, rm.line[0], (rm.flags & 0x20) != 0, rm.nodes, 0, false};
     }
-    rm.nodes += SearchNodesOfAllThreads() - before;
-    UnmakeMove(root);
-    return v;
+    if (s.count < 2)
+        return false;
+    s.d = d;
+    s.bound = bound;
+    s.next = 0;
+    if (!ShareWork(root, 1, d, SearchSharedRootMoves, &s))
+        return false;
+    for (int k = 0; k < s.count; ++k) {
+        const RootShare::Item &item = s.items[k];
+        RootMove &rm = Root.moves[item.index];
+        rm.nodes = item.nodes;
+        if (!item.done)
+            continue;
+        const int v = item.value;
+        const int score = WithFortressScore(rm, v, WithTablebaseScore(rm, v), d);
+        // A table score may lift a move that failed low above the best: it takes the lead the usual way.
+        if (v > bound || (againstBest && score > bound)) {
+            rm.flags |= kSharedBeat;
+            continue;
+        }
+        rm.score = score;
+        rm.previousScore = v;
+        rm.flags |= kSharedFailLow;
+        if (!againstBest) {
+            rm.reportState = 2;
+            if (v > failedLowScore)
+                failedLowScore = v;
+        }
+    }
+    return true;
 }
 
 // The best line moves to the front; reports it once progress output has started.
@@ -776,10 +894,15 @@ void Iterate(SearchPosition &root)
         // low keeps its line and score while the others are tried against the same alpha; when
         // every move fails low the window is lowered and the pass starts again.
         int restartStep = 11;
+        // Several threads share the later moves of a pass (one line, no weak play, deep enough).
+        const bool shareRoot = Threads.inUse.load(std::memory_order_relaxed) >= 2 && Root.lineCount == 1
+            && !Root.weakDelta && d - 1 >= MainThread->settings.minSplitDepth;
         for (bool pass = Root.lineCount == 1; pass && Search.stopReason == 0;) {
             pass = false;
             bool failedLow = false; // moves failed low in this pass before a best was found
             int failedLowScore = -8192; // the highest of their scores (upper bounds)
+            for (int i = 0; shareRoot && i < Root.count; ++i)
+                Root.moves[i].flags &= ~(kSharedFailLow | kSharedBeat);
             for (int i = 0; i < Root.count && Search.stopReason == 0; ++i) {
                 RootMove &rm = Root.moves[i];
                 if (rm.flags & 0x80) {
@@ -791,6 +914,17 @@ void Iterate(SearchPosition &root)
                             alpha = best < beta ? best : alpha;
                     }
                     continue;
+                }
+                if (shareRoot && (rm.flags & kSharedFailLow))
+                    continue;
+                // Once the first move has a result, the rest are shared: against the best, or against
+                // alpha while every move so far failed low.
+                if (shareRoot && (haveBest || (failedLow && alpha > -8192)) && !(rm.flags & kSharedBeat)
+                    && ShareRootMoves(root, i, d, haveBest ? best : alpha, haveBest, failedLowScore)) {
+                    if (Search.stopReason)
+                        break;
+                    if (rm.flags & kSharedFailLow)
+                        continue;
                 }
                 Search.currMoveIndex = i;
                 Search.currMove = rm.line[0];

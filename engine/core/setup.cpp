@@ -116,6 +116,7 @@ void WriteStartPosition(SearchPosition &pos)
 
 int BuildPosition(SearchPosition &pos, int side, uint32_t flags)
 {
+    pos.sameAsKept = nullptr;
     if (side > 1) {
         WriteStartPosition(pos);
         side = kWhite;

@@ -33,6 +33,9 @@ struct alignas(64) SplitPoint
     int level; // nesting level: the parent's + 1
     SplitPoint *parent; // the split the owner worked on when it set this one up
     ScoredMove *end;
+    // Shared work other than a node's moves (the root's later moves); null at a node's split.
+    SharedWork work;
+    void *context;
 
     // Guarded by the lock.
     pthread_mutex_t lock;
@@ -321,32 +324,14 @@ void ReleaseUntakenHelpers(SplitPoint &sp)
     UnlockSplits();
 }
 
-// Steps 1 to 10 of the set-up and the wait; false when no helper could be had after all.
-bool SplitSearch(SearchPosition &pos, const SplitNode &node, ThreadBlock &t, int self, int inUse, int &best,
-    int &alpha, MoveCode &bestMove, int &movesSearched, int &legal, ScoredMove *next, ScoredMove *end)
+// Steps 5 to 10 of the set-up, from the position image on, once the split's own fields are set: the
+// split is opened with the owner and its helpers marked busy. False, with everything taken back, when
+// no helper could be had after all or a stop came meanwhile.
+bool OpenSplit(SplitPoint &sp, SearchPosition &pos, ThreadBlock &t, int self, int inUse, int most, int count)
 {
     SplitThread &st = g_threads[self];
-    const int count = st.splitCount.load(std::memory_order_relaxed);
-    SplitPoint &sp = *st.records[count];
-    sp.ply = node.ply;
-    sp.depth = node.depth;
-    sp.carry = node.carry;
-    sp.beta = node.beta;
-    sp.flags = node.flags;
-    sp.nodeType = node.nodeType;
-    sp.eval = node.eval;
-    sp.next = next;
-    sp.end = end;
-    sp.searched = movesSearched;
-    sp.handed = movesSearched;
-    sp.legal = legal;
-    sp.bestMove = bestMove;
-    sp.alpha.store(alpha, std::memory_order_relaxed);
-    sp.best.store(best, std::memory_order_relaxed);
     sp.open.store(0, std::memory_order_relaxed);
     sp.cutOff.store(0, std::memory_order_relaxed);
-    std::memcpy(sp.line, t.pv[node.ply], sizeof sp.line);
-
     PositionBlock *block = BlockOf(&pos);
     sp.undoIndex = int(pos.undoTop - block->undoStack);
     std::memcpy(static_cast<void *>(&sp.position), &pos, sizeof(SearchPosition));
@@ -370,7 +355,7 @@ bool SplitSearch(SearchPosition &pos, const SplitNode &node, ThreadBlock &t, int
     st.splitCount.store(count + 1);
     st.assigned = block;
     st.current = &sp;
-    if (ChooseHelpers(sp, self, inUse, MostHelpers(legal)) == 0) {
+    if (ChooseHelpers(sp, self, inUse, most) == 0) {
         st.splitCount.store(count);
         st.current = sp.parent;
         pthread_mutex_unlock(&sp.lock);
@@ -389,6 +374,52 @@ bool SplitSearch(SearchPosition &pos, const SplitNode &node, ThreadBlock &t, int
     ClearSplitSetup();
     pthread_mutex_unlock(&sp.lock);
     UnlockSplits();
+    return true;
+}
+
+// The owner's last step once every helper has left, under the global split mutex. A cutoff at this
+// split does not stop the owner; a global stop, or a cutoff at a split this thread works within,
+// does. The flag is cleared before that test so that a cutoff above arriving at this moment is not
+// lost.
+void CloseSplit(SplitPoint &sp, ThreadBlock &t, int self, int count)
+{
+    SplitThread &st = g_threads[self];
+    if (Search.stopReason.load() == 0 && !Threads.quit.load()) {
+        t.stopFlag.store(0);
+        if (CutOffAbove(sp.parent))
+            t.stopFlag.store(1);
+    }
+    st.splitCount.store(count);
+    st.current = sp.parent;
+}
+
+// The set-up of a node's split and the wait; false when no helper could be had after all.
+bool SplitSearch(SearchPosition &pos, const SplitNode &node, ThreadBlock &t, int self, int inUse, int &best,
+    int &alpha, MoveCode &bestMove, int &movesSearched, int &legal, ScoredMove *next, ScoredMove *end)
+{
+    SplitThread &st = g_threads[self];
+    const int count = st.splitCount.load(std::memory_order_relaxed);
+    SplitPoint &sp = *st.records[count];
+    sp.ply = node.ply;
+    sp.depth = node.depth;
+    sp.carry = node.carry;
+    sp.beta = node.beta;
+    sp.flags = node.flags;
+    sp.nodeType = node.nodeType;
+    sp.eval = node.eval;
+    sp.next = next;
+    sp.end = end;
+    sp.work = nullptr;
+    sp.context = nullptr;
+    sp.searched = movesSearched;
+    sp.handed = movesSearched;
+    sp.legal = legal;
+    sp.bestMove = bestMove;
+    sp.alpha.store(alpha, std::memory_order_relaxed);
+    sp.best.store(best, std::memory_order_relaxed);
+    std::memcpy(sp.line, t.pv[node.ply], sizeof sp.line);
+    if (!OpenSplit(sp, pos, t, self, inUse, MostHelpers(legal), count))
+        return false;
 
     HelperThreadLoop(&sp, self);
 
@@ -401,18 +432,27 @@ bool SplitSearch(SearchPosition &pos, const SplitNode &node, ThreadBlock &t, int
     legal = sp.legal;
     std::memcpy(t.pv[node.ply], sp.line, sizeof sp.line);
     pthread_mutex_unlock(&sp.lock);
-    // A cutoff at this split does not stop the node; a global stop, or a cutoff at a split this thread
-    // works within, does. The flag is cleared before that test so that a cutoff above arriving at this
-    // moment is not lost.
-    if (Search.stopReason.load() == 0 && !Threads.quit.load()) {
-        t.stopFlag.store(0);
-        if (CutOffAbove(sp.parent))
-            t.stopFlag.store(1);
-    }
-    st.splitCount.store(count);
-    st.current = sp.parent;
+    CloseSplit(sp, t, self, count);
     UnlockSplits();
     return true;
+}
+
+// The checks of a split before its set-up, besides those of the node; on success the caller holds
+// the split-setup flag and must open a split (which clears it).
+bool MaySplit(ThreadBlock &t, int self, int inUse)
+{
+    SplitThread &st = g_threads[self];
+    if (!st.records[0] || st.splitCount.load(std::memory_order_relaxed) >= kSplitsPerThread
+        || (st.current && st.current->open.load(std::memory_order_relaxed))
+        || g_splitSetup.load(std::memory_order_relaxed) || t.stopFlag.load(std::memory_order_relaxed)
+        || !AnyHelper(self, inUse))
+        return false;
+    pthread_mutex_lock(&g_setupMutex);
+    const bool taken = g_splitSetup.load(std::memory_order_relaxed) != 0;
+    if (!taken)
+        g_splitSetup.store(1);
+    pthread_mutex_unlock(&g_setupMutex);
+    return !taken;
 }
 
 } // namespace
@@ -484,21 +524,43 @@ bool TrySplit(SearchPosition &pos, const SplitNode &node, int &best, int &alpha,
         return false;
     ThreadBlock &t = Thread();
     const int self = t.index;
-    SplitThread &st = g_threads[self];
     if (node.depth < t.settings.minSplitDepth || *pos.nodeCounter - node.loopNodes < t.settings.minSplitNodes
-        || !st.records[0] || st.splitCount.load(std::memory_order_relaxed) >= kSplitsPerThread
-        || (st.current && st.current->open.load(std::memory_order_relaxed))
-        || g_splitSetup.load(std::memory_order_relaxed) || t.stopFlag.load(std::memory_order_relaxed)
-        || !AnyHelper(self, inUse))
-        return false;
-    pthread_mutex_lock(&g_setupMutex);
-    const bool taken = g_splitSetup.load(std::memory_order_relaxed) != 0;
-    if (!taken)
-        g_splitSetup.store(1);
-    pthread_mutex_unlock(&g_setupMutex);
-    if (taken)
+        || !MaySplit(t, self, inUse))
         return false;
     return SplitSearch(pos, node, t, self, inUse, best, alpha, bestMove, movesSearched, legal, next, end);
+}
+
+bool ShareWork(SearchPosition &pos, int ply, int depth, SharedWork work, void *context)
+{
+    const int inUse = Threads.inUse.load(std::memory_order_relaxed);
+    if (inUse < 2)
+        return false;
+    ThreadBlock &t = Thread();
+    const int self = t.index;
+    if (!MaySplit(t, self, inUse))
+        return false;
+    SplitThread &st = g_threads[self];
+    const int count = st.splitCount.load(std::memory_order_relaxed);
+    SplitPoint &sp = *st.records[count];
+    sp.ply = ply;
+    sp.depth = depth;
+    sp.carry = sp.flags = sp.nodeType = sp.eval = 0;
+    sp.beta = INT_MAX;
+    sp.next = sp.end = nullptr;
+    sp.work = work;
+    sp.context = context;
+    sp.searched = sp.handed = sp.legal = 0;
+    sp.bestMove = kNoMove;
+    sp.alpha.store(INT_MIN, std::memory_order_relaxed);
+    sp.best.store(INT_MIN, std::memory_order_relaxed);
+    sp.line[0] = 0;
+    if (!OpenSplit(sp, pos, t, self, inUse, kPositionsPerThread - 1, count))
+        return false;
+    HelperThreadLoop(&sp, self);
+    LockSplits();
+    CloseSplit(sp, t, self, count);
+    UnlockSplits();
+    return true;
 }
 
 void WorkOnSplit(int self)
@@ -515,7 +577,11 @@ void WorkOnSplit(int self)
         block.inUse = 1;
     }
 
-    const int illegal = SearchSplitMoves(sp, block.pos, t, self);
+    int illegal = 0;
+    if (sp.work)
+        sp.work(block.pos, sp.context);
+    else
+        illegal = SearchSplitMoves(sp, block.pos, t, self);
 
     pthread_mutex_lock(&sp.lock);
     sp.helperMask.fetch_and(~(1u << self));
@@ -570,7 +636,7 @@ bool JoinOpenSplit(int self)
     pthread_mutex_lock(&chosen->lock);
     if (chosen->open.load() && !chosen->cutOff.load() && Threads.state[self].load() <= kThreadRunning
         && st.splitCount.load() == 0 && !g_splitSetup.load() && Search.stopReason.load() == 0
-        && chosen->next < chosen->end) {
+        && (chosen->work || chosen->next < chosen->end)) {
         chosen->helperMask.fetch_or(1u << self);
         chosen->active.fetch_add(1);
         st.current = chosen;

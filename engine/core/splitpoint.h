@@ -43,6 +43,15 @@ void FreeSplitData(int threadIndex);
 bool TrySplit(SearchPosition &pos, const SplitNode &node, int &best, int &alpha, MoveCode &bestMove,
     int &movesSearched, int &legal, ScoredMove *next, ScoredMove *end);
 
+// Work shared at a split that is not a node's move list. Every thread taking part calls it with its
+// own copy of the sharing thread's position and the context; it takes its pieces of work from the
+// context under a lock of its own until none is left or the thread's stop flag is set.
+using SharedWork = void (*)(SearchPosition &pos, void *context);
+
+// Shares work at the position (ply, depth as a node's) among the calling thread and idle helpers, and
+// returns once every thread has left it. False, with nothing done, when no helper can be had.
+bool ShareWork(SearchPosition &pos, int ply, int depth, SharedWork work, void *context);
+
 // The most helpers a node with this many legal moves takes.
 int MostHelpers(int legalMoves);
 

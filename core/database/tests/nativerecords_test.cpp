@@ -388,3 +388,49 @@ TEST_F(NativeRecords, CommentsInAnyNodeOrder)
         }
     }
 }
+
+// NAGs come in the order of the tree too. Whatever the order, the sets are those of adding
+// the NAGs one by one (a later assessment of a node replacing an earlier one, an unknown
+// NAG giving the node an empty set), in one "N" section or a second one.
+TEST_F(NativeRecords, NagsInAnyNodeOrder)
+{
+    using Nags = std::vector<std::pair<int, int>>;
+    const QByteArray moves = mainlineOf(QStringLiteral("1. e4 e5 2. Nf3 Nc6 3. Bb5 *"));
+    Nags many;
+    for (int i = 0; i < 100; ++i)
+        many.push_back({5 - i % 6, 1 + i % 20});
+    struct Case
+    {
+        const char *name;
+        std::vector<Nags> sections;
+    };
+    const Case cases[] = {
+        {"rising", {{{1, 1}, {3, 2}, {5, 14}}}},
+        {"two interleaved runs", {{{1, 1}, {4, 3}, {2, 2}, {5, 4}, {3, 146}}}},
+        {"a node again", {{{2, 1}, {4, 13}, {2, 7}, {1, 2}, {2, 2}}}},
+        {"assessments replaced", {{{3, 14}, {3, 16}, {1, 1}, {3, 44}}}},
+        {"an unknown NAG", {{{2, 200}, {1, 1}}}},
+        {"a second section", {{{3, 1}, {1, 2}}, {{1, 3}, {5, 4}, {3, 7}}}},
+        {"many, falling", {many}},
+    };
+    for (const Case &c : cases) {
+        QByteArray record;
+        NativeRecord::Writer writer(record);
+        Game expected;
+        for (const Nags &section : c.sections) {
+            writer.int8(NativeRecord::Nags);
+            for (const auto &[node, nag] : section) {
+                writer.int16(qint16(node));
+                writer.int8(qint8(nag));
+                expected.addNag(quint16(node), Nag(nag));
+            }
+            writer.int16(NativeRecord::EndOfSection);
+        }
+        const Game game = decoded(moves, record);
+        for (int node = 0; node < 6; ++node) {
+            EXPECT_EQ(game.nags(quint16(node)), expected.nags(quint16(node))) << c.name << ", node " << node;
+            EXPECT_EQ(game.nags(quint16(node)).toPgn(), expected.nags(quint16(node)).toPgn())
+                << c.name << ", node " << node;
+        }
+    }
+}

@@ -1,6 +1,7 @@
 // Random make/unmake sequences checked against a recomputation from scratch after every
 // step, and unmake checked to restore the record field for field.
 #include <cstring>
+#include <memory>
 #include <random>
 
 #include "engine_fixture.h"
@@ -36,9 +37,11 @@ struct Snapshot
     SearchPosition pos;
 };
 
-// Clears the fields that only describe the last move made.
+// Clears the fields that only describe the last move made or taken back.
 void ClearMoveScratch(SearchPosition &pos)
 {
+    pos.sameAsKept = nullptr;
+    pos.keptCountThen = 0;
     pos.lastGain = 0;
     pos.threatChange[0] = pos.threatChange[1] = 0;
     pos.gained[0] = pos.gained[1] = 0;
@@ -121,6 +124,37 @@ TEST_F(InvariantTest, RandomSequencesKeepEveryIncrementalField)
         }
     }
     EXPECT_GE(sequence, 10000);
+}
+
+// After a move taken back, the next move of the same node keeps no new copy of the board state. A
+// record copied into another block (as a helper thread takes one over) must not trust that block's
+// kept states, which belong to other positions.
+TEST_F(InvariantTest, RecordCopiedIntoAnotherBlockKeepsItsOwnBoardState)
+{
+    SearchPosition &pos = Setup("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    auto other = std::make_unique<PositionBlock>();
+    InitPositionBlock(other.get());
+    SearchPosition &copy = other->pos;
+    // The other block keeps the state of another position in the record the copy will use.
+    Setup("4k3/1P4P1/8/3B4/8/8/1p4p1/4K3 w - - 0 1");
+    std::memcpy(static_cast<void *>(&copy), &RootPosition(), sizeof copy);
+    copy.undoTop = other->undoStack + 1;
+    copy.nodeCounter = &other->ownNodes;
+    ASSERT_TRUE(MakeMove(copy, MakeMoveCode(B7, B8, kMovePromoteQueen)));
+    UnmakeMove(copy);
+
+    SearchPosition &root = Setup("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    ASSERT_EQ(&root, &pos);
+    ASSERT_TRUE(MakeMove(pos, MakeMoveCode(A2, A3)));
+    UnmakeMove(pos);
+    std::memcpy(static_cast<void *>(&copy), &pos, sizeof copy);
+    copy.undoTop = other->undoStack + 1;
+    copy.nodeCounter = &other->ownNodes;
+    const SearchPosition before = copy;
+    ASSERT_TRUE(MakeMove(copy, MakeMoveCode(E5, F7, kMoveCapture)));
+    UnmakeMove(copy);
+    ExpectVerified(copy, nullptr, "after unmake in the other block", 0);
+    ExpectRestored(before, copy, 0);
 }
 
 TEST_F(InvariantTest, NullMoveChangesOnlyTurnKeyAndClocks)

@@ -22,7 +22,7 @@ struct BuildCase
 {
     const char *label;
     std::string (*path)();
-    bool multiThreaded;
+    int threads; // set only in the multi-threaded build
 };
 
 void PrintTo(const BuildCase &c, std::ostream *os)
@@ -33,14 +33,14 @@ void PrintTo(const BuildCase &c, std::ostream *os)
 class SearchControl : public ::testing::TestWithParam<BuildCase>
 {
 protected:
-    // An engine with small tables; the multi-threaded build searches with two threads.
+    // An engine with small tables and the case's thread count.
     void Start()
     {
         session = std::make_unique<Session>(GetParam().path());
         ASSERT_TRUE(session->ok);
         std::vector<std::string> setup = {"setoption name Hash value 16"};
-        if (GetParam().multiThreaded)
-            setup.push_back("setoption name Threads value 2");
+        if (GetParam().threads > 1)
+            setup.push_back("setoption name Threads value " + std::to_string(GetParam().threads));
         session->exchange(setup);
     }
     UciProcess &engine() { return session->engine; }
@@ -219,8 +219,8 @@ TEST_P(SearchControl, PauseHoldsEveryThreadUntilTheNextLine)
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SearchControl,
-    ::testing::Values(
-        BuildCase {"Deep", DeepEnginePath, true}, BuildCase {"Single", SingleEnginePath, false}),
+    ::testing::Values(BuildCase {"Deep", DeepEnginePath, 2}, BuildCase {"Deep4", DeepEnginePath, 4},
+        BuildCase {"Single", SingleEnginePath, 1}),
     [](const ::testing::TestParamInfo<BuildCase> &info) { return std::string(info.param.label); });
 
 } // namespace
