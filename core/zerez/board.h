@@ -260,6 +260,8 @@ private:
     bool leavesKingAttacked(int from, int to, bool enPassant) const;
     Move playStoredInFull(Move stored);
     template<Color Us>
+    Move playStoredBy(Move stored);
+    template<Color Us>
     int generateLegal(Move *out) const;
     QByteArray pieceMoveText(const Move &move) const;
 };

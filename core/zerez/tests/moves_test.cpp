@@ -319,8 +319,8 @@ TEST_F(ZerezMoves, DegenerateSetUpsDoNotCrash)
 
 // A stored line is replayed through playStored: for every square pair (with and without a
 // promotion piece) of positions with castling, en passant, promotions, Zerez960, a king
-// that can be taken and a side in check, it must give what checkedMove and doMove give,
-// and leave a refused move's position untouched.
+// that can be taken, a side in check, a long half-move clock and a missing king, it must
+// give what checkedMove and doMove give, and leave a refused move's position untouched.
 TEST_F(ZerezMoves, PlayStoredIsCheckedMoveThenDoMove)
 {
     const char *positions[] = {
@@ -334,6 +334,8 @@ TEST_F(ZerezMoves, PlayStoredIsCheckedMoveThenDoMove)
         "4k3/8/8/8/8/8/4q3/4K3 w - - 0 1", // in check, the checker next to the king
         "4k3/4R3/8/8/8/8/8/4K3 w - - 0 1", // the side to move can take the king
         "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+        "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 255 90", // the half-move clock at its limit
+        "4k3/8/8/8/3p4/8/4P3/R6B w - - 130 60", // no king of the side to move
     };
     const unsigned promotions[] = {0, Move::PromoteQueen, Move::PromoteKnight, Move::PromoteRook};
     for (const char *text : positions) {
