@@ -363,11 +363,12 @@ int SearchNode(
     int savedD = 0, savedLegal = 0, sb = 0;
     // Splitting waits until the node has spent some nodes of its own: small subtrees are not worth it.
     const uint64_t loopNodes = *pos.nodeCounter;
+    const HistoryRows historyRows = ContinuationRows(pos);
 moveLoop:
     for (ScoredMove *cur = list; cur < end; ++cur) {
         PickBest(cur, end);
         const MoveCode move = cur->move;
-        const int hb = HistoryClass(pos, move);
+        const int hb = HistoryClass(pos, move, historyRows);
         if (mayPrune && best >= -7799 && n > 0 && (move & kMoveSquaresMask) != hash.move) {
             const int from = MoveFrom(move), to = MoveTo(move);
             const int kind = pos.board[from];

@@ -135,23 +135,23 @@ void CopyLine(int ply, MoveCode move)
     dst[n] = 0;
 }
 
-// History class of a move (128 is neutral): its history and continuation values under the moves
-// made 1, 2 and 4 plies before, over 500.
-int HistoryClass(const SearchPosition &pos, MoveCode move)
+HistoryRows ContinuationRows(const SearchPosition &pos)
 {
     const ThreadBlock &t = Thread();
-    const int from = MoveFrom(move);
-    const int kind = pos.board[from];
-    const int target = MoveTo(move) + 64 * (kind - 1) + 384 * pos.colour[from];
-    int sum = t.history[(6 * pos.colour[from] + kind - 1) * 4096 + (move & kMoveSquaresMask)];
     const PositionBlock *block = BlockOf(const_cast<SearchPosition *>(&pos));
     const int back[3] = {0, 1, 3};
-    for (int b : back) {
-        const UndoRecord *u = pos.undoTop - b;
-        const int row = u >= block->undoStack ? u->historyIndex : 0;
-        sum += t.continuation[row][target];
+    HistoryRows rows;
+    rows.history = t.history;
+    for (int i = 0; i < 3; ++i) {
+        const UndoRecord *u = pos.undoTop - back[i];
+        rows.continuation[i] = t.continuation[u >= block->undoStack ? u->historyIndex : 0];
     }
-    return sum / 500;
+    return rows;
+}
+
+int HistoryClass(const SearchPosition &pos, MoveCode move)
+{
+    return HistoryClass(pos, move, ContinuationRows(pos));
 }
 
 bool IsQuiet(MoveCode m)

@@ -93,6 +93,27 @@ void Poll();
 ScoredMove *PickBest(ScoredMove *cur, ScoredMove *end);
 // This ply's line becomes the move followed by the line of the next ply.
 void CopyLine(int ply, MoveCode move);
+// The tables a history class reads at one node: the history, and the continuation rows under the
+// moves made 1, 2 and 4 plies before (row 0 where there is none). They stay the same over the node's
+// move loop, so the loop looks them up once.
+struct HistoryRows
+{
+    const uint16_t *history;
+    const uint16_t *continuation[3];
+};
+HistoryRows ContinuationRows(const SearchPosition &pos);
+// History class of a move (128 is neutral): its history and continuation values over 500.
+inline int HistoryClass(const SearchPosition &pos, MoveCode move, const HistoryRows &rows)
+{
+    const int from = MoveFrom(move);
+    const int kind = pos.board[from];
+    const int target = MoveTo(move) + 64 * (kind - 1) + 384 * pos.colour[from];
+    int sum = rows.history[(6 * pos.colour[from] + kind - 1) * 4096 + (move & kMoveSquaresMask)];
+    sum += rows.continuation[0][target];
+    sum += rows.continuation[1][target];
+    sum += rows.continuation[2][target];
+    return sum / 500;
+}
 int HistoryClass(const SearchPosition &pos, MoveCode move);
 bool IsQuiet(MoveCode m);
 bool HasPieces(const SearchPosition &pos, int side);
