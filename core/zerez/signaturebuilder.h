@@ -23,9 +23,11 @@ public:
     void foldInto(PawnStructure &structure) const;
 
 private:
+    // White's lane and Black's (Black's board turned over), ORed both at once.
+    using Lanes = quint64 __attribute__((vector_size(16)));
     // Per attribute (in the order of PawnStructure's masks, isolation left out) the squares
-    // of White's pawns that had it and those of Black's, Black's board turned over.
-    quint64 m_squares[7][2] = {};
+    // of White's pawns that had it and those of Black's.
+    Lanes m_squares[7] = {};
     // Per side, the set of file masks its pawns occupied (bit f of word f / 64).
     quint64 m_files[2][4] = {};
 };
