@@ -17,8 +17,9 @@ class Game;
 class PawnTrace
 {
 public:
-    // Adds the position with these pawns.
-    void add(quint64 white, quint64 black);
+    // Adds the position with these pawns. Defined inline beside the signature folding, its
+    // only caller.
+    [[gnu::always_inline]] inline void add(quint64 white, quint64 black);
     // ORs what was added into `structure`.
     void foldInto(PawnStructure &structure) const;
 
