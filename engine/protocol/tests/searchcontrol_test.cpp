@@ -47,18 +47,6 @@ protected:
     std::unique_ptr<Session> session;
 };
 
-// The first move of the pv of an info line, or "" for a line without one.
-std::string FirstPvMove(const std::string &line)
-{
-    const size_t pv = line.find(" pv ");
-    if (line.rfind("info ", 0) != 0 || pv == std::string::npos)
-        return "";
-    std::istringstream words(line.substr(pv + 4));
-    std::string move;
-    words >> move;
-    return move;
-}
-
 // The node count of an info line, or -1.
 long long NodesOf(const std::string &line)
 {

@@ -156,18 +156,6 @@ std::string Lower(std::string text)
     return text;
 }
 
-// The first move of the pv of an info line, or "" for a line without one.
-std::string FirstPvMove(const std::string &line)
-{
-    const size_t pv = line.find(" pv ");
-    if (line.rfind("info ", 0) != 0 || pv == std::string::npos)
-        return "";
-    std::istringstream words(line.substr(pv + 4));
-    std::string move;
-    words >> move;
-    return move;
-}
-
 // The number after a word of an info line, or def when the word is missing.
 int NumberAfter(const std::string &line, const std::string &word, int def = -1)
 {

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
+#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -196,4 +197,16 @@ std::string DeepEnginePath()
 std::string SingleEnginePath()
 {
     return testpaths::binDir() + "/Torvex15.4-engine";
+}
+
+// The first move of the pv of an info line, or "" for a line without one.
+std::string FirstPvMove(const std::string &line)
+{
+    const size_t pv = line.find(" pv ");
+    if (line.rfind("info ", 0) != 0 || pv == std::string::npos)
+        return "";
+    std::istringstream words(line.substr(pv + 4));
+    std::string move;
+    words >> move;
+    return move;
 }

@@ -38,6 +38,9 @@ void PrepareEngineChildEnvironment(const std::string &workFolder);
 // A new private temporary folder, or "" when none can be made.
 std::string MakeWorkFolder();
 
+// The first move of the pv of an info line, or "" for a line without one.
+std::string FirstPvMove(const std::string &line);
+
 // Paths of the two engine builds.
 std::string DeepEnginePath();
 std::string SingleEnginePath();
