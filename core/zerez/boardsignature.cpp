@@ -296,10 +296,10 @@ void Board::updateSignatures(GameSignature &sig, Move move, bool sample) const
 void PawnTrace::add(quint64 white, quint64 black)
 {
     const PawnLanes lanes = pawnLanes(white, black);
-    for (int i = 0; i < 7; ++i) {
-        m_squares[i][0] |= lanes.squares[i][0];
-        m_squares[i][1] |= lanes.squares[i][1];
-    }
+    // Unrolled, the lanes go from register to accumulator without a pass through memory.
+#pragma GCC unroll 7
+    for (int i = 0; i < 7; ++i)
+        m_squares[i] |= lanes.squares[i];
     for (int color = 0; color < 2; ++color) {
         const unsigned f = unsigned(lanes.files[color]);
         m_files[color][f >> 6] |= quint64(1) << (f & 63);
@@ -308,10 +308,7 @@ void PawnTrace::add(quint64 white, quint64 black)
 
 void PawnTrace::foldInto(PawnStructure &ps) const
 {
-    Lanes squares[7];
-    for (int i = 0; i < 7; ++i)
-        squares[i] = Lanes {m_squares[i][0], m_squares[i][1]};
-    addAttributeSquares(ps, squares);
+    addAttributeSquares(ps, m_squares);
     for (int color = 0; color < 2; ++color) {
         for (int word = 0; word < 4; ++word) {
             for (quint64 set = m_files[color][word]; set; set &= set - 1)

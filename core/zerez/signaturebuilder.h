@@ -17,15 +17,18 @@ class Game;
 class PawnTrace
 {
 public:
-    // Adds the position with these pawns.
-    void add(quint64 white, quint64 black);
+    // Adds the position with these pawns. Defined inline beside the signature folding, its
+    // only caller.
+    [[gnu::always_inline]] inline void add(quint64 white, quint64 black);
     // ORs what was added into `structure`.
     void foldInto(PawnStructure &structure) const;
 
 private:
+    // White's lane and Black's (Black's board turned over), ORed both at once.
+    using Lanes = quint64 __attribute__((vector_size(16)));
     // Per attribute (in the order of PawnStructure's masks, isolation left out) the squares
-    // of White's pawns that had it and those of Black's, Black's board turned over.
-    quint64 m_squares[7][2] = {};
+    // of White's pawns that had it and those of Black's.
+    Lanes m_squares[7] = {};
     // Per side, the set of file masks its pawns occupied (bit f of word f / 64).
     quint64 m_files[2][4] = {};
 };
