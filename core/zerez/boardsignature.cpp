@@ -158,7 +158,7 @@ int pawnCountOf(const Board &b, Color c)
 }
 
 // Placement class of a side's men in its central 4 x 4 block.
-int placementClass(const Board &b, Color c)
+[[gnu::always_inline]] inline int placementClass(const Board &b, Color c)
 {
     const quint64 men = menOf(b, c);
     const int lowestRank = c == White ? 1 : 3;
@@ -174,52 +174,60 @@ int placementClass(const Board &b, Color c)
 // pawn still stands there. Of a back rank's byte (files a to h in bits 0 to 7), the lane of
 // the knights and bishops reads files g, f, c and b (bits 0 to 3 of its pattern), the lane
 // of the rooks, king and queen files h, e, d and a.
-int minorGaps(unsigned home)
+constexpr int minorGaps(unsigned home)
 {
     return ~(((home >> 6) & 1) | ((home >> 4) & 2) | (home & 4) | ((home << 2) & 8)) & 0xF;
 }
 
-int majorGaps(unsigned home)
+constexpr int majorGaps(unsigned home)
 {
     return ~(((home >> 7) & 1) | ((home >> 3) & 2) | ((home >> 1) & 4) | ((home << 3) & 8)) & 0xF;
 }
 
+// The bits White's back rank sets in the first half of the gaps (lanes 0 and 2), indexed by
+// the rank's squares that hold the man they started with; Black's (lanes 1 and 3) sit 16
+// bits higher.
+constexpr std::array<quint64, 256> backRankGapBits = [] {
+    std::array<quint64, 256> bits {};
+    for (unsigned home = 0; home < 256; ++home)
+        bits[home] = (quint64(1) << minorGaps(home)) | (quint64(1) << (32 + majorGaps(home)));
+    return bits;
+}();
+
+// The bits White's pawns on rank 2 set in the second half (lanes 4 and 6: files c to f, then
+// files a, b, g and h), indexed by the rank's squares that hold a pawn; Black's on rank 7
+// (lanes 5 and 7) sit 16 bits higher.
+constexpr std::array<quint64, 256> pawnRankGapBits = [] {
+    std::array<quint64, 256> bits {};
+    for (unsigned home = 0; home < 256; ++home)
+        bits[home] = (quint64(1) << ((home >> 2) & 0xF)) | (quint64(1) << (32 + ((home & 3) | ((home >> 4) & 0xC))));
+    return bits;
+}();
+
 constexpr quint64 Rank1 = 0xFFull;
 constexpr quint64 Rank8 = 0xFFull << 56;
 
-// The lanes of a back rank: 0 and 2 (White) or 1 and 3 (Black).
 template<Color c>
-void addBackRankGaps(PieceOriginGaps &gaps, const Board &b)
+quint64 backRankGaps(const Board &b)
 {
     constexpr int shift = c == White ? 0 : 56;
-    const quint64 own = b.bb[c];
-    const unsigned minors
-        = unsigned((((b.bbKnights & 0x42ull << shift) | (b.bbBishops & 0x24ull << shift)) & own) >> shift);
-    const unsigned majors = unsigned(
-        (((b.bbRooks & 0x81ull << shift) | (b.bbKings & 0x10ull << shift) | (b.bbQueens & 0x08ull << shift))
-            & own)
-        >> shift);
-    gaps.addPattern(c, minorGaps(minors));
-    gaps.addPattern(2 + c, majorGaps(majors));
+    const quint64 home = (b.bbKnights & 0x42ull << shift) | (b.bbBishops & 0x24ull << shift)
+        | (b.bbRooks & 0x81ull << shift) | (b.bbKings & 0x10ull << shift) | (b.bbQueens & 0x08ull << shift);
+    return backRankGapBits[((home & b.bb[c]) >> shift) & 0xFF] << (16 * c);
 }
 
-// The lanes of a pawns' home rank: 4 and 6 (White, rank 2) or 5 and 7 (Black, rank 7): files c
-// to f, then files a, b, g and h.
 template<Color c>
-void addPawnRankGaps(PieceOriginGaps &gaps, const Board &b)
+quint64 pawnRankGaps(const Board &b)
 {
     const unsigned home = unsigned(((b.bbPawns & b.bb[c]) >> (c == White ? 8 : 48)) & 0xFF);
-    gaps.addPattern(4 + c, int((home >> 2) & 0xF));
-    gaps.addPattern(6 + c, int((home & 3) | ((home >> 4) & 0xC)));
+    return pawnRankGapBits[home] << (16 * c);
 }
 
 PieceOriginGaps originGaps(const Board &b)
 {
     PieceOriginGaps gaps;
-    addBackRankGaps<White>(gaps, b);
-    addPawnRankGaps<White>(gaps, b);
-    addBackRankGaps<Black>(gaps, b);
-    addPawnRankGaps<Black>(gaps, b);
+    gaps.half[0] = backRankGaps<White>(b) | backRankGaps<Black>(b);
+    gaps.half[1] = pawnRankGaps<White>(b) | pawnRankGaps<Black>(b);
     return gaps;
 }
 
@@ -228,12 +236,10 @@ constexpr quint64 originRanks = Rank1 | Rank2 | Rank7 | Rank8;
 // The squares placementClass reads for each side: files c to f of four ranks.
 constexpr quint64 placementBlock[2] = {0x3C3C3C3Cull << 8, 0x3C3C3C3Cull << 24};
 
-int pieceFeature(const Board &b, int square)
+// The feature bit of the man on a square, 0 for none.
+quint64 featureBit(const Board &b, int square)
 {
-    const int piece = b.squares[square];
-    if (piece == Empty)
-        return 64;
-    return psig_pieceSqMaskIndex[(piece - 1) * 64 + square];
+    return psig_pieceSqFeatureBit[b.squares[square] * 64 + square];
 }
 
 } // namespace
@@ -275,11 +281,8 @@ void Board::initPawnPieceSignatures(GameSignature &sig) const
         const quint64 counts = material[c] & 0xFF;
         sig.setPawns(c, counts | pawnSquareBits(c, pawnsOf(*this, c)));
         quint64 features = 0;
-        for (quint64 men = menOf(*this, c); men; men &= men - 1) {
-            const int feature = pieceFeature(*this, std::countr_zero(men));
-            if (feature < 64)
-                features |= quint64(1) << feature;
-        }
+        for (quint64 men = menOf(*this, c); men; men &= men - 1)
+            features |= featureBit(*this, std::countr_zero(men));
         sig.setPieces(c, features);
         sig.setCombo(c, quint32(1) << placementClass(*this, c));
     }
@@ -319,6 +322,11 @@ void PawnTrace::foldInto(PawnStructure &ps) const
 
 namespace {
 
+void foldCombo(const Board &board, GameSignature &sig, Color c)
+{
+    sig.setCombo(c, sig.combo(c) | (quint32(1) << placementClass(board, c)));
+}
+
 // Folds the origin gaps of the ranks 1, 2, 7 and 8 squares in `edge` lie on, after a move
 // (not castling) that touched those squares. A lane's value changes only where the move
 // touches one of its squares; the other lane of a touched rank reads what it read before,
@@ -327,18 +335,35 @@ namespace {
 {
     PieceOriginGaps gaps = sig.pieceOriginGaps();
     if (edge & Rank1)
-        addBackRankGaps<White>(gaps, board);
+        gaps.half[0] |= backRankGaps<White>(board);
     if (edge & Rank2)
-        addPawnRankGaps<White>(gaps, board);
+        gaps.half[1] |= pawnRankGaps<White>(board);
     if (edge & Rank7)
-        addPawnRankGaps<Black>(gaps, board);
+        gaps.half[1] |= pawnRankGaps<Black>(board);
     if (edge & Rank8)
-        addBackRankGaps<Black>(gaps, board);
+        gaps.half[0] |= backRankGaps<Black>(board);
     sig.setPieceOriginGaps(gaps);
 }
 
-// Any move in full: see foldSignature().
-[[gnu::noinline]] void foldInFull(
+// The pawns of a position whose pawns changed: their squares into the pawn words, their
+// structure into the trace or, without one, into the signature.
+[[gnu::always_inline]] inline void foldPawns(const Board &board, GameSignature &sig, PawnTrace *trace)
+{
+    const quint64 white = pawnsOf(board, White);
+    const quint64 black = pawnsOf(board, Black);
+    if (trace) {
+        trace->add(white, black);
+    } else {
+        PawnStructure ps = sig.pawnStructure();
+        addPawnStructure(ps, white, black);
+        sig.setPawnStructure(ps);
+    }
+    sig.setWhitePawns(sig.whitePawns() | pawnSquareBits(White, white));
+    sig.setBlackPawns(sig.blackPawns() | pawnSquareBits(Black, black));
+}
+
+// Castling, promotions, en passant and null moves: see foldSignature().
+[[gnu::noinline]] void foldSpecial(
     const Board &board, GameSignature &sig, Move move, bool sample, bool pawnsChanged, PawnTrace *trace)
 {
     const int to = move.to();
@@ -348,17 +373,8 @@ namespace {
     // and the castling rook; castling is rare enough to be folded in full.
     const bool castle = move.isCastle();
     const quint64 touched = Board::g_bbSqMask[move.from()] | Board::g_bbSqMask[to];
-    if (pawnsChanged) {
-        if (trace) {
-            trace->add(pawnsOf(board, White), pawnsOf(board, Black));
-        } else {
-            PawnStructure ps = sig.pawnStructure();
-            board.updatePawnStructure(ps);
-            sig.setPawnStructure(ps);
-        }
-        sig.setWhitePawns(sig.whitePawns() | pawnSquareBits(White, pawnsOf(board, White)));
-        sig.setBlackPawns(sig.blackPawns() | pawnSquareBits(Black, pawnsOf(board, Black)));
-    }
+    if (pawnsChanged)
+        foldPawns(board, sig, trace);
 
     const Color mover = board.toMove == White ? Black : White;
     const Color opponent = Color(board.toMove);
@@ -366,7 +382,7 @@ namespace {
         sig.setPawns(opponent,
             lowerCounts(sig.pawns(opponent), pieceCountOf(board, opponent), pawnCountOf(board, opponent)));
         if (touched & placementBlock[opponent])
-            sig.setCombo(opponent, sig.combo(opponent) | (quint32(1) << placementClass(board, opponent)));
+            foldCombo(board, sig, opponent);
     }
     if (promotion) {
         sig.setWhitePawns(sig.whitePawns()
@@ -377,25 +393,20 @@ namespace {
 
     if (!move.isNullMove()) {
         quint64 features = sig.pieces(mover);
-        auto addFeature = [&features, &board](int square) {
-            const int feature = pieceFeature(board, square);
-            if (feature < 64)
-                features |= quint64(1) << feature;
-        };
         if (castle) {
             const int homeRank = mover == White ? 0 : 56;
             const bool kingSide = to > int(move.from());
-            addFeature(homeRank + (kingSide ? 6 : 2));
-            addFeature(homeRank + (kingSide ? 5 : 3));
+            features |= featureBit(board, homeRank + (kingSide ? 6 : 2));
+            features |= featureBit(board, homeRank + (kingSide ? 5 : 3));
         } else {
-            addFeature(to);
+            features |= featureBit(board, to);
         }
         sig.setPieces(mover, features);
     }
     // Each position before this one is folded in already: what reads only squares the move
     // left alone reads what it read before.
     if (castle || (touched & placementBlock[mover]))
-        sig.setCombo(mover, sig.combo(mover) | (quint32(1) << placementClass(board, mover)));
+        foldCombo(board, sig, mover);
 
     // The gaps read only ranks 1, 2, 7 and 8, four squares a lane.
     if (castle) {
@@ -412,30 +423,68 @@ namespace {
         sig.setMaterialSig(sig.materialSig() | board.sampleMaterial());
 }
 
+// Most moves: an ordinary move of any man, a capture or not. What it changes is the feature
+// of the man's new square, the placement blocks of the men it moved or took, the pawns where
+// it moved or took one, and the origin gaps where it touched them.
+[[gnu::always_inline]] inline void foldOrdinary(
+    const Board &board, GameSignature &sig, unsigned move, bool sample, bool pawnsChanged, PawnTrace *trace)
+{
+    const unsigned to = move & Move::ToMask;
+    const quint64 target = quint64(1) << to;
+    const quint64 touched = target | (quint64(1) << ((move & Move::FromMask) >> 6));
+    const Color mover = Color(board.toMove ^ 1);
+    const int piece = board.squares[to];
+    sig.setPieces(mover, sig.pieces(mover) | psig_pieceSqFeatureBit[piece * 64 + to]);
+    if (pawnsChanged)
+        foldPawns(board, sig, trace);
+    // Each position before this one is folded in already: a block the move left alone (a
+    // pawn is none of the men a block holds) reads what it read before.
+    if (piece != WhitePawn && piece != BlackPawn && (touched & placementBlock[mover]))
+        foldCombo(board, sig, mover);
+    if (move & Move::CaptureFlag) {
+        const Color opponent = Color(board.toMove);
+        sig.setPawns(opponent,
+            lowerCounts(sig.pawns(opponent), pieceCountOf(board, opponent), pawnCountOf(board, opponent)));
+        if (target & placementBlock[opponent])
+            foldCombo(board, sig, opponent);
+    }
+    if (const quint64 edge = touched & originRanks)
+        foldEdgeGaps(board, sig, edge);
+    if (sample)
+        sig.setMaterialSig(sig.materialSig() | board.sampleMaterial());
+}
+
 } // namespace
 
 void foldSignature(
     const Board &board, GameSignature &sig, Move move, bool sample, bool pawnsChanged, PawnTrace *trace)
 {
-    if (pawnsChanged || (move.getMove() & (Move::CaptureFlag | Move::KindMask))) {
-        foldInFull(board, sig, move, sample, pawnsChanged, trace);
-        return;
+    if (move.getMove() & Move::KindMask)
+        foldSpecial(board, sig, move, sample, pawnsChanged, trace);
+    else
+        foldOrdinary(board, sig, move.getMove(), sample, pawnsChanged, trace);
+}
+
+void SignatureBuilder::add(const Board &board, Move move)
+{
+    const bool tactical = move.isTactical();
+    // Material is sampled only where it has settled: after two quiet moves in a row. A
+    // sample of the same material as the last one (no piece taken or promoted since:
+    // pawns never come back) would add nothing.
+    bool sample = !tactical && m_quietRun > 0;
+    if (sample && board.material[White] == m_sampled[White] && board.material[Black] == m_sampled[Black])
+        sample = false;
+    const bool pawnsChanged = board.bbPawns != m_pawns;
+    if (move.getMove() & Move::KindMask)
+        foldSpecial(board, m_signature, move, sample, pawnsChanged, &m_pawnTrace);
+    else
+        foldOrdinary(board, m_signature, move.getMove(), sample, pawnsChanged, &m_pawnTrace);
+    if (sample) {
+        m_sampled[White] = board.material[White];
+        m_sampled[Black] = board.material[Black];
     }
-    // Most moves: a man other than a pawn going to an empty square. What it changes is the
-    // feature of its new square, its side's placement block and the origin gaps, where it
-    // touched them.
-    const int to = move.to();
-    const quint64 touched = Board::g_bbSqMask[move.from()] | Board::g_bbSqMask[to];
-    const Color mover = board.toMove == White ? Black : White;
-    const int feature = pieceFeature(board, to);
-    if (feature < 64)
-        sig.setPieces(mover, sig.pieces(mover) | (quint64(1) << feature));
-    if (touched & placementBlock[mover])
-        sig.setCombo(mover, sig.combo(mover) | (quint32(1) << placementClass(board, mover)));
-    if (const quint64 edge = touched & originRanks)
-        foldEdgeGaps(board, sig, edge);
-    if (sample)
-        sig.setMaterialSig(sig.materialSig() | board.sampleMaterial());
+    m_pawns = board.bbPawns;
+    m_quietRun = tactical ? 0 : m_quietRun + 1;
 }
 
 quint64 Board::sampleMaterial() const

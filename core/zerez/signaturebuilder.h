@@ -57,24 +57,9 @@ public:
         , m_sampled {start.material[White], start.material[Black]}
     { }
 
-    // Folds in `move`, just played on `board`.
-    void add(const Board &board, Move move)
-    {
-        const bool tactical = move.isTactical();
-        // Material is sampled only where it has settled: after two quiet moves in a row. A
-        // sample of the same material as the last one (no piece taken or promoted since:
-        // pawns never come back) would add nothing.
-        bool sample = !tactical && m_quietRun > 0;
-        if (sample && board.material[White] == m_sampled[White] && board.material[Black] == m_sampled[Black])
-            sample = false;
-        foldSignature(board, m_signature, move, sample, board.bbPawns != m_pawns, &m_pawnTrace);
-        if (sample) {
-            m_sampled[White] = board.material[White];
-            m_sampled[Black] = board.material[Black];
-        }
-        m_pawns = board.bbPawns;
-        m_quietRun = tactical ? 0 : m_quietRun + 1;
-    }
+    // Folds in `move`, just played on `board`. Material is sampled only where it has
+    // settled: after two quiet moves in a row.
+    void add(const Board &board, Move move);
 
     GameSignature signature() const
     {
