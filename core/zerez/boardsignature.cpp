@@ -4,6 +4,7 @@
 #include "gamesignature.h"
 #include "materialclasses.h"
 #include "signaturebuilder.h"
+#include "signaturefold.h"
 #include "signaturetables.h"
 
 #include <array>
@@ -11,11 +12,11 @@
 #include <cstring>
 #include <optional>
 
+using namespace SignatureFold;
+
 namespace {
 
 constexpr quint64 SquareBits = 0x00FFFFFFFFFFFF00ull; // ranks 2-7
-constexpr quint64 Rank2 = 0x000000000000FF00ull;
-constexpr quint64 Rank7 = 0x00FF000000000000ull;
 constexpr quint64 FileABits = 0x0101010101010101ull;
 constexpr quint64 NotFileA = ~FileABits;
 constexpr quint64 NotFileH = ~(FileABits << 7);
@@ -58,13 +59,13 @@ inline PawnLanes pawnLanes(quint64 white, quint64 black)
     auto sideways = [](Lanes b) { return ((b << 1) & NotFileA) | ((b >> 1) & NotFileH); };
     // Squares with a pawn of the set strictly ahead on their file.
     const Lanes enemyAhead = southFill(enemy >> 8);
-    const Lanes ownAttacks = ((own << 7) & NotFileH) | ((own << 9) & NotFileA);
+    const Lanes ownBeside = sideways(own);
     const Lanes enemyAttacks = ((enemy >> 9) & NotFileH) | ((enemy >> 7) & NotFileA);
     return {{
                 own & southFill(own >> 8), // doubled
-                own & ~(enemyAhead | sideways(southFill(enemy >> 16))), // passed
-                own & ownAttacks, // protected
-                own & sideways(own) & ~quint64(0xFFFF), // duo
+                own & ~(enemyAhead | sideways(enemyAhead >> 8)), // passed
+                own & (ownBeside << 8), // protected: the squares own pawns attack
+                own & ownBeside & ~quint64(0xFFFF), // duo
                 own & enemyAttacks, // attacked
                 own & ~enemyAhead, // unopposed
                 own & (enemy >> 8), // blocked
@@ -110,14 +111,6 @@ quint64 pawnSquareBits(int color, quint64 pawns)
     return (pawns & SquareBits) ^ (color == 0 ? Rank2 : Rank7);
 }
 
-quint64 lowerCounts(quint64 word, int pieces, int pawns)
-{
-    const int oldPieces = int(word & 0xF);
-    const int oldPawns = int((word >> 4) & 0xF);
-    word &= ~quint64(0xFF);
-    return word | quint64(qMin(oldPieces, pieces)) | (quint64(qMin(oldPawns, pawns)) << 4);
-}
-
 int bishopClassOf(quint64 bishops, quint64 darkSquares)
 {
     if (!bishops)
@@ -157,72 +150,6 @@ int pawnCountOf(const Board &b, Color c)
     return int((b.material[c] >> 4) & 0xF);
 }
 
-// Placement class of a side's men in its central 4 x 4 block.
-[[gnu::always_inline]] inline int placementClass(const Board &b, Color c)
-{
-    const quint64 men = menOf(b, c);
-    const int lowestRank = c == White ? 1 : 3;
-    // Files c to f of the four ranks as four nibbles, the lowest rank's first.
-    const quint64 nibbles = (men >> (8 * lowestRank + 2)) & 0x0F0F0F0Full;
-    const quint64 pairs = nibbles | (nibbles >> 4);
-    const int key = int((pairs & 0xFF) | ((pairs >> 8) & 0xFF00));
-    return psig_piecePatternIndex[c == White ? 0 : 1][key];
-}
-
-// The origin gaps: eight lanes, two per rank of ranks 1, 2, 7 and 8, each reading four
-// squares of its rank. A piece bit means the piece has left its square, a pawn bit that the
-// pawn still stands there. Of a back rank's byte (files a to h in bits 0 to 7), the lane of
-// the knights and bishops reads files g, f, c and b (bits 0 to 3 of its pattern), the lane
-// of the rooks, king and queen files h, e, d and a.
-constexpr int minorGaps(unsigned home)
-{
-    return ~(((home >> 6) & 1) | ((home >> 4) & 2) | (home & 4) | ((home << 2) & 8)) & 0xF;
-}
-
-constexpr int majorGaps(unsigned home)
-{
-    return ~(((home >> 7) & 1) | ((home >> 3) & 2) | ((home >> 1) & 4) | ((home << 3) & 8)) & 0xF;
-}
-
-// The bits White's back rank sets in the first half of the gaps (lanes 0 and 2), indexed by
-// the rank's squares that hold the man they started with; Black's (lanes 1 and 3) sit 16
-// bits higher.
-constexpr std::array<quint64, 256> backRankGapBits = [] {
-    std::array<quint64, 256> bits {};
-    for (unsigned home = 0; home < 256; ++home)
-        bits[home] = (quint64(1) << minorGaps(home)) | (quint64(1) << (32 + majorGaps(home)));
-    return bits;
-}();
-
-// The bits White's pawns on rank 2 set in the second half (lanes 4 and 6: files c to f, then
-// files a, b, g and h), indexed by the rank's squares that hold a pawn; Black's on rank 7
-// (lanes 5 and 7) sit 16 bits higher.
-constexpr std::array<quint64, 256> pawnRankGapBits = [] {
-    std::array<quint64, 256> bits {};
-    for (unsigned home = 0; home < 256; ++home)
-        bits[home] = (quint64(1) << ((home >> 2) & 0xF)) | (quint64(1) << (32 + ((home & 3) | ((home >> 4) & 0xC))));
-    return bits;
-}();
-
-constexpr quint64 Rank1 = 0xFFull;
-constexpr quint64 Rank8 = 0xFFull << 56;
-
-template<Color c>
-quint64 backRankGaps(const Board &b)
-{
-    constexpr int shift = c == White ? 0 : 56;
-    const quint64 home = (b.bbKnights & 0x42ull << shift) | (b.bbBishops & 0x24ull << shift)
-        | (b.bbRooks & 0x81ull << shift) | (b.bbKings & 0x10ull << shift) | (b.bbQueens & 0x08ull << shift);
-    return backRankGapBits[((home & b.bb[c]) >> shift) & 0xFF] << (16 * c);
-}
-
-template<Color c>
-quint64 pawnRankGaps(const Board &b)
-{
-    const unsigned home = unsigned(((b.bbPawns & b.bb[c]) >> (c == White ? 8 : 48)) & 0xFF);
-    return pawnRankGapBits[home] << (16 * c);
-}
-
 PieceOriginGaps originGaps(const Board &b)
 {
     PieceOriginGaps gaps;
@@ -230,11 +157,6 @@ PieceOriginGaps originGaps(const Board &b)
     gaps.half[1] = pawnRankGaps<White>(b) | pawnRankGaps<Black>(b);
     return gaps;
 }
-
-constexpr quint64 originRanks = Rank1 | Rank2 | Rank7 | Rank8;
-
-// The squares placementClass reads for each side: files c to f of four ranks.
-constexpr quint64 placementBlock[2] = {0x3C3C3C3Cull << 8, 0x3C3C3C3Cull << 24};
 
 // The feature bit of the man on a square, 0 for none.
 quint64 featureBit(const Board &b, int square)
@@ -320,34 +242,9 @@ void PawnTrace::foldInto(PawnStructure &ps) const
     }
 }
 
-namespace {
+namespace SignatureFold {
 
-void foldCombo(const Board &board, GameSignature &sig, Color c)
-{
-    sig.setCombo(c, sig.combo(c) | (quint32(1) << placementClass(board, c)));
-}
-
-// Folds the origin gaps of the ranks 1, 2, 7 and 8 squares in `edge` lie on, after a move
-// (not castling) that touched those squares. A lane's value changes only where the move
-// touches one of its squares; the other lane of a touched rank reads what it read before,
-// which is folded in already.
-[[gnu::always_inline]] inline void foldEdgeGaps(const Board &board, GameSignature &sig, quint64 edge)
-{
-    PieceOriginGaps gaps = sig.pieceOriginGaps();
-    if (edge & Rank1)
-        gaps.half[0] |= backRankGaps<White>(board);
-    if (edge & Rank2)
-        gaps.half[1] |= pawnRankGaps<White>(board);
-    if (edge & Rank7)
-        gaps.half[1] |= pawnRankGaps<Black>(board);
-    if (edge & Rank8)
-        gaps.half[0] |= backRankGaps<Black>(board);
-    sig.setPieceOriginGaps(gaps);
-}
-
-// The pawns of a position whose pawns changed: their squares into the pawn words, their
-// structure into the trace or, without one, into the signature.
-[[gnu::always_inline]] inline void foldPawns(const Board &board, GameSignature &sig, PawnTrace *trace)
+void foldPawns(const Board &board, GameSignature &sig, PawnTrace *trace)
 {
     const quint64 white = pawnsOf(board, White);
     const quint64 black = pawnsOf(board, Black);
@@ -362,8 +259,7 @@ void foldCombo(const Board &board, GameSignature &sig, Color c)
     sig.setBlackPawns(sig.blackPawns() | pawnSquareBits(Black, black));
 }
 
-// Castling, promotions, en passant and null moves: see foldSignature().
-[[gnu::noinline]] void foldSpecial(
+void foldSpecial(
     const Board &board, GameSignature &sig, Move move, bool sample, bool pawnsChanged, PawnTrace *trace)
 {
     const int to = move.to();
@@ -381,7 +277,7 @@ void foldCombo(const Board &board, GameSignature &sig, Color c)
     if (capture) {
         sig.setPawns(opponent,
             lowerCounts(sig.pawns(opponent), pieceCountOf(board, opponent), pawnCountOf(board, opponent)));
-        if (touched & placementBlock[opponent])
+        if (touched & PlacementBlock[opponent])
             foldCombo(board, sig, opponent);
     }
     if (promotion) {
@@ -405,7 +301,7 @@ void foldCombo(const Board &board, GameSignature &sig, Color c)
     }
     // Each position before this one is folded in already: what reads only squares the move
     // left alone reads what it read before.
-    if (castle || (touched & placementBlock[mover]))
+    if (castle || (touched & PlacementBlock[mover]))
         foldCombo(board, sig, mover);
 
     // The gaps read only ranks 1, 2, 7 and 8, four squares a lane.
@@ -415,7 +311,7 @@ void foldCombo(const Board &board, GameSignature &sig, Color c)
         gaps.half[0] |= now.half[0];
         gaps.half[1] |= now.half[1];
         sig.setPieceOriginGaps(gaps);
-    } else if (const quint64 edge = touched & originRanks) {
+    } else if (const quint64 edge = touched & OriginRanks) {
         foldEdgeGaps(board, sig, edge);
     }
 
@@ -423,38 +319,7 @@ void foldCombo(const Board &board, GameSignature &sig, Color c)
         sig.setMaterialSig(sig.materialSig() | board.sampleMaterial());
 }
 
-// Most moves: an ordinary move of any man, a capture or not. What it changes is the feature
-// of the man's new square, the placement blocks of the men it moved or took, the pawns where
-// it moved or took one, and the origin gaps where it touched them.
-[[gnu::always_inline]] inline void foldOrdinary(
-    const Board &board, GameSignature &sig, unsigned move, bool sample, bool pawnsChanged, PawnTrace *trace)
-{
-    const unsigned to = move & Move::ToMask;
-    const quint64 target = quint64(1) << to;
-    const quint64 touched = target | (quint64(1) << ((move & Move::FromMask) >> 6));
-    const Color mover = Color(board.toMove ^ 1);
-    const int piece = board.squares[to];
-    sig.setPieces(mover, sig.pieces(mover) | psig_pieceSqFeatureBit[piece * 64 + to]);
-    if (pawnsChanged)
-        foldPawns(board, sig, trace);
-    // Each position before this one is folded in already: a block the move left alone (a
-    // pawn is none of the men a block holds) reads what it read before.
-    if (piece != WhitePawn && piece != BlackPawn && (touched & placementBlock[mover]))
-        foldCombo(board, sig, mover);
-    if (move & Move::CaptureFlag) {
-        const Color opponent = Color(board.toMove);
-        sig.setPawns(opponent,
-            lowerCounts(sig.pawns(opponent), pieceCountOf(board, opponent), pawnCountOf(board, opponent)));
-        if (target & placementBlock[opponent])
-            foldCombo(board, sig, opponent);
-    }
-    if (const quint64 edge = touched & originRanks)
-        foldEdgeGaps(board, sig, edge);
-    if (sample)
-        sig.setMaterialSig(sig.materialSig() | board.sampleMaterial());
-}
-
-} // namespace
+} // namespace SignatureFold
 
 void foldSignature(
     const Board &board, GameSignature &sig, Move move, bool sample, bool pawnsChanged, PawnTrace *trace)
@@ -463,28 +328,6 @@ void foldSignature(
         foldSpecial(board, sig, move, sample, pawnsChanged, trace);
     else
         foldOrdinary(board, sig, move.getMove(), sample, pawnsChanged, trace);
-}
-
-void SignatureBuilder::add(const Board &board, Move move)
-{
-    const bool tactical = move.isTactical();
-    // Material is sampled only where it has settled: after two quiet moves in a row. A
-    // sample of the same material as the last one (no piece taken or promoted since:
-    // pawns never come back) would add nothing.
-    bool sample = !tactical && m_quietRun > 0;
-    if (sample && board.material[White] == m_sampled[White] && board.material[Black] == m_sampled[Black])
-        sample = false;
-    const bool pawnsChanged = board.bbPawns != m_pawns;
-    if (move.getMove() & Move::KindMask)
-        foldSpecial(board, m_signature, move, sample, pawnsChanged, &m_pawnTrace);
-    else
-        foldOrdinary(board, m_signature, move.getMove(), sample, pawnsChanged, &m_pawnTrace);
-    if (sample) {
-        m_sampled[White] = board.material[White];
-        m_sampled[Black] = board.material[Black];
-    }
-    m_pawns = board.bbPawns;
-    m_quietRun = tactical ? 0 : m_quietRun + 1;
 }
 
 quint64 Board::sampleMaterial() const

@@ -6,6 +6,7 @@
 
 #include "board.h"
 #include "gamesignature.h"
+#include "signaturefold.h"
 
 class Game;
 
@@ -57,9 +58,32 @@ public:
         , m_sampled {start.material[White], start.material[Black]}
     { }
 
-    // Folds in `move`, just played on `board`. Material is sampled only where it has
-    // settled: after two quiet moves in a row.
-    void add(const Board &board, Move move);
+    // Folds in `move`, just played on `board`.
+    [[gnu::always_inline]] void add(const Board &board, Move move)
+    {
+        // Material is sampled only where it has settled: after two quiet moves in a row. Only
+        // a tactical move changes it (pawns never come back): a sample is taken at most once
+        // after each, where it differs from the last one.
+        bool sample = false;
+        if (move.isTactical()) {
+            m_state = TacticalSinceSample;
+        } else if (m_state == (AfterQuiet | TacticalSinceSample)) {
+            sample = board.material[White] != m_sampled[White] || board.material[Black] != m_sampled[Black];
+            if (sample) {
+                m_sampled[White] = board.material[White];
+                m_sampled[Black] = board.material[Black];
+            }
+            m_state = AfterQuiet;
+        } else {
+            m_state |= AfterQuiet;
+        }
+        const bool pawnsChanged = board.bbPawns != m_pawns;
+        m_pawns = board.bbPawns;
+        if (move.getMove() & Move::KindMask)
+            SignatureFold::foldSpecial(board, m_signature, move, sample, pawnsChanged, &m_pawnTrace);
+        else
+            SignatureFold::foldOrdinary(board, m_signature, move.getMove(), sample, pawnsChanged, &m_pawnTrace);
+    }
 
     GameSignature signature() const
     {
@@ -75,5 +99,8 @@ private:
     PawnTrace m_pawnTrace;
     quint64 m_pawns;
     quint32 m_sampled[2];
-    int m_quietRun = 1;
+    // Whether the last move was quiet (or none was played), and whether a tactical move was
+    // played since the last material sample.
+    enum State : quint8 { AfterQuiet = 1, TacticalSinceSample = 2 };
+    quint8 m_state = AfterQuiet;
 };
