@@ -23,7 +23,9 @@ constexpr quint64 NotFileH = ~(FileABits << 7);
 constexpr quint64 OutsideTable = 0x4000000ull;
 constexpr quint64 NoPawns = 0x8000000000ull;
 
-using Lanes = quint64 __attribute__((vector_size(16)));
+using Lanes = PawnTrace::Lanes;
+// Two positions' lanes.
+using Lanes4 = quint64 __attribute__((vector_size(32)));
 
 // Both sides' pawn attributes but isolation as square sets (those of the pawns that have
 // each), in the order of PawnStructure's masks, and the files the pawns occupy, in each
@@ -31,14 +33,20 @@ using Lanes = quint64 __attribute__((vector_size(16)));
 // most moves of every game, and for both sides at once: Black's lane holds the board turned
 // over (ranks reversed, files kept), so that both sides' pawns move up the board and one set
 // of operations serves the two.
-struct PawnLanes
+// The two-position form is used only inline, where no call passes it: the ABI of passing it
+// (which the AVX2 build of the batch would change) does not matter.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+template<typename V>
+struct PawnSets
 {
-    Lanes squares[7];
-    Lanes files;
+    V squares[7];
+    V files;
 };
 
 // The files (bit f for file f) that hold a square of the set, in each lane's low byte.
-inline Lanes filesOf(Lanes b)
+template<typename V>
+inline V filesOf(V b)
 {
     b |= b >> 32;
     b |= b >> 16;
@@ -46,21 +54,22 @@ inline Lanes filesOf(Lanes b)
     return b & 0xFF;
 }
 
-inline PawnLanes pawnLanes(quint64 white, quint64 black)
+// `own` holds each side's pawns in its lanes as above, `enemy` the other side's in the same
+// view.
+template<typename V>
+[[gnu::always_inline]] inline PawnSets<V> pawnSets(V own, V enemy)
 {
-    const Lanes own = {white, __builtin_bswap64(black)};
-    const Lanes enemy = {black, __builtin_bswap64(white)};
-    auto southFill = [](Lanes b) {
+    auto southFill = [](V b) {
         b |= b >> 8;
         b |= b >> 16;
         b |= b >> 32;
         return b;
     };
-    auto sideways = [](Lanes b) { return ((b << 1) & NotFileA) | ((b >> 1) & NotFileH); };
+    auto sideways = [](V b) { return ((b << 1) & NotFileA) | ((b >> 1) & NotFileH); };
     // Squares with a pawn of the set strictly ahead on their file.
-    const Lanes enemyAhead = southFill(enemy >> 8);
-    const Lanes ownBeside = sideways(own);
-    const Lanes enemyAttacks = ((enemy >> 9) & NotFileH) | ((enemy >> 7) & NotFileA);
+    const V enemyAhead = southFill(enemy >> 8);
+    const V ownBeside = sideways(own);
+    const V enemyAttacks = ((enemy >> 9) & NotFileH) | ((enemy >> 7) & NotFileA);
     return {{
                 own & southFill(own >> 8), // doubled
                 own & ~(enemyAhead | sideways(enemyAhead >> 8)), // passed
@@ -71,6 +80,44 @@ inline PawnLanes pawnLanes(quint64 white, quint64 black)
                 own & (enemy >> 8), // blocked
             },
         filesOf(own)};
+}
+
+inline PawnSets<Lanes> pawnLanes(quint64 white, quint64 black)
+{
+    return pawnSets(Lanes {white, __builtin_bswap64(black)}, Lanes {black, __builtin_bswap64(white)});
+}
+
+// Adds the positions of a trace's batch to its sums, two positions at once (with AVX2, in
+// one register). An odd count repeats the last position, which ORs in nothing new.
+[[gnu::target_clones("avx2", "default")]] void addPawnPositions(
+    const quint64 (*positions)[2], int count, PawnTrace::Sums &sums)
+{
+    Lanes4 squares[7] = {};
+    Lanes4 seen = {};
+    Lanes4 kept = ~Lanes4 {};
+    for (int i = 0; i < count; i += 2) {
+        const int j = i + 1 < count ? i + 1 : i;
+        const quint64 w0 = positions[i][0], b0 = positions[i][1];
+        const quint64 w1 = positions[j][0], b1 = positions[j][1];
+        const Lanes4 own = {w0, __builtin_bswap64(b0), w1, __builtin_bswap64(b1)};
+        const Lanes4 enemy = {b0, __builtin_bswap64(w0), b1, __builtin_bswap64(w1)};
+        const PawnSets<Lanes4> sets = pawnSets(own, enemy);
+        // Unrolled, the sums stay in registers.
+#pragma GCC unroll 7
+        for (int k = 0; k < 7; ++k)
+            squares[k] |= sets.squares[k];
+        seen |= own;
+        kept &= own;
+#pragma GCC unroll 4
+        for (int lane = 0; lane < 4; ++lane) {
+            const unsigned f = unsigned(sets.files[lane]);
+            sums.files[lane & 1][f >> 6] |= quint64(1) << (f & 63);
+        }
+    }
+    for (int k = 0; k < 7; ++k)
+        sums.squares[k] |= Lanes {squares[k][0] | squares[k][2], squares[k][1] | squares[k][3]};
+    sums.seen |= Lanes {seen[0] | seen[2], seen[1] | seen[3]};
+    sums.kept &= Lanes {kept[0] & kept[2], kept[1] & kept[3]};
 }
 
 // ORs the isolated files and the window patterns of one side's file set into the structure.
@@ -98,7 +145,7 @@ void addAttributeSquares(PawnStructure &ps, const Lanes (&squares)[7])
 // Both sides' pawn attributes and file windows, ORed into the structure.
 void addPawnStructure(PawnStructure &ps, quint64 white, quint64 black)
 {
-    const PawnLanes lanes = pawnLanes(white, black);
+    const PawnSets<Lanes> lanes = pawnLanes(white, black);
     addAttributeSquares(ps, lanes.squares);
     for (int color = 0; color < 2; ++color)
         addFilePatterns(ps, color, int(lanes.files[color]));
@@ -218,43 +265,42 @@ void Board::updateSignatures(GameSignature &sig, Move move, bool sample) const
     foldSignature(*this, sig, move, sample, pawnMoved || move.isTactical());
 }
 
-void PawnTrace::add(quint64 white, quint64 black)
+void PawnTrace::flush()
 {
-    const PawnLanes lanes = pawnLanes(white, black);
-    // Unrolled, the lanes go from register to accumulator without a pass through memory.
-#pragma GCC unroll 7
-    for (int i = 0; i < 7; ++i)
-        m_squares[i] |= lanes.squares[i];
-    for (int color = 0; color < 2; ++color) {
-        const unsigned f = unsigned(lanes.files[color]);
-        m_files[color][f >> 6] |= quint64(1) << (f & 63);
-    }
+    addPawnPositions(m_pending, m_count, m_sums);
+    m_count = 0;
 }
 
-void PawnTrace::foldInto(PawnStructure &ps) const
+void PawnTrace::foldInto(GameSignature &sig) const
 {
-    addAttributeSquares(ps, m_squares);
+    Sums sums = m_sums;
+    addPawnPositions(m_pending, m_count, sums);
+    PawnStructure ps = sig.pawnStructure();
+    addAttributeSquares(ps, sums.squares);
     for (int color = 0; color < 2; ++color) {
         for (int word = 0; word < 4; ++word) {
-            for (quint64 set = m_files[color][word]; set; set &= set - 1)
+            for (quint64 set = sums.files[color][word]; set; set &= set - 1)
                 addFilePatterns(ps, color, 64 * word + std::countr_zero(set));
         }
     }
+    sig.setPawnStructure(ps);
+    // What pawnSquareBits gives each position, ORed: a square of ranks 3-6 where a pawn
+    // ever stood, a home square where one was ever missing.
+    const quint64 seen[2] = {sums.seen[0], __builtin_bswap64(sums.seen[1])};
+    const quint64 kept[2] = {sums.kept[0], __builtin_bswap64(sums.kept[1])};
+    sig.setWhitePawns(sig.whitePawns() | (seen[0] & SquareBits & ~Rank2) | (Rank2 & ~kept[0]));
+    sig.setBlackPawns(sig.blackPawns() | (seen[1] & SquareBits & ~Rank7) | (Rank7 & ~kept[1]));
 }
 
 namespace SignatureFold {
 
-void foldPawns(const Board &board, GameSignature &sig, PawnTrace *trace)
+void foldPawnsInto(const Board &board, GameSignature &sig)
 {
     const quint64 white = pawnsOf(board, White);
     const quint64 black = pawnsOf(board, Black);
-    if (trace) {
-        trace->add(white, black);
-    } else {
-        PawnStructure ps = sig.pawnStructure();
-        addPawnStructure(ps, white, black);
-        sig.setPawnStructure(ps);
-    }
+    PawnStructure ps = sig.pawnStructure();
+    addPawnStructure(ps, white, black);
+    sig.setPawnStructure(ps);
     sig.setWhitePawns(sig.whitePawns() | pawnSquareBits(White, white));
     sig.setBlackPawns(sig.blackPawns() | pawnSquareBits(Black, black));
 }

@@ -10,33 +10,9 @@
 
 class Game;
 
-// The pawn structures of a line's positions, gathered as the line is played and folded into
-// a PawnStructure once at its end. Every attribute but isolation is a file mask taken from a
-// square set, and the file mask of a union is the union of the masks: the square sets of all
-// positions are ORed here and reduced to files once. Isolation and the file-window patterns
-// depend on each position's files as a whole: the distinct file sets are kept instead.
-class PawnTrace
-{
-public:
-    // Adds the position with these pawns. Defined inline beside the signature folding, its
-    // only caller.
-    [[gnu::always_inline]] inline void add(quint64 white, quint64 black);
-    // ORs what was added into `structure`.
-    void foldInto(PawnStructure &structure) const;
-
-private:
-    // White's lane and Black's (Black's board turned over), ORed both at once.
-    using Lanes = quint64 __attribute__((vector_size(16)));
-    // Per attribute (in the order of PawnStructure's masks, isolation left out) the squares
-    // of White's pawns that had it and those of Black's.
-    Lanes m_squares[7] = {};
-    // Per side, the set of file masks its pawns occupied (bit f of word f / 64).
-    quint64 m_files[2][4] = {};
-};
-
 // Folds the position `board` that `move` just reached into the signature, as
 // Board::updateSignatures does, told whether the move changed any pawn. With a trace, the
-// pawn structure goes there and is left out of the signature.
+// pawns go there and are left out of the signature.
 void foldSignature(const Board &board, GameSignature &signature, Move move, bool sample, bool pawnsChanged,
     PawnTrace *trace = nullptr);
 
@@ -88,9 +64,7 @@ public:
     GameSignature signature() const
     {
         GameSignature signature = m_signature;
-        PawnStructure pawns = signature.pawnStructure();
-        m_pawnTrace.foldInto(pawns);
-        signature.setPawnStructure(pawns);
+        m_pawnTrace.foldInto(signature);
         return signature;
     }
 

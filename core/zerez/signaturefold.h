@@ -11,7 +11,50 @@
 
 #include <array>
 
-class PawnTrace;
+// The pawns of a line's positions, gathered as the line is played and folded into its
+// signature once at the end: the pawn words' squares and the pawn structure. Every attribute
+// of the structure but isolation is a file mask taken from a square set, and the file mask of
+// a union is the union of the masks: the square sets of all positions are ORed and reduced to
+// files once. Isolation and the file-window patterns depend on each position's files as a
+// whole: the distinct file sets are kept instead. Positions are kept as they come and added
+// in batches, where the sums stay in registers.
+class PawnTrace
+{
+public:
+    // White's lane and Black's (Black's board turned over), ORed both at once.
+    using Lanes = quint64 __attribute__((vector_size(16)));
+    struct Sums
+    {
+        // Per attribute (in the order of PawnStructure's masks, isolation left out) the
+        // squares of White's pawns that had it and those of Black's.
+        Lanes squares[7] = {};
+        // The squares where pawns stood, and those where they stood throughout.
+        Lanes seen = {};
+        Lanes kept = ~Lanes {};
+        // Per side, the set of file masks its pawns occupied (bit f of word f / 64).
+        quint64 files[2][4] = {};
+    };
+
+    // Adds the position with these pawns.
+    void add(quint64 white, quint64 black)
+    {
+        if (m_count == Batch)
+            flush();
+        m_pending[m_count][0] = white;
+        m_pending[m_count][1] = black;
+        ++m_count;
+    }
+    // ORs what was added into the signature's pawn words and pawn structure.
+    void foldInto(GameSignature &signature) const;
+
+private:
+    static constexpr int Batch = 32;
+    void flush();
+
+    Sums m_sums;
+    int m_count = 0;
+    quint64 m_pending[Batch][2];
+};
 
 namespace SignatureFold {
 
@@ -118,9 +161,17 @@ inline quint64 lowerCounts(quint64 word, int pieces, int pawns)
     return word | quint64(qMin(oldPieces, pieces)) | (quint64(qMin(oldPawns, pawns)) << 4);
 }
 
-// The pawns of a position whose pawns changed: their squares into the pawn words, their
-// structure into the trace or, without one, into the signature.
-void foldPawns(const Board &board, GameSignature &sig, PawnTrace *trace);
+// The pawns of a position whose pawns changed, into the pawn words and the pawn structure.
+void foldPawnsInto(const Board &board, GameSignature &sig);
+
+// The same, into the trace where there is one.
+inline void foldPawns(const Board &board, GameSignature &sig, PawnTrace *trace)
+{
+    if (trace)
+        trace->add(board.bbPawns & board.bbWhite, board.bbPawns & board.bbBlack);
+    else
+        foldPawnsInto(board, sig);
+}
 
 // Castling, promotions, en passant and null moves.
 void foldSpecial(
