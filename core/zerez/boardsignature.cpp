@@ -378,18 +378,18 @@ void foldSignature(
 
 quint64 Board::sampleMaterial() const
 {
-    int classes[2];
-    for (Color c : {White, Black}) {
-        const quint64 own = c == White ? bbWhite : bbBlack;
-        const int bishopClass = bishopClassOf(bbBishops & own, g_bbSqCol);
+    // Both sides written out: the search index samples every game's material several times.
+    auto classOf = [this](Color c) {
+        const int bishopClass = bishopClassOf(bbBishops & bb[c], g_bbSqCol);
         const quint32 m = material[c];
-        classes[c] = bishopClass < 0 ? MaterialClass::Outside
-                                     : MaterialClass::classOf(int((m >> 24) & 0xF), int((m >> 20) & 0xF),
-                                         bishopClass, int((m >> 12) & 0xF));
-    }
-    quint64 flags = classes[0] < MaterialClass::Count && classes[1] < MaterialClass::Count
-        ? g_materialTable[classes[0]][classes[1]]
-        : OutsideTable;
+        return bishopClass < 0 ? MaterialClass::Outside
+                               : MaterialClass::classOf(int((m >> 24) & 0xF), int((m >> 20) & 0xF), bishopClass,
+                                   int((m >> 12) & 0xF));
+    };
+    const int white = classOf(White);
+    const int black = classOf(Black);
+    quint64 flags = white < MaterialClass::Count && black < MaterialClass::Count ? g_materialTable[white][black]
+                                                                                 : OutsideTable;
     const int whitePawns = pawnCountOf(*this, White);
     const int blackPawns = pawnCountOf(*this, Black);
     if (whitePawns == 0 && blackPawns == 0)
