@@ -468,7 +468,11 @@ int KingSafety(SearchPosition &pos, int k)
         }
     }
     // Squares from which a knight would give check.
-    for (uint64_t n = g_knightMask[king] & ~pos.bitboards[a][0]; n; n &= n - 1) {
+    // Only squares that one of A's knights reaches: the others hold no knight in their words.
+    uint64_t knightReach = 0;
+    for (uint32_t s = pos.knightSlots[a]; s; s &= s - 1)
+        knightReach |= pos.slotAttacks[a][LowestSlot(s)];
+    for (uint64_t n = g_knightMask[king] & ~pos.bitboards[a][0] & knightReach; n; n &= n - 1) {
         const int q = LowestSquare(n);
         const uint32_t knights = att[q].direct & pos.knightSlots[a];
         if (!knights || AttackerCount(def[q].direct) > AttackerCount(att[q].direct))
