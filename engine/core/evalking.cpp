@@ -430,11 +430,14 @@ int KingSafety(SearchPosition &pos, int k)
 
     // Lines to the king: open lines that A's sliders already bear on. A line that starts on one of
     // the king's own pieces holds nothing to count.
-    const uint64_t ownNear = g_kingMask[king] & pos.bitboards[k][0];
-    for (int dir = 0; dir < 8; ++dir) {
+    // The lines are taken in the order of their directions, from a set of the directions whose
+    // first square is on the board and not the king's own.
+    unsigned lines = 0;
+    for (uint64_t n = g_kingMask[king] & ~pos.bitboards[k][0]; n; n &= n - 1)
+        lines |= 1u << g_direction[LowestSquare(n)][king];
+    for (; lines; lines &= lines - 1) {
+        const int dir = __builtin_ctz(lines);
         const int length = g_rayLength[king][dir];
-        if (length == 0 || (ownNear & SquareBit(g_ray[king][dir][0])))
-            continue;
         const uint32_t kindMask
             = dir < 4 ? (kAttackRookMask | kAttackQueenMask) : (kAttackBishopMask | kAttackQueenMask);
         const uint16_t sliders = dir < 4 ? pos.orthogonalSlots[a] : pos.diagonalSlots[a];
