@@ -102,21 +102,22 @@ void Poll()
 
 ScoredMove *PickBest(ScoredMove *cur, ScoredMove *end)
 {
-    // Read as one 32-bit word, a move's score is the signed high half and its code the low half,
-    // so the largest word carries the best score (a loop the compiler turns into vector maxima);
-    // the first move with that score is the pick, as it was with a plain scan.
+    // Read as one 32-bit word, a move's score is the signed high half. With the move code in the
+    // low half replaced by 65535 less the move's place in the list, the largest word carries the
+    // best score and, of the moves with that score, the first: the pick of a plain scan, found in
+    // one pass that the compiler turns into vector maxima.
     static_assert(std::endian::native == std::endian::little && sizeof(ScoredMove) == 4
         && offsetof(ScoredMove, move) == 0 && offsetof(ScoredMove, score) == 2);
+    static_assert(kMovesPerPly <= 65536);
+    const int n = int(end - cur);
     int32_t top = INT32_MIN;
-    for (const ScoredMove *m = cur; m < end; ++m) {
+    for (int i = 0; i < n; ++i) {
         int32_t word;
-        std::memcpy(&word, m, sizeof word);
-        top = word > top ? word : top;
+        std::memcpy(&word, cur + i, sizeof word);
+        const int32_t key = int32_t(uint32_t(word) & 0xffff0000u) | (0xffff - i);
+        top = key > top ? key : top;
     }
-    const int bestScore = top >> 16;
-    ScoredMove *best = cur;
-    while (best->score != bestScore)
-        ++best;
+    ScoredMove *best = cur + (0xffff - (top & 0xffff));
     ScoredMove t = *cur;
     *cur = *best;
     *best = t;
