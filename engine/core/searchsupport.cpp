@@ -24,6 +24,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE4_1__)
+#include <immintrin.h>
+#endif
+
 namespace engine {
 
 int g_rootPly = 1;
@@ -111,7 +115,24 @@ ScoredMove *PickBest(ScoredMove *cur, ScoredMove *end)
     static_assert(kMovesPerPly <= 65536);
     const int n = int(end - cur);
     int32_t top = INT32_MIN;
-    for (int i = 0; i < n; ++i) {
+    int i = 0;
+#if defined(__SSE4_1__)
+    if (n >= 4) {
+        const __m128i scoreHalf = _mm_set1_epi32(int32_t(0xffff0000u));
+        const __m128i four = _mm_set1_epi32(4);
+        __m128i place = _mm_setr_epi32(0xffff, 0xfffe, 0xfffd, 0xfffc);
+        __m128i best = _mm_set1_epi32(INT32_MIN);
+        for (; i + 4 <= n; i += 4) {
+            const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i *>(cur + i));
+            best = _mm_max_epi32(best, _mm_or_si128(_mm_and_si128(words, scoreHalf), place));
+            place = _mm_sub_epi32(place, four);
+        }
+        best = _mm_max_epi32(best, _mm_shuffle_epi32(best, _MM_SHUFFLE(1, 0, 3, 2)));
+        best = _mm_max_epi32(best, _mm_shuffle_epi32(best, _MM_SHUFFLE(2, 3, 0, 1)));
+        top = _mm_cvtsi128_si32(best);
+    }
+#endif
+    for (; i < n; ++i) {
         int32_t word;
         std::memcpy(&word, cur + i, sizeof word);
         const int32_t key = int32_t(uint32_t(word) & 0xffff0000u) | (0xffff - i);
