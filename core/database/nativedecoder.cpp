@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
-#include <span>
 
 #include <vector>
 
@@ -404,15 +403,6 @@ void decodeMoreTexts(Game &game, NodeTexts &texts, Reader &reader, DroppedEntrie
     }
 }
 
-// A text as read, before the texts are put in node order.
-struct ReadText
-{
-    quint16 node;
-    quint32 sequence;
-    qsizetype offset;
-    qsizetype length;
-};
-
 // Texts as read in a run of rising nodes, in a list kept from record to record: its room only
 // grows, so that adding a text is a store.
 class TextRun
@@ -421,26 +411,58 @@ public:
     void clear() { m_count = 0; }
     bool empty() const { return m_count == 0; }
     std::size_t size() const { return m_count; }
-    const ReadText &back() const { return m_texts[m_count - 1]; }
-    const ReadText *cbegin() const { return m_texts.data(); }
-    const ReadText *cend() const { return m_texts.data() + m_count; }
-    void push_back(const ReadText &text)
+    const NodeTexts::Entry &back() const { return m_texts[m_count - 1]; }
+    const NodeTexts::Entry *cbegin() const { return m_texts.data(); }
+    const NodeTexts::Entry *cend() const { return m_texts.data() + m_count; }
+    void push_back(const NodeTexts::Entry &text)
     {
         if (m_count == m_texts.size())
             m_texts.resize(2 * m_count + 16);
         m_texts[m_count++] = text;
     }
+    // Room for `count` texts, for a merge written in place.
+    NodeTexts::Entry *reserve(std::size_t count)
+    {
+        if (count > m_texts.size())
+            m_texts.resize(count);
+        return m_texts.data();
+    }
 
 private:
-    std::vector<ReadText> m_texts;
+    std::vector<NodeTexts::Entry> m_texts;
     std::size_t m_count = 0;
 };
+
+// Merges two runs of rising nodes into node order, with the outcome of adding their texts
+// one by one. A node is in each run at most once, and when it is in both, the text of the
+// first run came first (that run only ever grows): the second replaces it, or removes it
+// when empty. Returns the end of what was written.
+NodeTexts::Entry *mergeRuns(const TextRun &first, const TextRun &second, NodeTexts::Entry *out)
+{
+    const NodeTexts::Entry *a = first.cbegin();
+    const NodeTexts::Entry *b = second.cbegin();
+    while (a != first.cend() && b != second.cend()) {
+        if (a->node < b->node) {
+            *out++ = *a++;
+        } else if (b->node < a->node) {
+            *out++ = *b++;
+        } else {
+            if (b->length > 0)
+                *out++ = *b;
+            ++a;
+            ++b;
+        }
+    }
+    out = std::copy(a, first.cend(), out);
+    return std::copy(b, second.cend(), out);
+}
 
 // Reads the entries of a "P" or "C" section into the game's texts, with the outcome of
 // adding them one by one (the first text of a node is added, a later one replaces it, or
 // removes it when empty). Texts come in the order of the tree: the main line's nodes rise,
 // interrupted by the comments of its variations, whose nodes rise too. The texts are
-// gathered in one block and the two runs merged into node order once.
+// gathered in one block in two runs of rising nodes, merged into node order once; a record
+// whose texts fit no two runs is read again, one text after the other.
 void decodeTexts(Game &game, NodeTexts &texts, Reader &reader, char section)
 {
     DroppedEntries dropped(section);
@@ -451,20 +473,17 @@ void decodeTexts(Game &game, NodeTexts &texts, Reader &reader, char section)
     struct Buffers
     {
         std::vector<char> bytes;
-        // The texts in two runs of rising nodes, and what does not fit them.
         TextRun runs[2];
-        std::vector<ReadText> all;
-        std::vector<NodeTexts::Entry> entries;
+        TextRun merged;
     };
     thread_local Buffers buffers;
     TextRun *runs = buffers.runs;
     runs[0].clear();
     runs[1].clear();
-    buffers.all.clear();
-    buffers.entries.clear();
+    const Reader start = reader;
+    const qsizetype nodeCount = game.nodeCount();
     std::size_t used = 0;
-    bool unordered = false;
-    quint32 sequence = 0;
+    int droppedCount = 0;
     while (!reader.atEnd()) {
         const quint16 node = quint16(reader.int16());
         if (node == quint16(NativeRecord::EndOfSection))
@@ -475,51 +494,36 @@ void decodeTexts(Game &game, NodeTexts &texts, Reader &reader, char section)
             used = offset;
             break;
         }
-        if (!isNode(game, node)) {
+        if (node >= nodeCount) {
             used = offset;
-            dropped.add();
+            ++droppedCount;
             continue;
         }
-        game.setModified(true);
-        const ReadText text {node, sequence++, qsizetype(offset), qsizetype(used - offset)};
-        if (unordered)
-            buffers.all.push_back(text);
-        else if (runs[0].empty() || runs[0].back().node < node)
+        const NodeTexts::Entry text {node, qsizetype(offset), qsizetype(used - offset)};
+        if (runs[0].empty() || runs[0].back().node < node) {
             runs[0].push_back(text);
-        else if (runs[1].empty() || runs[1].back().node < node)
+        } else if (runs[1].empty() || runs[1].back().node < node) {
             runs[1].push_back(text);
-        else {
-            unordered = true;
-            buffers.all.push_back(text);
-        }
-    }
-    auto before = [](const ReadText &a, const ReadText &b) {
-        return a.node != b.node ? a.node < b.node : a.sequence < b.sequence;
-    };
-    std::span<const ReadText> ordered(runs[0].cbegin(), runs[0].size());
-    if (unordered || !runs[1].empty()) {
-        std::vector<ReadText> &all = buffers.all;
-        if (unordered) {
-            all.insert(all.end(), runs[0].cbegin(), runs[0].cend());
-            all.insert(all.end(), runs[1].cbegin(), runs[1].cend());
-            std::sort(all.begin(), all.end(), before);
         } else {
-            all.resize(runs[0].size() + runs[1].size());
-            std::merge(runs[0].cbegin(), runs[0].cend(), runs[1].cbegin(), runs[1].cend(), all.begin(), before);
+            reader = start;
+            decodeMoreTexts(game, texts, reader, dropped);
+            return;
         }
-        ordered = all;
     }
-    std::vector<NodeTexts::Entry> &entries = buffers.entries;
-    for (std::size_t i = 0; i < ordered.size();) {
-        // The texts of one node in the order they came.
-        const ReadText *kept = nullptr;
-        for (const quint16 node = ordered[i].node; i < ordered.size() && ordered[i].node == node; ++i)
-            kept = !kept || ordered[i].length > 0 ? &ordered[i] : nullptr;
-        if (kept)
-            entries.push_back({kept->node, kept->offset, kept->length});
+    for (int i = 0; i < droppedCount; ++i)
+        dropped.add();
+    if (runs[0].empty())
+        return;
+    game.setModified(true);
+    const QByteArrayView bytes(buffers.bytes.data(), qsizetype(used));
+    if (runs[1].empty()) {
+        texts.assign(bytes, runs[0].cbegin(), qsizetype(runs[0].size()));
+        return;
     }
-    if (!entries.empty())
-        texts.assign(QByteArrayView(buffers.bytes.data(), qsizetype(used)), entries.data(), qsizetype(entries.size()));
+    NodeTexts::Entry *merged = buffers.merged.reserve(runs[0].size() + runs[1].size());
+    const NodeTexts::Entry *end = mergeRuns(runs[0], runs[1], merged);
+    if (end != merged)
+        texts.assign(bytes, merged, end - merged);
 }
 
 } // namespace

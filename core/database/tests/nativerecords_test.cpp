@@ -359,6 +359,7 @@ TEST_F(NativeRecords, CommentsInAnyNodeOrder)
         {"removed by an empty text", {{{2, "gone"}, {3, "kept"}, {2, ""}}}},
         {"removed and added again", {{{2, "one"}, {2, ""}, {1, "x"}, {2, "three"}}}},
         {"an empty text first", {{{2, ""}, {2, "then"}, {1, "x"}}}},
+        {"an empty text replaced from the second run", {{{2, ""}, {1, "x"}, {2, "then"}, {4, "y"}}}},
         {"a second section", {{{3, "a"}, {1, "b"}}, {{1, "c"}, {5, "d"}, {3, ""}}}},
     };
     for (const Case &c : cases) {
