@@ -61,10 +61,10 @@ void reportCutShort(const Reader &reader, char section)
 // Marks in `branches` the nodes the leading "V" section of a raw annotation record branches
 // from (one flag per node, at least the main line's nodes 0 to `plies`); returns the number
 // of moves it holds.
-qsizetype markBranches(const QByteArray &raw, qsizetype plies, std::vector<quint8> &branches)
+qsizetype markBranches(QByteArrayView raw, qsizetype plies, std::vector<quint8> &branches)
 {
     branches.assign(std::size_t(plies + 1), 0);
-    Reader reader(raw);
+    Reader reader(raw.data(), raw.size());
     reader.skip(1);
     qsizetype moves = 0;
     while (!reader.atEnd()) {
@@ -135,7 +135,7 @@ void NativeDecoder::decodeGame(
     }
     // The positions variations branch from on the main line, for the record that starts
     // with variations, as the encoder writes them: kept as the main line is played.
-    const QByteArray raw = annotations.isEmpty() ? QByteArray() : rawAnnotations(annotations);
+    const QByteArrayView raw = keptRawAnnotations(annotations);
     const bool keep = !raw.isEmpty() && raw.at(0) == NativeRecord::Variations;
     thread_local NativeBranchBoards kept;
     thread_local std::vector<quint8> branches;
@@ -195,39 +195,87 @@ void NativeDecoder::decodeGame(
     }
 }
 
-QByteArray NativeDecoder::rawAnnotations(const QByteArray &stored)
+namespace {
+
+// Room beyond a compressed record's claimed size lets libdeflate's fast loop run to the
+// record's end; a stream that fills more than the claim is refused.
+constexpr qsizetype InflateSlack = 320;
+
+bool isCompressed(const QByteArray &stored)
 {
-    if (stored.isEmpty() || stored.at(0) != NativeRecord::Compressed)
-        return stored;
-    // The compressed form is qCompress's: the raw size, then a zlib stream. The size is
-    // checked before anything is allocated for it: a crafted record could claim gigabytes.
+    return !stored.isEmpty() && stored.at(0) == NativeRecord::Compressed;
+}
+
+// The size a compressed record claims, checked before anything is allocated for it (a
+// crafted record could claim gigabytes); -1, with a warning, when it cannot be used.
+qsizetype claimedSize(const QByteArray &stored)
+{
     if (stored.size() < 5) {
         warn(QStringLiteral("compressed annotations are cut short"));
-        return {};
+        return -1;
     }
     const quint32 claimed = qFromBigEndian<quint32>(stored.constData() + 1);
-    if (claimed > quint32(MaxAnnotationSize)) {
+    if (claimed > quint32(NativeDecoder::MaxAnnotationSize)) {
         warn(QStringLiteral("compressed annotations claim %1 bytes: not decoded").arg(claimed));
-        return {};
+        return -1;
     }
+    return qsizetype(claimed);
+}
+
+// Inflates the compressed form (qCompress's: the raw size, then a zlib stream) into `out`,
+// which has room for the claimed size and the slack; false, with a warning, unless it
+// fills exactly the claimed size.
+bool inflateInto(const QByteArray &stored, qsizetype claimed, char *out)
+{
     // One decompressor per thread: making one costs more than a record's decompression.
     thread_local const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor *)>
         decompressor(libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
-    // Room beyond the claimed size lets libdeflate's fast loop run to the record's end; a
-    // stream that fills more than the claim is refused as before.
-    constexpr qsizetype slack = 320;
-    QByteArray raw(qsizetype(claimed) + slack, Qt::Uninitialized);
     std::size_t size = 0;
     if (!decompressor
         || libdeflate_zlib_decompress(decompressor.get(), stored.constData() + 5,
-               std::size_t(stored.size() - 5), raw.data(), std::size_t(raw.size()), &size)
+               std::size_t(stored.size() - 5), out, std::size_t(claimed + InflateSlack), &size)
             != LIBDEFLATE_SUCCESS
-        || size != claimed) {
+        || size != std::size_t(claimed)) {
         warn(QStringLiteral("compressed annotations cannot be decompressed"));
-        return {};
+        return false;
     }
-    raw.truncate(qsizetype(claimed));
+    return true;
+}
+
+} // namespace
+
+QByteArray NativeDecoder::rawAnnotations(const QByteArray &stored)
+{
+    if (!isCompressed(stored))
+        return stored;
+    const qsizetype claimed = claimedSize(stored);
+    if (claimed < 0)
+        return {};
+    QByteArray raw(claimed + InflateSlack, Qt::Uninitialized);
+    if (!inflateInto(stored, claimed, raw.data()))
+        return {};
+    raw.truncate(claimed);
     return raw;
+}
+
+QByteArrayView NativeDecoder::keptRawAnnotations(const QByteArray &stored)
+{
+    if (!isCompressed(stored))
+        return stored;
+    const qsizetype claimed = claimedSize(stored);
+    if (claimed < 0)
+        return {};
+    // Kept from record to record, so that a record is inflated without an allocation; a
+    // buffer grown past what ordinary records need is given back after the next record.
+    thread_local std::vector<char> buffer;
+    constexpr std::size_t ordinary = 1024 * 1024;
+    if (buffer.size() > ordinary)
+        std::vector<char>().swap(buffer);
+    if (buffer.size() < std::size_t(claimed + InflateSlack))
+        buffer.resize(std::size_t(claimed + InflateSlack));
+    if (!inflateInto(stored, claimed, buffer.data()))
+        return {};
+    return QByteArrayView(buffer.data(), claimed);
 }
 
 void NativeDecoder::decodeAnnotations(Game &game, const QByteArray &raw)
@@ -235,9 +283,9 @@ void NativeDecoder::decodeAnnotations(Game &game, const QByteArray &raw)
     readAnnotations(game, raw, nullptr);
 }
 
-void NativeDecoder::readAnnotations(Game &game, const QByteArray &raw, const NativeBranchBoards *mainline)
+void NativeDecoder::readAnnotations(Game &game, QByteArrayView raw, const NativeBranchBoards *mainline)
 {
-    Reader reader(raw);
+    Reader reader(raw.data(), raw.size());
     while (!reader.atEnd()) {
         const char section = char(reader.int8());
         switch (section) {
@@ -649,8 +697,8 @@ struct ReadNag
 // Gives a game without NAGs those read, with the outcome of adding them one by one: per node
 // in the order read. NAGs come in the order of the tree, as comments do: the main line's
 // nodes rise, interrupted by its variations' nodes. Put in node order (stably; a game's
-// few entries, nearly in order, by insertion), each is appended to the game's NAGs or joins
-// the node's set just appended, and no entry is inserted before others.
+// few entries, nearly in order, by insertion), the sets of all nodes are appended at once
+// and filled in place.
 void addNags(NodeMap<NagSet> &nags, std::vector<ReadNag> &read)
 {
     auto before = [](const ReadNag &a, const ReadNag &b) { return a.node < b.node; };
@@ -663,8 +711,16 @@ void addNags(NodeMap<NagSet> &nags, std::vector<ReadNag> &read)
             read[j] = read[j - 1];
         read[j] = entry;
     }
-    for (const ReadNag &entry : read)
-        nags[entry.node].addNag(entry.nag);
+    qsizetype nodes = 0;
+    for (std::size_t i = 0; i < read.size(); ++i)
+        nodes += i == 0 || read[i].node != read[i - 1].node ? 1 : 0;
+    NodeMap<NagSet>::Entry *set = nags.appendEntries(nodes);
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        if (i > 0 && read[i].node != read[i - 1].node)
+            ++set;
+        set->node = read[i].node;
+        set->value.addNag(read[i].nag);
+    }
 }
 
 } // namespace
@@ -672,17 +728,19 @@ void addNags(NodeMap<NagSet> &nags, std::vector<ReadNag> &read)
 void NativeDecoder::decodeNags(Game &game, Reader &reader)
 {
     DroppedEntries dropped(NativeRecord::Nags);
-    // Room for every entry of the section at once: an entry holds a set of its own.
-    Reader ahead = reader;
-    qsizetype entries = 0;
-    while (!ahead.atEnd() && quint16(ahead.int16()) != quint16(NativeRecord::EndOfSection)) {
-        ahead.uint8();
-        ++entries;
-    }
-    game.m_nags.reserve(game.m_nags.size() + entries);
     // Into a game without NAGs they are gathered and put in node order once; otherwise
-    // added one by one.
+    // added one by one, with room for every entry of the section made at once (an entry
+    // holds a set of its own).
     const bool gather = game.m_nags.isEmpty();
+    if (!gather) {
+        Reader ahead = reader;
+        qsizetype entries = 0;
+        while (!ahead.atEnd() && quint16(ahead.int16()) != quint16(NativeRecord::EndOfSection)) {
+            ahead.uint8();
+            ++entries;
+        }
+        game.m_nags.reserve(game.m_nags.size() + entries);
+    }
     thread_local std::vector<ReadNag> read;
     read.clear();
     while (!reader.atEnd()) {

@@ -24,6 +24,15 @@ public:
     void clear() { m_entries.clear(); }
     // Room for `count` entries, so that a reader adding them in order never moves them.
     void reserve(qsizetype count) { m_entries.reserve(count); }
+    // Appends `count` entries with default values after every node that has one, for a
+    // reader that sets their nodes (rising, past every node before) and values in place;
+    // returns the first of them.
+    Entry *appendEntries(qsizetype count)
+    {
+        const qsizetype size = m_entries.size();
+        m_entries.resize(size + count);
+        return m_entries.data() + size;
+    }
 
     const T *find(unsigned short node) const
     {

@@ -158,6 +158,19 @@ TEST_F(NativeRecords, CompressedOnlyWhenItSavesMoreThanFiveBytes)
     EXPECT_TRUE(sawSix);
 }
 
+// The decoder inflates records into a buffer its thread keeps, and gives back one grown for
+// a record of more than a mebibyte: records of either size decode in any order.
+TEST_F(NativeRecords, LargeAndSmallCompressedRecordsInTurn)
+{
+    const Game large = gameFromPgn(QStringLiteral("1. e4 {%1} e5 {b} *").arg(QString(700000, QLatin1Char('a'))));
+    const Game small = gameFromPgn(QStringLiteral("1. d4 {%1} *").arg(QString(300, QLatin1Char('c'))));
+    ASSERT_GT(NativeEncoder(large).rawAnnotations().size(), 1024 * 1024);
+    ASSERT_EQ(NativeEncoder(large).annotations().at(0), NativeRecord::Compressed);
+    ASSERT_EQ(NativeEncoder(small).annotations().at(0), NativeRecord::Compressed);
+    for (const Game *game : {&small, &large, &small, &large, &small})
+        EXPECT_EQ(pgnOf(roundTrip(*game)), pgnOf(*game));
+}
+
 // Games with every kind of annotation decode to the same tree, and encode again to the
 // same main-line record.
 TEST_F(NativeRecords, AnnotatedGamesDecodeToTheSameTree)
