@@ -403,6 +403,39 @@ TEST_F(NativeRecords, CommentsInAnyNodeOrder)
     }
 }
 
+// Short ASCII texts are narrowed sixteen units at a time, any other text unit by unit: texts
+// of every length around that width, with a letter outside ASCII first or last, and empty
+// ones, read back as written, with and without more of the record behind them.
+TEST_F(NativeRecords, TextsOfEveryLengthAndAlphabet)
+{
+    const QByteArray moves = mainlineOf(QStringLiteral("1. e4 e5 2. Nf3 Nc6 *"));
+    const QString filler(40, QLatin1Char('f'));
+    for (int length = 0; length <= 34; ++length) {
+        QString ascii;
+        for (int i = 0; i < length; ++i)
+            ascii += QLatin1Char(char('!' + (i * 5) % 94));
+        QStringList texts {ascii};
+        if (length > 0) {
+            texts << QString(ascii).replace(0, 1, QChar(0x00E9));
+            texts << QString(ascii).replace(length - 1, 1, QChar(0x20AC));
+        }
+        for (const QString &text : texts) {
+            QByteArray record;
+            NativeRecord::Writer writer(record);
+            writer.int8(NativeRecord::Comments);
+            for (int node = 1; node <= 3; ++node) {
+                writer.int16(qint16(node));
+                writer.string(node == 3 ? filler : text);
+            }
+            writer.int16(NativeRecord::EndOfSection);
+            const Game game = decoded(moves, record);
+            EXPECT_EQ(game.comment(1), text.isEmpty() ? QString() : text) << length;
+            EXPECT_EQ(game.comment(2), text.isEmpty() ? QString() : text) << length;
+            EXPECT_EQ(game.comment(3), filler) << length;
+        }
+    }
+}
+
 // NAGs come in the order of the tree too. Whatever the order, the sets are those of adding
 // the NAGs one by one (a later assessment of a node replacing an earlier one, an unknown
 // NAG giving the node an empty set), in one "N" section or a second one.
