@@ -451,15 +451,17 @@ void decodeMoreTexts(Game &game, NodeTexts &texts, Reader &reader, DroppedEntrie
     }
 }
 
-// Texts as read in a run of rising nodes, in a list kept from record to record: its room only
-// grows, so that adding a text is a store.
-class TextRun
+// Texts as read, in a list kept from record to record: its room only grows, so that adding
+// a text is a store.
+class TextList
 {
 public:
     void clear() { m_count = 0; }
     bool empty() const { return m_count == 0; }
     std::size_t size() const { return m_count; }
     const NodeTexts::Entry &back() const { return m_texts[m_count - 1]; }
+    NodeTexts::Entry *begin() { return m_texts.data(); }
+    NodeTexts::Entry *end() { return m_texts.data() + m_count; }
     const NodeTexts::Entry *cbegin() const { return m_texts.data(); }
     const NodeTexts::Entry *cend() const { return m_texts.data() + m_count; }
     void push_back(const NodeTexts::Entry &text)
@@ -481,36 +483,43 @@ private:
     std::size_t m_count = 0;
 };
 
-// Merges two runs of rising nodes into node order, with the outcome of adding their texts
-// one by one. A node is in each run at most once, and when it is in both, the text of the
-// first run came first (that run only ever grows): the second replaces it, or removes it
-// when empty. Returns the end of what was written.
-NodeTexts::Entry *mergeRuns(const TextRun &first, const TextRun &second, NodeTexts::Entry *out)
+// Merges texts of rising nodes, `first` with a node at most once, `later` (read after the
+// texts of `first` it shares nodes with) in stable node order, with the outcome of adding
+// them one by one: a node's first text is kept, a later one replaces it or, when empty,
+// removes it. Returns the end of what was written.
+NodeTexts::Entry *mergeTexts(const NodeTexts::Entry *a, const NodeTexts::Entry *aEnd,
+    const NodeTexts::Entry *b, const NodeTexts::Entry *bEnd, NodeTexts::Entry *out)
 {
-    const NodeTexts::Entry *a = first.cbegin();
-    const NodeTexts::Entry *b = second.cbegin();
-    while (a != first.cend() && b != second.cend()) {
+    while (a != aEnd && b != bEnd) {
         if (a->node < b->node) {
             *out++ = *a++;
-        } else if (b->node < a->node) {
-            *out++ = *b++;
-        } else {
-            if (b->length > 0)
-                *out++ = *b;
-            ++a;
-            ++b;
+            continue;
         }
+        const quint16 node = b->node;
+        const NodeTexts::Entry *kept = a->node == node ? a++ : b++;
+        for (; b != bEnd && b->node == node; ++b)
+            kept = !kept || b->length > 0 ? b : nullptr;
+        if (kept)
+            *out++ = *kept;
     }
-    out = std::copy(a, first.cend(), out);
-    return std::copy(b, second.cend(), out);
+    out = std::copy(a, aEnd, out);
+    while (b != bEnd) {
+        const quint16 node = b->node;
+        const NodeTexts::Entry *kept = b++;
+        for (; b != bEnd && b->node == node; ++b)
+            kept = !kept || b->length > 0 ? b : nullptr;
+        if (kept)
+            *out++ = *kept;
+    }
+    return out;
 }
 
 // Reads the entries of a "P" or "C" section into the game's texts, with the outcome of
 // adding them one by one (the first text of a node is added, a later one replaces it, or
 // removes it when empty). Texts come in the order of the tree: the main line's nodes rise,
 // interrupted by the comments of its variations, whose nodes rise too. The texts are
-// gathered in one block in two runs of rising nodes, merged into node order once; a record
-// whose texts fit no two runs is read again, one text after the other.
+// gathered in one block in two runs of rising nodes, merged into node order once; from the
+// first text that fits neither run on, the rest are put in node order apart and merged last.
 void decodeTexts(Game &game, NodeTexts &texts, Reader &reader, char section)
 {
     DroppedEntries dropped(section);
@@ -521,17 +530,18 @@ void decodeTexts(Game &game, NodeTexts &texts, Reader &reader, char section)
     struct Buffers
     {
         std::vector<char> bytes;
-        TextRun runs[2];
-        TextRun merged;
+        TextList runs[2];
+        TextList rest;
+        TextList merged[2];
     };
     thread_local Buffers buffers;
-    TextRun *runs = buffers.runs;
+    TextList *runs = buffers.runs;
+    TextList &rest = buffers.rest;
     runs[0].clear();
     runs[1].clear();
-    const Reader start = reader;
+    rest.clear();
     const qsizetype nodeCount = game.nodeCount();
     std::size_t used = 0;
-    int droppedCount = 0;
     while (!reader.atEnd()) {
         const quint16 node = quint16(reader.int16());
         if (node == quint16(NativeRecord::EndOfSection))
@@ -544,22 +554,19 @@ void decodeTexts(Game &game, NodeTexts &texts, Reader &reader, char section)
         }
         if (node >= nodeCount) {
             used = offset;
-            ++droppedCount;
+            dropped.add();
             continue;
         }
         const NodeTexts::Entry text {node, qsizetype(offset), qsizetype(used - offset)};
-        if (runs[0].empty() || runs[0].back().node < node) {
+        if (!rest.empty())
+            rest.push_back(text);
+        else if (runs[0].empty() || runs[0].back().node < node)
             runs[0].push_back(text);
-        } else if (runs[1].empty() || runs[1].back().node < node) {
+        else if (runs[1].empty() || runs[1].back().node < node)
             runs[1].push_back(text);
-        } else {
-            reader = start;
-            decodeMoreTexts(game, texts, reader, dropped);
-            return;
-        }
+        else
+            rest.push_back(text);
     }
-    for (int i = 0; i < droppedCount; ++i)
-        dropped.add();
     if (runs[0].empty())
         return;
     game.setModified(true);
@@ -568,8 +575,16 @@ void decodeTexts(Game &game, NodeTexts &texts, Reader &reader, char section)
         texts.assign(bytes, runs[0].cbegin(), qsizetype(runs[0].size()));
         return;
     }
-    NodeTexts::Entry *merged = buffers.merged.reserve(runs[0].size() + runs[1].size());
-    const NodeTexts::Entry *end = mergeRuns(runs[0], runs[1], merged);
+    const std::size_t count = runs[0].size() + runs[1].size() + rest.size();
+    NodeTexts::Entry *merged = buffers.merged[0].reserve(count);
+    NodeTexts::Entry *end = mergeTexts(runs[0].cbegin(), runs[0].cend(), runs[1].cbegin(), runs[1].cend(), merged);
+    if (!rest.empty()) {
+        auto before = [](const NodeTexts::Entry &a, const NodeTexts::Entry &b) { return a.node < b.node; };
+        std::stable_sort(rest.begin(), rest.end(), before);
+        NodeTexts::Entry *all = buffers.merged[1].reserve(count);
+        end = mergeTexts(merged, end, rest.cbegin(), rest.cend(), all);
+        merged = all;
+    }
     if (end != merged)
         texts.assign(bytes, merged, end - merged);
 }

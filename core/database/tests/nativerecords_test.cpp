@@ -368,6 +368,7 @@ TEST_F(NativeRecords, CommentsInAnyNodeOrder)
         {"rising", {{{1, "a"}, {3, "b"}, {5, "c"}}}},
         {"two interleaved runs", {{{1, "a"}, {4, "x"}, {2, "b"}, {5, "y"}, {3, "c"}}}},
         {"three runs", {{{5, "a"}, {3, "b"}, {1, "c"}, {2, "d"}, {4, "e"}}}},
+        {"nodes again after three runs", {{{3, "a"}, {2, "b"}, {1, "c"}, {3, "d"}, {2, ""}, {1, ""}, {1, "e"}}}},
         {"a node again", {{{2, "first"}, {4, "x"}, {2, "second"}, {1, "y"}}}},
         {"removed by an empty text", {{{2, "gone"}, {3, "kept"}, {2, ""}}}},
         {"removed and added again", {{{2, "one"}, {2, ""}, {1, "x"}, {2, "three"}}}},
