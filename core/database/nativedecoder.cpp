@@ -11,6 +11,7 @@
 
 #include <QtEndian>
 #include <algorithm>
+#include <utility>
 #include <memory>
 #include <optional>
 
@@ -185,8 +186,12 @@ void NativeDecoder::decodeGame(
     if (signature) {
         // What the annotations hold, read as Game::signature reads it.
         bool variations = false;
-        for (auto it = game.m_variations.cbegin(); it != game.m_variations.cend() && !variations; ++it)
-            variations = !it->isEmpty();
+        for (const auto &branch : std::as_const(game.m_variations)) {
+            if (!branch.value.isEmpty()) {
+                variations = true;
+                break;
+            }
+        }
         bool nags = false;
         for (auto it = game.m_nags.begin(); it != game.m_nags.end() && !nags; ++it)
             nags = !it->value.isEmpty();
@@ -601,8 +606,9 @@ struct Branch
 };
 
 // Adds the variations read, in the order read, to the game's lists of variations. Into an
-// empty map (the decoder's case) each node's list is made whole and inserted once.
-void addVariations(QMap<quint16, QList<quint16>> &variations, std::vector<Branch> &read)
+// empty map (the decoder's case) the lists of all nodes are appended at once and each is
+// made whole in place.
+void addVariations(NodeMap<QList<quint16>> &variations, std::vector<Branch> &read)
 {
     if (!variations.isEmpty()) {
         for (const Branch &branch : read)
@@ -612,18 +618,19 @@ void addVariations(QMap<quint16, QList<quint16>> &variations, std::vector<Branch
     auto before = [](const Branch &a, const Branch &b) { return a.node < b.node; };
     if (!std::is_sorted(read.cbegin(), read.cend(), before))
         std::stable_sort(read.begin(), read.end(), before);
-    QList<quint16> firsts;
-    for (std::size_t i = 0; i < read.size();) {
+    qsizetype nodes = 0;
+    for (std::size_t i = 0; i < read.size(); ++i)
+        nodes += i == 0 || read[i].node != read[i - 1].node ? 1 : 0;
+    NodeMap<QList<quint16>>::Entry *lists = variations.appendEntries(nodes);
+    for (std::size_t i = 0; i < read.size(); ++lists) {
         const quint16 node = read[i].node;
         std::size_t end = i;
         while (end < read.size() && read[end].node == node)
             ++end;
-        firsts.clear();
-        firsts.reserve(qsizetype(end - i));
+        lists->node = node;
+        lists->value.reserve(qsizetype(end - i));
         for (; i < end; ++i)
-            firsts.append(read[i].first);
-        variations.insert(variations.cend(), node, firsts);
-        firsts = QList<quint16>();
+            lists->value.append(read[i].first);
     }
 }
 
