@@ -2,6 +2,8 @@
 // its slot attack and x-ray sets list every square it contributes to.
 #include "attacks.h"
 
+#include <cstring>
+
 #include "exchange.h"
 #include "keys.h"
 #include "tables.h"
@@ -10,16 +12,41 @@ namespace engine {
 
 namespace {
 
-inline void AddBoth(AttackEntry &entry, uint32_t amount)
+// An entry's two words as one: a direct attacker counts in both, and the direct word never carries
+// into the x-ray word nor borrows from it (it holds exactly the amounts added and not yet taken).
+inline uint64_t BothWords(uint32_t directAmount, uint32_t xrayAmount)
 {
-    entry.direct += amount;
-    entry.xray += amount;
+    return directAmount | uint64_t(xrayAmount) << 32;
 }
 
-inline void SubtractBoth(AttackEntry &entry, uint32_t amount)
+inline void AddWords(AttackEntry &entry, uint64_t amount)
 {
-    entry.direct -= amount;
-    entry.xray -= amount;
+    uint64_t words;
+    std::memcpy(&words, &entry, sizeof words);
+    words += amount;
+    std::memcpy(&entry, &words, sizeof words);
+}
+
+inline void SubtractWords(AttackEntry &entry, uint64_t amount)
+{
+    uint64_t words;
+    std::memcpy(&words, &entry, sizeof words);
+    words -= amount;
+    std::memcpy(&entry, &words, sizeof words);
+}
+
+inline void AddToSquares(AttackEntry *entries, uint64_t squares, uint64_t amount)
+{
+    for (; squares; squares &= squares - 1) {
+        AddWords(entries[LowestSquare(squares)], amount);
+    }
+}
+
+inline void SubtractFromSquares(AttackEntry *entries, uint64_t squares, uint64_t amount)
+{
+    for (; squares; squares &= squares - 1) {
+        SubtractWords(entries[LowestSquare(squares)], amount);
+    }
 }
 
 inline int ClassAt(const SearchPosition &pos, int square)
@@ -32,21 +59,31 @@ inline bool BlocksRay(const SearchPosition &pos, int square, int direction)
     return pos.board[square] != kEmpty && !LetsPass(ClassAt(pos, square), direction);
 }
 
+// The squares from `square` (excluded) along d up to and including the first occupied one;
+// `first` gets that square, or kNoSquare when the ray runs to the edge of the board.
+// Directions 0, 1, 4 and 5 run to higher squares, 2, 3, 6 and 7 to lower ones.
+inline uint64_t RayToBlocker(uint64_t occupied, int square, int d, int &first)
+{
+    uint64_t ray = g_rayMask[square][d];
+    uint64_t blockers = ray & occupied;
+    if (!blockers) {
+        first = kNoSquare;
+        return ray;
+    }
+    first = (d & 2) ? 63 - __builtin_clzll(blockers) : LowestSquare(blockers);
+    return ray & ~g_rayMask[first][d];
+}
+
 // The walk of an add operation from `start` (excluded) outward: direct squares up to the
 // first occupied one, then x-ray squares through pieces that let the ray pass.
-void WalkAddRay(SearchPosition &pos, int side, uint32_t slotBit, uint32_t directAmount, int start, int d,
-    uint64_t &attackSet, uint64_t &xraySet)
+inline void WalkAddRay(SearchPosition &pos, int side, uint32_t slotBit, uint64_t directAmount, uint64_t occupied,
+    int start, int d, uint64_t &attackSet, uint64_t &xraySet)
 {
     AttackEntry *entries = pos.attacks[side];
-    int x = g_step[d][start];
-    while (x != kNoSquare) {
-        AddBoth(entries[x], directAmount);
-        attackSet |= SquareBit(x);
-        if (pos.board[x] != kEmpty) {
-            break;
-        }
-        x = g_step[d][x];
-    }
+    int x;
+    uint64_t direct = RayToBlocker(occupied, start, d, x);
+    AddToSquares(entries, direct, directAmount);
+    attackSet |= direct;
     if (x == kNoSquare || !LetsPass(ClassAt(pos, x), d)) {
         return;
     }
@@ -92,9 +129,11 @@ void AddSliderRays(SearchPosition &pos, int side, int square, int firstDirection
     uint32_t slotBit = pos.squareSlot[square];
     int slot = LowestSlot(slotBit);
     uint32_t directAmount = slotBit + kAttackIncrement[pos.board[square]];
+    uint64_t amount = BothWords(directAmount, directAmount);
+    uint64_t occupied = Occupied(pos);
     uint64_t attackSet = 0, xraySet = 0;
     for (int d = firstDirection; d <= lastDirection; ++d) {
-        WalkAddRay(pos, side, slotBit, directAmount, square, d, attackSet, xraySet);
+        WalkAddRay(pos, side, slotBit, amount, occupied, square, d, attackSet, xraySet);
     }
     pos.slotAttacks[side][slot] |= attackSet;
     pos.slotXrays[side][slot] |= xraySet;
@@ -105,10 +144,7 @@ void AddMaskAttacks(SearchPosition &pos, int side, int square, uint64_t mask)
 {
     uint32_t slotBit = pos.squareSlot[square];
     uint32_t amount = slotBit + kAttackIncrement[pos.board[square]];
-    AttackEntry *entries = pos.attacks[side];
-    for (uint64_t m = mask; m; m &= m - 1) {
-        AddBoth(entries[LowestSquare(m)], amount);
-    }
+    AddToSquares(pos.attacks[side], mask, BothWords(amount, amount));
     pos.slotAttacks[side][LowestSlot(slotBit)] |= mask;
     pos.gained[side] |= mask;
 }
@@ -123,9 +159,7 @@ void RemoveSlotAttacks(SearchPosition &pos, int side, int square)
     AttackEntry *entries = pos.attacks[side];
     uint64_t attackSet = pos.slotAttacks[side][slot];
     uint64_t xraySet = pos.slotXrays[side][slot];
-    for (uint64_t m = attackSet; m; m &= m - 1) {
-        SubtractBoth(entries[LowestSquare(m)], directAmount);
-    }
+    SubtractFromSquares(entries, attackSet, BothWords(directAmount, directAmount));
     for (uint64_t m = xraySet; m; m &= m - 1) {
         entries[LowestSquare(m)].xray -= xrayAmount;
     }
@@ -175,10 +209,7 @@ void AddQueenAttacks(SearchPosition &pos, int side, int square)
 void AddKingAttacks(SearchPosition &pos, int side, int square)
 {
     uint64_t mask = g_kingMask[square];
-    AttackEntry *entries = pos.attacks[side];
-    for (uint64_t m = mask; m; m &= m - 1) {
-        AddBoth(entries[LowestSquare(m)], kAttackIncrement[kKing] + 1);
-    }
+    AddToSquares(pos.attacks[side], mask, BothWords(kAttackIncrement[kKing] + 1, kAttackIncrement[kKing] + 1));
     pos.slotAttacks[side][kKingSlot] = mask;
     pos.gained[side] |= mask;
 }
@@ -199,10 +230,7 @@ void RemoveSliderAttacks(SearchPosition &pos, int side, int square)
 void RemoveKingAttacks(SearchPosition &pos, int side, int square)
 {
     uint64_t mask = g_kingMask[square];
-    AttackEntry *entries = pos.attacks[side];
-    for (uint64_t m = mask; m; m &= m - 1) {
-        SubtractBoth(entries[LowestSquare(m)], kAttackIncrement[kKing] + 1);
-    }
+    SubtractFromSquares(pos.attacks[side], mask, BothWords(kAttackIncrement[kKing] + 1, kAttackIncrement[kKing] + 1));
     pos.slotAttacks[side][kKingSlot] = 0;
     pos.lost[side] |= mask;
 }
@@ -217,31 +245,26 @@ void ExtendRaysThroughSquare(SearchPosition &pos, int side, int square, int piec
     AttackEntry *entries = pos.attacks[side];
     uint32_t directSliders = entries[square].direct & pos.sliderSlots[side];
     uint32_t xraySliders = (entries[square].xray - entries[square].direct) & kAttackSlotMask;
+    uint64_t occupied = Occupied(pos);
     for (; directSliders; directSliders &= directSliders - 1) {
         int slot = LowestSlot(directSliders);
         uint32_t slotBit = 1u << slot;
         int origin = pos.pieceSquare[side][slot];
         int d = g_direction[square][origin];
         int kind = pos.board[origin];
+        uint32_t directAmount = slotBit + kAttackIncrement[kind];
         if (LetsPass(pieceClass, d)) {
             // The x-ray squares beyond, up to the first occupied one, become direct.
-            uint32_t directAmount = slotBit + kAttackIncrement[kind];
-            uint32_t xrayChange = kCountIncrement[kind] - 0x20000;
-            uint64_t changed = 0;
-            for (int x = g_step[d][square]; x != kNoSquare; x = g_step[d][x]) {
-                entries[x].direct += directAmount;
-                entries[x].xray += xrayChange;
-                changed |= SquareBit(x);
-                if (pos.board[x] != kEmpty) {
-                    break;
-                }
-            }
+            int first;
+            uint64_t changed = RayToBlocker(occupied, square, d, first);
+            AddToSquares(entries, changed, BothWords(directAmount, kCountIncrement[kind] - 0x20000));
             pos.slotXrays[side][slot] &= ~changed;
             pos.slotAttacks[side][slot] |= changed;
             pos.gained[side] |= changed;
         } else {
             uint64_t attackSet = 0, xraySet = 0;
-            WalkAddRay(pos, side, slotBit, slotBit + kAttackIncrement[kind], square, d, attackSet, xraySet);
+            WalkAddRay(pos, side, slotBit, BothWords(directAmount, directAmount), occupied, square, d, attackSet,
+                xraySet);
             pos.slotAttacks[side][slot] |= attackSet;
             pos.slotXrays[side][slot] |= xraySet;
             pos.gained[side] |= attackSet | xraySet;
@@ -261,6 +284,7 @@ void BlockRaysAtSquare(SearchPosition &pos, int side, int square, int pieceClass
     AttackEntry *entries = pos.attacks[side];
     uint32_t directSliders = entries[square].direct & pos.sliderSlots[side];
     uint32_t xraySliders = (entries[square].xray - entries[square].direct) & kAttackSlotMask;
+    uint64_t occupied = Occupied(pos);
     for (; directSliders; directSliders &= directSliders - 1) {
         int slot = LowestSlot(directSliders);
         uint32_t slotBit = 1u << slot;
@@ -268,34 +292,19 @@ void BlockRaysAtSquare(SearchPosition &pos, int side, int square, int pieceClass
         int d = g_direction[square][origin];
         int kind = pos.board[origin];
         uint32_t directAmount = slotBit + kAttackIncrement[kind];
-        uint64_t changed = 0;
-        int x = g_step[d][square];
+        int first;
+        uint64_t changed = RayToBlocker(occupied, square, d, first);
+        pos.slotAttacks[side][slot] &= ~changed;
         if (LetsPass(pieceClass, d)) {
             // The direct squares beyond become x-ray squares.
-            uint32_t xrayChange = kCountIncrement[kind] - 0x20000;
-            for (; x != kNoSquare; x = g_step[d][x]) {
-                entries[x].direct -= directAmount;
-                entries[x].xray -= xrayChange;
-                changed |= SquareBit(x);
-                if (pos.board[x] != kEmpty) {
-                    break;
-                }
-            }
-            pos.slotAttacks[side][slot] &= ~changed;
+            SubtractFromSquares(entries, changed, BothWords(directAmount, kCountIncrement[kind] - 0x20000));
             pos.slotXrays[side][slot] |= changed;
             pos.lost[side] |= changed;
         } else {
-            for (; x != kNoSquare; x = g_step[d][x]) {
-                SubtractBoth(entries[x], directAmount);
-                changed |= SquareBit(x);
-                if (pos.board[x] != kEmpty) {
-                    break;
-                }
-            }
-            pos.slotAttacks[side][slot] &= ~changed;
+            SubtractFromSquares(entries, changed, BothWords(directAmount, directAmount));
             pos.lost[side] |= changed;
-            if (x != kNoSquare && LetsPass(ClassAt(pos, x), d)) {
-                WalkXray(pos, side, slot, x, d, false);
+            if (first != kNoSquare && LetsPass(ClassAt(pos, first), d)) {
+                WalkXray(pos, side, slot, first, d, false);
             }
         }
     }

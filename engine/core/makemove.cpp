@@ -248,7 +248,10 @@ int MakeMove(SearchPosition &pos, MoveCode move)
             pos.lastGain = 0;
             BlockRaysBothSides(pos, to, 0);
         }
+        // The board and the bitboards agree at every ray repair.
         SetSquare(pos, to, kPawn, mover, slotBit);
+        pos.bitboards[mover][kPawn] ^= SquareBit(to);
+        pos.bitboards[mover][0] ^= SquareBit(to);
         if (kind == kMoveEnPassant) {
             const int square = EnPassantVictimSquare(mover, to);
             const uint16_t victimBit = pos.squareSlot[square];
@@ -272,8 +275,8 @@ int MakeMove(SearchPosition &pos, MoveCode move)
         }
         pos.pieceSquare[mover][slot] = uint8_t(to);
         ClearSquare(pos, from);
-        pos.bitboards[mover][kPawn] ^= SquareBit(from) | SquareBit(to);
-        pos.bitboards[mover][0] ^= SquareBit(from) | SquareBit(to);
+        pos.bitboards[mover][kPawn] ^= SquareBit(from);
+        pos.bitboards[mover][0] ^= SquareBit(from);
         TogglePawnFile(pos, mover, from);
         TogglePawnFile(pos, mover, to);
         if (to - from == 16 || from - to == 16) {
