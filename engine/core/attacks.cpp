@@ -59,36 +59,34 @@ inline bool BlocksRay(const SearchPosition &pos, int square, int direction)
     return pos.board[square] != kEmpty && !LetsPass(ClassAt(pos, square), direction);
 }
 
-// The squares from `square` (excluded) along d up to and including the first occupied one;
-// `first` gets that square, or kNoSquare when the ray runs to the edge of the board.
-// Directions 0, 1, 4 and 5 run to higher squares, 2, 3, 6 and 7 to lower ones.
+// Whether the ray's squares `direct` end on a piece that lets the ray pass on (x-rays are rare: one
+// test of both, not a branch on each).
+inline bool PassesOn(const SearchPosition &pos, uint64_t direct, uint64_t occupied, int first, int d)
+{
+    return ((direct & occupied) != 0) & LetsPass(ClassAt(pos, first), d);
+}
+
+// The squares from `square` (excluded) along d up to and including the first occupied one, which
+// `first` gets; the ray holds a piece when the result meets the occupied squares. Directions 0, 1, 4
+// and 5 run to higher squares, the others to lower ones; where nothing blocks, the corner beyond the
+// edge (h8 or a1, whose rays that way are empty) stands in for the blocker.
 inline uint64_t RayToBlocker(uint64_t occupied, int square, int d, int &first)
 {
     uint64_t ray = g_rayMask[square][d];
     uint64_t blockers = ray & occupied;
-    if (!blockers) {
-        first = kNoSquare;
-        return ray;
-    }
-    first = (d & 2) ? 63 - __builtin_clzll(blockers) : LowestSquare(blockers);
+    const int lowest = LowestSquare(blockers | SquareBit(63));
+    const int highest = 63 - __builtin_clzll(blockers | 1);
+    first = lowest ^ ((lowest ^ highest) & -((d >> 1) & 1));
     return ray & ~g_rayMask[first][d];
 }
 
-// The walk of an add operation from `start` (excluded) outward: direct squares up to the
-// first occupied one, then x-ray squares through pieces that let the ray pass.
-inline void WalkAddRay(SearchPosition &pos, int side, uint32_t slotBit, uint64_t directAmount, uint64_t occupied,
-    int start, int d, uint64_t &attackSet, uint64_t &xraySet)
+// The x-ray part of an add operation along d beyond `first`, the ray's first piece, which lets the
+// ray pass: x-ray squares up to and including the first piece that does not.
+inline void WalkAddXray(SearchPosition &pos, int side, uint32_t slotBit, int first, int d, uint64_t &xraySet)
 {
     AttackEntry *entries = pos.attacks[side];
-    int x;
-    uint64_t direct = RayToBlocker(occupied, start, d, x);
-    AddToSquares(entries, direct, directAmount);
-    attackSet |= direct;
-    if (x == kNoSquare || !LetsPass(ClassAt(pos, x), d)) {
-        return;
-    }
     uint32_t xrayAmount = slotBit + kXrayIncrement;
-    for (x = g_step[d][x]; x != kNoSquare; x = g_step[d][x]) {
+    for (int x = g_step[d][first]; x != kNoSquare; x = g_step[d][x]) {
         entries[x].xray += xrayAmount;
         xraySet |= SquareBit(x);
         if (BlocksRay(pos, x, d)) {
@@ -124,17 +122,23 @@ void WalkXray(SearchPosition &pos, int side, int slot, int start, int d, bool ad
     }
 }
 
-void AddSliderRays(SearchPosition &pos, int side, int square, int firstDirection, int lastDirection)
+// The direct squares of all directions are gathered first and get their amount in one pass.
+inline void AddSliderRays(SearchPosition &pos, int side, int square, int firstDirection, int lastDirection)
 {
     uint32_t slotBit = pos.squareSlot[square];
     int slot = LowestSlot(slotBit);
     uint32_t directAmount = slotBit + kAttackIncrement[pos.board[square]];
-    uint64_t amount = BothWords(directAmount, directAmount);
     uint64_t occupied = Occupied(pos);
     uint64_t attackSet = 0, xraySet = 0;
     for (int d = firstDirection; d <= lastDirection; ++d) {
-        WalkAddRay(pos, side, slotBit, amount, occupied, square, d, attackSet, xraySet);
+        int first;
+        uint64_t direct = RayToBlocker(occupied, square, d, first);
+        attackSet |= direct;
+        if (PassesOn(pos, direct, occupied, first, d)) {
+            WalkAddXray(pos, side, slotBit, first, d, xraySet);
+        }
     }
+    AddToSquares(pos.attacks[side], attackSet, BothWords(directAmount, directAmount));
     pos.slotAttacks[side][slot] |= attackSet;
     pos.slotXrays[side][slot] |= xraySet;
     pos.gained[side] |= attackSet | xraySet;
@@ -262,9 +266,12 @@ void ExtendRaysThroughSquare(SearchPosition &pos, int side, int square, int piec
             pos.slotAttacks[side][slot] |= changed;
             pos.gained[side] |= changed;
         } else {
-            uint64_t attackSet = 0, xraySet = 0;
-            WalkAddRay(pos, side, slotBit, BothWords(directAmount, directAmount), occupied, square, d, attackSet,
-                xraySet);
+            int first;
+            uint64_t attackSet = RayToBlocker(occupied, square, d, first), xraySet = 0;
+            AddToSquares(entries, attackSet, BothWords(directAmount, directAmount));
+            if (PassesOn(pos, attackSet, occupied, first, d)) {
+                WalkAddXray(pos, side, slotBit, first, d, xraySet);
+            }
             pos.slotAttacks[side][slot] |= attackSet;
             pos.slotXrays[side][slot] |= xraySet;
             pos.gained[side] |= attackSet | xraySet;
@@ -303,7 +310,7 @@ void BlockRaysAtSquare(SearchPosition &pos, int side, int square, int pieceClass
         } else {
             SubtractFromSquares(entries, changed, BothWords(directAmount, directAmount));
             pos.lost[side] |= changed;
-            if (first != kNoSquare && LetsPass(ClassAt(pos, first), d)) {
+            if (PassesOn(pos, changed, occupied, first, d)) {
                 WalkXray(pos, side, slot, first, d, false);
             }
         }
@@ -506,19 +513,17 @@ void UpdatePieceThreats(SearchPosition &pos, uint64_t whiteSquares, uint64_t bla
             int s = LowestSquare(m);
             uint16_t slotBit = pos.squareSlot[s];
             slots |= slotBit;
-            int threat = 0;
+            // Without branches: whether a piece is attacked, and threatened, varies from piece to piece.
+            // The exchange entry of a piece not attacked directly is looked up but not used.
             const AttackEntry &enemy = pos.attacks[other][s];
-            if (enemy.direct) {
-                int entry = ExchangeEntry(enemy.xray, pos.attacks[side][s].xray);
-                int value = kExchangeValue[pos.board[s]];
-                if (value > entry) {
-                    threat = value - entry;
-                    threatenedSlots |= slotBit;
-                    threatenedSquares |= SquareBit(s);
-                }
-                attackedSlots |= slotBit;
-                attackedSquares |= SquareBit(s);
-            }
+            const uint64_t attacked = enemy.direct ? ~uint64_t(0) : 0;
+            const int margin = kExchangeValue[pos.board[s]] - ExchangeEntry(enemy.xray, pos.attacks[side][s].xray);
+            const uint64_t threatened = attacked & (uint64_t(0) - (margin > 0));
+            const int threat = int(margin & threatened);
+            threatenedSlots |= uint16_t(slotBit & threatened);
+            threatenedSquares |= SquareBit(s) & threatened;
+            attackedSlots |= uint16_t(slotBit & attacked);
+            attackedSquares |= SquareBit(s) & attacked;
             change += threat - pos.threatValue[s];
             pos.threatValue[s] = uint8_t(threat);
         }
