@@ -12,6 +12,10 @@
 
 #include <cstring>
 
+#if defined(__SSE4_1__) && defined(__SSSE3__)
+#include <immintrin.h>
+#endif
+
 namespace engine {
 
 const int kShelter[4][8] = {
@@ -214,6 +218,136 @@ void TryCornerPattern(SearchPosition &pos, int k)
 
 } // namespace
 
+ZoneSums KingZoneSumsOneByOne(const SearchPosition &pos, int k, uint64_t zone)
+{
+    const int a = k ^ 1;
+    const AttackEntry *att = pos.attacks[a];
+    const AttackEntry *def = pos.attacks[k];
+    const uint64_t enemyPieces = pos.bitboards[a][0];
+    ZoneSums sums {0, 0, 0};
+    for (uint64_t z = zone; z; z &= z - 1) {
+        const int q = LowestSquare(z);
+        const bool kingDefends = (def[q].direct & kAttackKingBit) != 0;
+        int d = AttackerCount(att[q].xray) - (AttackerCount(def[q].xray) - (kingDefends ? 1 : 0));
+        if (kingDefends)
+            d += 1;
+        if (enemyPieces & SquareBit(q)) {
+            const int occupant = pos.board[q];
+            sums.units += kZonePieceWeight[occupant];
+            if (occupant != kPawn)
+                d += 1;
+        }
+        sums.units += (d > 0 ? 4 * d : 0) + AttackerWeight(att[q].xray);
+        if (!((att[q].direct & kAttackCountMask) < (def[q].direct & kAttackCountMask)))
+            sums.units += 4;
+        sums.attackers |= att[q].direct & 0xff;
+        sums.defenders |= def[q].direct & 0xfe;
+    }
+    return sums;
+}
+
+#if defined(__SSE4_1__) && defined(__SSSE3__)
+
+namespace {
+
+// Lane masks of a zone row (bit i: the row's i-th square), and the attacker weights of the low
+// and high four slot bits of an attack word, for byte look-ups.
+struct RowTables
+{
+    alignas(16) int32_t lanes[8][4];
+    alignas(16) uint8_t lowWeight[16];
+    alignas(16) uint8_t highWeight[16];
+    RowTables()
+    {
+        for (int bits = 0; bits < 8; ++bits)
+            for (int i = 0; i < 4; ++i)
+                lanes[bits][i] = i < 3 && (bits >> i) & 1 ? -1 : 0;
+        for (int n = 0; n < 16; ++n) {
+            lowWeight[n] = uint8_t(AttackerWeight(uint32_t(n)));
+            highWeight[n] = uint8_t(AttackerWeight(uint32_t(n) << 4));
+        }
+    }
+};
+const RowTables kRowTables;
+
+// The direct and the x-ray words of three squares side by side, one square per lane (lane 3 zero).
+inline void LoadRow(const AttackEntry *entries, __m128i &direct, __m128i &xray)
+{
+    const __m128 first = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i *>(entries)));
+    const __m128 third = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(entries + 2)));
+    direct = _mm_castps_si128(_mm_shuffle_ps(first, third, _MM_SHUFFLE(2, 0, 2, 0)));
+    xray = _mm_castps_si128(_mm_shuffle_ps(first, third, _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
+} // namespace
+
+// The zone lies in the three rows of three squares around `centre`: each row is worked as one
+// vector, a square per lane, with the same arithmetic as square by square.
+ZoneSums KingZoneSums(const SearchPosition &pos, int k, int centre, uint64_t zone)
+{
+    const int a = k ^ 1;
+    const uint64_t officers = pos.bitboards[a][0] & ~pos.bitboards[a][kPawn];
+    ZoneSums sums {0, 0, 0};
+    const uint64_t zoneOfficers = zone & officers;
+    for (uint64_t z = zoneOfficers; z; z &= z - 1)
+        sums.units += kZonePieceWeight[pos.board[LowestSquare(z)]];
+    const __m128i nibble = _mm_set1_epi32(0x0f);
+    const __m128i countMask = _mm_set1_epi32(int(kAttackCountMask));
+    const __m128i lowWeight = _mm_load_si128(reinterpret_cast<const __m128i *>(kRowTables.lowWeight));
+    const __m128i highWeight = _mm_load_si128(reinterpret_cast<const __m128i *>(kRowTables.highWeight));
+    __m128i units = _mm_setzero_si128(), attackers = units, defenders = units;
+    for (int row = 0; row < 3; ++row) {
+        const int first = centre - 9 + 8 * row;
+        const unsigned bits = unsigned(zone >> first) & 7;
+        if (!bits)
+            continue;
+        const __m128i lanes = _mm_load_si128(reinterpret_cast<const __m128i *>(kRowTables.lanes[bits]));
+        const __m128i officer = _mm_and_si128(
+            _mm_load_si128(reinterpret_cast<const __m128i *>(kRowTables.lanes[unsigned(zoneOfficers >> first) & 7])),
+            _mm_set1_epi32(1));
+        __m128i attDirect, attXray, defDirect, defXray;
+        LoadRow(pos.attacks[a] + first, attDirect, attXray);
+        LoadRow(pos.attacks[k] + first, defDirect, defXray);
+        attDirect = _mm_and_si128(attDirect, lanes);
+        attXray = _mm_and_si128(attXray, lanes);
+        defDirect = _mm_and_si128(defDirect, lanes);
+        defXray = _mm_and_si128(defXray, lanes);
+        // Attackers minus defenders, the king counting twice for the defence, an enemy piece
+        // other than a pawn once for the attack.
+        const __m128i kingTwice = _mm_and_si128(_mm_srli_epi32(defDirect, 15), _mm_set1_epi32(2));
+        const __m128i d = _mm_add_epi32(_mm_sub_epi32(_mm_srli_epi32(attXray, 28), _mm_srli_epi32(defXray, 28)),
+            _mm_add_epi32(kingTwice, officer));
+        units = _mm_add_epi32(units, _mm_max_epi32(_mm_slli_epi32(d, 2), _mm_setzero_si128()));
+        const __m128i weight = _mm_add_epi8(_mm_shuffle_epi8(lowWeight, _mm_and_si128(attXray, nibble)),
+            _mm_shuffle_epi8(highWeight, _mm_and_si128(_mm_srli_epi32(attXray, 4), nibble)));
+        units = _mm_add_epi32(units, weight);
+        const __m128i defendedMore
+            = _mm_cmpgt_epi32(_mm_and_si128(defDirect, countMask), _mm_and_si128(attDirect, countMask));
+        units = _mm_add_epi32(units, _mm_andnot_si128(defendedMore, _mm_and_si128(lanes, _mm_set1_epi32(4))));
+        attackers = _mm_or_si128(attackers, attDirect);
+        defenders = _mm_or_si128(defenders, defDirect);
+    }
+    units = _mm_add_epi32(units, _mm_shuffle_epi32(units, _MM_SHUFFLE(1, 0, 3, 2)));
+    units = _mm_add_epi32(units, _mm_shuffle_epi32(units, _MM_SHUFFLE(2, 3, 0, 1)));
+    attackers = _mm_or_si128(attackers, _mm_shuffle_epi32(attackers, _MM_SHUFFLE(1, 0, 3, 2)));
+    attackers = _mm_or_si128(attackers, _mm_shuffle_epi32(attackers, _MM_SHUFFLE(2, 3, 0, 1)));
+    defenders = _mm_or_si128(defenders, _mm_shuffle_epi32(defenders, _MM_SHUFFLE(1, 0, 3, 2)));
+    defenders = _mm_or_si128(defenders, _mm_shuffle_epi32(defenders, _MM_SHUFFLE(2, 3, 0, 1)));
+    sums.units += _mm_cvtsi128_si32(units);
+    sums.attackers = uint32_t(_mm_cvtsi128_si32(attackers)) & 0xff;
+    sums.defenders = uint32_t(_mm_cvtsi128_si32(defenders)) & 0xfe;
+    return sums;
+}
+
+#else
+
+ZoneSums KingZoneSums(const SearchPosition &pos, int k, int, uint64_t zone)
+{
+    return KingZoneSumsOneByOne(pos, k, zone);
+}
+
+#endif
+
 int KingAttackFactor(const SearchPosition &pos, int attacker)
 {
     const int weight = int(pos.signature[attacker] & 0xff);
@@ -256,7 +390,6 @@ int KingSafety(SearchPosition &pos, int k)
     MoveCode knightMateMove = kNoMove;
     // An enemy pawn in the zone whose way forward is blocked does not count.
     const uint64_t occupied = Occupied(pos);
-    const uint64_t enemyPieces = pos.bitboards[a][0];
     zone &= ~(pos.bitboards[a][kPawn] & (a == kWhite ? occupied >> 8 : occupied << 8));
     // Free escapes: empty squares next to the king (or holding an enemy rook or queen) that no enemy
     // piece covers. Those that only one enemy piece covers, per slot, open when that piece moves;
@@ -277,24 +410,10 @@ int KingSafety(SearchPosition &pos, int k)
             coveredSlots |= 1u << slot;
         }
     }
-    for (uint64_t z = zone; z; z &= z - 1) {
-        const int q = LowestSquare(z);
-        const bool kingDefends = (def[q].direct & kAttackKingBit) != 0;
-        int d = AttackerCount(att[q].xray) - (AttackerCount(def[q].xray) - (kingDefends ? 1 : 0));
-        if (kingDefends)
-            d += 1;
-        if (enemyPieces & SquareBit(q)) {
-            const int occupant = pos.board[q];
-            units += kZonePieceWeight[occupant];
-            if (occupant != kPawn)
-                d += 1;
-        }
-        units += (d > 0 ? 4 * d : 0) + AttackerWeight(att[q].xray);
-        if (!((att[q].direct & kAttackCountMask) < (def[q].direct & kAttackCountMask)))
-            units += 4;
-        zoneAttackers |= att[q].direct & 0xff;
-        zoneDefenders |= def[q].direct & 0xfe;
-    }
+    const ZoneSums sums = KingZoneSums(pos, k, centre, zone);
+    units += sums.units;
+    zoneAttackers |= sums.attackers;
+    zoneDefenders |= sums.defenders;
     // The row beyond the zone towards the centre of the board.
     const int relRank = RelativeRank(k, king);
     if (relRank <= 1 || relRank >= 6) {
@@ -311,11 +430,14 @@ int KingSafety(SearchPosition &pos, int k)
 
     // Lines to the king: open lines that A's sliders already bear on. A line that starts on one of
     // the king's own pieces holds nothing to count.
-    const uint64_t ownNear = g_kingMask[king] & pos.bitboards[k][0];
-    for (int dir = 0; dir < 8; ++dir) {
+    // The lines are taken in the order of their directions, from a set of the directions whose
+    // first square is on the board and not the king's own.
+    unsigned lines = 0;
+    for (uint64_t n = g_kingMask[king] & ~pos.bitboards[k][0]; n; n &= n - 1)
+        lines |= 1u << g_direction[LowestSquare(n)][king];
+    for (; lines; lines &= lines - 1) {
+        const int dir = __builtin_ctz(lines);
         const int length = g_rayLength[king][dir];
-        if (length == 0 || (ownNear & SquareBit(g_ray[king][dir][0])))
-            continue;
         const uint32_t kindMask
             = dir < 4 ? (kAttackRookMask | kAttackQueenMask) : (kAttackBishopMask | kAttackQueenMask);
         const uint16_t sliders = dir < 4 ? pos.orthogonalSlots[a] : pos.diagonalSlots[a];
@@ -349,7 +471,11 @@ int KingSafety(SearchPosition &pos, int k)
         }
     }
     // Squares from which a knight would give check.
-    for (uint64_t n = g_knightMask[king] & ~pos.bitboards[a][0]; n; n &= n - 1) {
+    // Only squares that one of A's knights reaches: the others hold no knight in their words.
+    uint64_t knightReach = 0;
+    for (uint32_t s = pos.knightSlots[a]; s; s &= s - 1)
+        knightReach |= pos.slotAttacks[a][LowestSlot(s)];
+    for (uint64_t n = g_knightMask[king] & ~pos.bitboards[a][0] & knightReach; n; n &= n - 1) {
         const int q = LowestSquare(n);
         const uint32_t knights = att[q].direct & pos.knightSlots[a];
         if (!knights || AttackerCount(def[q].direct) > AttackerCount(att[q].direct))

@@ -17,6 +17,19 @@ int KingSafety(SearchPosition &pos, int side);
 // pieces enter both halves alike, overloaded defenders weigh more in the endgame.
 int PieceThreats(SearchPosition &pos, int side);
 
+// What the squares of a king's zone (the block of nine around `centre`, less the squares left out
+// of `zone`) add to the attack index on `side`'s king: the units, and the slot bits of the enemy
+// pieces and of `side`'s own pieces (king excluded) that bear on them.
+struct ZoneSums
+{
+    int units;
+    uint32_t attackers;
+    uint32_t defenders;
+};
+ZoneSums KingZoneSums(const SearchPosition &pos, int side, int centre, uint64_t zone);
+// The same, square by square (the plain form of KingZoneSums, for the tests).
+ZoneSums KingZoneSumsOneByOne(const SearchPosition &pos, int side, uint64_t zone);
+
 // The tables, exposed for the spot checks of the tests.
 extern const int kShelter[4][8];
 extern const int kStorm[4][8];

@@ -24,6 +24,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE4_1__)
+#include <immintrin.h>
+#endif
+
 namespace engine {
 
 int g_rootPly = 1;
@@ -102,21 +106,39 @@ void Poll()
 
 ScoredMove *PickBest(ScoredMove *cur, ScoredMove *end)
 {
-    // Read as one 32-bit word, a move's score is the signed high half and its code the low half,
-    // so the largest word carries the best score (a loop the compiler turns into vector maxima);
-    // the first move with that score is the pick, as it was with a plain scan.
+    // Read as one 32-bit word, a move's score is the signed high half. With the move code in the
+    // low half replaced by 65535 less the move's place in the list, the largest word carries the
+    // best score and, of the moves with that score, the first: the pick of a plain scan, found in
+    // one pass that the compiler turns into vector maxima.
     static_assert(std::endian::native == std::endian::little && sizeof(ScoredMove) == 4
         && offsetof(ScoredMove, move) == 0 && offsetof(ScoredMove, score) == 2);
+    static_assert(kMovesPerPly <= 65536);
+    const int n = int(end - cur);
     int32_t top = INT32_MIN;
-    for (const ScoredMove *m = cur; m < end; ++m) {
-        int32_t word;
-        std::memcpy(&word, m, sizeof word);
-        top = word > top ? word : top;
+    int i = 0;
+#if defined(__SSE4_1__)
+    if (n >= 4) {
+        const __m128i scoreHalf = _mm_set1_epi32(int32_t(0xffff0000u));
+        const __m128i four = _mm_set1_epi32(4);
+        __m128i place = _mm_setr_epi32(0xffff, 0xfffe, 0xfffd, 0xfffc);
+        __m128i best = _mm_set1_epi32(INT32_MIN);
+        for (; i + 4 <= n; i += 4) {
+            const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i *>(cur + i));
+            best = _mm_max_epi32(best, _mm_or_si128(_mm_and_si128(words, scoreHalf), place));
+            place = _mm_sub_epi32(place, four);
+        }
+        best = _mm_max_epi32(best, _mm_shuffle_epi32(best, _MM_SHUFFLE(1, 0, 3, 2)));
+        best = _mm_max_epi32(best, _mm_shuffle_epi32(best, _MM_SHUFFLE(2, 3, 0, 1)));
+        top = _mm_cvtsi128_si32(best);
     }
-    const int bestScore = top >> 16;
-    ScoredMove *best = cur;
-    while (best->score != bestScore)
-        ++best;
+#endif
+    for (; i < n; ++i) {
+        int32_t word;
+        std::memcpy(&word, cur + i, sizeof word);
+        const int32_t key = int32_t(uint32_t(word) & 0xffff0000u) | (0xffff - i);
+        top = key > top ? key : top;
+    }
+    ScoredMove *best = cur + (0xffff - (top & 0xffff));
     ScoredMove t = *cur;
     *cur = *best;
     *best = t;

@@ -31,7 +31,9 @@ struct alignas(64) SplitPoint
     int ply, depth, carry, beta, flags, nodeType, eval;
     int owner;
     int level; // nesting level: the parent's + 1
-    SplitPoint *parent; // the split the owner worked on when it set this one up
+    // The split the owner worked on when it set this one up; read without a lock by waiting owners
+    // looking for splits nested below their own.
+    std::atomic<SplitPoint *> parent;
     ScoredMove *end;
     // Shared work other than a node's moves (the root's later moves); null at a node's split.
     SharedWork work;
@@ -90,16 +92,39 @@ void CopyImage(const SplitPoint &sp, PositionBlock &block, ThreadBlock &t)
 // Has a split this thread works within been cut off (or left by a stopped owner)?
 bool CutOffAbove(const SplitPoint *sp)
 {
-    for (; sp; sp = sp->parent)
+    for (; sp; sp = sp->parent.load(std::memory_order_relaxed))
         if (sp->cutOff.load())
             return true;
     return false;
 }
 
+// Does thread self work within split sp: on it, or on a split nested below it? The splits self works
+// within stay set up while it does, so the chain of parents holds still under it.
+bool WorksWithin(int self, const SplitPoint *sp)
+{
+    for (const SplitPoint *s = g_threads[self].current; s; s = s->parent.load(std::memory_order_relaxed))
+        if (s == sp)
+            return true;
+    return false;
+}
+
+// Is split sp nested below split w? Also asked without a lock, as a first look, while other threads
+// set up and close splits: the walk is bounded, and the answer holds only under the global split mutex.
+bool NestedBelow(const SplitPoint *sp, const SplitPoint *w)
+{
+    int steps = kThreadSlots * kSplitsPerThread;
+    for (const SplitPoint *s = sp->parent.load(std::memory_order_relaxed); s && steps > 0;
+         s = s->parent.load(std::memory_order_relaxed), --steps)
+        if (s == w)
+            return true;
+    return false;
+}
+
 // Can thread i help thread self's new split? An idle thread that owns no split can; so can an idle
-// thread waiting at its own split when self helps it there (with two threads that is always so).
-// A waiting owner that was stopped is left alone. Under the global split mutex the answer holds;
-// without it, it is a cheap first look.
+// thread waiting at its own split when self works within that split, directly or at a split nested
+// below it: the owner cannot leave before self's work is done, so the help never keeps it from its
+// own node (with two threads that is always so). A waiting owner that was stopped is left alone.
+// Under the global split mutex the answer holds; without it, it is a cheap first look.
 bool Qualifies(int i, int self, int inUse)
 {
     if (i == self || !ThreadAt(i) || !g_threads[i].records[0])
@@ -111,8 +136,9 @@ bool Qualifies(int i, int self, int inUse)
         return true;
     if (ThreadAt(i)->stopFlag.load(std::memory_order_relaxed))
         return false;
-    return inUse == 2
-        || (g_threads[i].records[count - 1]->helperMask.load(std::memory_order_relaxed) & (1u << self)) != 0;
+    const SplitPoint *waiting = g_threads[i].records[count - 1];
+    return inUse == 2 || (waiting->helperMask.load(std::memory_order_relaxed) & (1u << self)) != 0
+        || WorksWithin(self, waiting);
 }
 
 // The position block a chosen thread searches in: block 0 when it owns no split, else the highest
@@ -339,8 +365,8 @@ bool OpenSplit(SplitPoint &sp, SearchPosition &pos, ThreadBlock &t, int self, in
         static_cast<void *>(sp.undoStack), block->undoStack, size_t(sp.undoIndex + 1) * sizeof(UndoRecord));
 
     sp.owner = self;
-    sp.parent = st.current;
-    sp.level = sp.parent ? sp.parent->level + 1 : 0;
+    sp.parent.store(st.current, std::memory_order_relaxed);
+    sp.level = st.current ? st.current->level + 1 : 0;
     sp.joinBase.store(sp.level - sp.depth + 256, std::memory_order_relaxed);
 
     LockSplits();
@@ -357,7 +383,7 @@ bool OpenSplit(SplitPoint &sp, SearchPosition &pos, ThreadBlock &t, int self, in
     st.current = &sp;
     if (ChooseHelpers(sp, self, inUse, most) == 0) {
         st.splitCount.store(count);
-        st.current = sp.parent;
+        st.current = sp.parent.load(std::memory_order_relaxed);
         pthread_mutex_unlock(&sp.lock);
         ClearSplitSetup();
         UnlockSplits();
@@ -386,11 +412,11 @@ void CloseSplit(SplitPoint &sp, ThreadBlock &t, int self, int count)
     SplitThread &st = g_threads[self];
     if (Search.stopReason.load() == 0 && !Threads.quit.load()) {
         t.stopFlag.store(0);
-        if (CutOffAbove(sp.parent))
+        if (CutOffAbove(sp.parent.load(std::memory_order_relaxed)))
             t.stopFlag.store(1);
     }
     st.splitCount.store(count);
-    st.current = sp.parent;
+    st.current = sp.parent.load(std::memory_order_relaxed);
 }
 
 // The set-up of a node's split and the wait; false when no helper could be had after all.
@@ -648,6 +674,74 @@ bool JoinOpenSplit(int self)
     pthread_mutex_unlock(&chosen->lock);
     UnlockSplits();
     return joined;
+}
+
+bool JoinNestedSplit(int self, const SplitPoint *waitFor)
+{
+    ThreadBlock &t = *ThreadAt(self);
+    if (t.stopFlag.load(std::memory_order_relaxed) || g_splitSetup.load(std::memory_order_relaxed))
+        return false;
+    const int inUse = Threads.inUse.load(std::memory_order_relaxed);
+    SplitPoint *chosen = nullptr;
+    int chosenOwner = 0;
+    int lowest = INT_MAX;
+    for (int k = 0; k < inUse; ++k) {
+        if (k == self || !g_threads[k].records[0])
+            continue;
+        const int count = g_threads[k].splitCount.load(std::memory_order_relaxed);
+        if (count <= 0)
+            continue;
+        SplitPoint *sp = g_threads[k].records[count - 1];
+        if (!sp->open.load(std::memory_order_relaxed) || sp->cutOff.load(std::memory_order_relaxed)
+            || !NestedBelow(sp, waitFor))
+            continue;
+        const int score
+            = sp->active.load(std::memory_order_relaxed) + sp->joinBase.load(std::memory_order_relaxed);
+        if (score < lowest) {
+            lowest = score;
+            chosen = sp;
+            chosenOwner = k;
+        }
+    }
+    if (!chosen)
+        return false;
+    SplitThread &st = g_threads[self];
+    bool joined = false;
+    LockSplits();
+    pthread_mutex_lock(&chosen->lock);
+    // Still its owner's innermost split: then it is not being set up afresh, and its fields hold.
+    const SplitThread &owner = g_threads[chosenOwner];
+    const int ownerCount = owner.splitCount.load();
+    if (ownerCount > 0 && owner.records[ownerCount - 1] == chosen && chosen->open.load()
+        && !chosen->cutOff.load() && Threads.state[self].load() <= kThreadRunning && !t.stopFlag.load()
+        && !g_splitSetup.load() && Search.stopReason.load() == 0
+        && (chosen->work || chosen->next < chosen->end) && NestedBelow(chosen, waitFor)) {
+        if (PositionBlock *block = BlockFor(self)) {
+            chosen->helperMask.fetch_or(1u << self);
+            chosen->active.fetch_add(1);
+            st.current = chosen;
+            st.assigned = block;
+            Threads.state[self].fetch_or(kThreadBusy | kThreadWorkGiven, std::memory_order_release);
+            joined = true;
+        }
+    }
+    pthread_mutex_unlock(&chosen->lock);
+    UnlockSplits();
+    return joined;
+}
+
+void ResumeWaiting(int self, const SplitPoint *waitFor)
+{
+    ThreadBlock &t = *ThreadAt(self);
+    if (!t.stopFlag.load(std::memory_order_relaxed))
+        return;
+    LockSplits();
+    if (Search.stopReason.load() == 0 && !Threads.quit.load()) {
+        t.stopFlag.store(0);
+        if (CutOffAbove(waitFor))
+            t.stopFlag.store(1);
+    }
+    UnlockSplits();
 }
 
 bool SplitFinished(const SplitPoint *split)

@@ -59,6 +59,13 @@ int MostHelpers(int legalMoves);
 void WorkOnSplit(int threadIndex);
 // An idle helper at its top level joins the open split with the lowest score, if any.
 bool JoinOpenSplit(int threadIndex);
+// A thread waiting at its own split joins an open split nested below it, set up by the threads
+// that help it or by their helpers, if any; it takes the work like any helper chosen there.
+bool JoinNestedSplit(int threadIndex, const SplitPoint *waitFor);
+// A thread back at its own split after a piece of work: a stop that came from a cutoff at a split
+// nested below its own concerned that split only, and a stopped waiting owner is neither chosen as
+// a helper nor joins one. The flag stays set for a global stop or a cutoff at its own split or above.
+void ResumeWaiting(int threadIndex, const SplitPoint *waitFor);
 // True once no thread works on the split any more.
 bool SplitFinished(const SplitPoint *split);
 // The root search clears the split-setup flag at the start of every search.

@@ -146,6 +146,9 @@ void HelperThreadLoop(SplitPoint *waitFor, int index)
                         return;
                     break;
                 }
+                // Meanwhile it helps where the work of its own split still goes on.
+                if (JoinNestedSplit(index, waitFor))
+                    continue;
             } else if (Threads.quit.load(std::memory_order_relaxed)) {
                 return;
             }
@@ -166,6 +169,8 @@ void HelperThreadLoop(SplitPoint *waitFor, int index)
                 IdleSpin();
         }
         WorkOnSplit(index);
+        if (waitFor)
+            ResumeWaiting(index, waitFor);
         if (!waitFor && Threads.inUse.load(std::memory_order_relaxed) >= 3 && !Threads.quit.load())
             JoinOpenSplit(index);
     }

@@ -668,3 +668,50 @@ TEST_F(EvalTermsTest, ColourSymmetryOverRandomPlay)
     }
     EXPECT_EQ(checked, int(fens.size()));
 }
+
+// The king zone's sums, worked a row at a time, equal the square-by-square sums: every block of
+// nine squares off the board's edge, with random squares left out, both sides, over random play
+// from the start and from a middle game with the queens near the kings.
+TEST_F(EvalTermsTest, KingZoneSumsByRowsEqualSquareBySquare)
+{
+    std::mt19937 rng(20261217);
+    const char *starts[] = {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+        "r1b2rk1/pp2qppp/2n1pn2/3p2B1/2PP4/2NQ1N2/PP3PPP/R4RK1 w - - 0 10"};
+    int compared = 0, withOfficers = 0;
+    for (const char *start : starts) {
+        for (int game = 0; game < 6; ++game) {
+            SearchPosition &pos = Setup(start);
+            for (int ply = 0; ply < 60; ++ply) {
+                for (int side = kWhite; side <= kBlack; ++side)
+                    for (int rank = 1; rank <= 6; ++rank)
+                        for (int file = 1; file <= 6; ++file) {
+                            const int centre = MakeSquare(file, rank);
+                            uint64_t zone = g_kingMask[centre] | SquareBit(centre);
+                            if (rng() % 2)
+                                zone &= rng() | (uint64_t(rng()) << 32);
+                            const ZoneSums rows = KingZoneSums(pos, side, centre, zone);
+                            const ZoneSums squares = KingZoneSumsOneByOne(pos, side, zone);
+                            ASSERT_EQ(rows.units, squares.units) << centre;
+                            ASSERT_EQ(rows.attackers, squares.attackers) << centre;
+                            ASSERT_EQ(rows.defenders, squares.defenders) << centre;
+                            ++compared;
+                            if (zone & pos.bitboards[side ^ 1][0] & ~pos.bitboards[side ^ 1][kPawn])
+                                ++withOfficers;
+                        }
+                const int n = GenerateMoveList(pos, 1, 0);
+                ScoredMove *list = BlockOf(&pos)->listStart[1];
+                std::vector<MoveCode> legal;
+                for (int i = 0; i < n; ++i) {
+                    if (MakeMove(pos, list[i].move))
+                        legal.push_back(list[i].move);
+                    UnmakeMove(pos);
+                }
+                if (legal.empty())
+                    break;
+                MakeMove(pos, legal[rng() % legal.size()]);
+            }
+        }
+    }
+    EXPECT_GT(compared, 40000);
+    EXPECT_GT(withOfficers, 5000);
+}
