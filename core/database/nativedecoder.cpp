@@ -11,9 +11,9 @@
 
 #include <QtEndian>
 #include <algorithm>
+#include <utility>
 #include <memory>
 #include <optional>
-#include <span>
 
 #include <vector>
 
@@ -62,10 +62,10 @@ void reportCutShort(const Reader &reader, char section)
 // Marks in `branches` the nodes the leading "V" section of a raw annotation record branches
 // from (one flag per node, at least the main line's nodes 0 to `plies`); returns the number
 // of moves it holds.
-qsizetype markBranches(const QByteArray &raw, qsizetype plies, std::vector<quint8> &branches)
+qsizetype markBranches(QByteArrayView raw, qsizetype plies, std::vector<quint8> &branches)
 {
     branches.assign(std::size_t(plies + 1), 0);
-    Reader reader(raw);
+    Reader reader(raw.data(), raw.size());
     reader.skip(1);
     qsizetype moves = 0;
     while (!reader.atEnd()) {
@@ -136,7 +136,7 @@ void NativeDecoder::decodeGame(
     }
     // The positions variations branch from on the main line, for the record that starts
     // with variations, as the encoder writes them: kept as the main line is played.
-    const QByteArray raw = annotations.isEmpty() ? QByteArray() : rawAnnotations(annotations);
+    const QByteArrayView raw = keptRawAnnotations(annotations);
     const bool keep = !raw.isEmpty() && raw.at(0) == NativeRecord::Variations;
     thread_local NativeBranchBoards kept;
     thread_local std::vector<quint8> branches;
@@ -186,8 +186,12 @@ void NativeDecoder::decodeGame(
     if (signature) {
         // What the annotations hold, read as Game::signature reads it.
         bool variations = false;
-        for (auto it = game.m_variations.cbegin(); it != game.m_variations.cend() && !variations; ++it)
-            variations = !it->isEmpty();
+        for (const auto &branch : std::as_const(game.m_variations)) {
+            if (!branch.value.isEmpty()) {
+                variations = true;
+                break;
+            }
+        }
         bool nags = false;
         for (auto it = game.m_nags.begin(); it != game.m_nags.end() && !nags; ++it)
             nags = !it->value.isEmpty();
@@ -196,39 +200,87 @@ void NativeDecoder::decodeGame(
     }
 }
 
-QByteArray NativeDecoder::rawAnnotations(const QByteArray &stored)
+namespace {
+
+// Room beyond a compressed record's claimed size lets libdeflate's fast loop run to the
+// record's end; a stream that fills more than the claim is refused.
+constexpr qsizetype InflateSlack = 320;
+
+bool isCompressed(const QByteArray &stored)
 {
-    if (stored.isEmpty() || stored.at(0) != NativeRecord::Compressed)
-        return stored;
-    // The compressed form is qCompress's: the raw size, then a zlib stream. The size is
-    // checked before anything is allocated for it: a crafted record could claim gigabytes.
+    return !stored.isEmpty() && stored.at(0) == NativeRecord::Compressed;
+}
+
+// The size a compressed record claims, checked before anything is allocated for it (a
+// crafted record could claim gigabytes); -1, with a warning, when it cannot be used.
+qsizetype claimedSize(const QByteArray &stored)
+{
     if (stored.size() < 5) {
         warn(QStringLiteral("compressed annotations are cut short"));
-        return {};
+        return -1;
     }
     const quint32 claimed = qFromBigEndian<quint32>(stored.constData() + 1);
-    if (claimed > quint32(MaxAnnotationSize)) {
+    if (claimed > quint32(NativeDecoder::MaxAnnotationSize)) {
         warn(QStringLiteral("compressed annotations claim %1 bytes: not decoded").arg(claimed));
-        return {};
+        return -1;
     }
+    return qsizetype(claimed);
+}
+
+// Inflates the compressed form (qCompress's: the raw size, then a zlib stream) into `out`,
+// which has room for the claimed size and the slack; false, with a warning, unless it
+// fills exactly the claimed size.
+bool inflateInto(const QByteArray &stored, qsizetype claimed, char *out)
+{
     // One decompressor per thread: making one costs more than a record's decompression.
     thread_local const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor *)>
         decompressor(libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
-    // Room beyond the claimed size lets libdeflate's fast loop run to the record's end; a
-    // stream that fills more than the claim is refused as before.
-    constexpr qsizetype slack = 320;
-    QByteArray raw(qsizetype(claimed) + slack, Qt::Uninitialized);
     std::size_t size = 0;
     if (!decompressor
         || libdeflate_zlib_decompress(decompressor.get(), stored.constData() + 5,
-               std::size_t(stored.size() - 5), raw.data(), std::size_t(raw.size()), &size)
+               std::size_t(stored.size() - 5), out, std::size_t(claimed + InflateSlack), &size)
             != LIBDEFLATE_SUCCESS
-        || size != claimed) {
+        || size != std::size_t(claimed)) {
         warn(QStringLiteral("compressed annotations cannot be decompressed"));
-        return {};
+        return false;
     }
-    raw.truncate(qsizetype(claimed));
+    return true;
+}
+
+} // namespace
+
+QByteArray NativeDecoder::rawAnnotations(const QByteArray &stored)
+{
+    if (!isCompressed(stored))
+        return stored;
+    const qsizetype claimed = claimedSize(stored);
+    if (claimed < 0)
+        return {};
+    QByteArray raw(claimed + InflateSlack, Qt::Uninitialized);
+    if (!inflateInto(stored, claimed, raw.data()))
+        return {};
+    raw.truncate(claimed);
     return raw;
+}
+
+QByteArrayView NativeDecoder::keptRawAnnotations(const QByteArray &stored)
+{
+    if (!isCompressed(stored))
+        return stored;
+    const qsizetype claimed = claimedSize(stored);
+    if (claimed < 0)
+        return {};
+    // Kept from record to record, so that a record is inflated without an allocation; a
+    // buffer grown past what ordinary records need is given back after the next record.
+    thread_local std::vector<char> buffer;
+    constexpr std::size_t ordinary = 1024 * 1024;
+    if (buffer.size() > ordinary)
+        std::vector<char>().swap(buffer);
+    if (buffer.size() < std::size_t(claimed + InflateSlack))
+        buffer.resize(std::size_t(claimed + InflateSlack));
+    if (!inflateInto(stored, claimed, buffer.data()))
+        return {};
+    return QByteArrayView(buffer.data(), claimed);
 }
 
 void NativeDecoder::decodeAnnotations(Game &game, const QByteArray &raw)
@@ -236,9 +288,9 @@ void NativeDecoder::decodeAnnotations(Game &game, const QByteArray &raw)
     readAnnotations(game, raw, nullptr);
 }
 
-void NativeDecoder::readAnnotations(Game &game, const QByteArray &raw, const NativeBranchBoards *mainline)
+void NativeDecoder::readAnnotations(Game &game, QByteArrayView raw, const NativeBranchBoards *mainline)
 {
-    Reader reader(raw);
+    Reader reader(raw.data(), raw.size());
     while (!reader.atEnd()) {
         const char section = char(reader.int8());
         switch (section) {
@@ -404,43 +456,75 @@ void decodeMoreTexts(Game &game, NodeTexts &texts, Reader &reader, DroppedEntrie
     }
 }
 
-// A text as read, before the texts are put in node order.
-struct ReadText
-{
-    quint16 node;
-    quint32 sequence;
-    qsizetype offset;
-    qsizetype length;
-};
-
-// Texts as read in a run of rising nodes, in a list kept from record to record: its room only
-// grows, so that adding a text is a store.
-class TextRun
+// Texts as read, in a list kept from record to record: its room only grows, so that adding
+// a text is a store.
+class TextList
 {
 public:
     void clear() { m_count = 0; }
     bool empty() const { return m_count == 0; }
     std::size_t size() const { return m_count; }
-    const ReadText &back() const { return m_texts[m_count - 1]; }
-    const ReadText *cbegin() const { return m_texts.data(); }
-    const ReadText *cend() const { return m_texts.data() + m_count; }
-    void push_back(const ReadText &text)
+    const NodeTexts::Entry &back() const { return m_texts[m_count - 1]; }
+    NodeTexts::Entry *begin() { return m_texts.data(); }
+    NodeTexts::Entry *end() { return m_texts.data() + m_count; }
+    const NodeTexts::Entry *cbegin() const { return m_texts.data(); }
+    const NodeTexts::Entry *cend() const { return m_texts.data() + m_count; }
+    void push_back(const NodeTexts::Entry &text)
     {
         if (m_count == m_texts.size())
             m_texts.resize(2 * m_count + 16);
         m_texts[m_count++] = text;
     }
+    // Room for `count` texts, for a merge written in place.
+    NodeTexts::Entry *reserve(std::size_t count)
+    {
+        if (count > m_texts.size())
+            m_texts.resize(count);
+        return m_texts.data();
+    }
 
 private:
-    std::vector<ReadText> m_texts;
+    std::vector<NodeTexts::Entry> m_texts;
     std::size_t m_count = 0;
 };
+
+// Merges texts of rising nodes, `first` with a node at most once, `later` (read after the
+// texts of `first` it shares nodes with) in stable node order, with the outcome of adding
+// them one by one: a node's first text is kept, a later one replaces it or, when empty,
+// removes it. Returns the end of what was written.
+NodeTexts::Entry *mergeTexts(const NodeTexts::Entry *a, const NodeTexts::Entry *aEnd,
+    const NodeTexts::Entry *b, const NodeTexts::Entry *bEnd, NodeTexts::Entry *out)
+{
+    while (a != aEnd && b != bEnd) {
+        if (a->node < b->node) {
+            *out++ = *a++;
+            continue;
+        }
+        const quint16 node = b->node;
+        const NodeTexts::Entry *kept = a->node == node ? a++ : b++;
+        for (; b != bEnd && b->node == node; ++b)
+            kept = !kept || b->length > 0 ? b : nullptr;
+        if (kept)
+            *out++ = *kept;
+    }
+    out = std::copy(a, aEnd, out);
+    while (b != bEnd) {
+        const quint16 node = b->node;
+        const NodeTexts::Entry *kept = b++;
+        for (; b != bEnd && b->node == node; ++b)
+            kept = !kept || b->length > 0 ? b : nullptr;
+        if (kept)
+            *out++ = *kept;
+    }
+    return out;
+}
 
 // Reads the entries of a "P" or "C" section into the game's texts, with the outcome of
 // adding them one by one (the first text of a node is added, a later one replaces it, or
 // removes it when empty). Texts come in the order of the tree: the main line's nodes rise,
 // interrupted by the comments of its variations, whose nodes rise too. The texts are
-// gathered in one block and the two runs merged into node order once.
+// gathered in one block in two runs of rising nodes, merged into node order once; from the
+// first text that fits neither run on, the rest are put in node order apart and merged last.
 void decodeTexts(Game &game, NodeTexts &texts, Reader &reader, char section)
 {
     DroppedEntries dropped(section);
@@ -451,20 +535,18 @@ void decodeTexts(Game &game, NodeTexts &texts, Reader &reader, char section)
     struct Buffers
     {
         std::vector<char> bytes;
-        // The texts in two runs of rising nodes, and what does not fit them.
-        TextRun runs[2];
-        std::vector<ReadText> all;
-        std::vector<NodeTexts::Entry> entries;
+        TextList runs[2];
+        TextList rest;
+        TextList merged[2];
     };
     thread_local Buffers buffers;
-    TextRun *runs = buffers.runs;
+    TextList *runs = buffers.runs;
+    TextList &rest = buffers.rest;
     runs[0].clear();
     runs[1].clear();
-    buffers.all.clear();
-    buffers.entries.clear();
+    rest.clear();
+    const qsizetype nodeCount = game.nodeCount();
     std::size_t used = 0;
-    bool unordered = false;
-    quint32 sequence = 0;
     while (!reader.atEnd()) {
         const quint16 node = quint16(reader.int16());
         if (node == quint16(NativeRecord::EndOfSection))
@@ -475,51 +557,41 @@ void decodeTexts(Game &game, NodeTexts &texts, Reader &reader, char section)
             used = offset;
             break;
         }
-        if (!isNode(game, node)) {
+        if (node >= nodeCount) {
             used = offset;
             dropped.add();
             continue;
         }
-        game.setModified(true);
-        const ReadText text {node, sequence++, qsizetype(offset), qsizetype(used - offset)};
-        if (unordered)
-            buffers.all.push_back(text);
+        const NodeTexts::Entry text {node, qsizetype(offset), qsizetype(used - offset)};
+        if (!rest.empty())
+            rest.push_back(text);
         else if (runs[0].empty() || runs[0].back().node < node)
             runs[0].push_back(text);
         else if (runs[1].empty() || runs[1].back().node < node)
             runs[1].push_back(text);
-        else {
-            unordered = true;
-            buffers.all.push_back(text);
-        }
+        else
+            rest.push_back(text);
     }
-    auto before = [](const ReadText &a, const ReadText &b) {
-        return a.node != b.node ? a.node < b.node : a.sequence < b.sequence;
-    };
-    std::span<const ReadText> ordered(runs[0].cbegin(), runs[0].size());
-    if (unordered || !runs[1].empty()) {
-        std::vector<ReadText> &all = buffers.all;
-        if (unordered) {
-            all.insert(all.end(), runs[0].cbegin(), runs[0].cend());
-            all.insert(all.end(), runs[1].cbegin(), runs[1].cend());
-            std::sort(all.begin(), all.end(), before);
-        } else {
-            all.resize(runs[0].size() + runs[1].size());
-            std::merge(runs[0].cbegin(), runs[0].cend(), runs[1].cbegin(), runs[1].cend(), all.begin(), before);
-        }
-        ordered = all;
+    if (runs[0].empty())
+        return;
+    game.setModified(true);
+    const QByteArrayView bytes(buffers.bytes.data(), qsizetype(used));
+    if (runs[1].empty()) {
+        texts.assign(bytes, runs[0].cbegin(), qsizetype(runs[0].size()));
+        return;
     }
-    std::vector<NodeTexts::Entry> &entries = buffers.entries;
-    for (std::size_t i = 0; i < ordered.size();) {
-        // The texts of one node in the order they came.
-        const ReadText *kept = nullptr;
-        for (const quint16 node = ordered[i].node; i < ordered.size() && ordered[i].node == node; ++i)
-            kept = !kept || ordered[i].length > 0 ? &ordered[i] : nullptr;
-        if (kept)
-            entries.push_back({kept->node, kept->offset, kept->length});
+    const std::size_t count = runs[0].size() + runs[1].size() + rest.size();
+    NodeTexts::Entry *merged = buffers.merged[0].reserve(count);
+    NodeTexts::Entry *end = mergeTexts(runs[0].cbegin(), runs[0].cend(), runs[1].cbegin(), runs[1].cend(), merged);
+    if (!rest.empty()) {
+        auto before = [](const NodeTexts::Entry &a, const NodeTexts::Entry &b) { return a.node < b.node; };
+        std::stable_sort(rest.begin(), rest.end(), before);
+        NodeTexts::Entry *all = buffers.merged[1].reserve(count);
+        end = mergeTexts(merged, end, rest.cbegin(), rest.cend(), all);
+        merged = all;
     }
-    if (!entries.empty())
-        texts.assign(QByteArrayView(buffers.bytes.data(), qsizetype(used)), entries.data(), qsizetype(entries.size()));
+    if (end != merged)
+        texts.assign(bytes, merged, end - merged);
 }
 
 } // namespace
@@ -534,8 +606,9 @@ struct Branch
 };
 
 // Adds the variations read, in the order read, to the game's lists of variations. Into an
-// empty map (the decoder's case) each node's list is made whole and inserted once.
-void addVariations(QMap<quint16, QList<quint16>> &variations, std::vector<Branch> &read)
+// empty map (the decoder's case) the lists of all nodes are appended at once and each is
+// made whole in place.
+void addVariations(NodeMap<QList<quint16>> &variations, std::vector<Branch> &read)
 {
     if (!variations.isEmpty()) {
         for (const Branch &branch : read)
@@ -545,18 +618,19 @@ void addVariations(QMap<quint16, QList<quint16>> &variations, std::vector<Branch
     auto before = [](const Branch &a, const Branch &b) { return a.node < b.node; };
     if (!std::is_sorted(read.cbegin(), read.cend(), before))
         std::stable_sort(read.begin(), read.end(), before);
-    QList<quint16> firsts;
-    for (std::size_t i = 0; i < read.size();) {
+    qsizetype nodes = 0;
+    for (std::size_t i = 0; i < read.size(); ++i)
+        nodes += i == 0 || read[i].node != read[i - 1].node ? 1 : 0;
+    NodeMap<QList<quint16>>::Entry *lists = variations.appendEntries(nodes);
+    for (std::size_t i = 0; i < read.size(); ++lists) {
         const quint16 node = read[i].node;
         std::size_t end = i;
         while (end < read.size() && read[end].node == node)
             ++end;
-        firsts.clear();
-        firsts.reserve(qsizetype(end - i));
+        lists->node = node;
+        lists->value.reserve(qsizetype(end - i));
         for (; i < end; ++i)
-            firsts.append(read[i].first);
-        variations.insert(variations.cend(), node, firsts);
-        firsts = QList<quint16>();
+            lists->value.append(read[i].first);
     }
 }
 
@@ -645,8 +719,8 @@ struct ReadNag
 // Gives a game without NAGs those read, with the outcome of adding them one by one: per node
 // in the order read. NAGs come in the order of the tree, as comments do: the main line's
 // nodes rise, interrupted by its variations' nodes. Put in node order (stably; a game's
-// few entries, nearly in order, by insertion), each is appended to the game's NAGs or joins
-// the node's set just appended, and no entry is inserted before others.
+// few entries, nearly in order, by insertion), the sets of all nodes are appended at once
+// and filled in place.
 void addNags(NodeMap<NagSet> &nags, std::vector<ReadNag> &read)
 {
     auto before = [](const ReadNag &a, const ReadNag &b) { return a.node < b.node; };
@@ -659,8 +733,16 @@ void addNags(NodeMap<NagSet> &nags, std::vector<ReadNag> &read)
             read[j] = read[j - 1];
         read[j] = entry;
     }
-    for (const ReadNag &entry : read)
-        nags[entry.node].addNag(entry.nag);
+    qsizetype nodes = 0;
+    for (std::size_t i = 0; i < read.size(); ++i)
+        nodes += i == 0 || read[i].node != read[i - 1].node ? 1 : 0;
+    NodeMap<NagSet>::Entry *set = nags.appendEntries(nodes);
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        if (i > 0 && read[i].node != read[i - 1].node)
+            ++set;
+        set->node = read[i].node;
+        set->value.addNag(read[i].nag);
+    }
 }
 
 } // namespace
@@ -668,17 +750,19 @@ void addNags(NodeMap<NagSet> &nags, std::vector<ReadNag> &read)
 void NativeDecoder::decodeNags(Game &game, Reader &reader)
 {
     DroppedEntries dropped(NativeRecord::Nags);
-    // Room for every entry of the section at once: an entry holds a set of its own.
-    Reader ahead = reader;
-    qsizetype entries = 0;
-    while (!ahead.atEnd() && quint16(ahead.int16()) != quint16(NativeRecord::EndOfSection)) {
-        ahead.uint8();
-        ++entries;
-    }
-    game.m_nags.reserve(game.m_nags.size() + entries);
     // Into a game without NAGs they are gathered and put in node order once; otherwise
-    // added one by one.
+    // added one by one, with room for every entry of the section made at once (an entry
+    // holds a set of its own).
     const bool gather = game.m_nags.isEmpty();
+    if (!gather) {
+        Reader ahead = reader;
+        qsizetype entries = 0;
+        while (!ahead.atEnd() && quint16(ahead.int16()) != quint16(NativeRecord::EndOfSection)) {
+            ahead.uint8();
+            ++entries;
+        }
+        game.m_nags.reserve(game.m_nags.size() + entries);
+    }
     thread_local std::vector<ReadNag> read;
     read.clear();
     while (!reader.atEnd()) {

@@ -45,6 +45,9 @@ public:
 
 private:
     // The same with the positions the decoder kept on the main line, when it has them.
-    static void readAnnotations(Game &game, const QByteArray &raw, const NativeBranchBoards *mainline);
+    static void readAnnotations(Game &game, QByteArrayView raw, const NativeBranchBoards *mainline);
+    // The raw form as rawAnnotations gives it, valid until the thread's next call (in a
+    // buffer the thread keeps, or in `stored` itself).
+    static QByteArrayView keptRawAnnotations(const QByteArray &stored);
     static void readVariations(Game &game, NativeRecord::Reader &reader, const NativeBranchBoards *mainline);
 };

@@ -9,6 +9,7 @@
 #include <libdeflate.h>
 
 #include <memory>
+#include <utility>
 
 using NativeRecord::Writer;
 
@@ -80,13 +81,13 @@ void NativeEncoder::encodeVariations(const Game &game)
     Writer writer(m_annotations);
     // The map is ordered by node number and a parent's number is below its children's,
     // so a branching node inside a variation has its id before its own variations.
-    for (auto it = game.m_variations.cbegin(); it != game.m_variations.cend(); ++it) {
-        for (const unsigned short first : it.value()) {
+    for (const auto &branch : std::as_const(game.m_variations)) {
+        for (const unsigned short first : branch.value) {
             if (!any) {
                 writer.int8(NativeRecord::Variations);
                 any = true;
             }
-            writer.int16(qint16(remapped(it.key())));
+            writer.int16(qint16(remapped(branch.node)));
             for (unsigned short node = first; node != Game::NoNode; node = game.m_moves.at(node).next) {
                 remap(node);
                 writer.int32(qint32(game.m_moves.at(node).move.getMove()));

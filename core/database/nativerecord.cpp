@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace NativeRecord {
 
@@ -95,7 +92,7 @@ bool Reader::utf8String(QByteArray &utf8)
     return true;
 }
 
-bool Reader::appendUtf8String(std::vector<char> &utf8, std::size_t &used)
+bool Reader::appendUtf8StringInFull(std::vector<char> &utf8, std::size_t &used)
 {
     const quint32 bytes = quint32(int32());
     if (bytes == NullString || m_cutShort || qsizetype(bytes) > remaining()) {

@@ -12,6 +12,10 @@
 
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace NativeRecord {
 
 // The type byte of each section of an annotation record, and of its compressed form.
@@ -100,10 +104,48 @@ public:
     // The same written at `used` bytes into `utf8`, which grows when it lacks room; `used`
     // is advanced past the text and left as it was for a null string or one the data does
     // not hold.
-    bool appendUtf8String(std::vector<char> &utf8, std::size_t &used);
+    bool appendUtf8String(std::vector<char> &utf8, std::size_t &used)
+    {
+#if defined(__SSE2__)
+        // Most texts of a record are short and ASCII (clock comments): read here at once.
+        if (appendShortAscii(utf8, used))
+            return true;
+#endif
+        return appendUtf8StringInFull(utf8, used);
+    }
     void skip(qsizetype bytes) { m_data += qMin(bytes, remaining()); }
 
 private:
+    bool appendUtf8StringInFull(std::vector<char> &utf8, std::size_t &used);
+#if defined(__SSE2__)
+    // A text of up to 16 units, all ASCII, whose count and 32 bytes from its start lie in
+    // the data, narrowed into room `utf8` has; false, with nothing read, for any other.
+    bool appendShortAscii(std::vector<char> &utf8, std::size_t &used)
+    {
+        if (remaining() < 4 + 32 || used + 16 > utf8.size())
+            return false;
+        const quint32 bytes = qFromBigEndian<quint32>(m_data);
+        if (bytes > 32)
+            return false;
+        const unsigned units = bytes / 2;
+        // Loaded as little-endian words, a unit's first byte is the low one: ASCII leaves
+        // only bits 8 to 14 set. One flag per unit, for the text's units only.
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i *>(m_data + 4));
+        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i *>(m_data + 20));
+        const __m128i nonAscii = _mm_set1_epi16(short(0x80FF));
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i ascii = _mm_packs_epi16(_mm_cmpeq_epi16(_mm_and_si128(first, nonAscii), zero),
+            _mm_cmpeq_epi16(_mm_and_si128(second, nonAscii), zero));
+        const unsigned wanted = (1u << units) - 1;
+        if ((unsigned(_mm_movemask_epi8(ascii)) & wanted) != wanted)
+            return false;
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(utf8.data() + used),
+            _mm_packus_epi16(_mm_srli_epi16(first, 8), _mm_srli_epi16(second, 8)));
+        m_data += 4 + bytes;
+        used += units;
+        return true;
+    }
+#endif
     bool have(qsizetype bytes)
     {
         if (remaining() >= bytes)

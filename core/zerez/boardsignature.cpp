@@ -4,6 +4,7 @@
 #include "gamesignature.h"
 #include "materialclasses.h"
 #include "signaturebuilder.h"
+#include "signaturefold.h"
 #include "signaturetables.h"
 
 #include <array>
@@ -11,18 +12,20 @@
 #include <cstring>
 #include <optional>
 
+using namespace SignatureFold;
+
 namespace {
 
 constexpr quint64 SquareBits = 0x00FFFFFFFFFFFF00ull; // ranks 2-7
-constexpr quint64 Rank2 = 0x000000000000FF00ull;
-constexpr quint64 Rank7 = 0x00FF000000000000ull;
 constexpr quint64 FileABits = 0x0101010101010101ull;
 constexpr quint64 NotFileA = ~FileABits;
 constexpr quint64 NotFileH = ~(FileABits << 7);
 constexpr quint64 OutsideTable = 0x4000000ull;
 constexpr quint64 NoPawns = 0x8000000000ull;
 
-using Lanes = quint64 __attribute__((vector_size(16)));
+using Lanes = PawnTrace::Lanes;
+// Two positions' lanes.
+using Lanes4 = quint64 __attribute__((vector_size(32)));
 
 // Both sides' pawn attributes but isolation as square sets (those of the pawns that have
 // each), in the order of PawnStructure's masks, and the files the pawns occupy, in each
@@ -30,14 +33,20 @@ using Lanes = quint64 __attribute__((vector_size(16)));
 // most moves of every game, and for both sides at once: Black's lane holds the board turned
 // over (ranks reversed, files kept), so that both sides' pawns move up the board and one set
 // of operations serves the two.
-struct PawnLanes
+// The two-position form is used only inline, where no call passes it: the ABI of passing it
+// (which the AVX2 build of the batch would change) does not matter.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+template<typename V>
+struct PawnSets
 {
-    Lanes squares[7];
-    Lanes files;
+    V squares[7];
+    V files;
 };
 
 // The files (bit f for file f) that hold a square of the set, in each lane's low byte.
-inline Lanes filesOf(Lanes b)
+template<typename V>
+inline V filesOf(V b)
 {
     b |= b >> 32;
     b |= b >> 16;
@@ -45,31 +54,70 @@ inline Lanes filesOf(Lanes b)
     return b & 0xFF;
 }
 
-inline PawnLanes pawnLanes(quint64 white, quint64 black)
+// `own` holds each side's pawns in its lanes as above, `enemy` the other side's in the same
+// view.
+template<typename V>
+[[gnu::always_inline]] inline PawnSets<V> pawnSets(V own, V enemy)
 {
-    const Lanes own = {white, __builtin_bswap64(black)};
-    const Lanes enemy = {black, __builtin_bswap64(white)};
-    auto southFill = [](Lanes b) {
+    auto southFill = [](V b) {
         b |= b >> 8;
         b |= b >> 16;
         b |= b >> 32;
         return b;
     };
-    auto sideways = [](Lanes b) { return ((b << 1) & NotFileA) | ((b >> 1) & NotFileH); };
+    auto sideways = [](V b) { return ((b << 1) & NotFileA) | ((b >> 1) & NotFileH); };
     // Squares with a pawn of the set strictly ahead on their file.
-    const Lanes enemyAhead = southFill(enemy >> 8);
-    const Lanes ownAttacks = ((own << 7) & NotFileH) | ((own << 9) & NotFileA);
-    const Lanes enemyAttacks = ((enemy >> 9) & NotFileH) | ((enemy >> 7) & NotFileA);
+    const V enemyAhead = southFill(enemy >> 8);
+    const V ownBeside = sideways(own);
+    const V enemyAttacks = ((enemy >> 9) & NotFileH) | ((enemy >> 7) & NotFileA);
     return {{
                 own & southFill(own >> 8), // doubled
-                own & ~(enemyAhead | sideways(southFill(enemy >> 16))), // passed
-                own & ownAttacks, // protected
-                own & sideways(own) & ~quint64(0xFFFF), // duo
+                own & ~(enemyAhead | sideways(enemyAhead >> 8)), // passed
+                own & (ownBeside << 8), // protected: the squares own pawns attack
+                own & ownBeside & ~quint64(0xFFFF), // duo
                 own & enemyAttacks, // attacked
                 own & ~enemyAhead, // unopposed
                 own & (enemy >> 8), // blocked
             },
         filesOf(own)};
+}
+
+inline PawnSets<Lanes> pawnLanes(quint64 white, quint64 black)
+{
+    return pawnSets(Lanes {white, __builtin_bswap64(black)}, Lanes {black, __builtin_bswap64(white)});
+}
+
+// Adds the positions of a trace's batch to its sums, two positions at once (with AVX2, in
+// one register). An odd count repeats the last position, which ORs in nothing new.
+[[gnu::target_clones("avx2", "default")]] void addPawnPositions(
+    const quint64 (*positions)[2], int count, PawnTrace::Sums &sums)
+{
+    Lanes4 squares[7] = {};
+    Lanes4 seen = {};
+    Lanes4 kept = ~Lanes4 {};
+    for (int i = 0; i < count; i += 2) {
+        const int j = i + 1 < count ? i + 1 : i;
+        const quint64 w0 = positions[i][0], b0 = positions[i][1];
+        const quint64 w1 = positions[j][0], b1 = positions[j][1];
+        const Lanes4 own = {w0, __builtin_bswap64(b0), w1, __builtin_bswap64(b1)};
+        const Lanes4 enemy = {b0, __builtin_bswap64(w0), b1, __builtin_bswap64(w1)};
+        const PawnSets<Lanes4> sets = pawnSets(own, enemy);
+        // Unrolled, the sums stay in registers.
+#pragma GCC unroll 7
+        for (int k = 0; k < 7; ++k)
+            squares[k] |= sets.squares[k];
+        seen |= own;
+        kept &= own;
+#pragma GCC unroll 4
+        for (int lane = 0; lane < 4; ++lane) {
+            const unsigned f = unsigned(sets.files[lane]);
+            sums.files[lane & 1][f >> 6] |= quint64(1) << (f & 63);
+        }
+    }
+    for (int k = 0; k < 7; ++k)
+        sums.squares[k] |= Lanes {squares[k][0] | squares[k][2], squares[k][1] | squares[k][3]};
+    sums.seen |= Lanes {seen[0] | seen[2], seen[1] | seen[3]};
+    sums.kept &= Lanes {kept[0] & kept[2], kept[1] & kept[3]};
 }
 
 // ORs the isolated files and the window patterns of one side's file set into the structure.
@@ -97,7 +145,7 @@ void addAttributeSquares(PawnStructure &ps, const Lanes (&squares)[7])
 // Both sides' pawn attributes and file windows, ORed into the structure.
 void addPawnStructure(PawnStructure &ps, quint64 white, quint64 black)
 {
-    const PawnLanes lanes = pawnLanes(white, black);
+    const PawnSets<Lanes> lanes = pawnLanes(white, black);
     addAttributeSquares(ps, lanes.squares);
     for (int color = 0; color < 2; ++color)
         addFilePatterns(ps, color, int(lanes.files[color]));
@@ -108,14 +156,6 @@ void addPawnStructure(PawnStructure &ps, quint64 white, quint64 black)
 quint64 pawnSquareBits(int color, quint64 pawns)
 {
     return (pawns & SquareBits) ^ (color == 0 ? Rank2 : Rank7);
-}
-
-quint64 lowerCounts(quint64 word, int pieces, int pawns)
-{
-    const int oldPieces = int(word & 0xF);
-    const int oldPawns = int((word >> 4) & 0xF);
-    word &= ~quint64(0xFF);
-    return word | quint64(qMin(oldPieces, pieces)) | (quint64(qMin(oldPawns, pawns)) << 4);
 }
 
 int bishopClassOf(quint64 bishops, quint64 darkSquares)
@@ -157,83 +197,18 @@ int pawnCountOf(const Board &b, Color c)
     return int((b.material[c] >> 4) & 0xF);
 }
 
-// Placement class of a side's men in its central 4 x 4 block.
-int placementClass(const Board &b, Color c)
-{
-    const quint64 men = menOf(b, c);
-    const int lowestRank = c == White ? 1 : 3;
-    // Files c to f of the four ranks as four nibbles, the lowest rank's first.
-    const quint64 nibbles = (men >> (8 * lowestRank + 2)) & 0x0F0F0F0Full;
-    const quint64 pairs = nibbles | (nibbles >> 4);
-    const int key = int((pairs & 0xFF) | ((pairs >> 8) & 0xFF00));
-    return psig_piecePatternIndex[c == White ? 0 : 1][key];
-}
-
-// The origin gaps: eight lanes, two per rank of ranks 1, 2, 7 and 8, each reading four
-// squares of its rank. A piece bit means the piece has left its square, a pawn bit that the
-// pawn still stands there. Of a back rank's byte (files a to h in bits 0 to 7), the lane of
-// the knights and bishops reads files g, f, c and b (bits 0 to 3 of its pattern), the lane
-// of the rooks, king and queen files h, e, d and a.
-int minorGaps(unsigned home)
-{
-    return ~(((home >> 6) & 1) | ((home >> 4) & 2) | (home & 4) | ((home << 2) & 8)) & 0xF;
-}
-
-int majorGaps(unsigned home)
-{
-    return ~(((home >> 7) & 1) | ((home >> 3) & 2) | ((home >> 1) & 4) | ((home << 3) & 8)) & 0xF;
-}
-
-constexpr quint64 Rank1 = 0xFFull;
-constexpr quint64 Rank8 = 0xFFull << 56;
-
-// The lanes of a back rank: 0 and 2 (White) or 1 and 3 (Black).
-template<Color c>
-void addBackRankGaps(PieceOriginGaps &gaps, const Board &b)
-{
-    constexpr int shift = c == White ? 0 : 56;
-    const quint64 own = b.bb[c];
-    const unsigned minors
-        = unsigned((((b.bbKnights & 0x42ull << shift) | (b.bbBishops & 0x24ull << shift)) & own) >> shift);
-    const unsigned majors = unsigned(
-        (((b.bbRooks & 0x81ull << shift) | (b.bbKings & 0x10ull << shift) | (b.bbQueens & 0x08ull << shift))
-            & own)
-        >> shift);
-    gaps.addPattern(c, minorGaps(minors));
-    gaps.addPattern(2 + c, majorGaps(majors));
-}
-
-// The lanes of a pawns' home rank: 4 and 6 (White, rank 2) or 5 and 7 (Black, rank 7): files c
-// to f, then files a, b, g and h.
-template<Color c>
-void addPawnRankGaps(PieceOriginGaps &gaps, const Board &b)
-{
-    const unsigned home = unsigned(((b.bbPawns & b.bb[c]) >> (c == White ? 8 : 48)) & 0xFF);
-    gaps.addPattern(4 + c, int((home >> 2) & 0xF));
-    gaps.addPattern(6 + c, int((home & 3) | ((home >> 4) & 0xC)));
-}
-
 PieceOriginGaps originGaps(const Board &b)
 {
     PieceOriginGaps gaps;
-    addBackRankGaps<White>(gaps, b);
-    addPawnRankGaps<White>(gaps, b);
-    addBackRankGaps<Black>(gaps, b);
-    addPawnRankGaps<Black>(gaps, b);
+    gaps.half[0] = backRankGaps<White>(b) | backRankGaps<Black>(b);
+    gaps.half[1] = pawnRankGaps<White>(b) | pawnRankGaps<Black>(b);
     return gaps;
 }
 
-constexpr quint64 originRanks = Rank1 | Rank2 | Rank7 | Rank8;
-
-// The squares placementClass reads for each side: files c to f of four ranks.
-constexpr quint64 placementBlock[2] = {0x3C3C3C3Cull << 8, 0x3C3C3C3Cull << 24};
-
-int pieceFeature(const Board &b, int square)
+// The feature bit of the man on a square, 0 for none.
+quint64 featureBit(const Board &b, int square)
 {
-    const int piece = b.squares[square];
-    if (piece == Empty)
-        return 64;
-    return psig_pieceSqMaskIndex[(piece - 1) * 64 + square];
+    return psig_pieceSqFeatureBit[b.squares[square] * 64 + square];
 }
 
 } // namespace
@@ -275,11 +250,8 @@ void Board::initPawnPieceSignatures(GameSignature &sig) const
         const quint64 counts = material[c] & 0xFF;
         sig.setPawns(c, counts | pawnSquareBits(c, pawnsOf(*this, c)));
         quint64 features = 0;
-        for (quint64 men = menOf(*this, c); men; men &= men - 1) {
-            const int feature = pieceFeature(*this, std::countr_zero(men));
-            if (feature < 64)
-                features |= quint64(1) << feature;
-        }
+        for (quint64 men = menOf(*this, c); men; men &= men - 1)
+            features |= featureBit(*this, std::countr_zero(men));
         sig.setPieces(c, features);
         sig.setCombo(c, quint32(1) << placementClass(*this, c));
     }
@@ -293,52 +265,47 @@ void Board::updateSignatures(GameSignature &sig, Move move, bool sample) const
     foldSignature(*this, sig, move, sample, pawnMoved || move.isTactical());
 }
 
-void PawnTrace::add(quint64 white, quint64 black)
+void PawnTrace::flush()
 {
-    const PawnLanes lanes = pawnLanes(white, black);
-    // Unrolled, the lanes go from register to accumulator without a pass through memory.
-#pragma GCC unroll 7
-    for (int i = 0; i < 7; ++i)
-        m_squares[i] |= lanes.squares[i];
-    for (int color = 0; color < 2; ++color) {
-        const unsigned f = unsigned(lanes.files[color]);
-        m_files[color][f >> 6] |= quint64(1) << (f & 63);
-    }
+    addPawnPositions(m_pending, m_count, m_sums);
+    m_count = 0;
 }
 
-void PawnTrace::foldInto(PawnStructure &ps) const
+void PawnTrace::foldInto(GameSignature &sig) const
 {
-    addAttributeSquares(ps, m_squares);
+    Sums sums = m_sums;
+    addPawnPositions(m_pending, m_count, sums);
+    PawnStructure ps = sig.pawnStructure();
+    addAttributeSquares(ps, sums.squares);
     for (int color = 0; color < 2; ++color) {
         for (int word = 0; word < 4; ++word) {
-            for (quint64 set = m_files[color][word]; set; set &= set - 1)
+            for (quint64 set = sums.files[color][word]; set; set &= set - 1)
                 addFilePatterns(ps, color, 64 * word + std::countr_zero(set));
         }
     }
+    sig.setPawnStructure(ps);
+    // What pawnSquareBits gives each position, ORed: a square of ranks 3-6 where a pawn
+    // ever stood, a home square where one was ever missing.
+    const quint64 seen[2] = {sums.seen[0], __builtin_bswap64(sums.seen[1])};
+    const quint64 kept[2] = {sums.kept[0], __builtin_bswap64(sums.kept[1])};
+    sig.setWhitePawns(sig.whitePawns() | (seen[0] & SquareBits & ~Rank2) | (Rank2 & ~kept[0]));
+    sig.setBlackPawns(sig.blackPawns() | (seen[1] & SquareBits & ~Rank7) | (Rank7 & ~kept[1]));
 }
 
-namespace {
+namespace SignatureFold {
 
-// Folds the origin gaps of the ranks 1, 2, 7 and 8 squares in `edge` lie on, after a move
-// (not castling) that touched those squares. A lane's value changes only where the move
-// touches one of its squares; the other lane of a touched rank reads what it read before,
-// which is folded in already.
-[[gnu::always_inline]] inline void foldEdgeGaps(const Board &board, GameSignature &sig, quint64 edge)
+void foldPawnsInto(const Board &board, GameSignature &sig)
 {
-    PieceOriginGaps gaps = sig.pieceOriginGaps();
-    if (edge & Rank1)
-        addBackRankGaps<White>(gaps, board);
-    if (edge & Rank2)
-        addPawnRankGaps<White>(gaps, board);
-    if (edge & Rank7)
-        addPawnRankGaps<Black>(gaps, board);
-    if (edge & Rank8)
-        addBackRankGaps<Black>(gaps, board);
-    sig.setPieceOriginGaps(gaps);
+    const quint64 white = pawnsOf(board, White);
+    const quint64 black = pawnsOf(board, Black);
+    PawnStructure ps = sig.pawnStructure();
+    addPawnStructure(ps, white, black);
+    sig.setPawnStructure(ps);
+    sig.setWhitePawns(sig.whitePawns() | pawnSquareBits(White, white));
+    sig.setBlackPawns(sig.blackPawns() | pawnSquareBits(Black, black));
 }
 
-// Any move in full: see foldSignature().
-[[gnu::noinline]] void foldInFull(
+void foldSpecial(
     const Board &board, GameSignature &sig, Move move, bool sample, bool pawnsChanged, PawnTrace *trace)
 {
     const int to = move.to();
@@ -348,25 +315,16 @@ namespace {
     // and the castling rook; castling is rare enough to be folded in full.
     const bool castle = move.isCastle();
     const quint64 touched = Board::g_bbSqMask[move.from()] | Board::g_bbSqMask[to];
-    if (pawnsChanged) {
-        if (trace) {
-            trace->add(pawnsOf(board, White), pawnsOf(board, Black));
-        } else {
-            PawnStructure ps = sig.pawnStructure();
-            board.updatePawnStructure(ps);
-            sig.setPawnStructure(ps);
-        }
-        sig.setWhitePawns(sig.whitePawns() | pawnSquareBits(White, pawnsOf(board, White)));
-        sig.setBlackPawns(sig.blackPawns() | pawnSquareBits(Black, pawnsOf(board, Black)));
-    }
+    if (pawnsChanged)
+        foldPawns(board, sig, trace);
 
     const Color mover = board.toMove == White ? Black : White;
     const Color opponent = Color(board.toMove);
     if (capture) {
         sig.setPawns(opponent,
             lowerCounts(sig.pawns(opponent), pieceCountOf(board, opponent), pawnCountOf(board, opponent)));
-        if (touched & placementBlock[opponent])
-            sig.setCombo(opponent, sig.combo(opponent) | (quint32(1) << placementClass(board, opponent)));
+        if (touched & PlacementBlock[opponent])
+            foldCombo(board, sig, opponent);
     }
     if (promotion) {
         sig.setWhitePawns(sig.whitePawns()
@@ -377,25 +335,20 @@ namespace {
 
     if (!move.isNullMove()) {
         quint64 features = sig.pieces(mover);
-        auto addFeature = [&features, &board](int square) {
-            const int feature = pieceFeature(board, square);
-            if (feature < 64)
-                features |= quint64(1) << feature;
-        };
         if (castle) {
             const int homeRank = mover == White ? 0 : 56;
             const bool kingSide = to > int(move.from());
-            addFeature(homeRank + (kingSide ? 6 : 2));
-            addFeature(homeRank + (kingSide ? 5 : 3));
+            features |= featureBit(board, homeRank + (kingSide ? 6 : 2));
+            features |= featureBit(board, homeRank + (kingSide ? 5 : 3));
         } else {
-            addFeature(to);
+            features |= featureBit(board, to);
         }
         sig.setPieces(mover, features);
     }
     // Each position before this one is folded in already: what reads only squares the move
     // left alone reads what it read before.
-    if (castle || (touched & placementBlock[mover]))
-        sig.setCombo(mover, sig.combo(mover) | (quint32(1) << placementClass(board, mover)));
+    if (castle || (touched & PlacementBlock[mover]))
+        foldCombo(board, sig, mover);
 
     // The gaps read only ranks 1, 2, 7 and 8, four squares a lane.
     if (castle) {
@@ -404,7 +357,7 @@ namespace {
         gaps.half[0] |= now.half[0];
         gaps.half[1] |= now.half[1];
         sig.setPieceOriginGaps(gaps);
-    } else if (const quint64 edge = touched & originRanks) {
+    } else if (const quint64 edge = touched & OriginRanks) {
         foldEdgeGaps(board, sig, edge);
     }
 
@@ -412,46 +365,31 @@ namespace {
         sig.setMaterialSig(sig.materialSig() | board.sampleMaterial());
 }
 
-} // namespace
+} // namespace SignatureFold
 
 void foldSignature(
     const Board &board, GameSignature &sig, Move move, bool sample, bool pawnsChanged, PawnTrace *trace)
 {
-    if (pawnsChanged || (move.getMove() & (Move::CaptureFlag | Move::KindMask))) {
-        foldInFull(board, sig, move, sample, pawnsChanged, trace);
-        return;
-    }
-    // Most moves: a man other than a pawn going to an empty square. What it changes is the
-    // feature of its new square, its side's placement block and the origin gaps, where it
-    // touched them.
-    const int to = move.to();
-    const quint64 touched = Board::g_bbSqMask[move.from()] | Board::g_bbSqMask[to];
-    const Color mover = board.toMove == White ? Black : White;
-    const int feature = pieceFeature(board, to);
-    if (feature < 64)
-        sig.setPieces(mover, sig.pieces(mover) | (quint64(1) << feature));
-    if (touched & placementBlock[mover])
-        sig.setCombo(mover, sig.combo(mover) | (quint32(1) << placementClass(board, mover)));
-    if (const quint64 edge = touched & originRanks)
-        foldEdgeGaps(board, sig, edge);
-    if (sample)
-        sig.setMaterialSig(sig.materialSig() | board.sampleMaterial());
+    if (move.getMove() & Move::KindMask)
+        foldSpecial(board, sig, move, sample, pawnsChanged, trace);
+    else
+        foldOrdinary(board, sig, move.getMove(), sample, pawnsChanged, trace);
 }
 
 quint64 Board::sampleMaterial() const
 {
-    int classes[2];
-    for (Color c : {White, Black}) {
-        const quint64 own = c == White ? bbWhite : bbBlack;
-        const int bishopClass = bishopClassOf(bbBishops & own, g_bbSqCol);
+    // Both sides written out: the search index samples every game's material several times.
+    auto classOf = [this](Color c) {
+        const int bishopClass = bishopClassOf(bbBishops & bb[c], g_bbSqCol);
         const quint32 m = material[c];
-        classes[c] = bishopClass < 0 ? MaterialClass::Outside
-                                     : MaterialClass::classOf(int((m >> 24) & 0xF), int((m >> 20) & 0xF),
-                                         bishopClass, int((m >> 12) & 0xF));
-    }
-    quint64 flags = classes[0] < MaterialClass::Count && classes[1] < MaterialClass::Count
-        ? g_materialTable[classes[0]][classes[1]]
-        : OutsideTable;
+        return bishopClass < 0 ? MaterialClass::Outside
+                               : MaterialClass::classOf(int((m >> 24) & 0xF), int((m >> 20) & 0xF), bishopClass,
+                                   int((m >> 12) & 0xF));
+    };
+    const int white = classOf(White);
+    const int black = classOf(Black);
+    quint64 flags = white < MaterialClass::Count && black < MaterialClass::Count ? g_materialTable[white][black]
+                                                                                 : OutsideTable;
     const int whitePawns = pawnCountOf(*this, White);
     const int blackPawns = pawnCountOf(*this, Black);
     if (whitePawns == 0 && blackPawns == 0)

@@ -224,8 +224,8 @@ bool Game::returnFromVariation(const Place &answered)
     if (branch == NoNode || m_moves.at(answered.node).previous != branch)
         return false;
     if (m_moves.at(branch).next != answered.node) {
-        const auto variations = m_variations.constFind(branch);
-        if (variations == m_variations.constEnd() || !variations.value().contains(answered.node))
+        const QList<unsigned short> *variations = std::as_const(m_variations).find(branch);
+        if (!variations || !variations->contains(answered.node))
             return false;
     }
     m_currentNode = answered.node;
@@ -391,9 +391,8 @@ void Game::refreshUndo()
     while (!stack.isEmpty()) {
         auto [position, e] = stack.takeLast();
         while (true) {
-            const auto variations = m_variations.constFind(e);
-            if (variations != m_variations.constEnd()) {
-                for (const unsigned short v : variations.value())
+            if (const QList<unsigned short> *variations = std::as_const(m_variations).find(e)) {
+                for (const unsigned short v : *variations)
                     stack.append({position.after(prepared(position, v)), v});
             }
             const unsigned short f = m_moves.at(e).next;

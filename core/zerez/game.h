@@ -280,7 +280,8 @@ private:
     Result m_result = ResultUnknown;
     NodeTexts m_precomments;
     NodeTexts m_comments;
-    QMap<unsigned short, QList<unsigned short>> m_variations;
+    // Per branching node, the first nodes of its variations in their order.
+    NodeMap<QList<unsigned short>> m_variations;
     TagList m_tags;
     // Wider than the stored 8 and 16 bits: a game may hold 64,534 plies on one line.
     int m_depth = 0;

@@ -311,10 +311,10 @@ unsigned short Game::searchLine(
             return n;
         if (level >= MaxVariationDepth)
             continue;
-        const auto variations = m_variations.constFind(n);
-        if (variations == m_variations.constEnd())
+        const QList<unsigned short> *variations = m_variations.find(n);
+        if (!variations)
             continue;
-        for (const unsigned short v : variations.value()) {
+        for (const unsigned short v : *variations) {
             const unsigned short found = searchLine(board, v, target, mode, level + 1);
             if (found != NoNode)
                 return found;

@@ -2,6 +2,8 @@
 // game records (the encoder order).
 #include "game.h"
 
+#include <utility>
+
 namespace {
 
 template<typename T>
@@ -36,9 +38,8 @@ void Game::compact()
     for (qsizetype i = 0; i < lineStarts.size(); ++i) {
         for (unsigned short n = lineStarts.at(i); n != NoNode; n = m_moves.at(n).next) {
             order.append(n);
-            const auto variations = m_variations.constFind(n);
-            if (variations != m_variations.constEnd())
-                lineStarts.append(variations.value());
+            if (const QList<unsigned short> *variations = std::as_const(m_variations).find(n))
+                lineStarts.append(*variations);
         }
     }
 
@@ -49,18 +50,18 @@ void Game::compact()
 
     QList<MoveNode> nodes;
     nodes.reserve(order.size());
-    QMap<unsigned short, QList<unsigned short>> variations;
+    NodeMap<QList<unsigned short>> variations;
     for (const unsigned short old : order) {
         MoveNode node = m_moves.at(old);
         node.previous = mapped(node.previous);
         node.next = mapped(node.next);
         nodes.append(node);
-        const auto branches = m_variations.constFind(old);
-        if (branches == m_variations.constEnd() || branches.value().isEmpty())
+        const QList<unsigned short> *branches = std::as_const(m_variations).find(old);
+        if (!branches || branches->isEmpty())
             continue;
         QList<unsigned short> firsts;
-        firsts.reserve(branches.value().size());
-        for (const unsigned short v : branches.value())
+        firsts.reserve(branches->size());
+        for (const unsigned short v : *branches)
             firsts.append(mapped(v));
         variations.insert(mapped(old), firsts);
     }
@@ -89,8 +90,8 @@ int Game::currentEncoderId() const
         return steps;
     }
     int id = m_plyCount;
-    for (auto it = m_variations.constBegin(); it != m_variations.constEnd(); ++it) {
-        for (const unsigned short first : it.value()) {
+    for (const auto &branch : std::as_const(m_variations)) {
+        for (const unsigned short first : branch.value) {
             for (unsigned short n = first; n != NoNode; n = m_moves.at(n).next) {
                 ++id;
                 if (n == m_currentNode)
@@ -111,10 +112,10 @@ QString Game::dump() const
                     .arg(node.move.toAlgebraic())
                     .arg(unsigned(node.previous))
                     .arg(unsigned(node.next));
-        const auto variations = m_variations.constFind(static_cast<unsigned short>(i));
-        if (variations != m_variations.constEnd() && !variations.value().isEmpty()) {
+        const QList<unsigned short> *variations = m_variations.find(static_cast<unsigned short>(i));
+        if (variations && !variations->isEmpty()) {
             QStringList firsts;
-            for (const unsigned short v : variations.value())
+            for (const unsigned short v : *variations)
                 firsts += QString::number(v);
             text += QStringLiteral(" [%1]").arg(firsts.join(QLatin1Char(',')));
         }

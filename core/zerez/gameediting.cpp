@@ -40,17 +40,17 @@ bool Game::promoteVariation(unsigned short node)
     if (!hasMove(node) || node == 0)
         return false;
     const unsigned short branch = m_moves.at(node).previous;
-    const auto found = m_variations.find(branch);
-    if (found == m_variations.end() || !found.value().contains(node))
+    QList<unsigned short> *found = m_variations.find(branch);
+    if (!found || !found->contains(node))
         return false;
-    QList<unsigned short> &list = found.value();
+    QList<unsigned short> &list = *found;
     const unsigned short old = m_moves.at(branch).next;
     m_moves[branch].next = node;
     list.removeAll(node);
     if (old != NoNode)
         list.prepend(old);
     if (list.isEmpty())
-        m_variations.erase(found);
+        m_variations.remove(branch);
     m_depth = depth(m_currentNode);
     if (isMainline(branch))
         updatePlyCount();
@@ -74,10 +74,10 @@ bool Game::moveVariation(int offset)
         return false;
     const unsigned short first = variationStart(m_currentNode);
     const unsigned short branch = m_moves.at(first).previous;
-    const auto found = m_variations.find(branch);
-    if (found == m_variations.end())
+    QList<unsigned short> *found = m_variations.find(branch);
+    if (!found)
         return false;
-    QList<unsigned short> &list = found.value();
+    QList<unsigned short> &list = *found;
     const qsizetype index = list.indexOf(first);
     if (index < 0 || index + offset < 0 || index + offset >= list.size())
         return false;
@@ -89,10 +89,10 @@ bool Game::reorderVariation(unsigned short node, int index)
 {
     if (!hasMove(node) || node == 0)
         return false;
-    const auto found = m_variations.find(m_moves.at(node).previous);
-    if (found == m_variations.end())
+    QList<unsigned short> *found = m_variations.find(m_moves.at(node).previous);
+    if (!found)
         return false;
-    QList<unsigned short> &list = found.value();
+    QList<unsigned short> &list = *found;
     const qsizetype at = list.indexOf(node);
     if (at < 0 || at == index || index < 0 || index >= list.size())
         return false;
@@ -112,8 +112,8 @@ bool Game::removeVariation(unsigned short node)
     if (first == 0)
         return false;
     const unsigned short branch = m_moves.at(first).previous;
-    const auto found = m_variations.find(branch);
-    if (found == m_variations.end() || !found.value().contains(first))
+    QList<unsigned short> *found = m_variations.find(branch);
+    if (!found || !found->contains(first))
         return false;
 
     // Leave the variations of the branch node when the current node lies in one of them.
@@ -124,9 +124,9 @@ bool Game::removeVariation(unsigned short node)
             break;
         }
     }
-    found.value().removeAll(first);
-    if (found.value().isEmpty())
-        m_variations.erase(found);
+    found->removeAll(first);
+    if (found->isEmpty())
+        m_variations.remove(branch);
     m_modified = true;
     compact();
     return true;
@@ -293,9 +293,8 @@ void Game::updateStartingBoard(const Board &board)
                 break;
             }
             m_moves[f].move = replayed;
-            const auto found = m_variations.find(e);
-            if (found != m_variations.end()) {
-                QList<unsigned short> &list = found.value();
+            if (QList<unsigned short> *found = m_variations.find(e)) {
+                QList<unsigned short> &list = *found;
                 for (qsizetype i = 0; i < list.size();) {
                     const unsigned short v = list.at(i);
                     const Move variation = recreate(position, m_moves.at(v).move);
@@ -308,7 +307,7 @@ void Game::updateStartingBoard(const Board &board)
                     ++i;
                 }
                 if (list.isEmpty())
-                    m_variations.erase(found);
+                    m_variations.remove(e);
             }
             position.doMove(replayed);
             e = f;

@@ -3,6 +3,8 @@
 #include "openingindex.h"
 #include "signaturebuilder.h"
 
+#include <utility>
+
 namespace {
 
 // The decimal value of a text, 0 when it is not a number or does not fit. Ratings and years
@@ -39,8 +41,8 @@ GameSignature Game::signature() const
         builder.add(board, m);
     }
     bool variations = false;
-    for (auto it = m_variations.cbegin(); it != m_variations.cend() && !variations; ++it)
-        variations = !it->isEmpty();
+    for (auto it = std::as_const(m_variations).begin(); it != std::as_const(m_variations).end() && !variations; ++it)
+        variations = !it->value.isEmpty();
     bool nags = false;
     for (auto it = m_nags.begin(); it != m_nags.end() && !nags; ++it)
         nags = !it->value.isEmpty();

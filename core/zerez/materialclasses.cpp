@@ -4,14 +4,6 @@
 
 namespace MaterialClass {
 
-int classOf(int queens, int rooks, int bishopClass, int knights)
-{
-    if (queens < 0 || queens > 1 || rooks < 0 || rooks > 2 || knights < 0 || knights > 2 || bishopClass < 0
-        || bishopClass > 3)
-        return Outside;
-    return queens * 36 + rooks * 12 + bishopClass * 3 + knights;
-}
-
 Counts counts(int materialClass)
 {
     Counts c;

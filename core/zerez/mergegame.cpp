@@ -79,9 +79,8 @@ QHash<quint64, unsigned short> MergeGame::gamePositions(const Game &game) const
             const unsigned short next = game.nextMove(n);
             if (next == Game::NoNode)
                 break;
-            const auto variations = game.m_variations.constFind(n);
-            if (variations != game.m_variations.constEnd()) {
-                for (const unsigned short v : variations.value())
+            if (const QList<unsigned short> *variations = std::as_const(game.m_variations).find(n)) {
+                for (const unsigned short v : *variations)
                     stack.append({position, v});
             }
             n = next;

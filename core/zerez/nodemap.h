@@ -1,4 +1,5 @@
-// Values of a game attached to some of its nodes (NAG sets; the texts have NodeTexts), kept
+// Values of a game attached to some of its nodes (NAG sets, the first nodes of the variations
+// branching there; the texts have NodeTexts), kept
 // in one vector sorted by node number. A reader adds them in (nearly) rising node order,
 // so an addition is mostly an append, and clearing keeps the memory for the next game:
 // unlike a map, no allocation per entry and no tree to free.
@@ -24,6 +25,15 @@ public:
     void clear() { m_entries.clear(); }
     // Room for `count` entries, so that a reader adding them in order never moves them.
     void reserve(qsizetype count) { m_entries.reserve(count); }
+    // Appends `count` entries with default values after every node that has one, for a
+    // reader that sets their nodes (rising, past every node before) and values in place;
+    // returns the first of them.
+    Entry *appendEntries(qsizetype count)
+    {
+        const qsizetype size = m_entries.size();
+        m_entries.resize(size + count);
+        return m_entries.data() + size;
+    }
 
     const T *find(unsigned short node) const
     {
@@ -31,6 +41,14 @@ public:
             return nullptr;
         const auto it = lowerBound(node);
         return it != m_entries.cend() && it->node == node ? &it->value : nullptr;
+    }
+    // The same, to change in place; valid until the next addition or removal.
+    T *find(unsigned short node)
+    {
+        if (isPastLast(node))
+            return nullptr;
+        const qsizetype index = lowerBound(node) - m_entries.cbegin();
+        return index < m_entries.size() && m_entries.at(index).node == node ? &m_entries[index].value : nullptr;
     }
     bool contains(unsigned short node) const { return find(node) != nullptr; }
     T value(unsigned short node) const

@@ -6,36 +6,13 @@
 
 #include "board.h"
 #include "gamesignature.h"
+#include "signaturefold.h"
 
 class Game;
 
-// The pawn structures of a line's positions, gathered as the line is played and folded into
-// a PawnStructure once at its end. Every attribute but isolation is a file mask taken from a
-// square set, and the file mask of a union is the union of the masks: the square sets of all
-// positions are ORed here and reduced to files once. Isolation and the file-window patterns
-// depend on each position's files as a whole: the distinct file sets are kept instead.
-class PawnTrace
-{
-public:
-    // Adds the position with these pawns. Defined inline beside the signature folding, its
-    // only caller.
-    [[gnu::always_inline]] inline void add(quint64 white, quint64 black);
-    // ORs what was added into `structure`.
-    void foldInto(PawnStructure &structure) const;
-
-private:
-    // White's lane and Black's (Black's board turned over), ORed both at once.
-    using Lanes = quint64 __attribute__((vector_size(16)));
-    // Per attribute (in the order of PawnStructure's masks, isolation left out) the squares
-    // of White's pawns that had it and those of Black's.
-    Lanes m_squares[7] = {};
-    // Per side, the set of file masks its pawns occupied (bit f of word f / 64).
-    quint64 m_files[2][4] = {};
-};
-
 // Folds the position `board` that `move` just reached into the signature, as
 // Board::updateSignatures does, told whether the move changed any pawn. With a trace, the
-// pawn structure goes there and is left out of the signature.
+// pawns go there and are left out of the signature.
 void foldSignature(const Board &board, GameSignature &signature, Move move, bool sample, bool pawnsChanged,
     PawnTrace *trace = nullptr);
 
@@ -58,30 +35,36 @@ public:
     { }
 
     // Folds in `move`, just played on `board`.
-    void add(const Board &board, Move move)
+    [[gnu::always_inline]] void add(const Board &board, Move move)
     {
-        const bool tactical = move.isTactical();
-        // Material is sampled only where it has settled: after two quiet moves in a row. A
-        // sample of the same material as the last one (no piece taken or promoted since:
-        // pawns never come back) would add nothing.
-        bool sample = !tactical && m_quietRun > 0;
-        if (sample && board.material[White] == m_sampled[White] && board.material[Black] == m_sampled[Black])
-            sample = false;
-        foldSignature(board, m_signature, move, sample, board.bbPawns != m_pawns, &m_pawnTrace);
-        if (sample) {
-            m_sampled[White] = board.material[White];
-            m_sampled[Black] = board.material[Black];
+        // Material is sampled only where it has settled: after two quiet moves in a row. Only
+        // a tactical move changes it (pawns never come back): a sample is taken at most once
+        // after each, where it differs from the last one.
+        bool sample = false;
+        if (move.isTactical()) {
+            m_state = TacticalSinceSample;
+        } else if (m_state == (AfterQuiet | TacticalSinceSample)) {
+            sample = board.material[White] != m_sampled[White] || board.material[Black] != m_sampled[Black];
+            if (sample) {
+                m_sampled[White] = board.material[White];
+                m_sampled[Black] = board.material[Black];
+            }
+            m_state = AfterQuiet;
+        } else {
+            m_state |= AfterQuiet;
         }
+        const bool pawnsChanged = board.bbPawns != m_pawns;
         m_pawns = board.bbPawns;
-        m_quietRun = tactical ? 0 : m_quietRun + 1;
+        if (move.getMove() & Move::KindMask)
+            SignatureFold::foldSpecial(board, m_signature, move, sample, pawnsChanged, &m_pawnTrace);
+        else
+            SignatureFold::foldOrdinary(board, m_signature, move.getMove(), sample, pawnsChanged, &m_pawnTrace);
     }
 
     GameSignature signature() const
     {
         GameSignature signature = m_signature;
-        PawnStructure pawns = signature.pawnStructure();
-        m_pawnTrace.foldInto(pawns);
-        signature.setPawnStructure(pawns);
+        m_pawnTrace.foldInto(signature);
         return signature;
     }
 
@@ -90,5 +73,8 @@ private:
     PawnTrace m_pawnTrace;
     quint64 m_pawns;
     quint32 m_sampled[2];
-    int m_quietRun = 1;
+    // Whether the last move was quiet (or none was played), and whether a tactical move was
+    // played since the last material sample.
+    enum State : quint8 { AfterQuiet = 1, TacticalSinceSample = 2 };
+    quint8 m_state = AfterQuiet;
 };

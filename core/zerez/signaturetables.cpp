@@ -275,6 +275,15 @@ constexpr std::array<quint8, 12 * 64> buildSquareIndex()
     return index;
 }
 
+constexpr std::array<quint64, 13 * 64> buildSquareFeatureBit()
+{
+    const std::array<quint8, 12 * 64> index = buildSquareIndex();
+    std::array<quint64, 13 * 64> bits {};
+    for (int i = 0; i < 12 * 64; ++i)
+        bits[64 + i] = index[i] < 64 ? quint64(1) << index[i] : 0;
+    return bits;
+}
+
 // Block occupancy key: four bits per rank from the block's lowest rank, file c in the lowest bit.
 constexpr int blockKey(const char *text, int lowestRank)
 {
@@ -308,4 +317,5 @@ constexpr std::array<std::array<quint8, 65536>, 2> buildPatternIndex()
 constinit const std::array<quint8, 128> psig_maskPiece = buildMaskPiece();
 constinit const std::array<quint64, 128> psig_pieceMaskBB = buildMaskBB();
 constinit const std::array<quint8, 12 * 64> psig_pieceSqMaskIndex = buildSquareIndex();
+constinit const std::array<quint64, 13 * 64> psig_pieceSqFeatureBit = buildSquareFeatureBit();
 constinit const std::array<std::array<quint8, 65536>, 2> psig_piecePatternIndex = buildPatternIndex();

@@ -15,6 +15,9 @@ extern const std::array<quint64, 128> psig_pieceMaskBB;
 // Feature index (0-63 within its colour) of a piece on a square, indexed by
 // (piece code - 1) * 64 + square; 64 for pawns and home squares.
 extern const std::array<quint8, 12 * 64> psig_pieceSqMaskIndex;
+// The same as a word with the feature's bit, indexed by piece code * 64 + square (code 0, an
+// empty square, included): 0 where the index says 64.
+extern const std::array<quint64, 13 * 64> psig_pieceSqFeatureBit;
 // Placement class (0-31) of a side's non-pawn men in its central 4 x 4 block,
 // indexed [colour][block occupancy].
 extern const std::array<std::array<quint8, 65536>, 2> psig_piecePatternIndex;

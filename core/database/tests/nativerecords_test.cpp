@@ -158,6 +158,19 @@ TEST_F(NativeRecords, CompressedOnlyWhenItSavesMoreThanFiveBytes)
     EXPECT_TRUE(sawSix);
 }
 
+// The decoder inflates records into a buffer its thread keeps, and gives back one grown for
+// a record of more than a mebibyte: records of either size decode in any order.
+TEST_F(NativeRecords, LargeAndSmallCompressedRecordsInTurn)
+{
+    const Game large = gameFromPgn(QStringLiteral("1. e4 {%1} e5 {b} *").arg(QString(700000, QLatin1Char('a'))));
+    const Game small = gameFromPgn(QStringLiteral("1. d4 {%1} *").arg(QString(300, QLatin1Char('c'))));
+    ASSERT_GT(NativeEncoder(large).rawAnnotations().size(), 1024 * 1024);
+    ASSERT_EQ(NativeEncoder(large).annotations().at(0), NativeRecord::Compressed);
+    ASSERT_EQ(NativeEncoder(small).annotations().at(0), NativeRecord::Compressed);
+    for (const Game *game : {&small, &large, &small, &large, &small})
+        EXPECT_EQ(pgnOf(roundTrip(*game)), pgnOf(*game));
+}
+
 // Games with every kind of annotation decode to the same tree, and encode again to the
 // same main-line record.
 TEST_F(NativeRecords, AnnotatedGamesDecodeToTheSameTree)
@@ -355,10 +368,12 @@ TEST_F(NativeRecords, CommentsInAnyNodeOrder)
         {"rising", {{{1, "a"}, {3, "b"}, {5, "c"}}}},
         {"two interleaved runs", {{{1, "a"}, {4, "x"}, {2, "b"}, {5, "y"}, {3, "c"}}}},
         {"three runs", {{{5, "a"}, {3, "b"}, {1, "c"}, {2, "d"}, {4, "e"}}}},
+        {"nodes again after three runs", {{{3, "a"}, {2, "b"}, {1, "c"}, {3, "d"}, {2, ""}, {1, ""}, {1, "e"}}}},
         {"a node again", {{{2, "first"}, {4, "x"}, {2, "second"}, {1, "y"}}}},
         {"removed by an empty text", {{{2, "gone"}, {3, "kept"}, {2, ""}}}},
         {"removed and added again", {{{2, "one"}, {2, ""}, {1, "x"}, {2, "three"}}}},
         {"an empty text first", {{{2, ""}, {2, "then"}, {1, "x"}}}},
+        {"an empty text replaced from the second run", {{{2, ""}, {1, "x"}, {2, "then"}, {4, "y"}}}},
         {"a second section", {{{3, "a"}, {1, "b"}}, {{1, "c"}, {5, "d"}, {3, ""}}}},
     };
     for (const Case &c : cases) {
@@ -385,6 +400,39 @@ TEST_F(NativeRecords, CommentsInAnyNodeOrder)
             const auto it = expected.find(node);
             EXPECT_EQ(game.comment(quint16(node)), it == expected.end() ? QString() : it->second)
                 << c.name << ", node " << node;
+        }
+    }
+}
+
+// Short ASCII texts are narrowed sixteen units at a time, any other text unit by unit: texts
+// of every length around that width, with a letter outside ASCII first or last, and empty
+// ones, read back as written, with and without more of the record behind them.
+TEST_F(NativeRecords, TextsOfEveryLengthAndAlphabet)
+{
+    const QByteArray moves = mainlineOf(QStringLiteral("1. e4 e5 2. Nf3 Nc6 *"));
+    const QString filler(40, QLatin1Char('f'));
+    for (int length = 0; length <= 34; ++length) {
+        QString ascii;
+        for (int i = 0; i < length; ++i)
+            ascii += QLatin1Char(char('!' + (i * 5) % 94));
+        QStringList texts {ascii};
+        if (length > 0) {
+            texts << QString(ascii).replace(0, 1, QChar(0x00E9));
+            texts << QString(ascii).replace(length - 1, 1, QChar(0x20AC));
+        }
+        for (const QString &text : texts) {
+            QByteArray record;
+            NativeRecord::Writer writer(record);
+            writer.int8(NativeRecord::Comments);
+            for (int node = 1; node <= 3; ++node) {
+                writer.int16(qint16(node));
+                writer.string(node == 3 ? filler : text);
+            }
+            writer.int16(NativeRecord::EndOfSection);
+            const Game game = decoded(moves, record);
+            EXPECT_EQ(game.comment(1), text.isEmpty() ? QString() : text) << length;
+            EXPECT_EQ(game.comment(2), text.isEmpty() ? QString() : text) << length;
+            EXPECT_EQ(game.comment(3), filler) << length;
         }
     }
 }

@@ -258,6 +258,32 @@ TEST_F(BoardSignature, IncrementalEqualsScratchAlongGames)
         randomgames::randomGame(Board::p_standardBoard, 200, rng, &moves);
         expectSameAlongGame(Board::p_standardBoard, moves, "random game");
     }
+    // Random games that move a pawn wherever one can move: many more positions with new
+    // pawns than the builder gathers before it adds them up.
+    for (int game = 0; game < 50; ++game) {
+        std::vector<Move> moves;
+        Board board = Board::p_standardBoard;
+        int pawnPositions = 0;
+        for (int ply = 0; ply < 200; ++ply) {
+            MoveBuffer buffer;
+            const int count = board.generateLegalMoves(buffer);
+            std::vector<Move> pawnMoves;
+            for (int i = 0; i < count; ++i) {
+                if (board.pieceTypeAt(buffer.moves[i].from()) == Pawn)
+                    pawnMoves.push_back(buffer.moves[i]);
+            }
+            if (count == 0)
+                break;
+            const bool pawn = !pawnMoves.empty();
+            std::uniform_int_distribution<int> pick(0, pawn ? int(pawnMoves.size()) - 1 : count - 1);
+            const Move m = pawn ? pawnMoves[std::size_t(pick(rng))] : buffer.moves[pick(rng)];
+            pawnPositions += pawn || m.isCapture() ? 1 : 0;
+            moves.push_back(m);
+            board.doMove(m);
+        }
+        ASSERT_GT(pawnPositions, 40);
+        expectSameAlongGame(Board::p_standardBoard, moves, "random pawn game");
+    }
     // Random games with early promotions.
     const Board promoting(QStringLiteral("r3k2r/1P4P1/8/8/8/8/1p4p1/R3K2R w KQkq - 0 1"));
     for (int game = 0; game < 100; ++game) {
