@@ -2,6 +2,8 @@
 // its slot attack and x-ray sets list every square it contributes to.
 #include "attacks.h"
 
+#include <cstring>
+
 #include "exchange.h"
 #include "keys.h"
 #include "tables.h"
@@ -10,16 +12,41 @@ namespace engine {
 
 namespace {
 
-inline void AddBoth(AttackEntry &entry, uint32_t amount)
+// An entry's two words as one: a direct attacker counts in both, and the direct word never carries
+// into the x-ray word nor borrows from it (it holds exactly the amounts added and not yet taken).
+inline uint64_t BothWords(uint32_t directAmount, uint32_t xrayAmount)
 {
-    entry.direct += amount;
-    entry.xray += amount;
+    return directAmount | uint64_t(xrayAmount) << 32;
 }
 
-inline void SubtractBoth(AttackEntry &entry, uint32_t amount)
+inline void AddWords(AttackEntry &entry, uint64_t amount)
 {
-    entry.direct -= amount;
-    entry.xray -= amount;
+    uint64_t words;
+    std::memcpy(&words, &entry, sizeof words);
+    words += amount;
+    std::memcpy(&entry, &words, sizeof words);
+}
+
+inline void SubtractWords(AttackEntry &entry, uint64_t amount)
+{
+    uint64_t words;
+    std::memcpy(&words, &entry, sizeof words);
+    words -= amount;
+    std::memcpy(&entry, &words, sizeof words);
+}
+
+inline void AddToSquares(AttackEntry *entries, uint64_t squares, uint64_t amount)
+{
+    for (; squares; squares &= squares - 1) {
+        AddWords(entries[LowestSquare(squares)], amount);
+    }
+}
+
+inline void SubtractFromSquares(AttackEntry *entries, uint64_t squares, uint64_t amount)
+{
+    for (; squares; squares &= squares - 1) {
+        SubtractWords(entries[LowestSquare(squares)], amount);
+    }
 }
 
 inline int ClassAt(const SearchPosition &pos, int square)
@@ -32,26 +59,34 @@ inline bool BlocksRay(const SearchPosition &pos, int square, int direction)
     return pos.board[square] != kEmpty && !LetsPass(ClassAt(pos, square), direction);
 }
 
-// The walk of an add operation from `start` (excluded) outward: direct squares up to the
-// first occupied one, then x-ray squares through pieces that let the ray pass.
-void WalkAddRay(SearchPosition &pos, int side, uint32_t slotBit, uint32_t directAmount, int start, int d,
-    uint64_t &attackSet, uint64_t &xraySet)
+// Whether the ray's squares `direct` end on a piece that lets the ray pass on (x-rays are rare: one
+// test of both, not a branch on each).
+inline bool PassesOn(const SearchPosition &pos, uint64_t direct, uint64_t occupied, int first, int d)
+{
+    return ((direct & occupied) != 0) & LetsPass(ClassAt(pos, first), d);
+}
+
+// The squares from `square` (excluded) along d up to and including the first occupied one, which
+// `first` gets; the ray holds a piece when the result meets the occupied squares. Directions 0, 1, 4
+// and 5 run to higher squares, the others to lower ones; where nothing blocks, the corner beyond the
+// edge (h8 or a1, whose rays that way are empty) stands in for the blocker.
+inline uint64_t RayToBlocker(uint64_t occupied, int square, int d, int &first)
+{
+    uint64_t ray = g_rayMask[square][d];
+    uint64_t blockers = ray & occupied;
+    const int lowest = LowestSquare(blockers | SquareBit(63));
+    const int highest = 63 - __builtin_clzll(blockers | 1);
+    first = lowest ^ ((lowest ^ highest) & -((d >> 1) & 1));
+    return ray & ~g_rayMask[first][d];
+}
+
+// The x-ray part of an add operation along d beyond `first`, the ray's first piece, which lets the
+// ray pass: x-ray squares up to and including the first piece that does not.
+inline void WalkAddXray(SearchPosition &pos, int side, uint32_t slotBit, int first, int d, uint64_t &xraySet)
 {
     AttackEntry *entries = pos.attacks[side];
-    int x = g_step[d][start];
-    while (x != kNoSquare) {
-        AddBoth(entries[x], directAmount);
-        attackSet |= SquareBit(x);
-        if (pos.board[x] != kEmpty) {
-            break;
-        }
-        x = g_step[d][x];
-    }
-    if (x == kNoSquare || !LetsPass(ClassAt(pos, x), d)) {
-        return;
-    }
     uint32_t xrayAmount = slotBit + kXrayIncrement;
-    for (x = g_step[d][x]; x != kNoSquare; x = g_step[d][x]) {
+    for (int x = g_step[d][first]; x != kNoSquare; x = g_step[d][x]) {
         entries[x].xray += xrayAmount;
         xraySet |= SquareBit(x);
         if (BlocksRay(pos, x, d)) {
@@ -87,15 +122,23 @@ void WalkXray(SearchPosition &pos, int side, int slot, int start, int d, bool ad
     }
 }
 
-void AddSliderRays(SearchPosition &pos, int side, int square, int firstDirection, int lastDirection)
+// The direct squares of all directions are gathered first and get their amount in one pass.
+inline void AddSliderRays(SearchPosition &pos, int side, int square, int firstDirection, int lastDirection)
 {
     uint32_t slotBit = pos.squareSlot[square];
     int slot = LowestSlot(slotBit);
     uint32_t directAmount = slotBit + kAttackIncrement[pos.board[square]];
+    uint64_t occupied = Occupied(pos);
     uint64_t attackSet = 0, xraySet = 0;
     for (int d = firstDirection; d <= lastDirection; ++d) {
-        WalkAddRay(pos, side, slotBit, directAmount, square, d, attackSet, xraySet);
+        int first;
+        uint64_t direct = RayToBlocker(occupied, square, d, first);
+        attackSet |= direct;
+        if (PassesOn(pos, direct, occupied, first, d)) {
+            WalkAddXray(pos, side, slotBit, first, d, xraySet);
+        }
     }
+    AddToSquares(pos.attacks[side], attackSet, BothWords(directAmount, directAmount));
     pos.slotAttacks[side][slot] |= attackSet;
     pos.slotXrays[side][slot] |= xraySet;
     pos.gained[side] |= attackSet | xraySet;
@@ -105,10 +148,7 @@ void AddMaskAttacks(SearchPosition &pos, int side, int square, uint64_t mask)
 {
     uint32_t slotBit = pos.squareSlot[square];
     uint32_t amount = slotBit + kAttackIncrement[pos.board[square]];
-    AttackEntry *entries = pos.attacks[side];
-    for (uint64_t m = mask; m; m &= m - 1) {
-        AddBoth(entries[LowestSquare(m)], amount);
-    }
+    AddToSquares(pos.attacks[side], mask, BothWords(amount, amount));
     pos.slotAttacks[side][LowestSlot(slotBit)] |= mask;
     pos.gained[side] |= mask;
 }
@@ -123,9 +163,7 @@ void RemoveSlotAttacks(SearchPosition &pos, int side, int square)
     AttackEntry *entries = pos.attacks[side];
     uint64_t attackSet = pos.slotAttacks[side][slot];
     uint64_t xraySet = pos.slotXrays[side][slot];
-    for (uint64_t m = attackSet; m; m &= m - 1) {
-        SubtractBoth(entries[LowestSquare(m)], directAmount);
-    }
+    SubtractFromSquares(entries, attackSet, BothWords(directAmount, directAmount));
     for (uint64_t m = xraySet; m; m &= m - 1) {
         entries[LowestSquare(m)].xray -= xrayAmount;
     }
@@ -175,10 +213,7 @@ void AddQueenAttacks(SearchPosition &pos, int side, int square)
 void AddKingAttacks(SearchPosition &pos, int side, int square)
 {
     uint64_t mask = g_kingMask[square];
-    AttackEntry *entries = pos.attacks[side];
-    for (uint64_t m = mask; m; m &= m - 1) {
-        AddBoth(entries[LowestSquare(m)], kAttackIncrement[kKing] + 1);
-    }
+    AddToSquares(pos.attacks[side], mask, BothWords(kAttackIncrement[kKing] + 1, kAttackIncrement[kKing] + 1));
     pos.slotAttacks[side][kKingSlot] = mask;
     pos.gained[side] |= mask;
 }
@@ -199,10 +234,7 @@ void RemoveSliderAttacks(SearchPosition &pos, int side, int square)
 void RemoveKingAttacks(SearchPosition &pos, int side, int square)
 {
     uint64_t mask = g_kingMask[square];
-    AttackEntry *entries = pos.attacks[side];
-    for (uint64_t m = mask; m; m &= m - 1) {
-        SubtractBoth(entries[LowestSquare(m)], kAttackIncrement[kKing] + 1);
-    }
+    SubtractFromSquares(pos.attacks[side], mask, BothWords(kAttackIncrement[kKing] + 1, kAttackIncrement[kKing] + 1));
     pos.slotAttacks[side][kKingSlot] = 0;
     pos.lost[side] |= mask;
 }
@@ -217,31 +249,29 @@ void ExtendRaysThroughSquare(SearchPosition &pos, int side, int square, int piec
     AttackEntry *entries = pos.attacks[side];
     uint32_t directSliders = entries[square].direct & pos.sliderSlots[side];
     uint32_t xraySliders = (entries[square].xray - entries[square].direct) & kAttackSlotMask;
+    uint64_t occupied = Occupied(pos);
     for (; directSliders; directSliders &= directSliders - 1) {
         int slot = LowestSlot(directSliders);
         uint32_t slotBit = 1u << slot;
         int origin = pos.pieceSquare[side][slot];
         int d = g_direction[square][origin];
         int kind = pos.board[origin];
+        uint32_t directAmount = slotBit + kAttackIncrement[kind];
         if (LetsPass(pieceClass, d)) {
             // The x-ray squares beyond, up to the first occupied one, become direct.
-            uint32_t directAmount = slotBit + kAttackIncrement[kind];
-            uint32_t xrayChange = kCountIncrement[kind] - 0x20000;
-            uint64_t changed = 0;
-            for (int x = g_step[d][square]; x != kNoSquare; x = g_step[d][x]) {
-                entries[x].direct += directAmount;
-                entries[x].xray += xrayChange;
-                changed |= SquareBit(x);
-                if (pos.board[x] != kEmpty) {
-                    break;
-                }
-            }
+            int first;
+            uint64_t changed = RayToBlocker(occupied, square, d, first);
+            AddToSquares(entries, changed, BothWords(directAmount, kCountIncrement[kind] - 0x20000));
             pos.slotXrays[side][slot] &= ~changed;
             pos.slotAttacks[side][slot] |= changed;
             pos.gained[side] |= changed;
         } else {
-            uint64_t attackSet = 0, xraySet = 0;
-            WalkAddRay(pos, side, slotBit, slotBit + kAttackIncrement[kind], square, d, attackSet, xraySet);
+            int first;
+            uint64_t attackSet = RayToBlocker(occupied, square, d, first), xraySet = 0;
+            AddToSquares(entries, attackSet, BothWords(directAmount, directAmount));
+            if (PassesOn(pos, attackSet, occupied, first, d)) {
+                WalkAddXray(pos, side, slotBit, first, d, xraySet);
+            }
             pos.slotAttacks[side][slot] |= attackSet;
             pos.slotXrays[side][slot] |= xraySet;
             pos.gained[side] |= attackSet | xraySet;
@@ -261,6 +291,7 @@ void BlockRaysAtSquare(SearchPosition &pos, int side, int square, int pieceClass
     AttackEntry *entries = pos.attacks[side];
     uint32_t directSliders = entries[square].direct & pos.sliderSlots[side];
     uint32_t xraySliders = (entries[square].xray - entries[square].direct) & kAttackSlotMask;
+    uint64_t occupied = Occupied(pos);
     for (; directSliders; directSliders &= directSliders - 1) {
         int slot = LowestSlot(directSliders);
         uint32_t slotBit = 1u << slot;
@@ -268,34 +299,19 @@ void BlockRaysAtSquare(SearchPosition &pos, int side, int square, int pieceClass
         int d = g_direction[square][origin];
         int kind = pos.board[origin];
         uint32_t directAmount = slotBit + kAttackIncrement[kind];
-        uint64_t changed = 0;
-        int x = g_step[d][square];
+        int first;
+        uint64_t changed = RayToBlocker(occupied, square, d, first);
+        pos.slotAttacks[side][slot] &= ~changed;
         if (LetsPass(pieceClass, d)) {
             // The direct squares beyond become x-ray squares.
-            uint32_t xrayChange = kCountIncrement[kind] - 0x20000;
-            for (; x != kNoSquare; x = g_step[d][x]) {
-                entries[x].direct -= directAmount;
-                entries[x].xray -= xrayChange;
-                changed |= SquareBit(x);
-                if (pos.board[x] != kEmpty) {
-                    break;
-                }
-            }
-            pos.slotAttacks[side][slot] &= ~changed;
+            SubtractFromSquares(entries, changed, BothWords(directAmount, kCountIncrement[kind] - 0x20000));
             pos.slotXrays[side][slot] |= changed;
             pos.lost[side] |= changed;
         } else {
-            for (; x != kNoSquare; x = g_step[d][x]) {
-                SubtractBoth(entries[x], directAmount);
-                changed |= SquareBit(x);
-                if (pos.board[x] != kEmpty) {
-                    break;
-                }
-            }
-            pos.slotAttacks[side][slot] &= ~changed;
+            SubtractFromSquares(entries, changed, BothWords(directAmount, directAmount));
             pos.lost[side] |= changed;
-            if (x != kNoSquare && LetsPass(ClassAt(pos, x), d)) {
-                WalkXray(pos, side, slot, x, d, false);
+            if (PassesOn(pos, changed, occupied, first, d)) {
+                WalkXray(pos, side, slot, first, d, false);
             }
         }
     }
@@ -497,19 +513,17 @@ void UpdatePieceThreats(SearchPosition &pos, uint64_t whiteSquares, uint64_t bla
             int s = LowestSquare(m);
             uint16_t slotBit = pos.squareSlot[s];
             slots |= slotBit;
-            int threat = 0;
+            // Without branches: whether a piece is attacked, and threatened, varies from piece to piece.
+            // The exchange entry of a piece not attacked directly is looked up but not used.
             const AttackEntry &enemy = pos.attacks[other][s];
-            if (enemy.direct) {
-                int entry = ExchangeEntry(enemy.xray, pos.attacks[side][s].xray);
-                int value = kExchangeValue[pos.board[s]];
-                if (value > entry) {
-                    threat = value - entry;
-                    threatenedSlots |= slotBit;
-                    threatenedSquares |= SquareBit(s);
-                }
-                attackedSlots |= slotBit;
-                attackedSquares |= SquareBit(s);
-            }
+            const uint64_t attacked = enemy.direct ? ~uint64_t(0) : 0;
+            const int margin = kExchangeValue[pos.board[s]] - ExchangeEntry(enemy.xray, pos.attacks[side][s].xray);
+            const uint64_t threatened = attacked & (uint64_t(0) - (margin > 0));
+            const int threat = int(margin & threatened);
+            threatenedSlots |= uint16_t(slotBit & threatened);
+            threatenedSquares |= SquareBit(s) & threatened;
+            attackedSlots |= uint16_t(slotBit & attacked);
+            attackedSquares |= SquareBit(s) & attacked;
             change += threat - pos.threatValue[s];
             pos.threatValue[s] = uint8_t(threat);
         }

@@ -188,6 +188,15 @@ int MakeMove(SearchPosition &pos, MoveCode move)
         }
     }
 
+    // The table entry of the position after the move is fetched while the move is made: its key for
+    // a plain move or capture (en passant and castling changes are in the key already). Castling,
+    // promotions and a new en passant square change it further: fetched again at the end.
+    uint64_t expectedKey = pos.key ^ PieceSquareKey(piece, mover, from) ^ PieceSquareKey(piece, mover, to);
+    if (victim) {
+        expectedKey ^= PieceSquareKey(victim, enemy, to);
+    }
+    tt::PrefetchBucket(enemy, expectedKey);
+
     const uint16_t slotBit = pos.squareSlot[from];
     const int slot = LowestSlot(slotBit);
 
@@ -248,7 +257,10 @@ int MakeMove(SearchPosition &pos, MoveCode move)
             pos.lastGain = 0;
             BlockRaysBothSides(pos, to, 0);
         }
+        // The board and the bitboards agree at every ray repair.
         SetSquare(pos, to, kPawn, mover, slotBit);
+        pos.bitboards[mover][kPawn] ^= SquareBit(to);
+        pos.bitboards[mover][0] ^= SquareBit(to);
         if (kind == kMoveEnPassant) {
             const int square = EnPassantVictimSquare(mover, to);
             const uint16_t victimBit = pos.squareSlot[square];
@@ -272,8 +284,8 @@ int MakeMove(SearchPosition &pos, MoveCode move)
         }
         pos.pieceSquare[mover][slot] = uint8_t(to);
         ClearSquare(pos, from);
-        pos.bitboards[mover][kPawn] ^= SquareBit(from) | SquareBit(to);
-        pos.bitboards[mover][0] ^= SquareBit(from) | SquareBit(to);
+        pos.bitboards[mover][kPawn] ^= SquareBit(from);
+        pos.bitboards[mover][0] ^= SquareBit(from);
         TogglePawnFile(pos, mover, from);
         TogglePawnFile(pos, mover, to);
         if (to - from == 16 || from - to == 16) {
@@ -322,7 +334,9 @@ int MakeMove(SearchPosition &pos, MoveCode move)
     pos.threatChange[0] = int16_t(pos.threatTotal[enemy] - pos.prevThreatTotal[enemy]);
     pos.threatChange[1] = int16_t(pos.threatTotal[mover] - pos.prevThreatTotal[mover]);
     pos.sideToMove = uint8_t(enemy);
-    tt::PrefetchBucket(enemy, pos.key);
+    if (pos.key != expectedKey) {
+        tt::PrefetchBucket(enemy, pos.key);
+    }
     return pos.attacks[enemy][KingSquare(pos, mover)].direct == 0;
 }
 

@@ -17,6 +17,7 @@ uint64_t g_pawnAttackMask[2][64];
 uint64_t g_between[64][64];
 uint8_t g_ray[64][8][8];
 uint8_t g_rayLength[64][8];
+uint64_t g_rayMask[64][8];
 uint64_t g_lineNeighbours[64][8];
 
 const uint32_t kCastlingSetKeys[16] = {
@@ -85,6 +86,7 @@ void InitTables()
                 passed |= SquareBit(x);
             }
             g_rayLength[s][d] = uint8_t(length);
+            g_rayMask[s][d] = passed;
             const int opposite = d < 4 ? d ^ 2 : 11 - d;
             g_lineNeighbours[s][d] = 0;
             for (int n : {int(g_step[d][s]), int(g_step[opposite][s])})

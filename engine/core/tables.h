@@ -62,6 +62,7 @@ extern uint64_t g_pawnAttackMask[2][64];
 extern uint64_t g_between[64][64]; // squares strictly between two squares on one line
 extern uint8_t g_ray[64][8][8]; // squares outward from a square, per direction 0-7
 extern uint8_t g_rayLength[64][8];
+extern uint64_t g_rayMask[64][8]; // the squares of g_ray as a set
 extern uint64_t g_lineNeighbours[64][8]; // the two neighbours on the line of direction 0-7
 extern const uint32_t kCastlingSetKeys[16];
 

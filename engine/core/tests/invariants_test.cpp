@@ -30,6 +30,8 @@ const char *const kPositions[] = {
     "qrk3rb/8/8/8/8/8/8/QRK3RB w GBgb - 0 1",
     "1qrkr3/8/8/8/8/8/8/1QRKR3 w ECec - 0 1",
     "1r2q1kr/8/8/8/8/8/8/1R2Q1KR w HBhb - 0 1",
+    // En passant opens the f-file up to the capturing pawn; a bishop's diagonal meets both squares.
+    "5rk1/8/8/4Pp2/8/8/1B6/5RK1 w - f6 0 1",
 };
 
 struct Snapshot
