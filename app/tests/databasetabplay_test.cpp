@@ -148,13 +148,14 @@ TEST_F(DatabaseTabPlayTest, TheReplayStepsAtItsPaceOnlyInTheActiveWindow)
     tab->handleAction(Action(ActionKey::ReplayCurrentGame, 0));
     EXPECT_EQ(tab->replayTimer(), nullptr);
 
-    apptest::setSetting(Configuration::advancedReplayDelay, 0);
+    // A pace of a second leaves the game's end many seconds away, even on a loaded machine.
+    apptest::setSetting(Configuration::advancedReplayDelay, 1);
     tab->show();
     tab->activateWindow();
     QApplication::setActiveWindow(tab.get());
     ASSERT_TRUE(processEventsUntil([this] { return tab->isActiveWindow(); }));
     tab->handleAction(Action(ActionKey::ReplayCurrentGame, 1));
-    ASSERT_TRUE(processEventsUntil([this] { return tab->game().current() >= 3; }));
+    ASSERT_TRUE(processEventsUntil([this] { return tab->game().current() >= 1; }));
 
     // Another window active: the replay waits and keeps its timer going.
     QWidget other;
@@ -162,7 +163,7 @@ TEST_F(DatabaseTabPlayTest, TheReplayStepsAtItsPaceOnlyInTheActiveWindow)
     QApplication::setActiveWindow(&other);
     ASSERT_TRUE(processEventsUntil([this] { return !tab->isActiveWindow(); }));
     const unsigned short held = tab->game().current();
-    QTest::qWait(350);
+    QTest::qWait(1300);
     EXPECT_EQ(tab->game().current(), held);
     EXPECT_TRUE(tab->replayTimer()->isActive());
     QApplication::setActiveWindow(tab.get());
