@@ -114,6 +114,34 @@ struct NativeBranchBoards
     }
 };
 
+namespace {
+
+// Plays the stored main line into `node` 1 to `plies` and returns the plies played: fewer when
+// a stored move is refused. One copy per case, so the loop asks neither whether a signature
+// is built nor whether boards are kept.
+template<bool Sign, bool Keep>
+qsizetype playMainLine(Board &board, Game::MoveNode *node, const uchar *stored, qsizetype plies,
+    SignatureBuilder *builder, NativeBranchBoards &kept, const quint8 *branches)
+{
+    qsizetype ply = 0;
+    for (; ply < plies; ++ply) {
+        const Move move = board.playStored(Move::decode(qFromBigEndian<quint16>(stored + 2 * ply)));
+        if (move.moveIsZero())
+            break;
+        node[ply].next = quint16(ply + 1);
+        node[ply + 1] = Game::MoveNode(move, quint16(ply));
+        if constexpr (Sign)
+            builder->add(board, move);
+        if constexpr (Keep) {
+            if (branches[ply + 1])
+                kept.add(quint16(ply + 1), board);
+        }
+    }
+    return ply;
+}
+
+} // namespace
+
 void NativeDecoder::decodeGame(
     Game &game, const QByteArray &mainline, const QByteArray &annotations, GameSignature *signature)
 {
@@ -153,24 +181,19 @@ void NativeDecoder::decodeGame(
     Game::MoveNode *node = nodes.data();
     node[0] = Game::MoveNode();
     const uchar *stored = reinterpret_cast<const uchar *>(mainline.constData());
-    qsizetype ply = 0;
-    for (; ply < plies; ++ply) {
-        const Move move = board.playStored(Move::decode(qFromBigEndian<quint16>(stored + 2 * ply)));
-        if (move.moveIsZero()) {
-            warn(QStringLiteral("stored move %1 of ply %2 is not legal: the main line ends there")
-                     .arg(Move::decode(qFromBigEndian<quint16>(stored + 2 * ply)).toAlgebraic())
-                     .arg(ply + 1));
-            break;
-        }
-        node[ply].next = quint16(ply + 1);
-        node[ply + 1] = Game::MoveNode(move, quint16(ply));
-        if (builder)
-            builder->add(board, move);
-        if (keep && branches[std::size_t(ply + 1)])
-            kept.add(quint16(ply + 1), board);
-    }
-    if (ply < plies)
+    SignatureBuilder *sign = builder ? &*builder : nullptr;
+    const quint8 *flags = keep ? branches.data() : nullptr;
+    const qsizetype ply = sign
+        ? (keep ? playMainLine<true, true>(board, node, stored, plies, sign, kept, flags)
+                : playMainLine<true, false>(board, node, stored, plies, sign, kept, flags))
+        : (keep ? playMainLine<false, true>(board, node, stored, plies, sign, kept, flags)
+                : playMainLine<false, false>(board, node, stored, plies, sign, kept, flags));
+    if (ply < plies) {
+        warn(QStringLiteral("stored move %1 of ply %2 is not legal: the main line ends there")
+                 .arg(Move::decode(qFromBigEndian<quint16>(stored + 2 * ply)).toAlgebraic())
+                 .arg(ply + 1));
         nodes.resize(ply + 1);
+    }
     game.m_plyCount = int(ply);
     game.m_currentBoard = start;
     kept.end = quint16(ply);

@@ -26,6 +26,10 @@ constexpr quint64 NoPawns = 0x8000000000ull;
 using Lanes = PawnTrace::Lanes;
 // Two positions' lanes.
 using Lanes4 = quint64 __attribute__((vector_size(32)));
+using Bytes32 = unsigned char __attribute__((vector_size(32)));
+// The bytes of each half of 16 in reverse order.
+constexpr Bytes32 ReverseHalves = {15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0,
+    31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16};
 
 // Both sides' pawn attributes but isolation as square sets (those of the pawns that have
 // each), in the order of PawnStructure's masks, and the files the pawns occupy, in each
@@ -100,7 +104,9 @@ inline PawnSets<Lanes> pawnLanes(quint64 white, quint64 black)
         const quint64 w0 = positions[i][0], b0 = positions[i][1];
         const quint64 w1 = positions[j][0], b1 = positions[j][1];
         const Lanes4 own = {w0, __builtin_bswap64(b0), w1, __builtin_bswap64(b1)};
-        const Lanes4 enemy = {b0, __builtin_bswap64(w0), b1, __builtin_bswap64(w1)};
+        // A position's enemy lanes are its own lanes swapped and turned over: its 16 bytes
+        // reversed, one shuffle for the two positions.
+        const Lanes4 enemy = Lanes4(__builtin_shuffle(Bytes32(own), ReverseHalves));
         const PawnSets<Lanes4> sets = pawnSets(own, enemy);
         // Unrolled, the sums stay in registers.
 #pragma GCC unroll 7

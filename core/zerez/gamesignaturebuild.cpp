@@ -55,16 +55,17 @@ GameSignature completeSignature(
     GameSignature sig, const Game &game, bool variations, bool nags, bool comments)
 {
     sig.setOpening(OpeningIndex::signature(game));
-    const QString date = game.tag(TagDate);
-    sig.setMetadata(game.result(), numberOf(game.tag(TagWhiteElo)), numberOf(game.tag(TagBlackElo)),
-        numberOf(QStringView(date).left(date.indexOf(QLatin1Char('.')))));
+    const TagList &tags = game.tags();
+    const QStringView date = tags.view(TagDate);
+    sig.setMetadata(game.result(), numberOf(tags.view(TagWhiteElo)), numberOf(tags.view(TagBlackElo)),
+        numberOf(date.left(date.indexOf(QLatin1Char('.')))));
     if (variations)
         sig.setAttribute(GameSignature::Variations, true);
     if (nags)
         sig.setAttribute(GameSignature::Nags, true);
     if (comments)
         sig.setAttribute(GameSignature::Comments, true);
-    if (game.tags().hasExtraTags())
+    if (tags.hasExtraTags())
         sig.setAttribute(GameSignature::ExtraTags, true);
     return sig;
 }

@@ -18,7 +18,7 @@ void appendBytes(QByteArray &bytes, QByteArrayView more)
 
 } // namespace
 
-void NodeTexts::clear()
+void NodeTexts::clearAll()
 {
     m_entries.clear();
     m_bytes.resize(0);

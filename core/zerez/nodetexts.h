@@ -15,8 +15,13 @@ class NodeTexts
 public:
     bool isEmpty() const { return m_entries.isEmpty(); }
     qsizetype size() const { return m_entries.size(); }
-    // Keeps the memory (unless it is shared with a copy of the game).
-    void clear();
+    // Keeps the memory (unless it is shared with a copy of the game). Most games have no
+    // texts of a kind: those return at once.
+    void clear()
+    {
+        if (!m_entries.isEmpty() || !m_bytes.isEmpty() || m_unused != 0)
+            clearAll();
+    }
 
     bool contains(unsigned short node) const { return find(node) >= 0; }
     // The text of `node`, a null string when it has none.
@@ -64,6 +69,7 @@ private:
     }
     // The index of `node`'s entry, or -1.
     qsizetype find(unsigned short node) const;
+    void clearAll();
     // The index of `node`'s entry, inserted without bytes when the node has none.
     qsizetype entryFor(unsigned short node);
     void dropBytes(const Entry &entry);

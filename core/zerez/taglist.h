@@ -16,6 +16,11 @@ public:
     TagList();
 
     QString value(Tag tag) const;
+    // The value without a copy, valid until the list changes.
+    QStringView view(Tag tag) const
+    {
+        return tag >= 0 && tag < m_values.size() ? QStringView(m_values.at(tag)) : QStringView();
+    }
     QString value(const QString &name, const QString &defaultValue) const;
     int indexOf(const QString &name) const;
     bool contains(Tag tag) const;
