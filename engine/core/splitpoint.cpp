@@ -632,7 +632,12 @@ void WorkOnSplit(int self)
         ReleaseUntakenHelpers(sp);
 }
 
-bool JoinOpenSplit(int self)
+namespace {
+
+// The open split with the lowest score a thread could join: any, or with `below` set, only those
+// nested below that split and not cut off. A first look without locks; the caller checks again
+// under them. The split's owner goes to *owner.
+SplitPoint *LowestOpenSplit(int self, const SplitPoint *below, int *owner)
 {
     const int inUse = Threads.inUse.load(std::memory_order_relaxed);
     SplitPoint *chosen = nullptr;
@@ -646,13 +651,36 @@ bool JoinOpenSplit(int self)
         SplitPoint *sp = g_threads[k].records[count - 1];
         if (!sp->open.load(std::memory_order_relaxed))
             continue;
+        if (below && (sp->cutOff.load(std::memory_order_relaxed) || !NestedBelow(sp, below)))
+            continue;
         const int score
             = sp->active.load(std::memory_order_relaxed) + sp->joinBase.load(std::memory_order_relaxed);
         if (score < lowest) {
             lowest = score;
             chosen = sp;
+            *owner = k;
         }
     }
+    return chosen;
+}
+
+// Under both locks, after the checks: thread self takes work at split sp, searching in block.
+void TakeWorkAt(SplitPoint *sp, int self, PositionBlock *block)
+{
+    SplitThread &st = g_threads[self];
+    sp->helperMask.fetch_or(1u << self);
+    sp->active.fetch_add(1);
+    st.current = sp;
+    st.assigned = block;
+    Threads.state[self].fetch_or(kThreadBusy | kThreadWorkGiven, std::memory_order_release);
+}
+
+} // namespace
+
+bool JoinOpenSplit(int self)
+{
+    int owner = 0;
+    SplitPoint *chosen = LowestOpenSplit(self, nullptr, &owner);
     if (!chosen)
         return false;
     SplitThread &st = g_threads[self];
@@ -663,12 +691,8 @@ bool JoinOpenSplit(int self)
     if (chosen->open.load() && !chosen->cutOff.load() && Threads.state[self].load() <= kThreadRunning
         && st.splitCount.load() == 0 && !g_splitSetup.load() && Search.stopReason.load() == 0
         && (chosen->work || chosen->next < chosen->end)) {
-        chosen->helperMask.fetch_or(1u << self);
-        chosen->active.fetch_add(1);
-        st.current = chosen;
-        st.assigned = st.blocks[0];
         t.stopFlag.store(0);
-        Threads.state[self].fetch_or(kThreadBusy | kThreadWorkGiven, std::memory_order_release);
+        TakeWorkAt(chosen, self, st.blocks[0]);
         joined = true;
     }
     pthread_mutex_unlock(&chosen->lock);
@@ -681,31 +705,10 @@ bool JoinNestedSplit(int self, const SplitPoint *waitFor)
     ThreadBlock &t = *ThreadAt(self);
     if (t.stopFlag.load(std::memory_order_relaxed) || g_splitSetup.load(std::memory_order_relaxed))
         return false;
-    const int inUse = Threads.inUse.load(std::memory_order_relaxed);
-    SplitPoint *chosen = nullptr;
     int chosenOwner = 0;
-    int lowest = INT_MAX;
-    for (int k = 0; k < inUse; ++k) {
-        if (k == self || !g_threads[k].records[0])
-            continue;
-        const int count = g_threads[k].splitCount.load(std::memory_order_relaxed);
-        if (count <= 0)
-            continue;
-        SplitPoint *sp = g_threads[k].records[count - 1];
-        if (!sp->open.load(std::memory_order_relaxed) || sp->cutOff.load(std::memory_order_relaxed)
-            || !NestedBelow(sp, waitFor))
-            continue;
-        const int score
-            = sp->active.load(std::memory_order_relaxed) + sp->joinBase.load(std::memory_order_relaxed);
-        if (score < lowest) {
-            lowest = score;
-            chosen = sp;
-            chosenOwner = k;
-        }
-    }
+    SplitPoint *chosen = LowestOpenSplit(self, waitFor, &chosenOwner);
     if (!chosen)
         return false;
-    SplitThread &st = g_threads[self];
     bool joined = false;
     LockSplits();
     pthread_mutex_lock(&chosen->lock);
@@ -717,11 +720,7 @@ bool JoinNestedSplit(int self, const SplitPoint *waitFor)
         && !g_splitSetup.load() && Search.stopReason.load() == 0
         && (chosen->work || chosen->next < chosen->end) && NestedBelow(chosen, waitFor)) {
         if (PositionBlock *block = BlockFor(self)) {
-            chosen->helperMask.fetch_or(1u << self);
-            chosen->active.fetch_add(1);
-            st.current = chosen;
-            st.assigned = block;
-            Threads.state[self].fetch_or(kThreadBusy | kThreadWorkGiven, std::memory_order_release);
+            TakeWorkAt(chosen, self, block);
             joined = true;
         }
     }

@@ -94,6 +94,20 @@ protected:
     int EvalText(const std::string &fen) { return Eval(fen.c_str()); }
 };
 
+// The legal moves of a position, in generation order, for random play.
+std::vector<MoveCode> LegalMoves(SearchPosition &pos)
+{
+    const int n = GenerateMoveList(pos, 1, 0);
+    ScoredMove *list = BlockOf(&pos)->listStart[1];
+    std::vector<MoveCode> legal;
+    for (int i = 0; i < n; ++i) {
+        if (MakeMove(pos, list[i].move))
+            legal.push_back(list[i].move);
+        UnmakeMove(pos);
+    }
+    return legal;
+}
+
 } // namespace
 
 TEST(EvalTables, SpotValuesOfEveryTable)
@@ -632,14 +646,7 @@ TEST_F(EvalTermsTest, ColourSymmetryOverRandomPlay)
     for (int game = 0; game < 24 && fens.size() < 1000; ++game) {
         SearchPosition &pos = Setup("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
         for (int ply = 0; ply < 90; ++ply) {
-            const int n = GenerateMoveList(pos, 1, 0);
-            ScoredMove *list = BlockOf(&pos)->listStart[1];
-            std::vector<MoveCode> legal;
-            for (int i = 0; i < n; ++i) {
-                if (MakeMove(pos, list[i].move))
-                    legal.push_back(list[i].move);
-                UnmakeMove(pos);
-            }
+            const std::vector<MoveCode> legal = LegalMoves(pos);
             if (legal.empty() || pos.reversible >= 100)
                 break;
             MakeMove(pos, legal[rng() % legal.size()]);
@@ -698,14 +705,7 @@ TEST_F(EvalTermsTest, KingZoneSumsByRowsEqualSquareBySquare)
                             if (zone & pos.bitboards[side ^ 1][0] & ~pos.bitboards[side ^ 1][kPawn])
                                 ++withOfficers;
                         }
-                const int n = GenerateMoveList(pos, 1, 0);
-                ScoredMove *list = BlockOf(&pos)->listStart[1];
-                std::vector<MoveCode> legal;
-                for (int i = 0; i < n; ++i) {
-                    if (MakeMove(pos, list[i].move))
-                        legal.push_back(list[i].move);
-                    UnmakeMove(pos);
-                }
+                const std::vector<MoveCode> legal = LegalMoves(pos);
                 if (legal.empty())
                     break;
                 MakeMove(pos, legal[rng() % legal.size()]);
