@@ -1,5 +1,6 @@
 #include "nativedecoder.h"
 
+#include <boardstored.h>
 #include <game.h>
 #include <log.h>
 #include <services.h>
@@ -125,7 +126,8 @@ qsizetype playMainLine(Board &board, Game::MoveNode *node, const uchar *stored, 
 {
     qsizetype ply = 0;
     for (; ply < plies; ++ply) {
-        const Move move = board.playStored(Move::decode(qFromBigEndian<quint16>(stored + 2 * ply)));
+        // The decoder's positions are never looked up by key: it is not kept up to date.
+        const Move move = board.playStoredUnkeyed(Move::decode(qFromBigEndian<quint16>(stored + 2 * ply)));
         if (move.moveIsZero())
             break;
         node[ply].next = quint16(ply + 1);
@@ -694,7 +696,7 @@ void NativeDecoder::readVariations(Game &game, Reader &reader, const NativeBranc
                 full = true;
                 break;
             }
-            const Move move = board.playStored(Move(value));
+            const Move move = board.playStoredUnkeyed(Move(value));
             if (move.moveIsZero()) {
                 warn(QStringLiteral("stored move %1 of a variation is not legal: the variation ends there")
                          .arg(Move(value).toAlgebraic()));
