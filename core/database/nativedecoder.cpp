@@ -12,6 +12,7 @@
 
 #include <QtEndian>
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 #include <memory>
 #include <optional>
@@ -297,15 +298,19 @@ QByteArrayView NativeDecoder::keptRawAnnotations(const QByteArray &stored)
         return {};
     // Kept from record to record, so that a record is inflated without an allocation; a
     // buffer grown past what ordinary records need is given back after the next record.
+    // The record starts on a cache line: the checksum of what is inflated then runs
+    // vectorised from its first byte, wherever the heap put the buffer.
     thread_local std::vector<char> buffer;
     constexpr std::size_t ordinary = 1024 * 1024;
+    constexpr std::size_t line = 64;
     if (buffer.size() > ordinary)
         std::vector<char>().swap(buffer);
-    if (buffer.size() < std::size_t(claimed + InflateSlack))
-        buffer.resize(std::size_t(claimed + InflateSlack));
-    if (!inflateInto(stored, claimed, buffer.data()))
+    if (buffer.size() < std::size_t(claimed + InflateSlack) + line)
+        buffer.resize(std::size_t(claimed + InflateSlack) + line);
+    char *const out = buffer.data() + (-reinterpret_cast<std::uintptr_t>(buffer.data()) & (line - 1));
+    if (!inflateInto(stored, claimed, out))
         return {};
-    return QByteArrayView(buffer.data(), claimed);
+    return QByteArrayView(out, claimed);
 }
 
 void NativeDecoder::decodeAnnotations(Game &game, const QByteArray &raw)
