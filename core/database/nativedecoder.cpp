@@ -118,11 +118,11 @@ struct NativeBranchBoards
 
 namespace {
 
-// Plays the stored main line into `node` 1 to `plies` and returns the plies played: fewer when
-// a stored move is refused. One copy per case, so the loop asks neither whether a signature
+// Plays the stored main line into `node` 1 to `plies` (made here, in room made for them) and
+// returns the plies played: fewer when a stored move is refused. One copy per case, so the loop asks neither whether a signature
 // is built nor whether boards are kept.
 template<bool Sign, bool Keep>
-qsizetype playMainLine(Board &board, Game::MoveNode *node, const uchar *stored, qsizetype plies,
+[[gnu::noinline]] qsizetype playMainLine(Board &board, Game::MoveNode *node, const uchar *stored, qsizetype plies,
     SignatureBuilder *builder, NativeBranchBoards &kept, const quint8 *branches)
 {
     qsizetype ply = 0;
@@ -132,7 +132,7 @@ qsizetype playMainLine(Board &board, Game::MoveNode *node, const uchar *stored, 
         if (move.moveIsZero())
             break;
         node[ply].next = quint16(ply + 1);
-        node[ply + 1] = Game::MoveNode(move, quint16(ply));
+        new (node + ply + 1) Game::MoveNode(move, quint16(ply));
         if constexpr (Sign)
             builder->add(board, move);
         if constexpr (Keep) {
@@ -176,13 +176,14 @@ void NativeDecoder::decodeGame(
     const qsizetype variationMoves = keep ? markBranches(raw, plies, branches) : 0;
     if (keep && branches[0])
         kept.add(0, board);
-    // Room for the whole main line at once, and for the variations' moves after it; what a
-    // refused move leaves unused is cut off.
-    QList<Game::MoveNode> &nodes = game.m_moves;
-    nodes.reserve(qMin<qsizetype>(plies + 1 + variationMoves, Game::MaxNodes));
-    nodes.resize(plies + 1);
-    Game::MoveNode *node = nodes.data();
-    node[0] = Game::MoveNode();
+    // Room for the whole main line at once, and for the variations' moves after it. The
+    // main line's nodes are made in place as its moves are played, and the game's list takes
+    // those played: none is made first only to be overwritten.
+    QArrayDataPointer<Game::MoveNode> room(
+        QTypedArrayData<Game::MoveNode>::allocate(qMin<qsizetype>(plies + 1 + variationMoves, Game::MaxNodes)));
+    Q_CHECK_PTR(room.data());
+    Game::MoveNode *node = room.data();
+    new (node) Game::MoveNode();
     const uchar *stored = reinterpret_cast<const uchar *>(mainline.constData());
     SignatureBuilder *sign = builder ? &*builder : nullptr;
     const quint8 *flags = keep ? branches.data() : nullptr;
@@ -195,8 +196,10 @@ void NativeDecoder::decodeGame(
         warn(QStringLiteral("stored move %1 of ply %2 is not legal: the main line ends there")
                  .arg(Move::decode(qFromBigEndian<quint16>(stored + 2 * ply)).toAlgebraic())
                  .arg(ply + 1));
-        nodes.resize(ply + 1);
     }
+    room.size = ply + 1;
+    room.setFlag(QArrayData::CapacityReserved);
+    game.m_moves = QList<Game::MoveNode>(std::move(room));
     game.m_plyCount = int(ply);
     game.m_currentBoard = start;
     kept.end = quint16(ply);
