@@ -13,9 +13,9 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 #include <memory>
-#include <optional>
 
 #include <vector>
 
@@ -119,12 +119,17 @@ struct NativeBranchBoards
 namespace {
 
 // Plays the stored main line into `node` 1 to `plies` (made here, in room made for them) and
-// returns the plies played: fewer when a stored move is refused. One copy per case, so the loop asks neither whether a signature
-// is built nor whether boards are kept.
+// returns the plies played: fewer when a stored move is refused. With `Sign`, the line's
+// signature is built as it is played, into `signature`. One copy per case, so the loop asks
+// neither whether a signature is built nor whether boards are kept; out of line, where the
+// loop's values stay in registers.
 template<bool Sign, bool Keep>
-[[gnu::noinline]] qsizetype playMainLine(Board &board, Game::MoveNode *node, const uchar *stored, qsizetype plies,
-    SignatureBuilder *builder, NativeBranchBoards &kept, const quint8 *branches)
+[[gnu::noinline]] qsizetype playMainLine(Board &board, Game::MoveNode *node, const uchar *stored,
+    qsizetype plies, GameSignature *signature, NativeBranchBoards &kept, const quint8 *branches)
 {
+    // Made only where a signature is asked for: a builder holds a batch of positions.
+    using Builder = std::conditional_t<Sign, SignatureBuilder, const Board &>;
+    Builder builder(board);
     qsizetype ply = 0;
     for (; ply < plies; ++ply) {
         // The decoder's positions are never looked up by key: it is not kept up to date.
@@ -134,12 +139,14 @@ template<bool Sign, bool Keep>
         node[ply].next = quint16(ply + 1);
         new (node + ply + 1) Game::MoveNode(move, quint16(ply));
         if constexpr (Sign)
-            builder->add(board, move);
+            builder.add(board, move);
         if constexpr (Keep) {
             if (branches[ply + 1])
                 kept.add(quint16(ply + 1), board);
         }
     }
+    if constexpr (Sign)
+        *signature = builder.signature();
     return ply;
 }
 
@@ -150,10 +157,6 @@ void NativeDecoder::decodeGame(
 {
     const Board start = game.startingPosition();
     Board board = start;
-    // The signature is built while the main line is played here, not by a second replay.
-    std::optional<SignatureBuilder> builder;
-    if (signature)
-        builder.emplace(start);
     game.m_currentNode = 0;
     game.m_depth = 0;
 
@@ -185,13 +188,13 @@ void NativeDecoder::decodeGame(
     Game::MoveNode *node = room.data();
     new (node) Game::MoveNode();
     const uchar *stored = reinterpret_cast<const uchar *>(mainline.constData());
-    SignatureBuilder *sign = builder ? &*builder : nullptr;
     const quint8 *flags = keep ? branches.data() : nullptr;
-    const qsizetype ply = sign
-        ? (keep ? playMainLine<true, true>(board, node, stored, plies, sign, kept, flags)
-                : playMainLine<true, false>(board, node, stored, plies, sign, kept, flags))
-        : (keep ? playMainLine<false, true>(board, node, stored, plies, sign, kept, flags)
-                : playMainLine<false, false>(board, node, stored, plies, sign, kept, flags));
+    // The signature is built while the main line is played here, not by a second replay.
+    const qsizetype ply = signature
+        ? (keep ? playMainLine<true, true>(board, node, stored, plies, signature, kept, flags)
+                : playMainLine<true, false>(board, node, stored, plies, signature, kept, flags))
+        : (keep ? playMainLine<false, true>(board, node, stored, plies, signature, kept, flags)
+                : playMainLine<false, false>(board, node, stored, plies, signature, kept, flags));
     if (ply < plies) {
         warn(QStringLiteral("stored move %1 of ply %2 is not legal: the main line ends there")
                  .arg(Move::decode(qFromBigEndian<quint16>(stored + 2 * ply)).toAlgebraic())
@@ -225,7 +228,7 @@ void NativeDecoder::decodeGame(
         for (auto it = game.m_nags.begin(); it != game.m_nags.end() && !nags; ++it)
             nags = !it->value.isEmpty();
         const bool comments = !game.m_comments.isEmpty() || !game.m_precomments.isEmpty();
-        *signature = completeSignature(builder->signature(), game, variations, nags, comments);
+        *signature = completeSignature(*signature, game, variations, nags, comments);
     }
 }
 
