@@ -677,40 +677,42 @@ void NativeDecoder::readVariations(Game &game, Reader &reader, const NativeBranc
     DroppedEntries dropped(NativeRecord::Variations);
     QList<Game::MoveNode> &nodes = game.m_moves;
     BranchPositions positions(nodes, game.startingPosition(), mainline);
-    // Kept from record to record: clearing them frees nothing.
-    thread_local std::vector<quint32> moves;
+    // Kept from record to record: clearing it frees nothing.
     thread_local std::vector<Branch> read;
     read.clear();
+    // A variation's stored moves up to its terminating zero (or the record's end).
+    auto nextMove = [&reader] { return reader.atEnd() ? 0u : quint32(reader.int32()); };
+    auto skipMoves = [&nextMove] {
+        while (nextMove() != 0) { }
+    };
     bool full = false;
     while (!full && !reader.atEnd()) {
         const quint16 branch = quint16(reader.int16());
         if (branch == quint16(NativeRecord::EndOfSection))
             break;
-        moves.clear();
-        while (!reader.atEnd()) {
-            const quint32 value = quint32(reader.int32());
-            if (value == 0)
-                break;
-            moves.push_back(value);
-        }
-        if (moves.empty())
+        // The moves are played as they are read; an empty variation names no node.
+        quint32 value = nextMove();
+        if (value == 0)
             continue;
         if (!isNode(game, branch)) {
             dropped.add();
+            skipMoves();
             continue;
         }
         Board board = positions.at(branch);
         quint16 previous = branch;
-        for (const quint32 value : moves) {
+        for (; value != 0; value = nextMove()) {
             if (nodes.size() >= Game::MaxNodes) {
                 warn(QStringLiteral("variations end at the limit of %1 nodes").arg(Game::MaxNodes));
                 full = true;
+                skipMoves();
                 break;
             }
             const Move move = board.playStoredUnkeyed(Move(value));
             if (move.moveIsZero()) {
                 warn(QStringLiteral("stored move %1 of a variation is not legal: the variation ends there")
                          .arg(Move(value).toAlgebraic()));
+                skipMoves();
                 break;
             }
             const quint16 node = quint16(nodes.size());
