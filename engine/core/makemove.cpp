@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "attacks.h"
+#include "evalpawns.h"
 #include "keys.h"
 #include "state.h"
 #include "tables.h"
@@ -174,6 +175,20 @@ inline __attribute__((always_inline)) int PlayMove(SearchPosition &pos, MoveCode
     tt::PrefetchEvalSlot(enemy, expectedKey);
     if (fetchEntry) {
         tt::PrefetchBucket(enemy, expectedKey);
+    }
+    // The pawn structure cache slot too, when the move changes the pawns (en passant: at the end).
+    uint64_t expectedPawnKey = pos.pawnKey;
+    if (piece == kPawn) {
+        expectedPawnKey ^= PieceSquareKey(kPawn, mover, from);
+        if (!IsPromotion(move)) {
+            expectedPawnKey ^= PieceSquareKey(kPawn, mover, to);
+        }
+    }
+    if (victim == kPawn) {
+        expectedPawnKey ^= PieceSquareKey(kPawn, enemy, to);
+    }
+    if (expectedPawnKey != pos.pawnKey) {
+        __builtin_prefetch(&PawnCacheSlot(expectedPawnKey));
     }
 
     UndoRecord *undo = ++pos.undoTop;
@@ -345,6 +360,9 @@ inline __attribute__((always_inline)) int PlayMove(SearchPosition &pos, MoveCode
     pos.threatChange[0] = int16_t(pos.threatTotal[enemy] - pos.prevThreatTotal[enemy]);
     pos.threatChange[1] = int16_t(pos.threatTotal[mover] - pos.prevThreatTotal[mover]);
     pos.sideToMove = uint8_t(enemy);
+    if (pos.pawnKey != expectedPawnKey) {
+        __builtin_prefetch(&PawnCacheSlot(pos.pawnKey));
+    }
     if (pos.key != expectedKey) {
         tt::PrefetchEvalSlot(enemy, pos.key);
         if (fetchEntry) {
