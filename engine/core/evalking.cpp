@@ -305,27 +305,25 @@ ZoneSums KingZoneSums(const SearchPosition &pos, int k, int centre, uint64_t zon
         const __m128i officer = _mm_and_si128(
             _mm_load_si128(reinterpret_cast<const __m128i *>(kRowTables.lanes[unsigned(zoneOfficers >> first) & 7])),
             _mm_set1_epi32(1));
+        // The words of all lanes are worked; a lane outside the zone is dropped from the sums.
         __m128i attDirect, attXray, defDirect, defXray;
         LoadRow(pos.attacks[a] + first, attDirect, attXray);
         LoadRow(pos.attacks[k] + first, defDirect, defXray);
-        attDirect = _mm_and_si128(attDirect, lanes);
-        attXray = _mm_and_si128(attXray, lanes);
-        defDirect = _mm_and_si128(defDirect, lanes);
-        defXray = _mm_and_si128(defXray, lanes);
         // Attackers minus defenders, the king counting twice for the defence, an enemy piece
         // other than a pawn once for the attack.
         const __m128i kingTwice = _mm_and_si128(_mm_srli_epi32(defDirect, 15), _mm_set1_epi32(2));
         const __m128i d = _mm_add_epi32(_mm_sub_epi32(_mm_srli_epi32(attXray, 28), _mm_srli_epi32(defXray, 28)),
             _mm_add_epi32(kingTwice, officer));
-        units = _mm_add_epi32(units, _mm_max_epi32(_mm_slli_epi32(d, 2), _mm_setzero_si128()));
+        __m128i rowUnits = _mm_max_epi32(_mm_slli_epi32(d, 2), _mm_setzero_si128());
         const __m128i weight = _mm_add_epi8(_mm_shuffle_epi8(lowWeight, _mm_and_si128(attXray, nibble)),
             _mm_shuffle_epi8(highWeight, _mm_and_si128(_mm_srli_epi32(attXray, 4), nibble)));
-        units = _mm_add_epi32(units, weight);
+        rowUnits = _mm_add_epi32(rowUnits, weight);
         const __m128i defendedMore
             = _mm_cmpgt_epi32(_mm_and_si128(defDirect, countMask), _mm_and_si128(attDirect, countMask));
-        units = _mm_add_epi32(units, _mm_andnot_si128(defendedMore, _mm_and_si128(lanes, _mm_set1_epi32(4))));
-        attackers = _mm_or_si128(attackers, attDirect);
-        defenders = _mm_or_si128(defenders, defDirect);
+        rowUnits = _mm_add_epi32(rowUnits, _mm_andnot_si128(defendedMore, _mm_set1_epi32(4)));
+        units = _mm_add_epi32(units, _mm_and_si128(rowUnits, lanes));
+        attackers = _mm_or_si128(attackers, _mm_and_si128(attDirect, lanes));
+        defenders = _mm_or_si128(defenders, _mm_and_si128(defDirect, lanes));
     }
     units = _mm_add_epi32(units, _mm_shuffle_epi32(units, _MM_SHUFFLE(1, 0, 3, 2)));
     units = _mm_add_epi32(units, _mm_shuffle_epi32(units, _MM_SHUFFLE(2, 3, 0, 1)));

@@ -78,6 +78,7 @@ thread_local uint64_t t_lastKey = 0;
 thread_local bool t_lastValid = false;
 
 constexpr uint64_t kFileA = 0x0101010101010101ULL;
+constexpr uint64_t kFileH = kFileA << 7;
 
 uint64_t FileMask(int file)
 {
@@ -194,22 +195,39 @@ int StructureOfPawn(int side, int sq, uint64_t own, uint64_t enemy, uint64_t all
     return v;
 }
 
-// Ranks 3-6 that a pawn attacks now or after unstopped advances (bits 0-3 from White's side).
-void AddSpan(int side, int sq, uint64_t own, uint64_t enemy, PawnEntry &entry)
+// The squares that end a pawn's advance: the first and last ranks, pawns, and squares that more
+// enemy pawns attack than own ones (each square has at most two attackers of a colour, one from
+// either side).
+uint64_t AdvanceStops(int side, uint64_t own, uint64_t enemy)
+{
+    const uint64_t ownLeft = side == kWhite ? (own & ~kFileA) << 7 : (own & ~kFileA) >> 9;
+    const uint64_t ownRight = side == kWhite ? (own & ~kFileH) << 9 : (own & ~kFileH) >> 7;
+    const uint64_t enemyLeft = side == kWhite ? (enemy & ~kFileA) >> 9 : (enemy & ~kFileA) << 7;
+    const uint64_t enemyRight = side == kWhite ? (enemy & ~kFileH) >> 7 : (enemy & ~kFileH) << 9;
+    const uint64_t moreEnemies = (enemyLeft & enemyRight & ~(ownLeft & ownRight))
+        | ((enemyLeft | enemyRight) & ~(ownLeft | ownRight));
+    return moreEnemies | own | enemy | 0xff000000000000ffULL;
+}
+
+// Ranks 3-6 that a pawn attacks now or after unstopped advances (bits 0-3 from White's side): it
+// walks up to the square before the first stop on its file ahead, attacking the next rank from
+// each square on its way.
+void AddSpan(int side, int sq, uint64_t stops, PawnEntry &entry)
 {
     const int f = FileOf(sq);
-    int cur = sq;
-    for (;;) {
-        const int target = RankOf(cur) + (side == kWhite ? 1 : -1);
-        if (target >= 2 && target <= 5)
-            entry.spans[f] |= uint8_t(1 << ((target - 2) + 4 * side));
-        const int front = cur + Forward(side);
-        if (front < 8 || front > 55 || ((own | enemy) & SquareBit(front)))
-            break;
-        if (PopCount(PawnAttackers(side ^ 1, front, enemy)) > PopCount(PawnAttackers(side, front, own)))
-            break;
-        cur = front;
+    const uint64_t ahead = stops & FileMask(f) & RanksInFront(side, sq);
+    int low, high; // target ranks from White's side
+    if (side == kWhite) {
+        low = RankOf(sq) + 1;
+        high = RankOf(LowestSquare(ahead));
+    } else {
+        low = RankOf(63 - __builtin_clzll(ahead));
+        high = RankOf(sq) - 1;
     }
+    low = low < 2 ? 2 : low;
+    high = high > 5 ? 5 : high;
+    if (low <= high)
+        entry.spans[f] |= uint8_t(((2u << (high - low)) - 1) << (low - 2 + 4 * side));
 }
 
 } // namespace
@@ -226,11 +244,12 @@ void ComputePawnStructure(const SearchPosition &pos, PawnEntry &entry)
     int score = 0;
     for (int side = 0; side < 2; ++side) {
         const uint64_t own = pos.bitboards[side][kPawn], enemy = pos.bitboards[side ^ 1][kPawn];
+        const uint64_t stops = AdvanceStops(side, own, enemy);
         int sum = 0;
         for (uint64_t b = own; b; b &= b - 1) {
             const int sq = LowestSquare(b);
             sum += StructureOfPawn(side, sq, own, enemy, all, entry);
-            AddSpan(side, sq, own, enemy, entry);
+            AddSpan(side, sq, stops, entry);
         }
         score += side == kWhite ? sum : -sum;
     }

@@ -154,9 +154,14 @@ uint64_t SafeSquares(const SearchPosition &pos, int c)
     return enemyPieces | free | pawnsInContact;
 }
 
-int EvaluatePieces(SearchPosition &pos, int c, const PawnEntry &entry)
+namespace {
+
+// The terms of one side, with the side fixed at compile time: its square mirrors, steps and
+// tables take no test of the side.
+template <int c>
+int PiecesOf(SearchPosition &pos, const PawnEntry &entry)
 {
-    const int e = c ^ 1;
+    constexpr int e = c ^ 1;
     const uint64_t safe = SafeSquares(pos, c);
     const uint64_t ownPawns = pos.bitboards[c][kPawn], enemyPawns = pos.bitboards[e][kPawn];
     const uint64_t allPawns = ownPawns | enemyPawns;
@@ -254,6 +259,13 @@ int EvaluatePieces(SearchPosition &pos, int c, const PawnEntry &entry)
     else if (attackedPawns >= 2)
         v += Pair(0, 32);
     return v;
+}
+
+} // namespace
+
+int EvaluatePieces(SearchPosition &pos, int c, const PawnEntry &entry)
+{
+    return c == kWhite ? PiecesOf<kWhite>(pos, entry) : PiecesOf<kBlack>(pos, entry);
 }
 
 } // namespace engine

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "attacks.h"
+#include "evalpawns.h"
 #include "keys.h"
 #include "state.h"
 #include "tables.h"
@@ -142,7 +143,10 @@ uint16_t UnusualMaterialFlags(const SearchPosition &pos, int side)
     return uint16_t(flags * kMaterialUnusual);
 }
 
-int MakeMove(SearchPosition &pos, MoveCode move)
+namespace {
+
+// The move itself; `fetchEntry` starts the load of the new position's table entry too.
+inline __attribute__((always_inline)) int PlayMove(SearchPosition &pos, MoveCode move, bool fetchEntry)
 {
     ++*pos.nodeCounter;
     const int mover = pos.sideToMove;
@@ -151,6 +155,41 @@ int MakeMove(SearchPosition &pos, MoveCode move)
     const int to = MoveTo(move);
     const uint16_t kind = MoveKind(move);
     const int piece = pos.board[from];
+    const int victim = kind == kMoveCastle ? kEmpty : pos.board[to];
+    const int lostCastling = (g_castling.mask[to] | g_castling.mask[from]) & pos.castling;
+
+    // The table entry and the evaluation cache slot of the position after the move are fetched
+    // first, so that their loads overlap the whole of the move: by its key for a plain move or
+    // capture, with the en passant square and castling rights the move drops. Castling, promotions
+    // and a new en passant square change the key further: fetched again at the end.
+    uint64_t expectedKey = pos.key ^ PieceSquareKey(piece, mover, from) ^ PieceSquareKey(piece, mover, to);
+    if (victim) {
+        expectedKey ^= PieceSquareKey(victim, enemy, to);
+    }
+    if (pos.enPassant) {
+        expectedKey ^= kEnPassantKeys[pos.enPassant];
+    }
+    if (lostCastling) {
+        expectedKey ^= kCastlingSetKeys[lostCastling];
+    }
+    tt::PrefetchEvalSlot(enemy, expectedKey);
+    if (fetchEntry) {
+        tt::PrefetchBucket(enemy, expectedKey);
+    }
+    // The pawn structure cache slot too, when the move changes the pawns (en passant: at the end).
+    uint64_t expectedPawnKey = pos.pawnKey;
+    if (piece == kPawn) {
+        expectedPawnKey ^= PieceSquareKey(kPawn, mover, from);
+        if (!IsPromotion(move)) {
+            expectedPawnKey ^= PieceSquareKey(kPawn, mover, to);
+        }
+    }
+    if (victim == kPawn) {
+        expectedPawnKey ^= PieceSquareKey(kPawn, enemy, to);
+    }
+    if (expectedPawnKey != pos.pawnKey) {
+        __builtin_prefetch(&PawnCacheSlot(expectedPawnKey));
+    }
 
     UndoRecord *undo = ++pos.undoTop;
     assert(undo < BlockOf(&pos)->undoStack + kUndoStackSize);
@@ -176,26 +215,13 @@ int MakeMove(SearchPosition &pos, MoveCode move)
     pos.prevThreatTotal[0] = pos.threatTotal[0];
     pos.prevThreatTotal[1] = pos.threatTotal[1];
 
-    const int victim = kind == kMoveCastle ? kEmpty : pos.board[to];
     undo->kinds = uint8_t(piece * 16 + victim);
     undo->historyIndex = uint16_t(to + 64 * (piece - 1) + 384 * mover);
 
-    if (pos.castling) {
-        int lost = (g_castling.mask[to] | g_castling.mask[from]) & pos.castling;
-        if (lost) {
-            pos.key ^= kCastlingSetKeys[lost];
-            pos.castling = uint8_t(pos.castling & ~lost);
-        }
+    if (lostCastling) {
+        pos.key ^= kCastlingSetKeys[lostCastling];
+        pos.castling = uint8_t(pos.castling & ~lostCastling);
     }
-
-    // The table entry of the position after the move is fetched while the move is made: its key for
-    // a plain move or capture (en passant and castling changes are in the key already). Castling,
-    // promotions and a new en passant square change it further: fetched again at the end.
-    uint64_t expectedKey = pos.key ^ PieceSquareKey(piece, mover, from) ^ PieceSquareKey(piece, mover, to);
-    if (victim) {
-        expectedKey ^= PieceSquareKey(victim, enemy, to);
-    }
-    tt::PrefetchBucket(enemy, expectedKey);
 
     const uint16_t slotBit = pos.squareSlot[from];
     const int slot = LowestSlot(slotBit);
@@ -334,10 +360,28 @@ int MakeMove(SearchPosition &pos, MoveCode move)
     pos.threatChange[0] = int16_t(pos.threatTotal[enemy] - pos.prevThreatTotal[enemy]);
     pos.threatChange[1] = int16_t(pos.threatTotal[mover] - pos.prevThreatTotal[mover]);
     pos.sideToMove = uint8_t(enemy);
+    if (pos.pawnKey != expectedPawnKey) {
+        __builtin_prefetch(&PawnCacheSlot(pos.pawnKey));
+    }
     if (pos.key != expectedKey) {
-        tt::PrefetchBucket(enemy, pos.key);
+        tt::PrefetchEvalSlot(enemy, pos.key);
+        if (fetchEntry) {
+            tt::PrefetchBucket(enemy, pos.key);
+        }
     }
     return pos.attacks[enemy][KingSquare(pos, mover)].direct == 0;
+}
+
+} // namespace
+
+int MakeMove(SearchPosition &pos, MoveCode move)
+{
+    return PlayMove(pos, move, true);
+}
+
+int MakeMoveWithoutProbe(SearchPosition &pos, MoveCode move)
+{
+    return PlayMove(pos, move, false);
 }
 
 void UnmakeMove(SearchPosition &pos)
@@ -384,6 +428,7 @@ void MakeNullMove(SearchPosition &pos)
     pos.threatChange[0] = pos.threatChange[1] = 0;
     pos.sideToMove ^= 1;
     tt::PrefetchBucket(pos.sideToMove, pos.key);
+    tt::PrefetchEvalSlot(pos.sideToMove, pos.key);
 }
 
 void UnmakeNullMove(SearchPosition &pos)

@@ -17,12 +17,19 @@ void *AllocateTracked(const char *label, size_t count, size_t size)
     if (size != 0 && count > (SIZE_MAX - 63) / size) {
         return nullptr;
     }
-    size_t bytes = count * size + 63;
+    // A large block starts on a huge-page boundary, so that huge pages (where the block asks for
+    // them) can back all of it and not only the whole huge pages that happen to lie within it.
+    const uintptr_t align = count * size >= kHugePageBytes ? kHugePageBytes : 64;
+    if (count * size > SIZE_MAX - align) {
+        return nullptr;
+    }
+    size_t bytes = count * size + (align - 1);
     void *system = calloc(1, bytes);
     if (!system) {
         return nullptr;
     }
-    void *aligned = reinterpret_cast<void *>((reinterpret_cast<uintptr_t>(system) + 63) & ~uintptr_t(63));
+    void *aligned
+        = reinterpret_cast<void *>((reinterpret_cast<uintptr_t>(system) + (align - 1)) & ~(align - 1));
     g_memoryRegistry.totalBytes += bytes;
     RegistryEntry &entry = g_memoryRegistry.entries[g_memoryRegistry.count];
     entry.aligned = aligned;

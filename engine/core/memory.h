@@ -27,8 +27,12 @@ struct MemoryRegistry
 
 extern MemoryRegistry g_memoryRegistry;
 
-// count * size zero-filled bytes at a 64-byte boundary, or nullptr (nothing changes) when the
-// system refuses, the size overflows or the table is full.
+// Blocks of this size or more start at a multiple of it (the usual huge page).
+constexpr size_t kHugePageBytes = size_t(2) << 20;
+
+// count * size zero-filled bytes at a 64-byte boundary (from kHugePageBytes up, at a multiple of
+// kHugePageBytes), or nullptr (nothing changes) when the system refuses, the size overflows or the
+// table is full.
 void *AllocateTracked(const char *label, size_t count, size_t size);
 // Frees a block handed out by AllocateTracked; any other pointer is ignored.
 void FreeTracked(void *aligned);

@@ -38,6 +38,15 @@ void AddSliderBehind(const SearchPosition &pos, int from, int to, uint32_t &own,
     }
 }
 
+// ExpectedLoss of a move by a piece other than a pawn (no push, no promotion, no slider behind).
+inline int PieceMoveLoss(AttackEntry ownEntry, uint32_t enemy, uint32_t fromSlot, int kind)
+{
+    const uint32_t own = ownEntry.xray - ((ownEntry.direct & fromSlot) ? kCountIncrement[kind] : 0);
+    const int value = g_pieceValue[kind];
+    const int e = g_exchangeTable[ExchangeClass(enemy)][ExchangeClass(own)];
+    return 8 * e < value ? 8 * e - value : 0;
+}
+
 int16_t Clamp16(int v)
 {
     return int16_t(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
@@ -179,8 +188,11 @@ void ScoreQuietMoves(SearchPosition &pos, int side, int flags, int ply, ScoredMo
         }
         int c = m->score;
         const bool tactical = (move & (kMoveCapture | 0x2000)) != 0;
-        if (pos.attacks[side ^ 1][to].xray != 0 && (tactical || h <= 16000)) {
-            const int loss = ExpectedLoss(pos, side, move, true);
+        const uint32_t enemy = pos.attacks[side ^ 1][to].xray;
+        if (enemy != 0 && (tactical || h <= 16000)) {
+            // A piece other than a pawn moves plainly: its expected loss straight from the words.
+            const int loss = kind == kPawn ? ExpectedLoss(pos, side, move, true)
+                                           : PieceMoveLoss(pos.attacks[side][to], enemy, pos.squareSlot[from], kind);
             if (loss < 0) {
                 h /= 128;
                 c += loss;

@@ -19,7 +19,7 @@ uint64_t Perft(SearchPosition &pos, int depth)
         return nodes;
     }
     for (ScoredMove *m = list; m < end; ++m) {
-        if (MakeMove(pos, m->move)) {
+        if (MakeMoveWithoutProbe(pos, m->move)) {
             nodes += Perft(pos, depth - 1);
         }
         UnmakeMove(pos);

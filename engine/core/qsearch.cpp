@@ -263,7 +263,8 @@ int QuiescenceSearch(SearchPosition &pos, int ply, int q, int alpha, int beta, i
                 best = deltaBase + o < alpha ? deltaBase + o : alpha;
             continue;
         }
-        if (!MakeMove(pos, move)) {
+        // Children below the second quiescence ply neither probe nor store the table.
+        if (!(q >= 0 ? MakeMove(pos, move) : MakeMoveWithoutProbe(pos, move))) {
             UnmakeMove(pos);
             continue;
         }

@@ -17,7 +17,6 @@
 #include "tt.h"
 #include "weakplay.h"
 
-#include <pthread.h>
 #include <time.h>
 
 namespace engine {
@@ -562,7 +561,7 @@ constexpr uint32_t kSharedBeat = 0x200000;
 // low against the old bound fails low against a new best too.
 struct RootShare
 {
-    pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+    SpinLock lock;
     int d, bound;
     int count;
     int next; // under the lock, as the results
@@ -584,9 +583,9 @@ void SearchSharedRootMoves(SearchPosition &pos, void *context)
     ThreadBlock &t = CurrentSearchThread ? *CurrentSearchThread : *MainThread;
     const bool main = &t == MainThread;
     while (!t.stopFlag.load(std::memory_order_relaxed)) {
-        pthread_mutex_lock(&s.lock);
+        s.lock.lock();
         const int k = s.next < s.count ? s.next++ : -1;
-        pthread_mutex_unlock(&s.lock);
+        s.lock.unlock();
         if (k < 0)
             break;
         RootShare::Item &item = s.items[k];
@@ -601,11 +600,11 @@ void SearchSharedRootMoves(SearchPosition &pos, void *context)
             pos, t, item.line0 & 0x7fff, item.searchedBefore, nodes, s.d, s.bound, s.bound + 1, true, true);
         if (t.stopFlag.load())
             break;
-        pthread_mutex_lock(&s.lock);
+        s.lock.lock();
         item.value = v;
         item.nodes = nodes;
         item.done = true;
-        pthread_mutex_unlock(&s.lock);
+        s.lock.unlock();
     }
 }
 

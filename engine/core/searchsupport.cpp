@@ -109,7 +109,7 @@ ScoredMove *PickBest(ScoredMove *cur, ScoredMove *end)
     // Read as one 32-bit word, a move's score is the signed high half. With the move code in the
     // low half replaced by 65535 less the move's place in the list, the largest word carries the
     // best score and, of the moves with that score, the first: the pick of a plain scan, found in
-    // one pass that the compiler turns into vector maxima.
+    // one pass of vector maxima.
     static_assert(std::endian::native == std::endian::little && sizeof(ScoredMove) == 4
         && offsetof(ScoredMove, move) == 0 && offsetof(ScoredMove, score) == 2);
     static_assert(kMovesPerPly <= 65536);
@@ -118,15 +118,34 @@ ScoredMove *PickBest(ScoredMove *cur, ScoredMove *end)
     int i = 0;
 #if defined(__SSE4_1__)
     if (n >= 4) {
-        const __m128i scoreHalf = _mm_set1_epi32(int32_t(0xffff0000u));
-        const __m128i four = _mm_set1_epi32(4);
+        // Each word's low half taken from a place vector by a 16-bit blend; eight words a step in
+        // two vectors that share one place vector, so that the keys of the second stand four
+        // places too high until they are lowered once at the end. The last few words are taken as
+        // the last four of the list, which may repeat words already seen (a repeated key does not
+        // change the maximum).
         __m128i place = _mm_setr_epi32(0xffff, 0xfffe, 0xfffd, 0xfffc);
-        __m128i best = _mm_set1_epi32(INT32_MIN);
-        for (; i + 4 <= n; i += 4) {
-            const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i *>(cur + i));
-            best = _mm_max_epi32(best, _mm_or_si128(_mm_and_si128(words, scoreHalf), place));
-            place = _mm_sub_epi32(place, four);
+        // Below every key (a key's low half is at least 65535 less the list's length).
+        const __m128i none = _mm_set1_epi32(INT32_MIN + 4);
+        __m128i best0 = none, best1 = none;
+        const auto words = [cur](int at) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i *>(cur + at));
+        };
+        for (; i + 8 <= n; i += 8) {
+            best0 = _mm_max_epi32(best0, _mm_blend_epi16(place, words(i), 0xaa));
+            best1 = _mm_max_epi32(best1, _mm_blend_epi16(place, words(i + 4), 0xaa));
+            place = _mm_sub_epi32(place, _mm_set1_epi32(8));
         }
+        if (i + 4 <= n) {
+            best0 = _mm_max_epi32(best0, _mm_blend_epi16(place, words(i), 0xaa));
+            i += 4;
+        }
+        if (i < n) {
+            const int last = n - 4;
+            const __m128i lastPlace = _mm_sub_epi32(_mm_set1_epi32(0xffff - last), _mm_setr_epi32(0, 1, 2, 3));
+            best0 = _mm_max_epi32(best0, _mm_blend_epi16(lastPlace, words(last), 0xaa));
+            i = n;
+        }
+        __m128i best = _mm_max_epi32(best0, _mm_sub_epi32(best1, _mm_set1_epi32(4)));
         best = _mm_max_epi32(best, _mm_shuffle_epi32(best, _MM_SHUFFLE(1, 0, 3, 2)));
         best = _mm_max_epi32(best, _mm_shuffle_epi32(best, _MM_SHUFFLE(2, 3, 0, 1)));
         top = _mm_cvtsi128_si32(best);

@@ -13,7 +13,6 @@
 #include <climits>
 #include <cstring>
 #include <new>
-#include <pthread.h>
 
 namespace engine {
 
@@ -40,7 +39,7 @@ struct alignas(64) SplitPoint
     void *context;
 
     // Guarded by the lock.
-    pthread_mutex_t lock;
+    SpinLock lock;
     ScoredMove *next; // next entry of the owner's list to hand out
     int searched;
     int handed;
@@ -77,7 +76,7 @@ struct alignas(64) SplitThread
 SplitThread g_threads[kThreadSlots];
 
 // Only one split is set up at a time; while one is, no other node splits and no helper joins late.
-pthread_mutex_t g_setupMutex = PTHREAD_MUTEX_INITIALIZER;
+SpinLock g_setupMutex;
 std::atomic<int> g_splitSetup {0};
 
 void CopyImage(const SplitPoint &sp, PositionBlock &block, ThreadBlock &t)
@@ -280,18 +279,21 @@ int SearchSplitMoves(SplitPoint &sp, SearchPosition &pos, ThreadBlock &t, int se
     while (sp.alpha.load(std::memory_order_relaxed) < sp.beta) {
         if (t.stopFlag.load(std::memory_order_relaxed))
             break;
-        pthread_mutex_lock(&sp.lock);
+        sp.lock.lock();
         if (sp.next >= sp.end) {
-            pthread_mutex_unlock(&sp.lock);
+            sp.lock.unlock();
             break;
         }
         ScoredMove *entry = PickBest(sp.next, sp.end);
-        ++sp.next;
+        // With its last move handed out the split has nothing left for a thread joining late, and
+        // the threads searching its moves may split below it.
+        if (++sp.next >= sp.end)
+            sp.open.store(0, std::memory_order_relaxed);
         const MoveCode move = entry->move;
         // The move's number is its place in the list, as in the node search, so that it is reduced
         // alike; the count of completed moves lags behind while several threads search.
         const int n = sp.handed++;
-        pthread_mutex_unlock(&sp.lock);
+        sp.lock.unlock();
 
         // The history class needs the position before the move.
         const int hb = HistoryClass(pos, move);
@@ -306,9 +308,9 @@ int SearchSplitMoves(SplitPoint &sp, SearchPosition &pos, ThreadBlock &t, int se
         // An evasion that gets mated counts like an illegal move.
         if (v <= -7800 && inCheck)
             ++illegal;
-        pthread_mutex_lock(&sp.lock);
+        sp.lock.lock();
         MergeResult(sp, t, self, entry, move, givesCheck, v);
-        pthread_mutex_unlock(&sp.lock);
+        sp.lock.unlock();
         UnmakeMove(pos);
     }
     return illegal;
@@ -334,7 +336,7 @@ void ReleaseUntakenHelpers(SplitPoint &sp)
     if (sp.helperMask.load() == 0)
         return;
     LockSplits();
-    pthread_mutex_lock(&sp.lock);
+    sp.lock.lock();
     const uint32_t mask = sp.helperMask.load(std::memory_order_relaxed);
     for (int i = 0; i < kThreadSlots; ++i) {
         // A thread in the mask may also be working here and own a split further down, or wait at such
@@ -346,7 +348,7 @@ void ReleaseUntakenHelpers(SplitPoint &sp)
             sp.active.fetch_sub(1, std::memory_order_release);
         }
     }
-    pthread_mutex_unlock(&sp.lock);
+    sp.lock.unlock();
     UnlockSplits();
 }
 
@@ -370,10 +372,10 @@ bool OpenSplit(SplitPoint &sp, SearchPosition &pos, ThreadBlock &t, int self, in
     sp.joinBase.store(sp.level - sp.depth + 256, std::memory_order_relaxed);
 
     LockSplits();
-    pthread_mutex_lock(&sp.lock);
+    sp.lock.lock();
     // A stop that came meanwhile must not be lost by clearing the helpers' flags below.
     if (t.stopFlag.load() || Search.stopReason.load()) {
-        pthread_mutex_unlock(&sp.lock);
+        sp.lock.unlock();
         ClearSplitSetup();
         UnlockSplits();
         return false;
@@ -384,7 +386,7 @@ bool OpenSplit(SplitPoint &sp, SearchPosition &pos, ThreadBlock &t, int self, in
     if (ChooseHelpers(sp, self, inUse, most) == 0) {
         st.splitCount.store(count);
         st.current = sp.parent.load(std::memory_order_relaxed);
-        pthread_mutex_unlock(&sp.lock);
+        sp.lock.unlock();
         ClearSplitSetup();
         UnlockSplits();
         return false;
@@ -398,7 +400,7 @@ bool OpenSplit(SplitPoint &sp, SearchPosition &pos, ThreadBlock &t, int self, in
         }
     Threads.state[self].fetch_or(kThreadBusy | kThreadWorkGiven, std::memory_order_release);
     ClearSplitSetup();
-    pthread_mutex_unlock(&sp.lock);
+    sp.lock.unlock();
     UnlockSplits();
     return true;
 }
@@ -450,14 +452,14 @@ bool SplitSearch(SearchPosition &pos, const SplitNode &node, ThreadBlock &t, int
     HelperThreadLoop(&sp, self);
 
     LockSplits();
-    pthread_mutex_lock(&sp.lock);
+    sp.lock.lock();
     alpha = sp.alpha.load(std::memory_order_relaxed);
     best = sp.best.load(std::memory_order_relaxed);
     bestMove = sp.bestMove;
     movesSearched = sp.searched;
     legal = sp.legal;
     std::memcpy(t.pv[node.ply], sp.line, sizeof sp.line);
-    pthread_mutex_unlock(&sp.lock);
+    sp.lock.unlock();
     CloseSplit(sp, t, self, count);
     UnlockSplits();
     return true;
@@ -473,11 +475,11 @@ bool MaySplit(ThreadBlock &t, int self, int inUse)
         || g_splitSetup.load(std::memory_order_relaxed) || t.stopFlag.load(std::memory_order_relaxed)
         || !AnyHelper(self, inUse))
         return false;
-    pthread_mutex_lock(&g_setupMutex);
+    g_setupMutex.lock();
     const bool taken = g_splitSetup.load(std::memory_order_relaxed) != 0;
     if (!taken)
         g_splitSetup.store(1);
-    pthread_mutex_unlock(&g_setupMutex);
+    g_setupMutex.unlock();
     return !taken;
 }
 
@@ -495,7 +497,6 @@ bool AllocateSplitData(int index, PositionBlock *mainPosition)
             return false;
         }
         st.records[k] = new (memory) SplitPoint();
-        pthread_mutex_init(&st.records[k]->lock, nullptr);
     }
     for (int k = 1; k < kPositionsPerThread; ++k) {
         auto *block = static_cast<PositionBlock *>(AllocateHelperBlock(index, sizeof(PositionBlock)));
@@ -520,7 +521,6 @@ void FreeSplitData(int index)
     SplitThread &st = g_threads[index];
     for (int k = 0; k < kSplitsPerThread; ++k)
         if (SplitPoint *sp = st.records[k]) {
-            pthread_mutex_destroy(&sp->lock);
             sp->~SplitPoint();
             FreeEngineBlock(sp);
             st.records[k] = nullptr;
@@ -609,7 +609,7 @@ void WorkOnSplit(int self)
     else
         illegal = SearchSplitMoves(sp, block.pos, t, self);
 
-    pthread_mutex_lock(&sp.lock);
+    sp.lock.lock();
     sp.helperMask.fetch_and(~(1u << self));
     sp.legal -= illegal;
     if (owner) {
@@ -626,7 +626,7 @@ void WorkOnSplit(int self)
     }
     sp.open.store(0);
     sp.active.fetch_sub(1, std::memory_order_release);
-    pthread_mutex_unlock(&sp.lock);
+    sp.lock.unlock();
     Threads.state[self].fetch_and(~kThreadBusy, std::memory_order_release);
     if (owner)
         ReleaseUntakenHelpers(sp);
@@ -687,7 +687,7 @@ bool JoinOpenSplit(int self)
     ThreadBlock &t = *ThreadAt(self);
     bool joined = false;
     LockSplits();
-    pthread_mutex_lock(&chosen->lock);
+    chosen->lock.lock();
     if (chosen->open.load() && !chosen->cutOff.load() && Threads.state[self].load() <= kThreadRunning
         && st.splitCount.load() == 0 && !g_splitSetup.load() && Search.stopReason.load() == 0
         && (chosen->work || chosen->next < chosen->end)) {
@@ -695,7 +695,7 @@ bool JoinOpenSplit(int self)
         TakeWorkAt(chosen, self, st.blocks[0]);
         joined = true;
     }
-    pthread_mutex_unlock(&chosen->lock);
+    chosen->lock.unlock();
     UnlockSplits();
     return joined;
 }
@@ -711,7 +711,7 @@ bool JoinNestedSplit(int self, const SplitPoint *waitFor)
         return false;
     bool joined = false;
     LockSplits();
-    pthread_mutex_lock(&chosen->lock);
+    chosen->lock.lock();
     // Still its owner's innermost split: then it is not being set up afresh, and its fields hold.
     const SplitThread &owner = g_threads[chosenOwner];
     const int ownerCount = owner.splitCount.load();
@@ -724,7 +724,7 @@ bool JoinNestedSplit(int self, const SplitPoint *waitFor)
             joined = true;
         }
     }
-    pthread_mutex_unlock(&chosen->lock);
+    chosen->lock.unlock();
     UnlockSplits();
     return joined;
 }

@@ -17,7 +17,7 @@ ThreadTable Threads;
 
 namespace {
 
-pthread_mutex_t g_splitMutex = PTHREAD_MUTEX_INITIALIZER;
+SpinLock g_splitMutex;
 pthread_mutex_t g_mutex[kThreadSlots];
 pthread_cond_t g_cond[kThreadSlots];
 int g_syncCount = 0; // slots whose mutex and condition variable exist
@@ -313,12 +313,12 @@ ThreadBlock *ThreadAt(int index)
 
 void LockSplits()
 {
-    pthread_mutex_lock(&g_splitMutex);
+    g_splitMutex.lock();
 }
 
 void UnlockSplits()
 {
-    pthread_mutex_unlock(&g_splitMutex);
+    g_splitMutex.unlock();
 }
 
 void StopHelperSearches()

@@ -66,14 +66,29 @@ uint64_t HelperNodes();
 struct SplitPoint;
 void HelperThreadLoop(SplitPoint *waitFor, int threadIndex);
 
+// One step of a busy wait.
+void IdleSpin();
+
+// A lock of the split machinery. It is held for a few dozen instructions at a time, so a thread that
+// finds it taken spins until it is free instead of sleeping in the kernel and waking up late.
+struct SpinLock
+{
+    std::atomic<int> taken {0};
+
+    void lock()
+    {
+        while (taken.exchange(1, std::memory_order_acquire))
+            while (taken.load(std::memory_order_relaxed))
+                IdleSpin();
+    }
+    void unlock() { taken.store(0, std::memory_order_release); }
+};
+
 // The global split mutex: stop reason and stop flags, setting up splits, the owner's final merge.
 void LockSplits();
 void UnlockSplits();
 // Sets the stop flag of every helper (the stop routine holds the split mutex).
 void StopHelperSearches();
-
-// One step of a busy wait.
-void IdleSpin();
 
 // The search thread running on this system thread (null on the main thread).
 extern thread_local ThreadBlock *CurrentSearchThread;

@@ -80,6 +80,13 @@ inline void PrefetchBucket(int side, uint64_t key)
         __builtin_prefetch(table + BucketIndex(uint32_t(key >> 32)));
 }
 
+// The same for the evaluation cache's slot of a position (auxiliary table of the side to move).
+inline void PrefetchEvalSlot(int side, uint64_t key)
+{
+    if (const uint64_t *table = Hash.auxTables[side])
+        __builtin_prefetch(table + (uint32_t(key) & Hash.auxMask));
+}
+
 // Threads that clear the tables together (the engine sets its processor count).
 extern int ClearWorkers;
 

@@ -638,6 +638,34 @@ TEST_F(EvalTermsTest, TornPawnCacheEntryIsRecomputed)
     EXPECT_NE(slot.check, 777u); // stored again, check word last
 }
 
+// A pawn's span: the ranks 3-6 it attacks on its way forward, which ends before a pawn, before the
+// last rank, and before a square that more enemy pawns attack than own ones.
+TEST_F(EvalTermsTest, PawnSpansEndWhereTheAdvanceStops)
+{
+    struct Case
+    {
+        const char *fen;
+        int file;
+        uint8_t spans;
+    } cases[] = {
+        {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", 4, 0x0f}, // free run to the last rank
+        {"4k3/8/8/3p4/8/8/4P3/4K3 w - - 0 1", 4, 0x03}, // e4 held by d5
+        {"4k3/8/8/3p4/8/8/4P3/4K3 w - - 0 1", 3, 0x30}, // d3 held by e2
+        {"4k3/8/8/3p4/8/5P2/4P3/4K3 w - - 0 1", 4, 0x0f}, // e4 one against one: the way stays open
+        {"4k3/8/8/2p1p3/8/5P2/4P3/4K3 w - - 0 1", 3, 0x00}, // no pawn on the file
+        {"4k3/8/8/2p1p3/8/8/3P4/4K3 w - - 0 1", 3, 0x03}, // d4 held by two
+        {"4k3/8/8/4p3/4P3/8/8/4K3 w - - 0 1", 4, 0x24}, // blocked face to face
+        {"4k3/7p/8/8/8/8/P7/4K3 w - - 0 1", 7, 0xf0}, // Black's free run on the edge file
+        {"4k3/4P3/8/8/8/8/8/4K3 w - - 0 1", 4, 0x00}, // a pawn before promotion attacks rank 8 only
+    };
+    for (const Case &c : cases) {
+        SearchPosition &pos = Setup(c.fen);
+        PawnEntry entry;
+        ComputePawnStructure(pos, entry);
+        EXPECT_EQ(entry.spans[c.file], c.spans) << c.fen;
+    }
+}
+
 TEST_F(EvalTermsTest, ColourSymmetryOverRandomPlay)
 {
     std::mt19937 rng(20261216);

@@ -1,4 +1,4 @@
-// The memory registry: alignment, zero fill, stable removal and the running byte total.
+// The memory registry: alignment (huge-page alignment of large blocks), zero fill, stable removal and the running byte total.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -29,6 +29,24 @@ TEST_F(MemoryRegistryTest, BlocksAreAlignedAndZeroFilled)
     const RegistryEntry &entry = g_memoryRegistry.entries[0];
     EXPECT_EQ(reinterpret_cast<uintptr_t>(entry.aligned),
         (reinterpret_cast<uintptr_t>(entry.systemPointer) + 63) & ~uintptr_t(63));
+}
+
+TEST_F(MemoryRegistryTest, LargeBlocksStartOnAHugePageAndAreWhole)
+{
+    for (size_t size : {kHugePageBytes, kHugePageBytes + 1, 3 * kHugePageBytes + 4096}) {
+        auto *block = static_cast<unsigned char *>(AllocateTracked("", 1, size));
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % kHugePageBytes, 0u) << size;
+        // The whole block lies within what the system handed out.
+        const RegistryEntry &entry = g_memoryRegistry.entries[g_memoryRegistry.count - 1];
+        EXPECT_GE(block, static_cast<unsigned char *>(entry.systemPointer));
+        EXPECT_EQ(block[0], 0);
+        EXPECT_EQ(block[size - 1], 0);
+        block[size - 1] = 1;
+        FreeTracked(block);
+    }
+    EXPECT_EQ(g_memoryRegistry.count, 0u);
+    EXPECT_EQ(g_memoryRegistry.totalBytes, 3 * (kHugePageBytes - 1) + 5 * kHugePageBytes + 4097);
 }
 
 TEST_F(MemoryRegistryTest, FreeingTheMiddleBlockKeepsOrderAndIndexes)

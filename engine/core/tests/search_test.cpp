@@ -9,6 +9,7 @@
 #include "search.h"
 #include "searchcore.h"
 #include "searchstate.h"
+#include "searchsupport.h"
 #include "setup.h"
 #include "state.h"
 #include "tt.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 
 namespace {
@@ -169,6 +171,37 @@ TEST(HistoryRuleTest, BonusAndMalusStayWithinBounds)
     }
     EXPECT_EQ(HistoryAmount(7, 0), 1568);
     EXPECT_EQ(HistoryAmount(6, 0), 1344);
+}
+
+// The pick works in vectors of four with a tail taken from the list's end: every length up to a
+// few vectors, scores from a narrow range (many ties) and from the whole range, must give the
+// plain scan's sequence, the first of equal scores first.
+TEST(MovePickTest, PicksAsAPlainScanForEveryLengthAndTie)
+{
+    std::mt19937 random(7);
+    for (const int range : {3, 65536}) {
+        for (int n = 1; n <= 41; ++n) {
+            for (int round = 0; round < 20; ++round) {
+                ScoredMove picked[64], plain[64];
+                for (int i = 0; i < n; ++i) {
+                    plain[i].move = uint16_t(random());
+                    plain[i].score = int16_t(range == 65536 ? int(random() % 65536) - 32768
+                                                            : int(random() % range) * 100 - 100);
+                    picked[i] = plain[i];
+                }
+                for (int at = 0; at < n; ++at) {
+                    int best = at;
+                    for (int i = at + 1; i < n; ++i)
+                        if (plain[i].score > plain[best].score)
+                            best = i;
+                    std::swap(plain[at], plain[best]);
+                    ASSERT_EQ(detail::PickBest(picked + at, picked + n), picked + at);
+                    ASSERT_EQ(picked[at].move, plain[at].move) << "length " << n << " pick " << at;
+                    ASSERT_EQ(picked[at].score, plain[at].score);
+                }
+            }
+        }
+    }
 }
 
 TEST(ReductionTableTest, KnownEntries)
