@@ -1,5 +1,6 @@
 #include "nativedecoder.h"
 
+#include <boardstored.h>
 #include <game.h>
 #include <log.h>
 #include <services.h>
@@ -11,9 +12,10 @@
 
 #include <QtEndian>
 #include <algorithm>
+#include <cstdint>
+#include <type_traits>
 #include <utility>
 #include <memory>
-#include <optional>
 
 #include <vector>
 
@@ -116,27 +118,35 @@ struct NativeBranchBoards
 
 namespace {
 
-// Plays the stored main line into `node` 1 to `plies` and returns the plies played: fewer when
-// a stored move is refused. One copy per case, so the loop asks neither whether a signature
-// is built nor whether boards are kept.
+// Plays the stored main line into `node` 1 to `plies` (made here, in room made for them) and
+// returns the plies played: fewer when a stored move is refused. With `Sign`, the line's
+// signature is built as it is played, into `signature`. One copy per case, so the loop asks
+// neither whether a signature is built nor whether boards are kept; out of line, where the
+// loop's values stay in registers.
 template<bool Sign, bool Keep>
-qsizetype playMainLine(Board &board, Game::MoveNode *node, const uchar *stored, qsizetype plies,
-    SignatureBuilder *builder, NativeBranchBoards &kept, const quint8 *branches)
+[[gnu::noinline]] qsizetype playMainLine(Board &board, Game::MoveNode *node, const uchar *stored,
+    qsizetype plies, GameSignature *signature, NativeBranchBoards &kept, const quint8 *branches)
 {
+    // Made only where a signature is asked for: a builder holds a batch of positions.
+    using Builder = std::conditional_t<Sign, SignatureBuilder, const Board &>;
+    Builder builder(board);
     qsizetype ply = 0;
     for (; ply < plies; ++ply) {
-        const Move move = board.playStored(Move::decode(qFromBigEndian<quint16>(stored + 2 * ply)));
+        // The decoder's positions are never looked up by key: it is not kept up to date.
+        const Move move = board.playStoredUnkeyed(Move::decode(qFromBigEndian<quint16>(stored + 2 * ply)));
         if (move.moveIsZero())
             break;
         node[ply].next = quint16(ply + 1);
-        node[ply + 1] = Game::MoveNode(move, quint16(ply));
+        new (node + ply + 1) Game::MoveNode(move, quint16(ply));
         if constexpr (Sign)
-            builder->add(board, move);
+            builder.add(board, move);
         if constexpr (Keep) {
             if (branches[ply + 1])
                 kept.add(quint16(ply + 1), board);
         }
     }
+    if constexpr (Sign)
+        *signature = builder.signature();
     return ply;
 }
 
@@ -147,10 +157,6 @@ void NativeDecoder::decodeGame(
 {
     const Board start = game.startingPosition();
     Board board = start;
-    // The signature is built while the main line is played here, not by a second replay.
-    std::optional<SignatureBuilder> builder;
-    if (signature)
-        builder.emplace(start);
     game.m_currentNode = 0;
     game.m_depth = 0;
 
@@ -173,27 +179,30 @@ void NativeDecoder::decodeGame(
     const qsizetype variationMoves = keep ? markBranches(raw, plies, branches) : 0;
     if (keep && branches[0])
         kept.add(0, board);
-    // Room for the whole main line at once, and for the variations' moves after it; what a
-    // refused move leaves unused is cut off.
-    QList<Game::MoveNode> &nodes = game.m_moves;
-    nodes.reserve(qMin<qsizetype>(plies + 1 + variationMoves, Game::MaxNodes));
-    nodes.resize(plies + 1);
-    Game::MoveNode *node = nodes.data();
-    node[0] = Game::MoveNode();
+    // Room for the whole main line at once, and for the variations' moves after it. The
+    // main line's nodes are made in place as its moves are played, and the game's list takes
+    // those played: none is made first only to be overwritten.
+    QArrayDataPointer<Game::MoveNode> room(
+        QTypedArrayData<Game::MoveNode>::allocate(qMin<qsizetype>(plies + 1 + variationMoves, Game::MaxNodes)));
+    Q_CHECK_PTR(room.data());
+    Game::MoveNode *node = room.data();
+    new (node) Game::MoveNode();
     const uchar *stored = reinterpret_cast<const uchar *>(mainline.constData());
-    SignatureBuilder *sign = builder ? &*builder : nullptr;
     const quint8 *flags = keep ? branches.data() : nullptr;
-    const qsizetype ply = sign
-        ? (keep ? playMainLine<true, true>(board, node, stored, plies, sign, kept, flags)
-                : playMainLine<true, false>(board, node, stored, plies, sign, kept, flags))
-        : (keep ? playMainLine<false, true>(board, node, stored, plies, sign, kept, flags)
-                : playMainLine<false, false>(board, node, stored, plies, sign, kept, flags));
+    // The signature is built while the main line is played here, not by a second replay.
+    const qsizetype ply = signature
+        ? (keep ? playMainLine<true, true>(board, node, stored, plies, signature, kept, flags)
+                : playMainLine<true, false>(board, node, stored, plies, signature, kept, flags))
+        : (keep ? playMainLine<false, true>(board, node, stored, plies, signature, kept, flags)
+                : playMainLine<false, false>(board, node, stored, plies, signature, kept, flags));
     if (ply < plies) {
         warn(QStringLiteral("stored move %1 of ply %2 is not legal: the main line ends there")
                  .arg(Move::decode(qFromBigEndian<quint16>(stored + 2 * ply)).toAlgebraic())
                  .arg(ply + 1));
-        nodes.resize(ply + 1);
     }
+    room.size = ply + 1;
+    room.setFlag(QArrayData::CapacityReserved);
+    game.m_moves = QList<Game::MoveNode>(std::move(room));
     game.m_plyCount = int(ply);
     game.m_currentBoard = start;
     kept.end = quint16(ply);
@@ -219,7 +228,7 @@ void NativeDecoder::decodeGame(
         for (auto it = game.m_nags.begin(); it != game.m_nags.end() && !nags; ++it)
             nags = !it->value.isEmpty();
         const bool comments = !game.m_comments.isEmpty() || !game.m_precomments.isEmpty();
-        *signature = completeSignature(builder->signature(), game, variations, nags, comments);
+        *signature = completeSignature(*signature, game, variations, nags, comments);
     }
 }
 
@@ -295,15 +304,19 @@ QByteArrayView NativeDecoder::keptRawAnnotations(const QByteArray &stored)
         return {};
     // Kept from record to record, so that a record is inflated without an allocation; a
     // buffer grown past what ordinary records need is given back after the next record.
+    // The record starts on a cache line: the checksum of what is inflated then runs
+    // vectorised from its first byte, wherever the heap put the buffer.
     thread_local std::vector<char> buffer;
     constexpr std::size_t ordinary = 1024 * 1024;
+    constexpr std::size_t line = 64;
     if (buffer.size() > ordinary)
         std::vector<char>().swap(buffer);
-    if (buffer.size() < std::size_t(claimed + InflateSlack))
-        buffer.resize(std::size_t(claimed + InflateSlack));
-    if (!inflateInto(stored, claimed, buffer.data()))
+    if (buffer.size() < std::size_t(claimed + InflateSlack) + line)
+        buffer.resize(std::size_t(claimed + InflateSlack) + line);
+    char *const out = buffer.data() + (-reinterpret_cast<std::uintptr_t>(buffer.data()) & (line - 1));
+    if (!inflateInto(stored, claimed, out))
         return {};
-    return QByteArrayView(buffer.data(), claimed);
+    return QByteArrayView(out, claimed);
 }
 
 void NativeDecoder::decodeAnnotations(Game &game, const QByteArray &raw)
@@ -664,40 +677,42 @@ void NativeDecoder::readVariations(Game &game, Reader &reader, const NativeBranc
     DroppedEntries dropped(NativeRecord::Variations);
     QList<Game::MoveNode> &nodes = game.m_moves;
     BranchPositions positions(nodes, game.startingPosition(), mainline);
-    // Kept from record to record: clearing them frees nothing.
-    thread_local std::vector<quint32> moves;
+    // Kept from record to record: clearing it frees nothing.
     thread_local std::vector<Branch> read;
     read.clear();
+    // A variation's stored moves up to its terminating zero (or the record's end).
+    auto nextMove = [&reader] { return reader.atEnd() ? 0u : quint32(reader.int32()); };
+    auto skipMoves = [&nextMove] {
+        while (nextMove() != 0) { }
+    };
     bool full = false;
     while (!full && !reader.atEnd()) {
         const quint16 branch = quint16(reader.int16());
         if (branch == quint16(NativeRecord::EndOfSection))
             break;
-        moves.clear();
-        while (!reader.atEnd()) {
-            const quint32 value = quint32(reader.int32());
-            if (value == 0)
-                break;
-            moves.push_back(value);
-        }
-        if (moves.empty())
+        // The moves are played as they are read; an empty variation names no node.
+        quint32 value = nextMove();
+        if (value == 0)
             continue;
         if (!isNode(game, branch)) {
             dropped.add();
+            skipMoves();
             continue;
         }
         Board board = positions.at(branch);
         quint16 previous = branch;
-        for (const quint32 value : moves) {
+        for (; value != 0; value = nextMove()) {
             if (nodes.size() >= Game::MaxNodes) {
                 warn(QStringLiteral("variations end at the limit of %1 nodes").arg(Game::MaxNodes));
                 full = true;
+                skipMoves();
                 break;
             }
-            const Move move = board.playStored(Move(value));
+            const Move move = board.playStoredUnkeyed(Move(value));
             if (move.moveIsZero()) {
                 warn(QStringLiteral("stored move %1 of a variation is not legal: the variation ends there")
                          .arg(Move(value).toAlgebraic()));
+                skipMoves();
                 break;
             }
             const quint16 node = quint16(nodes.size());

@@ -130,6 +130,12 @@ public:
     // checkedMove() and doMove() in one, for replaying stored lines: plays the move the
     // stored one stands for and returns it, or returns the zero move and changes nothing.
     Move playStored(Move stored);
+    // The same inline (boardstored.h), with the side to move given. Unless `Keyed`, the
+    // position key is not kept up to date, for lines whose positions are never looked up or
+    // compared by key (the record decoder's): the rest of the position is the same.
+    template<Color Us, bool Keyed>
+    Move playStoredBy(Move stored);
+    Move playStoredUnkeyed(Move stored);
     bool isMoveValid(const Move &move) const;
     bool isIllegalMove(const Move &move) const;
     void removeIllegalFromSqs(quint64 &squareSet, Move move) const;
@@ -259,8 +265,6 @@ private:
     quint64 attackersTo(int square, quint64 occupancy) const;
     bool leavesKingAttacked(int from, int to, bool enPassant) const;
     Move playStoredInFull(Move stored);
-    template<Color Us>
-    Move playStoredBy(Move stored);
     template<Color Us>
     int generateLegal(Move *out) const;
     QByteArray pieceMoveText(const Move &move) const;

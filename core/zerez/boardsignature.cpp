@@ -99,6 +99,9 @@ inline PawnSets<Lanes> pawnLanes(quint64 white, quint64 black)
     Lanes4 squares[7] = {};
     Lanes4 seen = {};
     Lanes4 kept = ~Lanes4 {};
+    // The file sets last marked (none is all ones): a pawn's step keeps them, so most
+    // positions mark nothing new.
+    Lanes4 marked = ~Lanes4 {};
     for (int i = 0; i < count; i += 2) {
         const int j = i + 1 < count ? i + 1 : i;
         const quint64 w0 = positions[i][0], b0 = positions[i][1];
@@ -114,10 +117,14 @@ inline PawnSets<Lanes> pawnLanes(quint64 white, quint64 black)
             squares[k] |= sets.squares[k];
         seen |= own;
         kept &= own;
+        const Lanes4 changed = sets.files ^ marked;
+        if (changed[0] | changed[1] | changed[2] | changed[3]) {
+            marked = sets.files;
 #pragma GCC unroll 4
-        for (int lane = 0; lane < 4; ++lane) {
-            const unsigned f = unsigned(sets.files[lane]);
-            sums.files[lane & 1][f >> 6] |= quint64(1) << (f & 63);
+            for (int lane = 0; lane < 4; ++lane) {
+                const unsigned f = unsigned(sets.files[lane]);
+                sums.files[lane & 1][f >> 6] |= quint64(1) << (f & 63);
+            }
         }
     }
     for (int k = 0; k < 7; ++k)

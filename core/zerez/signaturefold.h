@@ -11,6 +11,10 @@
 
 #include <array>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // The pawns of a line's positions, gathered as the line is played and folded into its
 // signature once at the end: the pawn words' squares and the pawn structure. Every attribute
 // of the structure but isolation is a file mask taken from a square set, and the file mask of
@@ -122,10 +126,19 @@ inline constexpr std::array<quint64, 256> PawnRankGapBits = [] {
 template<Color c>
 quint64 backRankGaps(const Board &b)
 {
+#if defined(__SSE2__)
+    // The rank's eight squares compared with the men they start with at once: rook, knight,
+    // bishop, queen, king, bishop, knight, rook, from file a on.
+    constexpr quint64 start = c == White ? 0x0305040102040503ull : 0x090B0A07080A0B09ull;
+    const __m128i rank = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(b.squares + (c == White ? 0 : 56)));
+    const unsigned home = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(rank, _mm_cvtsi64_si128(qint64(start)))));
+    return BackRankGapBits[home & 0xFF] << (16 * c);
+#else
     constexpr int shift = c == White ? 0 : 56;
     const quint64 home = (b.bbKnights & 0x42ull << shift) | (b.bbBishops & 0x24ull << shift)
         | (b.bbRooks & 0x81ull << shift) | (b.bbKings & 0x10ull << shift) | (b.bbQueens & 0x08ull << shift);
     return BackRankGapBits[((home & b.bb[c]) >> shift) & 0xFF] << (16 * c);
+#endif
 }
 
 template<Color c>

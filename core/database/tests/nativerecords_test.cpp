@@ -302,6 +302,23 @@ TEST_F(NativeRecords, DamagedAndCraftedRecords)
         w.int32(0);
         w.int16(-1);
     }
+    // The same, then a sound variation at node 2 (2. Nc3) and the comments: what follows
+    // the refused move is passed over, and the rest of the record read as written.
+    QByteArray illegalThenSound;
+    {
+        NativeRecord::Writer w(illegalThenSound);
+        w.int8(NativeRecord::Variations);
+        w.int16(1);
+        w.int32(int(Move(51, 35).getMove()));
+        w.int32(int(Move(3, 19).getMove()));
+        w.int32(int(Move(6, 21).getMove()));
+        w.int32(0);
+        w.int16(2);
+        w.int32(int(Move(1, 18).getMove()));
+        w.int32(0);
+        w.int16(-1);
+    }
+    illegalThenSound += comment;
     QByteArray bomb = bytes({'Z', 0x7F, 0xFF, 0xFF, 0xFF});
     bomb += QByteArray(64, '\x78');
     QByteArray broken = bytes({'Z', 0x00, 0x00, 0x10, 0x00});
@@ -326,6 +343,8 @@ TEST_F(NativeRecords, DamagedAndCraftedRecords)
         {"illegal move in a variation", illegalVariation, "the variation ends there", 5, false},
         {"size bomb", bomb, "claim 2147483647 bytes", 4, false},
         {"broken compression", broken, "cannot be decompressed", 4, false},
+        // Apart from the first illegal move: the log folds a repeated warning.
+        {"illegal move, then more", illegalThenSound, "the variation ends there", 6, true},
     };
     for (const Case &c : cases) {
         takeLogLines();

@@ -81,6 +81,39 @@ TEST_F(BoardSignature, StartPosition)
     EXPECT_EQ(Board::p_standardBoard.sampleMaterial(), sig.materialSig());
 }
 
+// The back ranks' origin gaps read each square's man against the one it starts with: every
+// man of the right type and colour counts, one of the other colour or type does not, in
+// set-ups (Zerez960, men on the other side's rank) and along random games alike.
+TEST_F(BoardSignature, BackRankGapsReadTheMenOnTheirHomeSquares)
+{
+    auto expected = [](const Board &b, Color c) {
+        const int shift = c == White ? 0 : 56;
+        const quint64 home = (b.bbKnights & 0x42ull << shift) | (b.bbBishops & 0x24ull << shift)
+            | (b.bbRooks & 0x81ull << shift) | (b.bbKings & 0x10ull << shift) | (b.bbQueens & 0x08ull << shift);
+        return SignatureFold::BackRankGapBits[((home & b.bb[c]) >> shift) & 0xFF] << (16 * c);
+    };
+    std::vector<Board> boards;
+    for (const char *text : {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+             "RNBQKBNR/8/8/8/8/8/8/rnbqkbnr w - - 0 1", "rnbkqbnr/8/8/8/8/8/8/RNBKQBNR w - - 0 1",
+             "bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9",
+             "rNbqkBnr/8/8/8/8/8/8/RnBQKbNR w - - 0 1", "4k3/8/8/8/8/8/8/4K3 w - - 0 1"})
+        boards.emplace_back(QString::fromLatin1(text));
+    std::mt19937 rng(17);
+    for (int game = 0; game < 20; ++game) {
+        std::vector<Move> moves;
+        randomgames::randomGame(Board::p_standardBoard, 120, rng, &moves);
+        Board board = Board::p_standardBoard;
+        for (const Move &m : moves) {
+            board.doMove(m);
+            boards.push_back(board);
+        }
+    }
+    for (const Board &b : boards) {
+        EXPECT_EQ(SignatureFold::backRankGaps<White>(b), expected(b, White)) << qPrintable(b.toFen());
+        EXPECT_EQ(SignatureFold::backRankGaps<Black>(b), expected(b, Black)) << qPrintable(b.toFen());
+    }
+}
+
 TEST_F(BoardSignature, PawnSquaresOnlyGrow)
 {
     const quint64 e2 = 1ull << 12, e4 = 1ull << 28;

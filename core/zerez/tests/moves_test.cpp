@@ -1,4 +1,5 @@
 #include "boardfixture.h"
+#include "boardstored.h"
 #include "perftcount.h"
 
 #include <vector>
@@ -321,6 +322,7 @@ TEST_F(ZerezMoves, DegenerateSetUpsDoNotCrash)
 // promotion piece) of positions with castling, en passant, promotions, Zerez960, a king
 // that can be taken, a side in check, a long half-move clock and a missing king, it must
 // give what checkedMove and doMove give, and leave a refused move's position untouched.
+// playStoredUnkeyed gives the same but for the key.
 TEST_F(ZerezMoves, PlayStoredIsCheckedMoveThenDoMove)
 {
     const char *positions[] = {
@@ -357,6 +359,11 @@ TEST_F(ZerezMoves, PlayStoredIsCheckedMoveThenDoMove)
                     ASSERT_EQ(actual.playStored(stored).getMove(), move.getMove())
                         << board.toFen().toStdString() << " " << stored.toAlgebraic().toStdString();
                     ASSERT_TRUE(sameRecord(actual, expected))
+                        << board.toFen().toStdString() << " " << stored.toAlgebraic().toStdString();
+                    Board unkeyed(board);
+                    ASSERT_EQ(unkeyed.playStoredUnkeyed(stored).getMove(), move.getMove());
+                    unkeyed.key = expected.key;
+                    ASSERT_TRUE(sameRecord(unkeyed, expected))
                         << board.toFen().toStdString() << " " << stored.toAlgebraic().toStdString();
                     played += move.moveIsZero() ? 0 : 1;
                 }

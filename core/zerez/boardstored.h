@@ -1,0 +1,131 @@
+// Stored moves checked and played inline, for the loops that replay stored lines by the
+// million (the record decoder's above all); Board::playStored() is the same, out of line.
+#pragma once
+
+#include "attacks.h"
+#include "board.h"
+#include "positionkeys.h"
+
+namespace StoredMoves {
+
+// The reach of each piece type but the pawn from a square, on an empty board.
+inline const quint64 *const PieceReach[7] = {nullptr, Board::g_bbKingAttacks, Board::g_bbQueenAttacks,
+    Board::g_bbRookAttacks, Board::g_bbBishopAttacks, Board::g_bbKnightAttacks, nullptr};
+
+} // namespace StoredMoves
+
+// The ordinary moves, by far the most of any record, are checked and played here directly:
+// a man of the side to move going to an empty square or taking an enemy man other than the
+// king, without castling, promotion or en passant. The rest take checkedMove() and doMove(),
+// which this path gives the same result as. The side is a template argument, so colours,
+// piece codes and pawn directions are constants.
+template<Color Us, bool Keyed>
+inline Move Board::playStoredBy(Move stored)
+{
+    constexpr Color Them = Us == White ? Black : White;
+    constexpr int Up = Us == White ? 8 : -8;
+    const unsigned from = (stored.getMove() >> 6) & 63, to = stored.getMove() & 63;
+    const unsigned piece = squares[from];
+    const unsigned target = squares[to];
+    // Piece codes are the type plus 6 for Black.
+    const unsigned type = piece - 6 * Us;
+    if (type - 1 >= 6 || (target != Empty && target - (6 * Them + Queen) >= 5))
+        return playStoredInFull(stored);
+    const quint64 fromBit = g_bbSqMask[from], toBit = g_bbSqMask[to];
+    if (type == Pawn) {
+        // Promotions and en passant go the full way.
+        if (Us == White ? to >= 56 : to < 8)
+            return playStoredInFull(stored);
+        if (target != Empty) {
+            if (!(g_bbPawnAttacks[Us][from] & toBit))
+                return playStoredInFull(stored);
+        } else if (int(to) != int(from) + Up
+            && (int(to) != int(from) + 2 * Up || (from >> 3) != (Us == White ? 1u : 6u)
+                || squares[int(from) + Up] != Empty)) {
+            return playStoredInFull(stored);
+        }
+    } else if (!(StoredMoves::PieceReach[type][from] & toBit)
+        || (g_bbInBetween[from][to] & (bbWhite | bbBlack))) {
+        // Knights and king steps have nothing in between; a king step onto a square without a
+        // man of ours is never castling, in Zerez960 too. What does not reach its square this
+        // way (castling, or a move the position refuses) is left to the full check.
+        return playStoredInFull(stored);
+    }
+
+    // Our king must not stand attacked once the man moved, taking what stood on `to`.
+    const unsigned king = type == King ? to : kingSquare[Us];
+    if (king < 64) {
+        const quint64 attackers = bb[Them] & ~toBit;
+        if (((g_bbPawnAttacks[Us][king] & bbPawns) | (g_bbKnightAttacks[king] & bbKnights)
+                | (g_bbKingAttacks[king] & bbKings))
+            & attackers)
+            return Move();
+        quint64 sliders = attackers
+            & (((bbBishops | bbQueens) & g_bbBishopAttacks[king]) | ((bbRooks | bbQueens) & g_bbRookAttacks[king]));
+        if (sliders) {
+            const quint64 after = ((bbWhite | bbBlack) ^ fromBit) | toBit;
+            do {
+                if (!(g_bbInBetween[king][popLsb(sliders)] & after))
+                    return Move();
+            } while (sliders);
+        }
+    }
+
+    // The move with its undo information, as fillUndo() gives it.
+    const unsigned captured = target - (Them == Black && target != Empty ? 6 : 0);
+    const unsigned ep = epSquare;
+    const unsigned rights = castling;
+    const unsigned clock = halfMoveClock;
+    const unsigned undo = captured | ((rights & 15) << 3)
+        | (ep ? (ep << 7) | (1u << 14) : (clock > 127 ? 127 : clock) << 7);
+    const Move move((from << 6) | to | (target != Empty ? unsigned(Move::CaptureFlag) : 0u) | (undo << 16));
+
+    // doMove() for such a move: the bitboards and the key first, the byte fields last.
+    quint64 keyChange = 0;
+    if constexpr (Keyed) {
+        keyChange = g_positionKeys[piece][from] ^ g_positionKeys[piece][to];
+        if (ep)
+            keyChange ^= g_positionKeys[0][ep];
+    }
+    unsigned lost = 0;
+    if (rights) {
+        lost = rights & (castlingMask[from] | castlingMask[to]);
+        if (Keyed && lost)
+            keyChange ^= g_castlingKeys[lost];
+    }
+    bb[Us] ^= fromBit | toBit;
+    bb[1 + type] ^= fromBit | toBit;
+    if (target != Empty) {
+        bb[Them] ^= toBit;
+        bb[1 + captured] ^= toBit;
+        material[Them] -= MaterialIncrement[target];
+        if constexpr (Keyed)
+            keyChange ^= g_positionKeys[target][to];
+    }
+    unsigned newEp = 0;
+    // Only a square an opposing pawn can actually take on becomes the en-passant square.
+    if (type == Pawn && int(to) == int(from) + 2 * Up && (g_bbDuo[to] & bb[Them] & bbPawns)) {
+        newEp = to - Up;
+        if constexpr (Keyed)
+            keyChange ^= g_positionKeys[0][newEp];
+    }
+    if constexpr (Keyed)
+        key ^= keyChange;
+    squares[from] = Empty;
+    squares[to] = (unsigned char)piece;
+    epSquare = (unsigned char)newEp;
+    castling = (unsigned char)(rights ^ lost);
+    halfMoveClock = target != Empty || type == Pawn ? 0 : (unsigned char)(clock + 1);
+    if (type == King)
+        kingSquare[Us] = (unsigned char)to;
+    if (Us == Black)
+        ++moveNumber;
+    toMove = Them;
+    return move;
+}
+
+// playStored() without keeping the position key up to date.
+inline Move Board::playStoredUnkeyed(Move stored)
+{
+    return toMove == White ? playStoredBy<White, false>(stored) : playStoredBy<Black, false>(stored);
+}
