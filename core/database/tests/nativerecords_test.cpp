@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -290,34 +291,29 @@ TEST_F(NativeRecords, DamagedAndCraftedRecords)
         w.int32(0);
         w.int16(-1);
     }
-    QByteArray illegalVariation;
-    {
-        // At node 1 (after 1. e4), Black's alternatives: 1... d5 then an illegal 2. Qd1-d3.
-        NativeRecord::Writer w(illegalVariation);
+    // At node 1 (after 1. e4), Black's alternatives: 1... d5 then an illegal 2. Qd1-d3; `more`
+    // writes what follows in the same section.
+    const auto illegalVariationThen = [](const std::function<void(NativeRecord::Writer &)> &more) {
+        QByteArray record;
+        NativeRecord::Writer w(record);
         w.int8(NativeRecord::Variations);
         w.int16(1);
         w.int32(int(Move(51, 35).getMove()));
         w.int32(int(Move(3, 19).getMove()));
         w.int32(int(Move(6, 21).getMove()));
         w.int32(0);
+        more(w);
         w.int16(-1);
-    }
+        return record;
+    };
+    const QByteArray illegalVariation = illegalVariationThen([](NativeRecord::Writer &) {});
     // The same, then a sound variation at node 2 (2. Nc3) and the comments: what follows
     // the refused move is passed over, and the rest of the record read as written.
-    QByteArray illegalThenSound;
-    {
-        NativeRecord::Writer w(illegalThenSound);
-        w.int8(NativeRecord::Variations);
-        w.int16(1);
-        w.int32(int(Move(51, 35).getMove()));
-        w.int32(int(Move(3, 19).getMove()));
-        w.int32(int(Move(6, 21).getMove()));
-        w.int32(0);
+    QByteArray illegalThenSound = illegalVariationThen([](NativeRecord::Writer &w) {
         w.int16(2);
         w.int32(int(Move(1, 18).getMove()));
         w.int32(0);
-        w.int16(-1);
-    }
+    });
     illegalThenSound += comment;
     QByteArray bomb = bytes({'Z', 0x7F, 0xFF, 0xFF, 0xFF});
     bomb += QByteArray(64, '\x78');
