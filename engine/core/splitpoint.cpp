@@ -664,6 +664,14 @@ SplitPoint *LowestOpenSplit(int self, const SplitPoint *below, int *owner)
     return chosen;
 }
 
+// Under both locks: split sp still takes a helper, and thread self, free of its own splits' setup
+// and of a stop, may become one.
+bool StillJoinable(const SplitPoint *sp, int self)
+{
+    return sp->open.load() && !sp->cutOff.load() && Threads.state[self].load() <= kThreadRunning
+        && !g_splitSetup.load() && Search.stopReason.load() == 0 && (sp->work || sp->next < sp->end);
+}
+
 // Under both locks, after the checks: thread self takes work at split sp, searching in block.
 void TakeWorkAt(SplitPoint *sp, int self, PositionBlock *block)
 {
@@ -688,9 +696,7 @@ bool JoinOpenSplit(int self)
     bool joined = false;
     LockSplits();
     chosen->lock.lock();
-    if (chosen->open.load() && !chosen->cutOff.load() && Threads.state[self].load() <= kThreadRunning
-        && st.splitCount.load() == 0 && !g_splitSetup.load() && Search.stopReason.load() == 0
-        && (chosen->work || chosen->next < chosen->end)) {
+    if (StillJoinable(chosen, self) && st.splitCount.load() == 0) {
         t.stopFlag.store(0);
         TakeWorkAt(chosen, self, st.blocks[0]);
         joined = true;
@@ -715,10 +721,8 @@ bool JoinNestedSplit(int self, const SplitPoint *waitFor)
     // Still its owner's innermost split: then it is not being set up afresh, and its fields hold.
     const SplitThread &owner = g_threads[chosenOwner];
     const int ownerCount = owner.splitCount.load();
-    if (ownerCount > 0 && owner.records[ownerCount - 1] == chosen && chosen->open.load()
-        && !chosen->cutOff.load() && Threads.state[self].load() <= kThreadRunning && !t.stopFlag.load()
-        && !g_splitSetup.load() && Search.stopReason.load() == 0
-        && (chosen->work || chosen->next < chosen->end) && NestedBelow(chosen, waitFor)) {
+    if (ownerCount > 0 && owner.records[ownerCount - 1] == chosen && StillJoinable(chosen, self)
+        && !t.stopFlag.load() && NestedBelow(chosen, waitFor)) {
         if (PositionBlock *block = BlockFor(self)) {
             TakeWorkAt(chosen, self, block);
             joined = true;
