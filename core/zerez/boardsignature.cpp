@@ -27,9 +27,6 @@ using Lanes = PawnTrace::Lanes;
 // Two positions' lanes.
 using Lanes4 = quint64 __attribute__((vector_size(32)));
 using Bytes32 = unsigned char __attribute__((vector_size(32)));
-// The bytes of each half of 16 in reverse order.
-constexpr Bytes32 ReverseHalves = {15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0,
-    31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16};
 
 // Both sides' pawn attributes but isolation as square sets (those of the pawns that have
 // each), in the order of PawnStructure's masks, and the files the pawns occupy, in each
@@ -91,34 +88,39 @@ inline PawnSets<Lanes> pawnLanes(quint64 white, quint64 black)
     return pawnSets(Lanes {white, __builtin_bswap64(black)}, Lanes {black, __builtin_bswap64(white)});
 }
 
+// Two positions' pawns as they are kept, White's and Black's of each, the bytes of each
+// position's lanes as the pawn sets read them: its own lanes (Black's board turned over) and
+// its enemy lanes (the own lanes swapped and turned over).
+constexpr Bytes32 OwnLanes = {0, 1, 2, 3, 4, 5, 6, 7, 15, 14, 13, 12, 11, 10, 9, 8,
+    16, 17, 18, 19, 20, 21, 22, 23, 31, 30, 29, 28, 27, 26, 25, 24};
+constexpr Bytes32 EnemyLanes = {8, 9, 10, 11, 12, 13, 14, 15, 7, 6, 5, 4, 3, 2, 1, 0,
+    24, 25, 26, 27, 28, 29, 30, 31, 23, 22, 21, 20, 19, 18, 17, 16};
+// The home rank in both lanes: the pawn words mark a pawn missing there.
+constexpr Lanes4 HomeRanks = {0xFF00, 0xFF00, 0xFF00, 0xFF00};
+
 // Adds the positions of a trace's batch to its sums, two positions at once (with AVX2, in
 // one register). An odd count repeats the last position, which ORs in nothing new.
 [[gnu::target_clones("avx2", "default")]] void addPawnPositions(
     const quint64 (*positions)[2], int count, PawnTrace::Sums &sums)
 {
     Lanes4 squares[7] = {};
-    Lanes4 seen = {};
-    Lanes4 kept = ~Lanes4 {};
+    Lanes4 words = {};
     // The file sets last marked (none is all ones): a pawn's step keeps them, so most
     // positions mark nothing new.
     Lanes4 marked = ~Lanes4 {};
-    for (int i = 0; i < count; i += 2) {
-        const int j = i + 1 < count ? i + 1 : i;
-        const quint64 w0 = positions[i][0], b0 = positions[i][1];
-        const quint64 w1 = positions[j][0], b1 = positions[j][1];
-        const Lanes4 own = {w0, __builtin_bswap64(b0), w1, __builtin_bswap64(b1)};
-        // A position's enemy lanes are its own lanes swapped and turned over: its 16 bytes
-        // reversed, one shuffle for the two positions.
-        const Lanes4 enemy = Lanes4(__builtin_shuffle(Bytes32(own), ReverseHalves));
+    // Inline: a call would not be built for AVX2 (and would pass the pair another way).
+    auto add = [&](Bytes32 pair) __attribute__((always_inline)) {
+        const Lanes4 own = Lanes4(__builtin_shuffle(pair, OwnLanes));
+        const Lanes4 enemy = Lanes4(__builtin_shuffle(pair, EnemyLanes));
         const PawnSets<Lanes4> sets = pawnSets(own, enemy);
         // Unrolled, the sums stay in registers.
 #pragma GCC unroll 7
         for (int k = 0; k < 7; ++k)
             squares[k] |= sets.squares[k];
-        seen |= own;
-        kept &= own;
+        words |= own ^ HomeRanks;
         const Lanes4 changed = sets.files ^ marked;
-        if (changed[0] | changed[1] | changed[2] | changed[3]) {
+        const Lanes4 either = changed | __builtin_shuffle(changed, Lanes4 {2, 3, 0, 1});
+        if (either[0] | either[1]) {
             marked = sets.files;
 #pragma GCC unroll 4
             for (int lane = 0; lane < 4; ++lane) {
@@ -126,22 +128,46 @@ inline PawnSets<Lanes> pawnLanes(quint64 white, quint64 black)
                 sums.files[lane & 1][f >> 6] |= quint64(1) << (f & 63);
             }
         }
+    };
+    int i = 0;
+    for (; i + 1 < count; i += 2) {
+        Bytes32 pair;
+        std::memcpy(&pair, positions + i, sizeof(pair));
+        add(pair);
+    }
+    if (i < count) {
+        Bytes32 pair;
+        std::memcpy(&pair, positions + i, 16);
+        std::memcpy(reinterpret_cast<char *>(&pair) + 16, positions + i, 16);
+        add(pair);
     }
     for (int k = 0; k < 7; ++k)
         sums.squares[k] |= Lanes {squares[k][0] | squares[k][2], squares[k][1] | squares[k][3]};
-    sums.seen |= Lanes {seen[0] | seen[2], seen[1] | seen[3]};
-    sums.kept &= Lanes {kept[0] & kept[2], kept[1] & kept[3]};
+    sums.words |= Lanes {words[0] | words[2], words[1] | words[3]};
 }
 
-// ORs the isolated files and the window patterns of one side's file set into the structure.
-void addFilePatterns(PawnStructure &ps, int color, int f)
+// The patterns a side's file set forms in the four file windows, one 16-bit lane per window
+// (a to d, e to h, c to f, the wings), bit p of a lane for pattern p; and its isolated files.
+inline constexpr std::array<quint64, 256> WindowPatternBits = [] {
+    std::array<quint64, 256> bits {};
+    for (unsigned f = 0; f < 256; ++f)
+        bits[f] = (quint64(1) << (f & 0xF)) | (quint64(1) << (16 + (f >> 4)))
+            | (quint64(1) << (32 + ((f >> 2) & 0xF))) | (quint64(1) << (48 + ((f & 3) | ((f >> 6) << 2))));
+    return bits;
+}();
+
+constexpr unsigned isolatedFiles(unsigned f)
 {
-    const int isolated = f & ~((f << 1) | (f >> 1)) & 0xFF;
+    return f & ~((f << 1) | (f >> 1)) & 0xFF;
+}
+
+// ORs one side's isolated files and window patterns (as WindowPatternBits gives them) into
+// the structure.
+void addFilePatterns(PawnStructure &ps, int color, unsigned isolated, quint64 windows)
+{
     ps.setAttributeByte(2 * 6 + color, quint8(ps.attributeByte(2 * 6 + color) | isolated));
-    ps.addPattern(PawnStructure::WhiteAToD + color, f & 0xF);
-    ps.addPattern(PawnStructure::WhiteEToH + color, f >> 4);
-    ps.addPattern(PawnStructure::WhiteCToF + color, (f >> 2) & 0xF);
-    ps.addPattern(PawnStructure::WhiteWings + color, (f & 3) | ((f >> 6) << 2));
+    for (int window = 0; window < 4; ++window)
+        ps.setPatternSet(2 * window + color, ps.patternSet(2 * window + color) | quint16(windows >> (16 * window)));
 }
 
 // ORs the attributes of square sets into the structure: mask i of each lane into byte 2 i.
@@ -160,8 +186,10 @@ void addPawnStructure(PawnStructure &ps, quint64 white, quint64 black)
 {
     const PawnSets<Lanes> lanes = pawnLanes(white, black);
     addAttributeSquares(ps, lanes.squares);
-    for (int color = 0; color < 2; ++color)
-        addFilePatterns(ps, color, int(lanes.files[color]));
+    for (int color = 0; color < 2; ++color) {
+        const unsigned files = unsigned(lanes.files[color]);
+        addFilePatterns(ps, color, isolatedFiles(files), WindowPatternBits[files]);
+    }
 }
 
 // The pawn words' square bits: a pawn on ranks 3-6 (own side's view) marks its
@@ -291,18 +319,21 @@ void PawnTrace::foldInto(GameSignature &sig) const
     PawnStructure ps = sig.pawnStructure();
     addAttributeSquares(ps, sums.squares);
     for (int color = 0; color < 2; ++color) {
+        unsigned isolated = 0;
+        quint64 windows = 0;
         for (int word = 0; word < 4; ++word) {
-            for (quint64 set = sums.files[color][word]; set; set &= set - 1)
-                addFilePatterns(ps, color, 64 * word + std::countr_zero(set));
+            for (quint64 set = sums.files[color][word]; set; set &= set - 1) {
+                const unsigned files = unsigned(64 * word + std::countr_zero(set));
+                isolated |= isolatedFiles(files);
+                windows |= WindowPatternBits[files];
+            }
         }
+        addFilePatterns(ps, color, isolated, windows);
     }
     sig.setPawnStructure(ps);
-    // What pawnSquareBits gives each position, ORed: a square of ranks 3-6 where a pawn
-    // ever stood, a home square where one was ever missing.
-    const quint64 seen[2] = {sums.seen[0], __builtin_bswap64(sums.seen[1])};
-    const quint64 kept[2] = {sums.kept[0], __builtin_bswap64(sums.kept[1])};
-    sig.setWhitePawns(sig.whitePawns() | (seen[0] & SquareBits & ~Rank2) | (Rank2 & ~kept[0]));
-    sig.setBlackPawns(sig.blackPawns() | (seen[1] & SquareBits & ~Rank7) | (Rank7 & ~kept[1]));
+    // What pawnSquareBits gives each position, ORed.
+    sig.setWhitePawns(sig.whitePawns() | sums.words[0]);
+    sig.setBlackPawns(sig.blackPawns() | __builtin_bswap64(sums.words[1]));
 }
 
 namespace SignatureFold {

@@ -32,9 +32,9 @@ public:
         // Per attribute (in the order of PawnStructure's masks, isolation left out) the
         // squares of White's pawns that had it and those of Black's.
         Lanes squares[7] = {};
-        // The squares where pawns stood, and those where they stood throughout.
-        Lanes seen = {};
-        Lanes kept = ~Lanes {};
+        // The pawn words' squares: a square of ranks 3 to 7 where a pawn stood, a square of
+        // the home rank where one was missing.
+        Lanes words = {};
         // Per side, the set of file masks its pawns occupied (bit f of word f / 64).
         quint64 files[2][4] = {};
     };
