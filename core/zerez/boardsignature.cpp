@@ -199,20 +199,48 @@ quint64 pawnSquareBits(int color, quint64 pawns)
     return (pawns & SquareBits) ^ (color == 0 ? Rank2 : Rank7);
 }
 
-int bishopClassOf(quint64 bishops, quint64 darkSquares)
-{
-    if (!bishops)
-        return MaterialClass::NoBishop;
-    const quint64 rest = bishops & (bishops - 1);
-    if (!rest)
-        return (bishops & darkSquares) ? MaterialClass::DarkBishop : MaterialClass::LightBishop;
-    return (rest & (rest - 1)) ? -1 : MaterialClass::BishopPair;
-}
+// A side's material class is a sum (see MaterialClass::classOf): the part of its queens and
+// rooks and that of its bishops and knights, each looked up by the two counts of the side's
+// material word (one nibble each), a single bishop as on a light square; OutsidePart where
+// the table has no class for the counts.
+constexpr unsigned OutsidePart = 0x80;
 
-quint64 pawnDifferenceBit(int white, int black)
-{
-    return quint64(1) << (34 + qMin(qAbs(white - black), 4));
-}
+inline constexpr std::array<quint8, 256> QueenRookClass = [] {
+    std::array<quint8, 256> parts {};
+    for (int counts = 0; counts < 256; ++counts) {
+        const int part = MaterialClass::classOf(counts >> 4, counts & 0xF, MaterialClass::NoBishop, 0);
+        parts[counts] = quint8(part == MaterialClass::Outside ? OutsidePart : part);
+    }
+    return parts;
+}();
+
+inline constexpr std::array<quint8, 256> BishopKnightClass = [] {
+    std::array<quint8, 256> parts {};
+    constexpr int bishopClasses[3] = {MaterialClass::NoBishop, MaterialClass::LightBishop, MaterialClass::BishopPair};
+    for (int counts = 0; counts < 256; ++counts) {
+        const int bishops = counts >> 4;
+        const int part = bishops > 2 ? MaterialClass::Outside : MaterialClass::classOf(0, 0, bishopClasses[bishops], counts & 0xF);
+        parts[counts] = quint8(part == MaterialClass::Outside ? OutsidePart : part);
+    }
+    return parts;
+}();
+
+// What a single bishop on a dark square adds to its side's class.
+constexpr unsigned DarkBishopPart = 3 * (MaterialClass::DarkBishop - MaterialClass::LightBishop);
+
+// The material flags of the pawn counts, indexed by White's count times 16 plus Black's: the
+// difference (capped at 4) and whether no pawn is left.
+inline constexpr std::array<quint64, 256> PawnCountFlags = [] {
+    std::array<quint64, 256> flags {};
+    for (int white = 0; white < 16; ++white) {
+        for (int black = 0; black < 16; ++black) {
+            const int difference = white > black ? white - black : black - white;
+            flags[16 * white + black] = (quint64(1) << (34 + (difference < 4 ? difference : 4)))
+                | (white == 0 && black == 0 ? NoPawns : 0);
+        }
+    }
+    return flags;
+}();
 
 // ---------------------------------------------------------------------------
 // The position as the signatures see it.
@@ -422,23 +450,17 @@ void foldSignature(
 
 quint64 Board::sampleMaterial() const
 {
-    // Both sides written out: the search index samples every game's material several times.
+    // Look-ups without a branch: the search index samples every game's material several times.
     auto classOf = [this](Color c) {
-        const int bishopClass = bishopClassOf(bbBishops & bb[c], g_bbSqCol);
         const quint32 m = material[c];
-        return bishopClass < 0 ? MaterialClass::Outside
-                               : MaterialClass::classOf(int((m >> 24) & 0xF), int((m >> 20) & 0xF), bishopClass,
-                                   int((m >> 12) & 0xF));
+        const quint64 bishops = bbBishops & bb[c];
+        const bool darkSingle = (bishops & g_bbSqCol) && !(bishops & (bishops - 1));
+        return QueenRookClass[(m >> 20) & 0xFF] + BishopKnightClass[(m >> 12) & 0xFF] + (darkSingle ? DarkBishopPart : 0);
     };
-    const int white = classOf(White);
-    const int black = classOf(Black);
-    quint64 flags = white < MaterialClass::Count && black < MaterialClass::Count ? g_materialTable[white][black]
-                                                                                 : OutsideTable;
-    const int whitePawns = pawnCountOf(*this, White);
-    const int blackPawns = pawnCountOf(*this, Black);
-    if (whitePawns == 0 && blackPawns == 0)
-        flags |= NoPawns;
-    return flags | pawnDifferenceBit(whitePawns, blackPawns);
+    const unsigned white = classOf(White);
+    const unsigned black = classOf(Black);
+    const quint64 flags = (white | black) < OutsidePart ? g_materialTable[white][black] : OutsideTable;
+    return flags | PawnCountFlags[16 * ((material[White] >> 4) & 0xF) + ((material[Black] >> 4) & 0xF)];
 }
 
 void Board::updatePawnStructure(PawnStructure &ps) const
