@@ -68,11 +68,12 @@ template<typename V>
     };
     auto sideways = [](V b) { return ((b << 1) & NotFileA) | ((b >> 1) & NotFileH); };
     // Squares with a pawn of the set strictly ahead on their file.
+    const V ownAhead = southFill(own >> 8);
     const V enemyAhead = southFill(enemy >> 8);
     const V ownBeside = sideways(own);
     const V enemyAttacks = ((enemy >> 9) & NotFileH) | ((enemy >> 7) & NotFileA);
     return {{
-                own & southFill(own >> 8), // doubled
+                own & ownAhead, // doubled
                 own & ~(enemyAhead | sideways(enemyAhead >> 8)), // passed
                 own & (ownBeside << 8), // protected: the squares own pawns attack
                 own & ownBeside & ~quint64(0xFFFF), // duo
@@ -80,7 +81,8 @@ template<typename V>
                 own & ~enemyAhead, // unopposed
                 own & (enemy >> 8), // blocked
             },
-        filesOf(own)};
+        // The lowest rank of the fill gathers the files of the pawns above it.
+        (own | ownAhead) & 0xFF};
 }
 
 inline PawnSets<Lanes> pawnLanes(quint64 white, quint64 black)
@@ -105,8 +107,8 @@ constexpr Lanes4 HomeRanks = {0xFF00, 0xFF00, 0xFF00, 0xFF00};
 {
     Lanes4 squares[7] = {};
     Lanes4 words = {};
-    // The file sets last marked (none is all ones): a pawn's step keeps them, so most
-    // positions mark nothing new.
+    // The file sets of the last position added, in both halves (before the first, all ones,
+    // which is none): a pawn's step keeps them, so most positions mark nothing new.
     Lanes4 marked = ~Lanes4 {};
     // Inline: a call would not be built for AVX2 (and would pass the pair another way).
     auto add = [&](Bytes32 pair) __attribute__((always_inline)) {
@@ -121,7 +123,7 @@ constexpr Lanes4 HomeRanks = {0xFF00, 0xFF00, 0xFF00, 0xFF00};
         const Lanes4 changed = sets.files ^ marked;
         const Lanes4 either = changed | __builtin_shuffle(changed, Lanes4 {2, 3, 0, 1});
         if (either[0] | either[1]) {
-            marked = sets.files;
+            marked = __builtin_shuffle(sets.files, Lanes4 {2, 3, 2, 3});
 #pragma GCC unroll 4
             for (int lane = 0; lane < 4; ++lane) {
                 const unsigned f = unsigned(sets.files[lane]);
