@@ -143,6 +143,7 @@ constexpr Lanes4 HomeRanks = {0xFF00, 0xFF00, 0xFF00, 0xFF00};
         std::memcpy(reinterpret_cast<char *>(&pair) + 16, positions + i, 16);
         add(pair);
     }
+#pragma GCC unroll 7
     for (int k = 0; k < 7; ++k)
         sums.squares[k] |= Lanes {squares[k][0] | squares[k][2], squares[k][1] | squares[k][3]};
     sums.words |= Lanes {words[0] | words[2], words[1] | words[3]};
@@ -169,7 +170,8 @@ void addFilePatterns(PawnStructure &ps, int color, unsigned isolated, quint64 wi
 {
     ps.setAttributeByte(2 * 6 + color, quint8(ps.attributeByte(2 * 6 + color) | isolated));
     for (int window = 0; window < 4; ++window)
-        ps.setPatternSet(2 * window + color, ps.patternSet(2 * window + color) | quint16(windows >> (16 * window)));
+        ps.setPatternSet(
+            2 * window + color, ps.patternSet(2 * window + color) | quint16(windows >> (16 * window)));
 }
 
 // ORs the attributes of square sets into the structure: mask i of each lane into byte 2 i.
@@ -218,10 +220,12 @@ inline constexpr std::array<quint8, 256> QueenRookClass = [] {
 
 inline constexpr std::array<quint8, 256> BishopKnightClass = [] {
     std::array<quint8, 256> parts {};
-    constexpr int bishopClasses[3] = {MaterialClass::NoBishop, MaterialClass::LightBishop, MaterialClass::BishopPair};
+    constexpr int bishopClasses[3]
+        = {MaterialClass::NoBishop, MaterialClass::LightBishop, MaterialClass::BishopPair};
     for (int counts = 0; counts < 256; ++counts) {
         const int bishops = counts >> 4;
-        const int part = bishops > 2 ? MaterialClass::Outside : MaterialClass::classOf(0, 0, bishopClasses[bishops], counts & 0xF);
+        const int part = bishops > 2 ? MaterialClass::Outside
+                                     : MaterialClass::classOf(0, 0, bishopClasses[bishops], counts & 0xF);
         parts[counts] = quint8(part == MaterialClass::Outside ? OutsidePart : part);
     }
     return parts;
@@ -457,7 +461,8 @@ quint64 Board::sampleMaterial() const
         const quint32 m = material[c];
         const quint64 bishops = bbBishops & bb[c];
         const bool darkSingle = (bishops & g_bbSqCol) && !(bishops & (bishops - 1));
-        return QueenRookClass[(m >> 20) & 0xFF] + BishopKnightClass[(m >> 12) & 0xFF] + (darkSingle ? DarkBishopPart : 0);
+        return QueenRookClass[(m >> 20) & 0xFF] + BishopKnightClass[(m >> 12) & 0xFF]
+            + (darkSingle ? DarkBishopPart : 0);
     };
     const unsigned white = classOf(White);
     const unsigned black = classOf(Black);
