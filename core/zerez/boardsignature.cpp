@@ -150,7 +150,7 @@ constexpr Lanes4 HomeRanks = {0xFF00, 0xFF00, 0xFF00, 0xFF00};
 }
 
 // The patterns a side's file set forms in the four file windows, one 16-bit lane per window
-// (a to d, e to h, c to f, the wings), bit p of a lane for pattern p; and its isolated files.
+// (a to d, e to h, c to f, the wings), bit p of a lane for pattern p.
 inline constexpr std::array<quint64, 256> WindowPatternBits = [] {
     std::array<quint64, 256> bits {};
     for (unsigned f = 0; f < 256; ++f)
