@@ -27,9 +27,6 @@ using Lanes = PawnTrace::Lanes;
 // Two positions' lanes.
 using Lanes4 = quint64 __attribute__((vector_size(32)));
 using Bytes32 = unsigned char __attribute__((vector_size(32)));
-// The bytes of each half of 16 in reverse order.
-constexpr Bytes32 ReverseHalves = {15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0,
-    31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16};
 
 // Both sides' pawn attributes but isolation as square sets (those of the pawns that have
 // each), in the order of PawnStructure's masks, and the files the pawns occupy, in each
@@ -71,11 +68,12 @@ template<typename V>
     };
     auto sideways = [](V b) { return ((b << 1) & NotFileA) | ((b >> 1) & NotFileH); };
     // Squares with a pawn of the set strictly ahead on their file.
+    const V ownAhead = southFill(own >> 8);
     const V enemyAhead = southFill(enemy >> 8);
     const V ownBeside = sideways(own);
     const V enemyAttacks = ((enemy >> 9) & NotFileH) | ((enemy >> 7) & NotFileA);
     return {{
-                own & southFill(own >> 8), // doubled
+                own & ownAhead, // doubled
                 own & ~(enemyAhead | sideways(enemyAhead >> 8)), // passed
                 own & (ownBeside << 8), // protected: the squares own pawns attack
                 own & ownBeside & ~quint64(0xFFFF), // duo
@@ -83,7 +81,8 @@ template<typename V>
                 own & ~enemyAhead, // unopposed
                 own & (enemy >> 8), // blocked
             },
-        filesOf(own)};
+        // The lowest rank of the fill gathers the files of the pawns above it.
+        (own | ownAhead) & 0xFF};
 }
 
 inline PawnSets<Lanes> pawnLanes(quint64 white, quint64 black)
@@ -91,57 +90,88 @@ inline PawnSets<Lanes> pawnLanes(quint64 white, quint64 black)
     return pawnSets(Lanes {white, __builtin_bswap64(black)}, Lanes {black, __builtin_bswap64(white)});
 }
 
+// Two positions' pawns as they are kept, White's and Black's of each, the bytes of each
+// position's lanes as the pawn sets read them: its own lanes (Black's board turned over) and
+// its enemy lanes (the own lanes swapped and turned over).
+constexpr Bytes32 OwnLanes = {0, 1, 2, 3, 4, 5, 6, 7, 15, 14, 13, 12, 11, 10, 9, 8,
+    16, 17, 18, 19, 20, 21, 22, 23, 31, 30, 29, 28, 27, 26, 25, 24};
+constexpr Bytes32 EnemyLanes = {8, 9, 10, 11, 12, 13, 14, 15, 7, 6, 5, 4, 3, 2, 1, 0,
+    24, 25, 26, 27, 28, 29, 30, 31, 23, 22, 21, 20, 19, 18, 17, 16};
+// The home rank in both lanes: the pawn words mark a pawn missing there.
+constexpr Lanes4 HomeRanks = {0xFF00, 0xFF00, 0xFF00, 0xFF00};
+
 // Adds the positions of a trace's batch to its sums, two positions at once (with AVX2, in
 // one register). An odd count repeats the last position, which ORs in nothing new.
 [[gnu::target_clones("avx2", "default")]] void addPawnPositions(
     const quint64 (*positions)[2], int count, PawnTrace::Sums &sums)
 {
     Lanes4 squares[7] = {};
-    Lanes4 seen = {};
-    Lanes4 kept = ~Lanes4 {};
-    // The file sets last marked (none is all ones): a pawn's step keeps them, so most
-    // positions mark nothing new.
+    Lanes4 words = {};
+    // The file sets of the last position added, in both halves (before the first, all ones,
+    // which is none): a pawn's step keeps them, so most positions mark nothing new.
     Lanes4 marked = ~Lanes4 {};
-    for (int i = 0; i < count; i += 2) {
-        const int j = i + 1 < count ? i + 1 : i;
-        const quint64 w0 = positions[i][0], b0 = positions[i][1];
-        const quint64 w1 = positions[j][0], b1 = positions[j][1];
-        const Lanes4 own = {w0, __builtin_bswap64(b0), w1, __builtin_bswap64(b1)};
-        // A position's enemy lanes are its own lanes swapped and turned over: its 16 bytes
-        // reversed, one shuffle for the two positions.
-        const Lanes4 enemy = Lanes4(__builtin_shuffle(Bytes32(own), ReverseHalves));
+    // Inline: a call would not be built for AVX2 (and would pass the pair another way).
+    auto add = [&](Bytes32 pair) __attribute__((always_inline)) {
+        const Lanes4 own = Lanes4(__builtin_shuffle(pair, OwnLanes));
+        const Lanes4 enemy = Lanes4(__builtin_shuffle(pair, EnemyLanes));
         const PawnSets<Lanes4> sets = pawnSets(own, enemy);
         // Unrolled, the sums stay in registers.
 #pragma GCC unroll 7
         for (int k = 0; k < 7; ++k)
             squares[k] |= sets.squares[k];
-        seen |= own;
-        kept &= own;
+        words |= own ^ HomeRanks;
         const Lanes4 changed = sets.files ^ marked;
-        if (changed[0] | changed[1] | changed[2] | changed[3]) {
-            marked = sets.files;
+        const Lanes4 either = changed | __builtin_shuffle(changed, Lanes4 {2, 3, 0, 1});
+        if (either[0] | either[1]) {
+            marked = __builtin_shuffle(sets.files, Lanes4 {2, 3, 2, 3});
 #pragma GCC unroll 4
             for (int lane = 0; lane < 4; ++lane) {
                 const unsigned f = unsigned(sets.files[lane]);
                 sums.files[lane & 1][f >> 6] |= quint64(1) << (f & 63);
             }
         }
+    };
+    int i = 0;
+    for (; i + 1 < count; i += 2) {
+        Bytes32 pair;
+        std::memcpy(&pair, positions + i, sizeof(pair));
+        add(pair);
     }
+    if (i < count) {
+        Bytes32 pair;
+        std::memcpy(&pair, positions + i, 16);
+        std::memcpy(reinterpret_cast<char *>(&pair) + 16, positions + i, 16);
+        add(pair);
+    }
+#pragma GCC unroll 7
     for (int k = 0; k < 7; ++k)
         sums.squares[k] |= Lanes {squares[k][0] | squares[k][2], squares[k][1] | squares[k][3]};
-    sums.seen |= Lanes {seen[0] | seen[2], seen[1] | seen[3]};
-    sums.kept &= Lanes {kept[0] & kept[2], kept[1] & kept[3]};
+    sums.words |= Lanes {words[0] | words[2], words[1] | words[3]};
 }
 
-// ORs the isolated files and the window patterns of one side's file set into the structure.
-void addFilePatterns(PawnStructure &ps, int color, int f)
+// The patterns a side's file set forms in the four file windows, one 16-bit lane per window
+// (a to d, e to h, c to f, the wings), bit p of a lane for pattern p.
+inline constexpr std::array<quint64, 256> WindowPatternBits = [] {
+    std::array<quint64, 256> bits {};
+    for (unsigned f = 0; f < 256; ++f)
+        bits[f] = (quint64(1) << (f & 0xF)) | (quint64(1) << (16 + (f >> 4)))
+            | (quint64(1) << (32 + ((f >> 2) & 0xF))) | (quint64(1) << (48 + ((f & 3) | ((f >> 6) << 2))));
+    return bits;
+}();
+
+constexpr unsigned isolatedFiles(unsigned f)
 {
-    const int isolated = f & ~((f << 1) | (f >> 1)) & 0xFF;
+    return f & ~((f << 1) | (f >> 1)) & 0xFF;
+}
+
+// ORs one side's isolated files and window patterns (as WindowPatternBits gives them) into
+// the structure.
+void addFilePatterns(PawnStructure &ps, int color, unsigned isolated, quint64 windows)
+{
     ps.setAttributeByte(2 * 6 + color, quint8(ps.attributeByte(2 * 6 + color) | isolated));
-    ps.addPattern(PawnStructure::WhiteAToD + color, f & 0xF);
-    ps.addPattern(PawnStructure::WhiteEToH + color, f >> 4);
-    ps.addPattern(PawnStructure::WhiteCToF + color, (f >> 2) & 0xF);
-    ps.addPattern(PawnStructure::WhiteWings + color, (f & 3) | ((f >> 6) << 2));
+    for (int window = 0; window < 4; ++window)
+        ps.setPatternSet(
+            2 * window + color, ps.patternSet(2 * window + color) | quint16(windows >> (16 * window)));
 }
 
 // ORs the attributes of square sets into the structure: mask i of each lane into byte 2 i.
@@ -160,8 +190,10 @@ void addPawnStructure(PawnStructure &ps, quint64 white, quint64 black)
 {
     const PawnSets<Lanes> lanes = pawnLanes(white, black);
     addAttributeSquares(ps, lanes.squares);
-    for (int color = 0; color < 2; ++color)
-        addFilePatterns(ps, color, int(lanes.files[color]));
+    for (int color = 0; color < 2; ++color) {
+        const unsigned files = unsigned(lanes.files[color]);
+        addFilePatterns(ps, color, isolatedFiles(files), WindowPatternBits[files]);
+    }
 }
 
 // The pawn words' square bits: a pawn on ranks 3-6 (own side's view) marks its
@@ -171,20 +203,50 @@ quint64 pawnSquareBits(int color, quint64 pawns)
     return (pawns & SquareBits) ^ (color == 0 ? Rank2 : Rank7);
 }
 
-int bishopClassOf(quint64 bishops, quint64 darkSquares)
-{
-    if (!bishops)
-        return MaterialClass::NoBishop;
-    const quint64 rest = bishops & (bishops - 1);
-    if (!rest)
-        return (bishops & darkSquares) ? MaterialClass::DarkBishop : MaterialClass::LightBishop;
-    return (rest & (rest - 1)) ? -1 : MaterialClass::BishopPair;
-}
+// A side's material class is a sum (see MaterialClass::classOf): the part of its queens and
+// rooks and that of its bishops and knights, each looked up by the two counts of the side's
+// material word (one nibble each), a single bishop as on a light square; OutsidePart where
+// the table has no class for the counts.
+constexpr unsigned OutsidePart = 0x80;
 
-quint64 pawnDifferenceBit(int white, int black)
-{
-    return quint64(1) << (34 + qMin(qAbs(white - black), 4));
-}
+inline constexpr std::array<quint8, 256> QueenRookClass = [] {
+    std::array<quint8, 256> parts {};
+    for (int counts = 0; counts < 256; ++counts) {
+        const int part = MaterialClass::classOf(counts >> 4, counts & 0xF, MaterialClass::NoBishop, 0);
+        parts[counts] = quint8(part == MaterialClass::Outside ? OutsidePart : part);
+    }
+    return parts;
+}();
+
+inline constexpr std::array<quint8, 256> BishopKnightClass = [] {
+    std::array<quint8, 256> parts {};
+    constexpr int bishopClasses[3]
+        = {MaterialClass::NoBishop, MaterialClass::LightBishop, MaterialClass::BishopPair};
+    for (int counts = 0; counts < 256; ++counts) {
+        const int bishops = counts >> 4;
+        const int part = bishops > 2 ? MaterialClass::Outside
+                                     : MaterialClass::classOf(0, 0, bishopClasses[bishops], counts & 0xF);
+        parts[counts] = quint8(part == MaterialClass::Outside ? OutsidePart : part);
+    }
+    return parts;
+}();
+
+// What a single bishop on a dark square adds to its side's class.
+constexpr unsigned DarkBishopPart = 3 * (MaterialClass::DarkBishop - MaterialClass::LightBishop);
+
+// The material flags of the pawn counts, indexed by White's count times 16 plus Black's: the
+// difference (capped at 4) and whether no pawn is left.
+inline constexpr std::array<quint64, 256> PawnCountFlags = [] {
+    std::array<quint64, 256> flags {};
+    for (int white = 0; white < 16; ++white) {
+        for (int black = 0; black < 16; ++black) {
+            const int difference = white > black ? white - black : black - white;
+            flags[16 * white + black] = (quint64(1) << (34 + (difference < 4 ? difference : 4)))
+                | (white == 0 && black == 0 ? NoPawns : 0);
+        }
+    }
+    return flags;
+}();
 
 // ---------------------------------------------------------------------------
 // The position as the signatures see it.
@@ -291,18 +353,21 @@ void PawnTrace::foldInto(GameSignature &sig) const
     PawnStructure ps = sig.pawnStructure();
     addAttributeSquares(ps, sums.squares);
     for (int color = 0; color < 2; ++color) {
+        unsigned isolated = 0;
+        quint64 windows = 0;
         for (int word = 0; word < 4; ++word) {
-            for (quint64 set = sums.files[color][word]; set; set &= set - 1)
-                addFilePatterns(ps, color, 64 * word + std::countr_zero(set));
+            for (quint64 set = sums.files[color][word]; set; set &= set - 1) {
+                const unsigned files = unsigned(64 * word + std::countr_zero(set));
+                isolated |= isolatedFiles(files);
+                windows |= WindowPatternBits[files];
+            }
         }
+        addFilePatterns(ps, color, isolated, windows);
     }
     sig.setPawnStructure(ps);
-    // What pawnSquareBits gives each position, ORed: a square of ranks 3-6 where a pawn
-    // ever stood, a home square where one was ever missing.
-    const quint64 seen[2] = {sums.seen[0], __builtin_bswap64(sums.seen[1])};
-    const quint64 kept[2] = {sums.kept[0], __builtin_bswap64(sums.kept[1])};
-    sig.setWhitePawns(sig.whitePawns() | (seen[0] & SquareBits & ~Rank2) | (Rank2 & ~kept[0]));
-    sig.setBlackPawns(sig.blackPawns() | (seen[1] & SquareBits & ~Rank7) | (Rank7 & ~kept[1]));
+    // What pawnSquareBits gives each position, ORed.
+    sig.setWhitePawns(sig.whitePawns() | sums.words[0]);
+    sig.setBlackPawns(sig.blackPawns() | __builtin_bswap64(sums.words[1]));
 }
 
 namespace SignatureFold {
@@ -391,23 +456,18 @@ void foldSignature(
 
 quint64 Board::sampleMaterial() const
 {
-    // Both sides written out: the search index samples every game's material several times.
+    // Look-ups without a branch: the search index samples every game's material several times.
     auto classOf = [this](Color c) {
-        const int bishopClass = bishopClassOf(bbBishops & bb[c], g_bbSqCol);
         const quint32 m = material[c];
-        return bishopClass < 0 ? MaterialClass::Outside
-                               : MaterialClass::classOf(int((m >> 24) & 0xF), int((m >> 20) & 0xF), bishopClass,
-                                   int((m >> 12) & 0xF));
+        const quint64 bishops = bbBishops & bb[c];
+        const bool darkSingle = (bishops & g_bbSqCol) && !(bishops & (bishops - 1));
+        return QueenRookClass[(m >> 20) & 0xFF] + BishopKnightClass[(m >> 12) & 0xFF]
+            + (darkSingle ? DarkBishopPart : 0);
     };
-    const int white = classOf(White);
-    const int black = classOf(Black);
-    quint64 flags = white < MaterialClass::Count && black < MaterialClass::Count ? g_materialTable[white][black]
-                                                                                 : OutsideTable;
-    const int whitePawns = pawnCountOf(*this, White);
-    const int blackPawns = pawnCountOf(*this, Black);
-    if (whitePawns == 0 && blackPawns == 0)
-        flags |= NoPawns;
-    return flags | pawnDifferenceBit(whitePawns, blackPawns);
+    const unsigned white = classOf(White);
+    const unsigned black = classOf(Black);
+    const quint64 flags = (white | black) < OutsidePart ? g_materialTable[white][black] : OutsideTable;
+    return flags | PawnCountFlags[16 * ((material[White] >> 4) & 0xF) + ((material[Black] >> 4) & 0xF)];
 }
 
 void Board::updatePawnStructure(PawnStructure &ps) const

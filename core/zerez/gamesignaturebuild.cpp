@@ -7,26 +7,46 @@
 
 namespace {
 
+// The value of the leading digits of a text (at most nine), and where they end.
+struct Digits
+{
+    int value = 0;
+    qsizetype end = 0;
+};
+
+Digits leadingDigits(QStringView text)
+{
+    Digits digits;
+    const char16_t *units = text.utf16();
+    const qsizetype size = qMin<qsizetype>(text.size(), 9);
+    for (; digits.end < size; ++digits.end) {
+        const unsigned digit = unsigned(units[digits.end]) - u'0';
+        if (digit > 9)
+            break;
+        digits.value = 10 * digits.value + int(digit);
+    }
+    return digits;
+}
+
 // The decimal value of a text, 0 when it is not a number or does not fit. Ratings and years
 // are plain digits: those are read here, anything else the general way.
 int numberOf(QStringView text)
 {
-    if (!text.isEmpty() && text.size() <= 9) {
-        int value = 0;
-        for (const QChar c : text) {
-            const char16_t unit = c.unicode();
-            if (unit < u'0' || unit > u'9') {
-                value = -1;
-                break;
-            }
-            value = 10 * value + (unit - u'0');
-        }
-        if (value >= 0)
-            return value;
-    }
+    const Digits digits = leadingDigits(text);
+    if (digits.end > 0 && digits.end == text.size())
+        return digits.value;
     bool ok = false;
     const int value = text.trimmed().toInt(&ok, 10);
     return ok ? value : 0;
+}
+
+// The year of a date tag: the number before its first dot (the whole text without one).
+int yearOf(QStringView date)
+{
+    const Digits digits = leadingDigits(date);
+    if (digits.end > 0 && (digits.end == date.size() || date[digits.end] == u'.'))
+        return digits.value;
+    return numberOf(date.left(date.indexOf(QLatin1Char('.'))));
 }
 
 } // namespace
@@ -56,9 +76,8 @@ GameSignature completeSignature(
 {
     sig.setOpening(OpeningIndex::signature(game));
     const TagList &tags = game.tags();
-    const QStringView date = tags.view(TagDate);
     sig.setMetadata(game.result(), numberOf(tags.view(TagWhiteElo)), numberOf(tags.view(TagBlackElo)),
-        numberOf(date.left(date.indexOf(QLatin1Char('.')))));
+        yearOf(tags.view(TagDate)));
     if (variations)
         sig.setAttribute(GameSignature::Variations, true);
     if (nags)

@@ -26,8 +26,8 @@ struct Counts
 };
 
 // The class of a side, or Outside for more than one queen or more than two rooks or knights.
-// Inline: the search index takes it for every material sample of every game.
-inline int classOf(int queens, int rooks, int bishopClass, int knights)
+// A constant expression: the search index builds its material look-ups from it.
+constexpr int classOf(int queens, int rooks, int bishopClass, int knights)
 {
     if (queens < 0 || queens > 1 || rooks < 0 || rooks > 2 || knights < 0 || knights > 2 || bishopClass < 0
         || bishopClass > 3)

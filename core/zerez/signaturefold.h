@@ -32,9 +32,9 @@ public:
         // Per attribute (in the order of PawnStructure's masks, isolation left out) the
         // squares of White's pawns that had it and those of Black's.
         Lanes squares[7] = {};
-        // The squares where pawns stood, and those where they stood throughout.
-        Lanes seen = {};
-        Lanes kept = ~Lanes {};
+        // The pawn words' squares: a square of ranks 3 to 7 where a pawn stood, a square of
+        // the home rank where one was missing.
+        Lanes words = {};
         // Per side, the set of file masks its pawns occupied (bit f of word f / 64).
         quint64 files[2][4] = {};
     };
@@ -190,35 +190,64 @@ inline void foldPawns(const Board &board, GameSignature &sig, PawnTrace *trace)
 void foldSpecial(
     const Board &board, GameSignature &sig, Move move, bool sample, bool pawnsChanged, PawnTrace *trace);
 
-// Most moves: an ordinary move of any man, a capture or not. What it changes is the feature
+// Most moves: an ordinary move of any man, a capture or not, by the side `Mover` (a constant,
+// so that what reads one side's squares reads them directly). What it changes is the feature
 // of the man's new square, the placement blocks of the men it moved or took (a pawn is none
-// of the men a block holds), the pawns where it moved or took one, and the origin gaps where
-// it touched them.
+// of the men a block holds), the pawns where it moved or took one, and the origin gaps of
+// the squares whose men it changed: the mover's ranks where it left or reached them (its
+// pawn rank only as a pawn leaves it), the opponent's only where it took a man.
+template<Color Mover>
 [[gnu::always_inline]] inline void foldOrdinary(
     const Board &board, GameSignature &sig, unsigned move, bool sample, bool pawnsChanged, PawnTrace *trace)
 {
+    constexpr Color Opponent = Mover == White ? Black : White;
+    constexpr quint64 BackRank = Mover == White ? Rank1 : Rank8;
+    constexpr quint64 PawnRank = Mover == White ? Rank2 : Rank7;
+    constexpr quint64 OpponentRanks = Mover == White ? Rank7 | Rank8 : Rank1 | Rank2;
     const unsigned to = move & Move::ToMask;
     const quint64 target = quint64(1) << to;
-    const quint64 touched = target | (quint64(1) << ((move & Move::FromMask) >> 6));
-    const Color mover = Color(board.toMove ^ 1);
+    const quint64 origin = quint64(1) << ((move & Move::FromMask) >> 6);
     const int piece = board.squares[to];
-    sig.setPieces(mover, sig.pieces(mover) | psig_pieceSqFeatureBit[piece * 64 + to]);
+    sig.setPieces(Mover, sig.pieces(Mover) | psig_pieceSqFeatureBit[piece * 64 + to]);
     if (pawnsChanged)
         foldPawns(board, sig, trace);
-    if (piece != WhitePawn && piece != BlackPawn && (touched & PlacementBlock[mover]))
-        foldCombo(board, sig, mover);
-    if (move & Move::CaptureFlag) {
-        const Color opponent = Color(board.toMove);
-        sig.setPawns(opponent,
-            lowerCounts(sig.pawns(opponent), int(board.material[opponent] & 0xF),
-                int((board.material[opponent] >> 4) & 0xF)));
-        if (target & PlacementBlock[opponent])
-            foldCombo(board, sig, opponent);
+    if (piece == (Mover == White ? WhitePawn : BlackPawn)) {
+        if (origin & PawnRank) {
+            PieceOriginGaps gaps = sig.pieceOriginGaps();
+            gaps.half[1] |= pawnRankGaps<Mover>(board);
+            sig.setPieceOriginGaps(gaps);
+        }
+    } else {
+        const quint64 touched = target | origin;
+        if (touched & PlacementBlock[Mover])
+            foldCombo(board, sig, Mover);
+        if (touched & BackRank) {
+            PieceOriginGaps gaps = sig.pieceOriginGaps();
+            gaps.half[0] |= backRankGaps<Mover>(board);
+            sig.setPieceOriginGaps(gaps);
+        }
     }
-    if (const quint64 edge = touched & OriginRanks)
-        foldEdgeGaps(board, sig, edge);
+    if (move & Move::CaptureFlag) {
+        sig.setPawns(Opponent,
+            lowerCounts(sig.pawns(Opponent), int(board.material[Opponent] & 0xF),
+                int((board.material[Opponent] >> 4) & 0xF)));
+        if (target & PlacementBlock[Opponent])
+            foldCombo(board, sig, Opponent);
+        if (target & OpponentRanks)
+            foldEdgeGaps(board, sig, target);
+    }
     if (sample)
         sig.setMaterialSig(sig.materialSig() | board.sampleMaterial());
+}
+
+// An ordinary move of the side that just moved.
+[[gnu::always_inline]] inline void foldOrdinary(
+    const Board &board, GameSignature &sig, unsigned move, bool sample, bool pawnsChanged, PawnTrace *trace)
+{
+    if (board.toMove == Black)
+        foldOrdinary<White>(board, sig, move, sample, pawnsChanged, trace);
+    else
+        foldOrdinary<Black>(board, sig, move, sample, pawnsChanged, trace);
 }
 
 } // namespace SignatureFold

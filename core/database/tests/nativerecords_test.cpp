@@ -7,6 +7,7 @@
 #include <nativeencoder.h>
 #include <nativerecord.h>
 
+#include <scratchsignature.h>
 #include <simplegame.h>
 #include <test_paths.h>
 
@@ -257,6 +258,36 @@ TEST_F(NativeRecords, CorpusSliceRoundTrip)
     }
     EXPECT_GT(annotated, 0);
     EXPECT_TRUE(takeLogLines().filter(QStringLiteral("Database")).isEmpty());
+}
+
+// The signatures the decoder builds for the first 5,000 games of the seeded corpus, move
+// part for move part, are those of every main-line position's own signature merged.
+TEST_F(NativeRecords, CorpusSignaturesAsMergedPositions)
+{
+    const QString corpus = path(QStringLiteral("corpus.pgn"));
+    const QString program = QString::fromStdString(testpaths::binDir()) + QStringLiteral("/pgn-corpus");
+    ASSERT_EQ(QProcess::execute(program, {QStringLiteral("5000"), QStringLiteral("20240601"), corpus}), 0);
+    QFile file(corpus);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<Game> games = gamesFromPgn(QString::fromUtf8(file.readAll()));
+    ASSERT_EQ(games.size(), 5000);
+    // The header's words and the annotation attributes come from the header and the tree.
+    constexpr quint64 AttributeBits = 0x3F00000000000000ull;
+    for (int i = 0; i < games.size(); ++i) {
+        const Game &game = games.at(i);
+        const GameSignature decoded = decodedSignature(game);
+        Board board = game.startingPosition();
+        ScratchSignature scratch(board);
+        for (unsigned short node = game.nextMove(0); node != Game::NoNode; node = game.nextMove(node)) {
+            board.doMove(game.move(node));
+            scratch.add(board, game.move(node));
+        }
+        GameSignature expected = scratch.signature();
+        expected.setWhitePawns(expected.whitePawns() | (decoded.whitePawns() & AttributeBits));
+        for (const GameSignature::Offset word : {GameSignature::OpeningWord, GameSignature::RatingYearWord})
+            expected.setData32(word, decoded.data32(word));
+        ASSERT_EQ(decoded, expected) << "game " << i + 1;
+    }
 }
 
 // Records from outside keep what was sound before the fault, log a warning and never

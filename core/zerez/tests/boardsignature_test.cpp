@@ -7,6 +7,8 @@
 #include "randomgames.h"
 #include "signaturebuilder.h"
 
+#include <scratchsignature.h>
+
 #include <gtest/gtest.h>
 
 #include <QStringList>
@@ -191,45 +193,6 @@ TEST_F(BoardSignature, CastlingAddsKingAndRookFeatures)
     EXPECT_EQ(sig.whitePieces() & kg1AndRf1, kg1AndRf1);
 }
 
-// Builds a game's signature from scratch: every position's own signature merged.
-class ScratchSignature
-{
-public:
-    explicit ScratchSignature(const Board &start)
-        : m_sig(start.buildSignatures())
-    { }
-
-    void add(const Board &position, const Move &move, bool sample)
-    {
-        const GameSignature own = position.buildSignatures();
-        for (Color c : {White, Black}) {
-            const quint64 mine = m_sig.pawns(c);
-            const quint64 theirs = own.pawns(c);
-            const quint64 counts = qMin(mine & 0xF, theirs & 0xF) | qMin(mine & 0xF0, theirs & 0xF0);
-            m_sig.setPawns(c, ((mine | theirs) & ~0xFFull) | counts);
-            m_sig.setPieces(c, m_sig.pieces(c) | own.pieces(c));
-            m_sig.setCombo(c, m_sig.combo(c) | own.combo(c));
-        }
-        if (move.isPromotion())
-            m_sig.setWhitePawns(m_sig.whitePawns()
-                | (position.toMove == White ? GameSignature::BlackPromoted : GameSignature::WhitePromoted));
-        PawnStructure ps = m_sig.pawnStructure();
-        ps |= own.pawnStructure();
-        m_sig.setPawnStructure(ps);
-        PieceOriginGaps gaps = m_sig.pieceOriginGaps();
-        gaps.half[0] |= own.pieceOriginGaps().half[0];
-        gaps.half[1] |= own.pieceOriginGaps().half[1];
-        m_sig.setPieceOriginGaps(gaps);
-        if (sample)
-            m_sig.setMaterialSig(m_sig.materialSig() | own.materialSig());
-    }
-
-    const GameSignature &signature() const { return m_sig; }
-
-private:
-    GameSignature m_sig;
-};
-
 void expectSameAlongGame(const Board &start, const std::vector<Move> &moves, const char *label)
 {
     Board board = start;
@@ -237,15 +200,10 @@ void expectSameAlongGame(const Board &start, const std::vector<Move> &moves, con
     ScratchSignature scratch(start);
     // The builder the games use skips what cannot change: it must reach the same record.
     SignatureBuilder builder(start);
-    int quietRun = 1;
     for (size_t i = 0; i < moves.size(); ++i) {
         const Move m = moves[i];
         board.doMove(m);
-        const bool tactical = m.isTactical();
-        const bool sample = !tactical && quietRun > 0;
-        quietRun = tactical ? 0 : quietRun + 1;
-        board.updateSignatures(incremental, m, sample);
-        scratch.add(board, m, sample);
+        board.updateSignatures(incremental, m, scratch.add(board, m));
         builder.add(board, m);
         ASSERT_EQ(incremental, scratch.signature())
             << label << " after ply " << i + 1 << " " << qPrintable(board.toFen());
