@@ -6,11 +6,33 @@
 #include "board.h"
 #include "positionkeys.h"
 
+#include <array>
+
 namespace StoredMoves {
 
 // The reach of each piece type but the pawn from a square, on an empty board.
 inline const quint64 *const PieceReach[7] = {nullptr, Board::g_bbKingAttacks, Board::g_bbQueenAttacks,
     Board::g_bbRookAttacks, Board::g_bbBishopAttacks, Board::g_bbKnightAttacks, nullptr};
+
+// By piece code (the type plus 6 for Black), the piece codes an ordinary move of that man
+// lands on, as bits: for a man of the side to move, an empty square or an enemy man other
+// than the king; for anything else, none.
+template<Color Us>
+inline constexpr auto OrdinaryLandings = [] {
+    std::array<quint16, 13> landings {};
+    for (unsigned type = King; type <= Pawn; ++type)
+        landings[type + 6 * Us] = quint16(1u | (0x7Cu << (6 * (Us == White ? Black : White))));
+    return landings;
+}();
+
+// By piece code, what the man on a move's destination puts in the move: the capture flag
+// and, in the undo bits, the type taken; nothing for an empty square.
+inline constexpr auto LandingBits = [] {
+    std::array<quint32, 13> bits {};
+    for (unsigned piece = WhiteKing; piece <= BlackPawn; ++piece)
+        bits[piece] = unsigned(Move::CaptureFlag) | ((piece > WhitePawn ? piece - 6 : piece) << 16);
+    return bits;
+}();
 
 } // namespace StoredMoves
 
@@ -18,19 +40,20 @@ inline const quint64 *const PieceReach[7] = {nullptr, Board::g_bbKingAttacks, Bo
 // a man of the side to move going to an empty square or taking an enemy man other than the
 // king, without castling, promotion or en passant. The rest take checkedMove() and doMove(),
 // which this path gives the same result as. The side is a template argument, so colours,
-// piece codes and pawn directions are constants.
+// piece codes and pawn directions are constants. Always inline: in the replay loops, the
+// call and the registers it saves would cost as much as checking the move.
 template<Color Us, bool Keyed>
-inline Move Board::playStoredBy(Move stored)
+[[gnu::always_inline]] inline Move Board::playStoredBy(Move stored)
 {
     constexpr Color Them = Us == White ? Black : White;
     constexpr int Up = Us == White ? 8 : -8;
-    const unsigned from = (stored.getMove() >> 6) & 63, to = stored.getMove() & 63;
+    const unsigned squarePair = stored.getMove() & 0xFFF;
+    const unsigned from = squarePair >> 6, to = squarePair & 63;
     const unsigned piece = squares[from];
     const unsigned target = squares[to];
-    // Piece codes are the type plus 6 for Black.
-    const unsigned type = piece - 6 * Us;
-    if (type - 1 >= 6 || (target != Empty && target - (6 * Them + Queen) >= 5))
+    if (!((StoredMoves::OrdinaryLandings<Us>[piece] >> target) & 1))
         return playStoredInFull(stored);
+    const unsigned type = piece - 6 * Us;
     const quint64 fromBit = g_bbSqMask[from], toBit = g_bbSqMask[to];
     if (type == Pawn) {
         // Promotions and en passant go the full way.
@@ -72,13 +95,11 @@ inline Move Board::playStoredBy(Move stored)
     }
 
     // The move with its undo information, as fillUndo() gives it.
-    const unsigned captured = target - (Them == Black && target != Empty ? 6 : 0);
     const unsigned ep = epSquare;
     const unsigned rights = castling;
     const unsigned clock = halfMoveClock;
-    const unsigned undo = captured | ((rights & 15) << 3)
-        | (ep ? (ep << 7) | (1u << 14) : (clock > 127 ? 127 : clock) << 7);
-    const Move move((from << 6) | to | (target != Empty ? unsigned(Move::CaptureFlag) : 0u) | (undo << 16));
+    const unsigned undo = ((rights & 15) << 3) | (ep ? (ep << 7) | (1u << 14) : (clock > 127 ? 127 : clock) << 7);
+    const Move move(squarePair | StoredMoves::LandingBits[target] | (undo << 16));
 
     // doMove() for such a move: the bitboards and the key first, the byte fields last.
     quint64 keyChange = 0;
@@ -97,7 +118,7 @@ inline Move Board::playStoredBy(Move stored)
     bb[1 + type] ^= fromBit | toBit;
     if (target != Empty) {
         bb[Them] ^= toBit;
-        bb[1 + captured] ^= toBit;
+        bb[1 + target - 6 * Them] ^= toBit;
         material[Them] -= MaterialIncrement[target];
         if constexpr (Keyed)
             keyChange ^= g_positionKeys[target][to];
@@ -125,7 +146,7 @@ inline Move Board::playStoredBy(Move stored)
 }
 
 // playStored() without keeping the position key up to date.
-inline Move Board::playStoredUnkeyed(Move stored)
+[[gnu::always_inline]] inline Move Board::playStoredUnkeyed(Move stored)
 {
     return toMove == White ? playStoredBy<White, false>(stored) : playStoredBy<Black, false>(stored);
 }
