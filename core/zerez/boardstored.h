@@ -6,8 +6,6 @@
 #include "board.h"
 #include "positionkeys.h"
 
-#include <array>
-
 namespace StoredMoves {
 
 // The reach of each piece type but the pawn from a square, on an empty board.
@@ -17,22 +15,25 @@ inline const quint64 *const PieceReach[7] = {nullptr, Board::g_bbKingAttacks, Bo
 // By piece code (the type plus 6 for Black), the piece codes an ordinary move of that man
 // lands on, as bits: for a man of the side to move, an empty square or an enemy man other
 // than the king; for anything else, none.
+constexpr quint16 ordinaryLandings(Color us, unsigned piece)
+{
+    return piece - 6 * us - King < 6 ? quint16(1u | (0x7Cu << (6 * (us == White ? Black : White)))) : 0;
+}
 template<Color Us>
-inline constexpr auto OrdinaryLandings = [] {
-    std::array<quint16, 13> landings {};
-    for (unsigned type = King; type <= Pawn; ++type)
-        landings[type + 6 * Us] = quint16(1u | (0x7Cu << (6 * (Us == White ? Black : White))));
-    return landings;
-}();
+inline constexpr quint16 OrdinaryLandings[13] = {ordinaryLandings(Us, 0), ordinaryLandings(Us, 1),
+    ordinaryLandings(Us, 2), ordinaryLandings(Us, 3), ordinaryLandings(Us, 4), ordinaryLandings(Us, 5),
+    ordinaryLandings(Us, 6), ordinaryLandings(Us, 7), ordinaryLandings(Us, 8), ordinaryLandings(Us, 9),
+    ordinaryLandings(Us, 10), ordinaryLandings(Us, 11), ordinaryLandings(Us, 12)};
 
 // By piece code, what the man on a move's destination puts in the move: the capture flag
 // and, in the undo bits, the type taken; nothing for an empty square.
-inline constexpr auto LandingBits = [] {
-    std::array<quint32, 13> bits {};
-    for (unsigned piece = WhiteKing; piece <= BlackPawn; ++piece)
-        bits[piece] = unsigned(Move::CaptureFlag) | ((piece > WhitePawn ? piece - 6 : piece) << 16);
-    return bits;
-}();
+constexpr quint32 landingBits(unsigned piece)
+{
+    return piece == Empty ? 0u : unsigned(Move::CaptureFlag) | ((piece > WhitePawn ? piece - 6 : piece) << 16);
+}
+inline constexpr quint32 LandingBits[13] = {landingBits(0), landingBits(1), landingBits(2), landingBits(3),
+    landingBits(4), landingBits(5), landingBits(6), landingBits(7), landingBits(8), landingBits(9),
+    landingBits(10), landingBits(11), landingBits(12)};
 
 } // namespace StoredMoves
 
