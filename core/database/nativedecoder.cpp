@@ -131,11 +131,15 @@ template<bool Sign, bool Keep>
     using Builder = std::conditional_t<Sign, SignatureBuilder, const Board &>;
     Builder builder(board);
     qsizetype ply = 0;
-    for (; ply < plies; ++ply) {
+    // Plays the next ply for `us`, whose turn it is; false when the position refuses it.
+    // Inline (GCC takes the attribute on a lambda only in this form), so that the loop's
+    // values stay in registers.
+    auto play = [&](auto us) __attribute__((always_inline)) {
         // The decoder's positions are never looked up by key: it is not kept up to date.
-        const Move move = board.playStoredUnkeyed(Move::decode(qFromBigEndian<quint16>(stored + 2 * ply)));
+        const Move move = board.template playStoredBy<decltype(us)::value, false>(
+            Move::decode(qFromBigEndian<quint16>(stored + 2 * ply)));
         if (move.moveIsZero())
-            break;
+            return false;
         node[ply].next = quint16(ply + 1);
         new (node + ply + 1) Game::MoveNode(move, quint16(ply));
         if constexpr (Sign)
@@ -144,6 +148,15 @@ template<bool Sign, bool Keep>
             if (branches[ply + 1])
                 kept.add(quint16(ply + 1), board);
         }
+        ++ply;
+        return true;
+    };
+    // Every move played passes the turn, so the plies go in pairs, each played for its side:
+    // the side to move is never asked inside the loop.
+    constexpr std::integral_constant<Color, White> white {};
+    constexpr std::integral_constant<Color, Black> black {};
+    if (board.sideToMove() == White || (ply < plies && play(black))) {
+        while (ply < plies && play(white) && ply < plies && play(black)) { }
     }
     if constexpr (Sign)
         *signature = builder.signature();

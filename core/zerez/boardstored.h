@@ -12,25 +12,49 @@ namespace StoredMoves {
 inline const quint64 *const PieceReach[7] = {nullptr, Board::g_bbKingAttacks, Board::g_bbQueenAttacks,
     Board::g_bbRookAttacks, Board::g_bbBishopAttacks, Board::g_bbKnightAttacks, nullptr};
 
+// By piece code (the type plus 6 for Black), the piece codes an ordinary move of that man
+// lands on, as bits: for a man of the side to move, an empty square or an enemy man other
+// than the king; for anything else, none.
+constexpr quint16 ordinaryLandings(Color us, unsigned piece)
+{
+    return piece - 6 * us - King < 6 ? quint16(1u | (0x7Cu << (6 * (us == White ? Black : White)))) : 0;
+}
+template<Color Us>
+inline constexpr quint16 OrdinaryLandings[13] = {ordinaryLandings(Us, 0), ordinaryLandings(Us, 1),
+    ordinaryLandings(Us, 2), ordinaryLandings(Us, 3), ordinaryLandings(Us, 4), ordinaryLandings(Us, 5),
+    ordinaryLandings(Us, 6), ordinaryLandings(Us, 7), ordinaryLandings(Us, 8), ordinaryLandings(Us, 9),
+    ordinaryLandings(Us, 10), ordinaryLandings(Us, 11), ordinaryLandings(Us, 12)};
+
+// By piece code, what the man on a move's destination puts in the move: the capture flag
+// and, in the undo bits, the type taken; nothing for an empty square.
+constexpr quint32 landingBits(unsigned piece)
+{
+    return piece == Empty ? 0u : unsigned(Move::CaptureFlag) | ((piece > WhitePawn ? piece - 6 : piece) << 16);
+}
+inline constexpr quint32 LandingBits[13] = {landingBits(0), landingBits(1), landingBits(2), landingBits(3),
+    landingBits(4), landingBits(5), landingBits(6), landingBits(7), landingBits(8), landingBits(9),
+    landingBits(10), landingBits(11), landingBits(12)};
+
 } // namespace StoredMoves
 
 // The ordinary moves, by far the most of any record, are checked and played here directly:
 // a man of the side to move going to an empty square or taking an enemy man other than the
 // king, without castling, promotion or en passant. The rest take checkedMove() and doMove(),
 // which this path gives the same result as. The side is a template argument, so colours,
-// piece codes and pawn directions are constants.
+// piece codes and pawn directions are constants. Always inline: in the replay loops, the
+// call and the registers it saves would cost as much as checking the move.
 template<Color Us, bool Keyed>
-inline Move Board::playStoredBy(Move stored)
+[[gnu::always_inline]] inline Move Board::playStoredBy(Move stored)
 {
     constexpr Color Them = Us == White ? Black : White;
     constexpr int Up = Us == White ? 8 : -8;
-    const unsigned from = (stored.getMove() >> 6) & 63, to = stored.getMove() & 63;
+    const unsigned squarePair = stored.getMove() & 0xFFF;
+    const unsigned from = squarePair >> 6, to = squarePair & 63;
     const unsigned piece = squares[from];
     const unsigned target = squares[to];
-    // Piece codes are the type plus 6 for Black.
-    const unsigned type = piece - 6 * Us;
-    if (type - 1 >= 6 || (target != Empty && target - (6 * Them + Queen) >= 5))
+    if (!((StoredMoves::OrdinaryLandings<Us>[piece] >> target) & 1))
         return playStoredInFull(stored);
+    const unsigned type = piece - 6 * Us;
     const quint64 fromBit = g_bbSqMask[from], toBit = g_bbSqMask[to];
     if (type == Pawn) {
         // Promotions and en passant go the full way.
@@ -72,13 +96,11 @@ inline Move Board::playStoredBy(Move stored)
     }
 
     // The move with its undo information, as fillUndo() gives it.
-    const unsigned captured = target - (Them == Black && target != Empty ? 6 : 0);
     const unsigned ep = epSquare;
     const unsigned rights = castling;
     const unsigned clock = halfMoveClock;
-    const unsigned undo = captured | ((rights & 15) << 3)
-        | (ep ? (ep << 7) | (1u << 14) : (clock > 127 ? 127 : clock) << 7);
-    const Move move((from << 6) | to | (target != Empty ? unsigned(Move::CaptureFlag) : 0u) | (undo << 16));
+    const unsigned undo = ((rights & 15) << 3) | (ep ? (ep << 7) | (1u << 14) : (clock > 127 ? 127 : clock) << 7);
+    const Move move(squarePair | StoredMoves::LandingBits[target] | (undo << 16));
 
     // doMove() for such a move: the bitboards and the key first, the byte fields last.
     quint64 keyChange = 0;
@@ -97,7 +119,7 @@ inline Move Board::playStoredBy(Move stored)
     bb[1 + type] ^= fromBit | toBit;
     if (target != Empty) {
         bb[Them] ^= toBit;
-        bb[1 + captured] ^= toBit;
+        bb[1 + target - 6 * Them] ^= toBit;
         material[Them] -= MaterialIncrement[target];
         if constexpr (Keyed)
             keyChange ^= g_positionKeys[target][to];
@@ -125,7 +147,7 @@ inline Move Board::playStoredBy(Move stored)
 }
 
 // playStored() without keeping the position key up to date.
-inline Move Board::playStoredUnkeyed(Move stored)
+[[gnu::always_inline]] inline Move Board::playStoredUnkeyed(Move stored)
 {
     return toMove == White ? playStoredBy<White, false>(stored) : playStoredBy<Black, false>(stored);
 }
