@@ -328,14 +328,19 @@ void StopHelperSearches()
             Threads.blocks[i]->stopFlag = 1;
 }
 
-void IdleSpin()
+void SpinStep(unsigned step)
 {
-    // Short pauses keep a helper quick to take work; yielding keeps a busy machine usable.
-    thread_local unsigned spins = 0;
-    if ((++spins & 63) == 0)
+    // Short pauses keep a thread quick to go on; yielding keeps a busy machine usable.
+    if ((step & 63) == 0)
         sched_yield();
     else
         __builtin_ia32_pause();
+}
+
+void IdleSpin()
+{
+    thread_local unsigned spins = 0;
+    SpinStep(++spins);
 }
 
 uint64_t HelperNodes()
