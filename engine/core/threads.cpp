@@ -320,11 +320,6 @@ int CurrentThreadIndex()
     return CurrentSearchThread ? CurrentSearchThread->index : 0;
 }
 
-ThreadBlock *ThreadAt(int index)
-{
-    return index == 0 ? MainThread : Threads.blocks[index];
-}
-
 void LockSplits()
 {
     g_splitMutex.lock();
