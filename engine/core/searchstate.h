@@ -71,6 +71,9 @@ struct alignas(64) ThreadBlock
     std::atomic<int32_t> stopFlag; // set by other threads (stop, cutoffs at split points)
     volatile int32_t state;
     volatile int32_t pauseFlag;
+    // Set by the main thread when a search begins; a helper then clears its own history tables, which
+    // lie in its own cache, before it searches.
+    std::atomic<int32_t> staleHistories;
     uint64_t nodes;
     int32_t index;
     uint32_t selDepth;

@@ -81,6 +81,16 @@ void WaitWhilePaused(int index)
     pthread_mutex_unlock(&g_mutex[index]);
 }
 
+// A helper's tables are cleared by the helper itself: the main thread would first have to fetch every
+// line of them from the helper's cache, and would clear them one helper after the other.
+void ClearStaleHistories(ThreadBlock &t)
+{
+    if (t.staleHistories.load(std::memory_order_acquire)) {
+        ResetThreadHistories(t);
+        t.staleHistories.store(0, std::memory_order_release);
+    }
+}
+
 // The owner of a finished split takes its busy bit back under the split mutex, so that no work can
 // be given to it between its last look and its return. False when work came first.
 bool LeaveWaiting(int index)
@@ -151,6 +161,8 @@ void HelperThreadLoop(SplitPoint *waitFor, int index)
                     continue;
             } else if (Threads.quit.load(std::memory_order_relaxed)) {
                 return;
+            } else {
+                ClearStaleHistories(*Threads.blocks[index]);
             }
             if (Threads.pause[index].load(std::memory_order_relaxed))
                 WaitWhilePaused(index);
@@ -168,6 +180,8 @@ void HelperThreadLoop(SplitPoint *waitFor, int index)
             if ((state.load(std::memory_order_acquire) & kThreadWorkGiven) == 0)
                 IdleSpin();
         }
+        if (!waitFor)
+            ClearStaleHistories(*Threads.blocks[index]);
         WorkOnSplit(index);
         if (waitFor)
             ResumeWaiting(index, waitFor);
@@ -274,7 +288,7 @@ void BeginHelperSearch()
             Threads.blocks[i]->nodes = 0;
             Threads.blocks[i]->selDepth = 0;
             Threads.blocks[i]->stopFlag = 0;
-            ResetThreadHistories(*Threads.blocks[i]);
+            Threads.blocks[i]->staleHistories.store(1, std::memory_order_release);
         }
     Threads.searchRunning.store(1);
     for (int i = 1; i < Threads.inUse.load(); ++i)
@@ -306,11 +320,6 @@ int CurrentThreadIndex()
     return CurrentSearchThread ? CurrentSearchThread->index : 0;
 }
 
-ThreadBlock *ThreadAt(int index)
-{
-    return index == 0 ? MainThread : Threads.blocks[index];
-}
-
 void LockSplits()
 {
     g_splitMutex.lock();
@@ -328,14 +337,19 @@ void StopHelperSearches()
             Threads.blocks[i]->stopFlag = 1;
 }
 
-void IdleSpin()
+void SpinStep(unsigned step)
 {
-    // Short pauses keep a helper quick to take work; yielding keeps a busy machine usable.
-    thread_local unsigned spins = 0;
-    if ((++spins & 63) == 0)
+    // Short pauses keep a thread quick to go on; yielding keeps a busy machine usable.
+    if ((step & 63) == 0)
         sched_yield();
     else
         __builtin_ia32_pause();
+}
+
+void IdleSpin()
+{
+    thread_local unsigned spins = 0;
+    SpinStep(++spins);
 }
 
 uint64_t HelperNodes()

@@ -66,20 +66,25 @@ uint64_t HelperNodes();
 struct SplitPoint;
 void HelperThreadLoop(SplitPoint *waitFor, int threadIndex);
 
-// One step of a busy wait.
+// Step `step` (from 1) of a busy wait: a short pause, and every 64th step a yield of the processor.
+void SpinStep(unsigned step);
+// One step of a thread's wait for work, counted across its waits.
 void IdleSpin();
 
 // A lock of the split machinery. It is held for a few dozen instructions at a time, so a thread that
-// finds it taken spins until it is free instead of sleeping in the kernel and waking up late.
+// finds it taken spins until it is free instead of sleeping in the kernel and waking up late. Its
+// steps are counted from the start of the wait: a yield costs more than most waits last, and comes
+// only once the holder has been slow.
 struct SpinLock
 {
     std::atomic<int> taken {0};
 
     void lock()
     {
+        unsigned step = 0;
         while (taken.exchange(1, std::memory_order_acquire))
             while (taken.load(std::memory_order_relaxed))
-                IdleSpin();
+                SpinStep(++step);
     }
     void unlock() { taken.store(0, std::memory_order_release); }
 };
@@ -93,6 +98,11 @@ void StopHelperSearches();
 // The search thread running on this system thread (null on the main thread).
 extern thread_local ThreadBlock *CurrentSearchThread;
 int CurrentThreadIndex();
-ThreadBlock *ThreadAt(int index);
+// The thread block of a search thread; asked for every thread at every node that may split.
+extern ThreadBlock *MainThread;
+inline ThreadBlock *ThreadAt(int index)
+{
+    return index == 0 ? MainThread : Threads.blocks[index];
+}
 
 } // namespace engine

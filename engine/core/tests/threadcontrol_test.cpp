@@ -1,5 +1,6 @@
 // The search threads as the reports and the pause see them, in-process with real helper threads:
-// the totals of a two-thread search, and a helper held at node entry while a pause lasts.
+// the totals of a two-thread search, a helper's tables at the start of a search, and a helper held at
+// node entry while a pause lasts.
 #include "engine_fixture.h"
 #include "rootsearch.h"
 #include "searchio.h"
@@ -75,6 +76,24 @@ TEST_F(ThreadControlTest, ReportsCountTheNodesOfEveryThread)
     SetThreadsInUse(1);
     EXPECT_EQ(SearchNodesOfAllThreads(), MainThread->nodes);
     EXPECT_EQ(DeepestSelectiveDepth(), MainThread->selDepth);
+}
+
+TEST_F(ThreadControlTest, HelperStartsEverySearchWithNeutralHistories)
+{
+    ThreadBlock &helper = *Threads.blocks[1];
+    // What an earlier search left behind.
+    helper.history[5] = 20000;
+    helper.continuation[3][7] = 100;
+    helper.counterMoves[9][1] = 1234;
+    helper.maxGain[11] = 50;
+    BeginHelperSearch();
+    for (int i = 0; i < 2000 && helper.staleHistories.load(std::memory_order_acquire); ++i)
+        std::this_thread::sleep_for(1ms);
+    EndHelperSearch();
+    EXPECT_EQ(helper.history[5], NeutralHistory);
+    EXPECT_EQ(helper.continuation[3][7], NeutralHistory);
+    EXPECT_EQ(helper.counterMoves[9][1], 0);
+    EXPECT_EQ(helper.maxGain[11], 0);
 }
 
 TEST_F(ThreadControlTest, PausedHelperHoldsAtTheNextNodeUntilThePauseEnds)
