@@ -72,7 +72,11 @@ function(pgo_training name)
   set(object_dirs)
   foreach(target IN LISTS ARG_LIBRARIES)
     pgo_object_dir(${target} object_dir)
-    list(APPEND object_dirs ${target}=${object_dir})
+    get_target_property(sources ${target} SOURCES)
+    list(FILTER sources INCLUDE REGEX "\\.(c|cc|cpp|cxx)$")
+    list(TRANSFORM sources REPLACE ".*/" "")
+    list(JOIN sources , names)
+    list(APPEND object_dirs ${target}=${object_dir}=${names})
   endforeach()
   add_custom_command(OUTPUT ${stamp}
     COMMAND ${script} ${CMAKE_BINARY_DIR} ${ARG_DIR} ${stamp} ${object_dirs} -- ${ARG_COMMAND}
