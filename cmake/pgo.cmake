@@ -16,10 +16,11 @@ function(pgo_object_dir target out)
   set(${out} ${dir} PARENT_SCOPE)
 endfunction()
 
-# <target><suffix>: a library of the same sources and compile flags as <target> (its own
-# profile options left out), linking the given libraries.
-function(pgo_copy target suffix)
-  set(copy ${target}${suffix})
+# pgo_instrumented_copy(<target> <profile folder> <libraries>...): <target>-pgogen, a library of
+# the same sources and compile flags as <target> (its own profile options left out), linking the
+# given libraries, that writes its profile into <profile folder>/<target>.
+function(pgo_instrumented_copy target dir)
+  set(copy ${target}-pgogen)
   get_target_property(sources ${target} SOURCES)
   get_target_property(source_dir ${target} SOURCE_DIR)
   list(TRANSFORM sources PREPEND ${source_dir}/ REGEX "^[^/$]")
@@ -29,25 +30,10 @@ function(pgo_copy target suffix)
     set_property(TARGET ${copy} PROPERTY ${property}
       "$<FILTER:$<TARGET_PROPERTY:${target},${property}>,EXCLUDE,^-fprofile|^--param=profile-func|^-Wno-missing-profile$>")
   endforeach()
-  get_target_property(automoc ${target} AUTOMOC)
-  set_target_properties(${copy} PROPERTIES AUTOMOC ${automoc})
-  target_link_libraries(${copy} PUBLIC ${ARGN})
-endfunction()
-
-# pgo_instrumented_copy(<target> <profile folder> <libraries>...): <target>-pgogen, the copy
-# that writes its profile into <profile folder>/<target>.
-function(pgo_instrumented_copy target dir)
-  pgo_copy(${target} -pgogen ${ARGN})
   # A fixed seed in place of the compile time: the profile files carry the object's stamp.
-  target_compile_options(${target}-pgogen PRIVATE -fprofile-generate=${dir}/${target}
-    --param=profile-func-internal-id=1 -frandom-seed=${target}-pgogen)
-endfunction()
-
-# pgo_linked_copy(<target> <libraries>...): <target>-pgolink, an uninstrumented copy of a library
-# built on instrumented ones, for a training program that needs it. The real library cannot serve:
-# it is built only after the libraries it links, and they after the training.
-function(pgo_linked_copy target)
-  pgo_copy(${target} -pgolink ${ARGN})
+  target_compile_options(${copy} PRIVATE -fprofile-generate=${dir}/${target}
+    --param=profile-func-internal-id=1 -frandom-seed=${copy})
+  target_link_libraries(${copy} PUBLIC ${ARGN})
 endfunction()
 
 # pgo_program(<name> <program>): the training program <name>, of <program>'s sources, linked
