@@ -368,7 +368,9 @@ moveLoop:
     for (ScoredMove *cur = list; cur < end; ++cur) {
         PickBest(cur, end);
         const MoveCode move = cur->move;
-        const int hb = HistoryClass(pos, move, historyRows);
+        // The history class is looked up only when a test needs it: most late moves are pruned by
+        // their count alone.
+        int hb = -1;
         if (mayPrune && best >= -7799 && n > 0 && (move & kMoveSquaresMask) != hash.move) {
             const int from = MoveFrom(move), to = MoveTo(move);
             const int kind = pos.board[from];
@@ -377,25 +379,31 @@ moveLoop:
             const int relRank = side == kWhite ? RankOf(to) : 7 - RankOf(to);
             const bool advancedPush = kind == kPawn && !capture && relRank >= 5 && to + forward >= 0
                 && to + forward < 64 && pos.board[to + forward] != kPawn;
-            const bool tactical = capture || advancedPush || GivesCheck(pos, move) != 0;
-            bool prune = false;
-            if (tactical) {
-                prune = D <= 5 && cur->score <= -30001 && cur->score + 30000 < -16 * D * D;
-            } else {
-                prune = n >= kLateMoveCount[improving ? 1 : 0][D];
-                const int moveIndex = to + 64 * (kind - 1) + 384 * side;
-                if (!prune && hb <= 143)
-                    prune = t.maxGain[moveIndex] + e + kFutilityKindBonus[(move >> 12) & 7]
-                            + kFutilityMargin[D - 1]
-                        <= alpha;
-                if (!prune && D <= 5)
-                    prune = hb < 136 - 8 * D || (cur->score <= -30001 && cur->score + 30000 < -16 * D * D);
+            // A losing exchange at low depth is pruned whether the move is tactical or not; a quiet
+            // move's tests include that one, so the check test is asked only when they differ.
+            const bool losing = D <= 5 && cur->score <= -30001 && cur->score + 30000 < -16 * D * D;
+            bool prune = losing;
+            if (!prune && !capture && !advancedPush) {
+                bool quietPrune = n >= kLateMoveCount[improving ? 1 : 0][D];
+                if (!quietPrune) {
+                    hb = HistoryClass(pos, move, historyRows);
+                    const int moveIndex = to + 64 * (kind - 1) + 384 * side;
+                    if (hb <= 143)
+                        quietPrune = t.maxGain[moveIndex] + e + kFutilityKindBonus[(move >> 12) & 7]
+                                + kFutilityMargin[D - 1]
+                            <= alpha;
+                    if (!quietPrune && D <= 5)
+                        quietPrune = hb < 136 - 8 * D;
+                }
+                prune = quietPrune && GivesCheck(pos, move) == 0;
             }
             if (prune) {
                 cur->score = int16_t(0x8002);
                 continue;
             }
         }
+        if (hb < 0)
+            hb = HistoryClass(pos, move, historyRows);
         if (!MakeMove(pos, move)) {
             UnmakeMove(pos);
             --legal;
