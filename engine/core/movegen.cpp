@@ -3,6 +3,7 @@
 // read from the enemy's direct words.
 #include "movegen.h"
 
+#include "ordering.h"
 #include "state.h"
 #include "tables.h"
 
@@ -176,7 +177,12 @@ ScoredMove *GenerateCaptures(SearchPosition &pos, int side, int flags, ScoredMov
     return end;
 }
 
-ScoredMove *GenerateQuietMoves(SearchPosition &pos, int side, int flags, ScoredMove *end)
+namespace {
+
+// The quiet moves; with a scorer, each piece's moves are scored as they are made (the pieces' at
+// once, from their history rows, the pawns' and the castlings' right after).
+template <bool Scored>
+ScoredMove *QuietMoves(SearchPosition &pos, int side, int flags, ScoredMove *end, const MoveScorer *scorer)
 {
     int forward = Forward(side);
     int secondRank = side == kWhite ? 1 : 6;
@@ -191,29 +197,49 @@ ScoredMove *GenerateQuietMoves(SearchPosition &pos, int side, int flags, ScoredM
             if (pos.board[ahead] != kEmpty) {
                 continue;
             }
+            ScoredMove *first = end;
             if (RankOf(from) == seventhRank) {
                 end = PushPromotions(pos, side, flags, end, from, ahead, 0);
-                continue;
+            } else {
+                end = PushMove(end, from, ahead, kMoveQuiet, 0);
+                if (RankOf(from) == secondRank && pos.board[ahead + forward] == kEmpty) {
+                    end = PushMove(end, from, ahead + forward, kMoveQuiet, 0);
+                }
             }
-            end = PushMove(end, from, ahead, kMoveQuiet, 0);
-            if (RankOf(from) == secondRank && pos.board[ahead + forward] == kEmpty) {
-                end = PushMove(end, from, ahead + forward, kMoveQuiet, 0);
+            if constexpr (Scored) {
+                for (ScoredMove *m = first; m != end; ++m) {
+                    m->score = MoveOrderingScore(*scorer, m->move, m->score);
+                }
             }
             continue;
         }
         uint64_t empty = ~(pos.bitboards[0][0] | pos.bitboards[1][0]);
-        for (uint64_t targets = pos.slotAttacks[side][slot] & empty; targets; targets &= targets - 1) {
-            end = PushMove(end, from, LowestSquare(targets), kMoveQuiet, 0);
+        uint64_t targets = pos.slotAttacks[side][slot] & empty;
+        if constexpr (Scored) {
+            end = PushScoredPieceMoves(*scorer, from, pos.board[from], targets, end);
+        } else {
+            for (; targets; targets &= targets - 1) {
+                end = PushMove(end, from, LowestSquare(targets), kMoveQuiet, 0);
+            }
         }
     }
     int king = KingSquare(pos, side);
     const AttackEntry *enemy = pos.attacks[side ^ 1];
+    uint64_t kingTargets = 0;
     for (uint64_t targets = g_kingMask[king]; targets; targets &= targets - 1) {
         int to = LowestSquare(targets);
         if (pos.board[to] == kEmpty && !enemy[to].direct) {
-            end = PushMove(end, king, to, kMoveQuiet, 0);
+            kingTargets |= SquareBit(to);
         }
     }
+    if constexpr (Scored) {
+        end = PushScoredPieceMoves(*scorer, king, kKing, kingTargets, end);
+    } else {
+        for (; kingTargets; kingTargets &= kingTargets - 1) {
+            end = PushMove(end, king, LowestSquare(kingTargets), kMoveQuiet, 0);
+        }
+    }
+    ScoredMove *castlings = end;
     int rights = (pos.castling >> (2 * side)) & 3;
     if (rights && (g_castling.mask[king] & (rights << (2 * side)))) {
         if (!Zerez960Mode()) {
@@ -227,7 +253,23 @@ ScoredMove *GenerateQuietMoves(SearchPosition &pos, int side, int flags, ScoredM
             }
         }
     }
+    if constexpr (Scored) {
+        ScoreMoves(*scorer, castlings, end);
+    }
     return end;
+}
+
+} // namespace
+
+ScoredMove *GenerateQuietMoves(SearchPosition &pos, int side, int flags, ScoredMove *end)
+{
+    return QuietMoves<false>(pos, side, flags, end, nullptr);
+}
+
+ScoredMove *GenerateScoredQuietMoves(
+    SearchPosition &pos, int side, int flags, ScoredMove *end, const MoveScorer &scorer)
+{
+    return QuietMoves<true>(pos, side, flags, end, &scorer);
 }
 
 ScoredMove *GenerateEvasions(SearchPosition &pos, int side, int flags, int *out, ScoredMove *end)

@@ -32,6 +32,10 @@ constexpr int kQuiescencePromotingVictimBonus = 256;
 
 ScoredMove *GenerateCaptures(SearchPosition &pos, int side, int flags, ScoredMove *end);
 ScoredMove *GenerateQuietMoves(SearchPosition &pos, int side, int flags, ScoredMove *end);
+struct MoveScorer;
+// GenerateQuietMoves with every move scored by the scorer as soon as it is made (see ordering.h).
+ScoredMove *GenerateScoredQuietMoves(
+    SearchPosition &pos, int side, int flags, ScoredMove *end, const MoveScorer &scorer);
 // Replies to check of `side`. The out word: 0x4000 a discovered check by a slider, 0x2000
 // two or more checkers, plus the number of king moves generated.
 ScoredMove *GenerateEvasions(SearchPosition &pos, int side, int flags, int *out, ScoredMove *end);

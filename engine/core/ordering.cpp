@@ -38,19 +38,6 @@ void AddSliderBehind(const SearchPosition &pos, int from, int to, uint32_t &own,
     }
 }
 
-// ExpectedLoss of a move by a piece other than a pawn (no push, no promotion, no slider behind).
-inline int PieceMoveLoss(AttackEntry ownEntry, uint32_t enemy, uint32_t fromSlot, int kind)
-{
-    const uint32_t own = ownEntry.xray - ((ownEntry.direct & fromSlot) ? kCountIncrement[kind] : 0);
-    const int value = g_pieceValue[kind];
-    const int e = g_exchangeTable[ExchangeClass(enemy)][ExchangeClass(own)];
-    return 8 * e < value ? 8 * e - value : 0;
-}
-
-int16_t Clamp16(int v)
-{
-    return int16_t(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
-}
 
 } // namespace
 
@@ -108,7 +95,7 @@ void ScoreCaptures(SearchPosition &pos, int side, int flags, ScoredMove *first, 
             }
         }
         c += pos.threatValue[from] / 8;
-        m->score = Clamp16(c);
+        m->score = ClampToScore(c);
     }
 }
 
@@ -127,7 +114,7 @@ const NeutralRow kNeutralRow;
 
 } // namespace
 
-void ScoreQuietMoves(SearchPosition &pos, int side, int flags, int ply, ScoredMove *first, ScoredMove *end)
+void BeginMoveScoring(SearchPosition &pos, int side, int flags, int ply, MoveScorer &scorer)
 {
     ThreadBlock *thread = static_cast<ThreadBlock *>(BlockOf(&pos)->thread);
     static uint16_t neutral[HistorySize];
@@ -135,12 +122,20 @@ void ScoreQuietMoves(SearchPosition &pos, int side, int flags, int ply, ScoredMo
     if (!thread)
         for (auto &h : neutral)
             h = NeutralHistory;
+    scorer.pos = &pos;
+    scorer.side = side;
+    scorer.flags = flags;
+    scorer.history = history;
 
     // Special moves get special history values for this pass; later writes win.
     const UndoRecord &own = *pos.undoTop;
     const int lastIndex = own.historyIndex;
-    int special[4] = {-1, -1, -1, -1};
-    uint16_t saved[4] = {0, 0, 0, 0};
+    int *special = scorer.special;
+    uint16_t *saved = scorer.saved;
+    for (int i = 0; i < 4; ++i) {
+        special[i] = -1;
+        saved[i] = 0;
+    }
     if (thread && lastIndex != 0) {
         special[0] = thread->counterMoves[lastIndex][1];
         special[1] = thread->counterMoves[lastIndex][0];
@@ -160,7 +155,8 @@ void ScoreQuietMoves(SearchPosition &pos, int side, int flags, int ply, ScoredMo
     }
 
     // Continuation rows of the moves 1, 2 and 4 plies back; a missing one reads a neutral row.
-    const uint16_t *rows[3] = {kNeutralRow.value, kNeutralRow.value, kNeutralRow.value};
+    for (auto &row : scorer.rows)
+        row = kNeutralRow.value;
     if (thread) {
         const UndoRecord *r = pos.undoTop;
         const int back[3] = {0, 1, 3};
@@ -170,46 +166,49 @@ void ScoreQuietMoves(SearchPosition &pos, int side, int flags, int ply, ScoredMo
             if (u < block->undoStack)
                 continue;
             if (u->historyIndex != 0)
-                rows[i] = thread->continuation[u->historyIndex];
+                scorer.rows[i] = thread->continuation[u->historyIndex];
         }
     }
+}
 
-    // Every move in the list is one of the side's own: its piece index is 6 * side + kind - 1.
-    for (ScoredMove *m = first; m != end; ++m) {
-        const MoveCode move = m->move;
-        const int from = MoveFrom(move), to = MoveTo(move);
-        const int kind = pos.board[from];
-        int h = history[(6 * side + kind - 1) * 4096 + (move & kMoveSquaresMask)];
-        if (h <= 32255) {
-            const int target = to + 64 * (kind - 1) + 384 * side;
-            // Four 16-bit values: the sum is never negative.
-            const unsigned sum = unsigned(h) + rows[0][target] + rows[1][target] + rows[2][target];
-            h = sum > 129023 ? 32128 : int(sum / 4);
-        }
-        int c = m->score;
-        const bool tactical = (move & (kMoveCapture | 0x2000)) != 0;
-        const uint32_t enemy = pos.attacks[side ^ 1][to].xray;
-        if (enemy != 0 && (tactical || h <= 16000)) {
-            // A piece other than a pawn moves plainly: its expected loss straight from the words.
-            const int loss = kind == kPawn ? ExpectedLoss(pos, side, move, true)
-                                           : PieceMoveLoss(pos.attacks[side][to], enemy, pos.squareSlot[from], kind);
-            if (loss < 0) {
-                h /= 128;
-                c += loss;
-            }
-        }
-        const int threat = (flags & kOrderThreatValue) ? pos.threatValue[from] : 0;
-        if (tactical) {
-            const int s = c + threat;
-            m->score = Clamp16(s >= 0 ? s + 30003 : s - 30000);
-        } else {
-            m->score = Clamp16(h + c + threat - 30000);
-        }
-    }
+void ScoreMoves(const MoveScorer &scorer, ScoredMove *first, ScoredMove *end)
+{
+    for (ScoredMove *m = first; m != end; ++m)
+        m->score = MoveOrderingScore(scorer, m->move, m->score);
+}
 
+void EndMoveScoring(MoveScorer &scorer)
+{
     for (int i = 3; i >= 0; --i)
-        if (special[i] >= 0)
-            history[special[i]] = saved[i];
+        if (scorer.special[i] >= 0)
+            scorer.history[scorer.special[i]] = scorer.saved[i];
+}
+
+void ScoreQuietMoves(SearchPosition &pos, int side, int flags, int ply, ScoredMove *first, ScoredMove *end)
+{
+    MoveScorer scorer;
+    BeginMoveScoring(pos, side, flags, ply, scorer);
+    ScoreMoves(scorer, first, end);
+    EndMoveScoring(scorer);
+}
+
+ScoredMove *GenerateOrderedMoves(SearchPosition &pos, int ply, bool inCheck, ScoredMove *list)
+{
+    const int side = pos.sideToMove;
+    MoveScorer scorer;
+    BeginMoveScoring(pos, side, 0, ply, scorer);
+    ScoredMove *end;
+    if (inCheck) {
+        int out = 0;
+        end = GenerateEvasions(pos, side, kOrderUnderpromotions, &out, list);
+        ScoreMoves(scorer, list, end);
+    } else {
+        end = GenerateCaptures(pos, side, kOrderUnderpromotions, list);
+        ScoreMoves(scorer, list, end);
+        end = GenerateScoredQuietMoves(pos, side, kOrderUnderpromotions, end, scorer);
+    }
+    EndMoveScoring(scorer);
+    return end;
 }
 
 } // namespace engine

@@ -292,17 +292,7 @@ void StoreHash(SearchPosition &pos, uint32_t flags, int score, int depth, int pl
 // Moves of the side to move: evasions in check, else captures then quiet moves.
 ScoredMove *GenerateAll(SearchPosition &pos, ScoredMove *list, bool inCheck, int ply)
 {
-    const int side = pos.sideToMove;
-    ScoredMove *end;
-    if (inCheck) {
-        int out = 0;
-        end = GenerateEvasions(pos, side, kOrderUnderpromotions, &out, list);
-    } else {
-        end = GenerateCaptures(pos, side, kOrderUnderpromotions, list);
-        end = GenerateQuietMoves(pos, side, kOrderUnderpromotions, end);
-    }
-    ScoreQuietMoves(pos, side, 0, ply, list, end);
-    return end;
+    return GenerateOrderedMoves(pos, ply, inCheck, list);
 }
 
 } // namespace detail

@@ -146,6 +146,55 @@ TEST_F(SearchCoreTest, KillersSortAboveOrdinaryQuietMoves)
     EXPECT_EQ(MainThread->history[HistoryIndexOf(pos, first)], before) << "special values are restored";
 }
 
+TEST_F(SearchCoreTest, OrderedGenerationGivesTheScoresOfScoringTheGeneratedList)
+{
+    // Positions with castlings, promotions, pieces and pawns moving into attacked squares, and checks;
+    // the histories random, with counter moves and killers among the moves.
+    const char *fens[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq - 0 1",
+        "2r1k3/1P3ppp/8/3n4/2B5/4q3/5PPP/R3K2R w KQ - 0 1",
+        "4k3/8/8/1b6/8/8/3P4/R3K2R w KQ - 0 1",
+    };
+    std::mt19937 random(7);
+    for (const char *fen : fens) {
+        SCOPED_TRACE(fen);
+        SearchPosition &pos = Load(fen);
+        ThreadBlock &t = *MainThread;
+        for (auto &h : t.history)
+            h = uint16_t(random() % 32001);
+        for (auto &row : t.continuation)
+            for (auto &c : row)
+                c = uint16_t(random() % 32001);
+        const int side = pos.sideToMove;
+        ScoredMove reference[256];
+        ScoredMove *referenceEnd;
+        if (InCheck(pos)) {
+            int out = 0;
+            referenceEnd = GenerateEvasions(pos, side, kOrderUnderpromotions, &out, reference);
+        } else {
+            referenceEnd = GenerateCaptures(pos, side, kOrderUnderpromotions, reference);
+            referenceEnd = GenerateQuietMoves(pos, side, kOrderUnderpromotions, referenceEnd);
+        }
+        const int count = int(referenceEnd - reference);
+        ASSERT_GE(count, 4);
+        pos.undoTop->historyIndex = uint16_t(5 + 64 * 2 + 384 * (side ^ 1));
+        t.counterMoves[pos.undoTop->historyIndex][0] = uint16_t(HistoryIndexOf(pos, reference[count - 1].move));
+        t.counterMoves[pos.undoTop->historyIndex][1] = uint16_t(HistoryIndexOf(pos, reference[count / 2].move));
+        pos.firstKillers[1] = uint16_t(HistoryIndexOf(pos, reference[count - 2].move));
+        pos.secondKillers[1] = uint16_t(HistoryIndexOf(pos, reference[count / 3].move));
+
+        ScoreQuietMoves(pos, side, 0, 1, reference, referenceEnd);
+        ScoredMove ordered[256];
+        ScoredMove *orderedEnd = GenerateOrderedMoves(pos, 1, InCheck(pos), ordered);
+        ASSERT_EQ(orderedEnd - ordered, count);
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(ordered[i].move, reference[i].move) << i;
+            EXPECT_EQ(ordered[i].score, reference[i].score) << i;
+        }
+    }
+}
+
 TEST(HistoryRuleTest, BonusAndMalusStayWithinBounds)
 {
     struct Case
