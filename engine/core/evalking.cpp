@@ -174,7 +174,7 @@ int ShelterTerm(const SearchPosition &pos, int k, int king)
     const int file = FileOf(king), kingRank = RelativeRank(k, king);
     const int low = ShelterCentre(queenSide ? file - 2 : file) - 1;
     const int high = ShelterCentre(kingSide ? file + 2 : file) + 1;
-    int byFile[8];
+    int byFile[8] = {};
     for (int f = low; f <= high; ++f)
         byFile[f] = FileShelter(pos, k, f, kingRank);
     auto window = [&](int f) {
