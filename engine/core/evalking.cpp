@@ -101,27 +101,46 @@ int AttackerWeight(uint32_t attackWord)
     return kAttackerWeight.value[attackWord & 0xff];
 }
 
+namespace {
+
+// Shelter minus storm of one file, by file type and the relative ranks of the nearest own and
+// enemy pawns (7: none).
+struct FileShelterTable
+{
+    int value[4][8][8];
+    FileShelterTable()
+    {
+        for (int t = 0; t < 4; ++t)
+            for (int own = 0; own < 8; ++own)
+                for (int enemy = 0; enemy < 8; ++enemy) {
+                    const int storm
+                        = own != 7 && enemy == own + 1 ? kBlockedStorm[enemy] : kStorm[t][enemy];
+                    value[t][own][enemy] = kShelter[t][own] - storm;
+                }
+    }
+};
+const FileShelterTable kFileShelter;
+
+int FileShelter(const SearchPosition &pos, int c, int file, int kingRank)
+{
+    return kFileShelter.value[FileType(file)][NearestPawn(pos, c, c, file, kingRank)]
+                             [NearestPawn(pos, c ^ 1, c, file, kingRank)];
+}
+
+// The middle of the three files a king on `file` counts.
+int ShelterCentre(int file)
+{
+    return file == 0 ? 1 : file == 7 ? 6 : file;
+}
+
+} // namespace
+
 int KingShelter(const SearchPosition &pos, int c, int square)
 {
-    const int e = c ^ 1;
-    int centre = FileOf(square);
-    if (centre == 0)
-        centre = 1;
-    else if (centre == 7)
-        centre = 6;
+    const int centre = ShelterCentre(FileOf(square));
     const int kingRank = RelativeRank(c, square);
-    int shelter = 0, storm = 0;
-    for (int f = centre - 1; f <= centre + 1; ++f) {
-        const int ownRank = NearestPawn(pos, c, c, f, kingRank);
-        const int enemyRank = NearestPawn(pos, e, c, f, kingRank);
-        const int t = FileType(f);
-        shelter += kShelter[t][ownRank];
-        if (ownRank != 7 && enemyRank == ownRank + 1)
-            storm += kBlockedStorm[enemyRank];
-        else
-            storm += kStorm[t][enemyRank];
-    }
-    return shelter - storm;
+    return FileShelter(pos, c, centre - 1, kingRank) + FileShelter(pos, c, centre, kingRank)
+        + FileShelter(pos, c, centre + 1, kingRank);
 }
 
 namespace {
@@ -151,11 +170,22 @@ int ShelterTerm(const SearchPosition &pos, int k, int king)
         & (kShelterEntries - 1)];
     if (e.tag == tag && std::memcmp(e.pawnFiles, pos.pawnFileBytes, sizeof e.pawnFiles) == 0)
         return e.value;
-    int s0 = KingShelter(pos, k, king);
+    // The castling squares lie on the king's rank: their files are worked once for all three.
+    const int file = FileOf(king), kingRank = RelativeRank(k, king);
+    const int low = ShelterCentre(queenSide ? file - 2 : file) - 1;
+    const int high = ShelterCentre(kingSide ? file + 2 : file) + 1;
+    int byFile[8] = {};
+    for (int f = low; f <= high; ++f)
+        byFile[f] = FileShelter(pos, k, f, kingRank);
+    auto window = [&](int f) {
+        const int centre = ShelterCentre(f);
+        return byFile[centre - 1] + byFile[centre] + byFile[centre + 1];
+    };
+    int s0 = window(file);
     if (kingSide)
-        s0 += KingShelter(pos, k, king + 2) / 4;
+        s0 += window(file + 2) / 4;
     if (queenSide)
-        s0 += KingShelter(pos, k, king - 2) / 4;
+        s0 += window(file - 2) / 4;
     std::memcpy(e.pawnFiles, pos.pawnFileBytes, sizeof e.pawnFiles);
     e.tag = tag;
     e.value = s0;

@@ -84,15 +84,6 @@ uint64_t FileMask(int file)
 {
     return kFileA << file;
 }
-uint64_t NeighbourFiles(int file)
-{
-    uint64_t m = 0;
-    if (file > 0)
-        m |= FileMask(file - 1);
-    if (file < 7)
-        m |= FileMask(file + 1);
-    return m;
-}
 // Squares strictly in front of a square (towards the side's promotion rank) on all files.
 uint64_t RanksInFront(int side, int square)
 {
@@ -100,10 +91,6 @@ uint64_t RanksInFront(int side, int square)
     if (side == kWhite)
         return rank == 7 ? 0 : ~uint64_t(0) << (8 * (rank + 1));
     return rank == 0 ? 0 : ~uint64_t(0) >> (8 * (8 - rank));
-}
-uint64_t RanksBehindOrLevel(int side, int square)
-{
-    return ~RanksInFront(side, square);
 }
 uint64_t PawnAttackers(int side, int square, uint64_t pawnsOfSide)
 {
@@ -129,60 +116,110 @@ int BackwardExcess(int side, int square, uint64_t own, uint64_t enemy)
     return -100;
 }
 
-int StructureOfPawn(int side, int sq, uint64_t own, uint64_t enemy, uint64_t all, PawnEntry &entry)
+// Fills of a set along its files: towards the side's promotion rank (the set included) and
+// strictly behind it.
+uint64_t FillForward(int side, uint64_t b)
 {
-    const int f = FileOf(sq), r = RelativeRank(side, sq);
-    const int rel = RelativeSquare(side, sq);
-    int v = kPawnPlacement[RankOf(rel)][f];
-    if (PawnAttackers(side ^ 1, sq, enemy))
-        v += kAttackedByPawn[r];
-    entry.fileMasks[side] |= uint8_t(1 << f);
-    const int front = sq + Forward(side);
-    const bool frontOccupied = (all & SquareBit(front)) != 0;
-    int weight = kCentreWeight[sq];
-    if (frontOccupied) // only pawns are in `all`: a blocked pawn also fixes its front square
-        weight += kCentreWeight[front];
-    entry.colourWeight[2 * side + SquareColour(sq)] += uint8_t(weight);
-
-    const uint64_t ahead = RanksInFront(side, sq);
-    const bool opposed = (enemy & FileMask(f) & ahead) != 0;
-    const bool isolated = (own & NeighbourFiles(f)) == 0;
-    const int onFile = PopCount(own & FileMask(f));
-    const int defenders = PopCount(PawnAttackers(side, sq, own));
-    const int stopCover = PopCount(PawnAttackers(side, front, own));
-
-    if (!opposed && (own & FileMask(f) & ahead) == 0 && (enemy & NeighbourFiles(f) & ahead) == 0) {
-        entry.fileMasks[2 + side] |= uint8_t(1 << f);
-        return v;
+    if (side == kWhite) {
+        b |= b << 8;
+        b |= b << 16;
+        return b | b << 32;
     }
-    if (isolated) {
+    b |= b >> 8;
+    b |= b >> 16;
+    return b | b >> 32;
+}
+uint64_t FillBackward(int side, uint64_t b)
+{
+    return FillForward(side ^ 1, side == kWhite ? b >> 8 : b << 8);
+}
+uint64_t OneBack(int side, uint64_t b)
+{
+    return side == kWhite ? b >> 8 : b << 8;
+}
+// The squares the pawns of a side attack towards the a-file and towards the h-file.
+uint64_t PawnAttacksLeft(int side, uint64_t pawns)
+{
+    return side == kWhite ? (pawns & ~kFileA) << 7 : (pawns & ~kFileA) >> 9;
+}
+uint64_t PawnAttacksRight(int side, uint64_t pawns)
+{
+    return side == kWhite ? (pawns & ~kFileH) << 9 : (pawns & ~kFileH) >> 7;
+}
+uint64_t AdjacentFiles(uint64_t b)
+{
+    return ((b & ~kFileA) >> 1) | ((b & ~kFileH) << 1);
+}
+uint8_t FilesOf(uint64_t b)
+{
+    b |= b >> 32;
+    b |= b >> 16;
+    b |= b >> 8;
+    return uint8_t(b);
+}
+
+// What the structure terms ask about each pawn of a side, as sets of its pawns: one bit test
+// per question for every pawn.
+struct PawnSets
+{
+    uint64_t attacked, passed, isolated, opposed, doubled, frontOccupied, stopCovered;
+    uint64_t defendedLeft, defendedRight, supportable, enemyAhead;
+};
+
+PawnSets SetsOf(int side, uint64_t own, uint64_t enemy)
+{
+    const uint64_t all = own | enemy;
+    const uint64_t ownLeft = PawnAttacksLeft(side, own), ownRight = PawnAttacksRight(side, own);
+    const uint64_t enemyAttacks = PawnAttacksLeft(side ^ 1, enemy) | PawnAttacksRight(side ^ 1, enemy);
+    const uint64_t adjacentEnemies = AdjacentFiles(enemy);
+    PawnSets p;
+    p.attacked = own & enemyAttacks;
+    p.opposed = own & FillBackward(side, enemy);
+    p.enemyAhead = own & FillBackward(side, adjacentEnemies);
+    p.passed = own & ~FillBackward(side, enemy | own | adjacentEnemies);
+    p.isolated = own & ~FillForward(kWhite, FillForward(kBlack, AdjacentFiles(own)));
+    p.doubled = own & (FillBackward(side, own) | FillBackward(side ^ 1, own));
+    p.frontOccupied = own & OneBack(side, all);
+    p.stopCovered = own & OneBack(side, ownLeft | ownRight);
+    p.defendedLeft = own & ownLeft;
+    p.defendedRight = own & ownRight;
+    p.supportable = own & FillForward(side, AdjacentFiles(own));
+    return p;
+}
+
+int StructureOfPawn(int side, int sq, uint64_t own, uint64_t enemy, const PawnSets &p)
+{
+    const uint64_t bit = SquareBit(sq);
+    const int f = FileOf(sq), r = RelativeRank(side, sq);
+    int v = kPawnPlacement[r][f];
+    const bool attacked = (p.attacked & bit) != 0;
+    if (attacked)
+        v += kAttackedByPawn[r];
+    if (p.passed & bit)
+        return v;
+    const bool opposed = (p.opposed & bit) != 0;
+    const bool frontOccupied = (p.frontOccupied & bit) != 0;
+    const bool doubled = (p.doubled & bit) != 0;
+    if (p.isolated & bit) {
         if (!opposed)
             v += frontOccupied ? Pair(-3, -12) : Pair(-7, -15);
         if (!opposed || frontOccupied)
-            v += onFile >= 2 ? Pair(-10, -16) : Pair(-6, -8);
+            v += doubled ? Pair(-10, -16) : Pair(-6, -8);
         else
             v += Pair(-1, -2);
         return v;
     }
-    if (onFile >= 2 && defenders == 0)
+    const int defenders = int((p.defendedLeft & bit) != 0) + int((p.defendedRight & bit) != 0);
+    if (doubled && defenders == 0)
         v += frontOccupied ? Pair(-6, -16) : Pair(-4, -9);
-    const int(*covered)[8] = opposed ? kOpposedCovered : kUnopposedCovered;
-    const int(*defended)[8] = opposed ? kOpposedDefended : kUnopposedDefended;
-    if (stopCover > 0) {
-        v += covered[defenders > 2 ? 2 : defenders][r];
-        return v;
-    }
-    if (defenders > 0) {
-        v += defended[defenders >= 2 ? 1 : 0][r];
-        return v;
-    }
+    if (p.stopCovered & bit)
+        return v + (opposed ? kOpposedCovered : kUnopposedCovered)[defenders][r];
+    if (defenders > 0)
+        return v + (opposed ? kOpposedDefended : kUnopposedDefended)[defenders - 1][r];
     // Backward: no neighbour can come level, nothing attacks it yet, and the way ahead is held
     // by more enemy pawns than own ones.
-    const bool supportable = (own & NeighbourFiles(f) & RanksBehindOrLevel(side, sq)) != 0;
-    const bool enemyAhead = (enemy & NeighbourFiles(f) & ahead) != 0;
-    const bool attacked = PawnAttackers(side ^ 1, sq, enemy) != 0;
     const int excess = BackwardExcess(side, sq, own, enemy);
-    if (!supportable && !attacked && enemyAhead && excess > 0) {
+    if (!(p.supportable & bit) && !attacked && (p.enemyAhead & bit) && excess > 0) {
         if (opposed)
             v += excess >= 2 ? Pair(-13, -8) : Pair(-11, -6);
         else
@@ -200,10 +237,9 @@ int StructureOfPawn(int side, int sq, uint64_t own, uint64_t enemy, uint64_t all
 // either side).
 uint64_t AdvanceStops(int side, uint64_t own, uint64_t enemy)
 {
-    const uint64_t ownLeft = side == kWhite ? (own & ~kFileA) << 7 : (own & ~kFileA) >> 9;
-    const uint64_t ownRight = side == kWhite ? (own & ~kFileH) << 9 : (own & ~kFileH) >> 7;
-    const uint64_t enemyLeft = side == kWhite ? (enemy & ~kFileA) >> 9 : (enemy & ~kFileA) << 7;
-    const uint64_t enemyRight = side == kWhite ? (enemy & ~kFileH) >> 7 : (enemy & ~kFileH) << 9;
+    const uint64_t ownLeft = PawnAttacksLeft(side, own), ownRight = PawnAttacksRight(side, own);
+    const uint64_t enemyLeft = PawnAttacksLeft(side ^ 1, enemy),
+                   enemyRight = PawnAttacksRight(side ^ 1, enemy);
     const uint64_t moreEnemies = (enemyLeft & enemyRight & ~(ownLeft & ownRight))
         | ((enemyLeft | enemyRight) & ~(ownLeft | ownRight));
     return moreEnemies | own | enemy | 0xff000000000000ffULL;
@@ -240,17 +276,25 @@ int PawnIslands(uint8_t mask)
 void ComputePawnStructure(const SearchPosition &pos, PawnEntry &entry)
 {
     std::memset(&entry, 0, sizeof entry);
-    const uint64_t all = pos.bitboards[kWhite][kPawn] | pos.bitboards[kBlack][kPawn];
     int score = 0;
     for (int side = 0; side < 2; ++side) {
         const uint64_t own = pos.bitboards[side][kPawn], enemy = pos.bitboards[side ^ 1][kPawn];
         const uint64_t stops = AdvanceStops(side, own, enemy);
-        int sum = 0;
+        const PawnSets sets = SetsOf(side, own, enemy);
+        int sum = 0, light = 0, dark = 0;
         for (uint64_t b = own; b; b &= b - 1) {
             const int sq = LowestSquare(b);
-            sum += StructureOfPawn(side, sq, own, enemy, all, entry);
+            sum += StructureOfPawn(side, sq, own, enemy, sets);
+            // A blocked pawn also fixes its front square (only pawns are in `all`).
+            const int weight = kCentreWeight[sq]
+                + ((sets.frontOccupied >> sq) & 1 ? kCentreWeight[sq + Forward(side)] : 0);
+            (SquareColour(sq) ? dark : light) += weight;
             AddSpan(side, sq, stops, entry);
         }
+        entry.colourWeight[2 * side] = uint8_t(light);
+        entry.colourWeight[2 * side + 1] = uint8_t(dark);
+        entry.fileMasks[side] = FilesOf(own);
+        entry.fileMasks[2 + side] = FilesOf(sets.passed);
         score += side == kWhite ? sum : -sum;
     }
     score += Pair(0, PawnIslands(entry.fileMasks[kBlack]) - PawnIslands(entry.fileMasks[kWhite]));

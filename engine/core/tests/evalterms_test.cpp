@@ -241,6 +241,10 @@ TEST_F(EvalTermsTest, NumericCases)
             [](SearchPosition &pos) { return ProbePawnStructure(pos).score; },
             // front pawn passed (placement only); rear pawn isolated, blocked, doubled
             Pair(24, 0) + Pair(16, 0) + Pair(-3, -12) + Pair(-10, -16) + Pair(0, -1)},
+        {"backward pawn, defended opposed pawn, blocked isolated pawn", "4k3/8/8/4p3/4P3/3P4/8/4K3 w - - 0 1",
+            [](SearchPosition &pos) { return ProbePawnStructure(pos).score; },
+            // d3 backward (e5 holds d4, e4 is ahead), e4 opposed and defended once, e5 isolated and blocked
+            Pair(16, 0) + Pair(-14, -18) + Pair(24, 0) + Pair(5, 3) - (Pair(24, 0) + Pair(-6, -8))},
         {"no king safety against a lone rook", "4k3/8/8/8/8/8/PPP5/1K2r3 w - - 0 1",
             [](SearchPosition &pos) { return KingSafety(pos, kWhite); }, 0},
         {"undefended knight attacked by a pawn, no retreat", "4k3/8/8/8/2p5/3p4/1p6/N3K3 w - - 0 1",
