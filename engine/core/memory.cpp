@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 
 namespace engine {
 
@@ -24,8 +25,13 @@ void *AllocateTracked(const char *label, size_t count, size_t size)
         return nullptr;
     }
     size_t bytes = count * size + (align - 1);
-    void *system = calloc(1, bytes);
-    if (!system) {
+    // A large block is mapped afresh, so that none of its pages is touched before its owner asks
+    // for huge pages: calloc reuses freed heap memory and clears it, which fixes small pages under
+    // whatever it clears.
+    const bool mapped = align == kHugePageBytes;
+    void *system = mapped ? mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                          : calloc(1, bytes);
+    if (mapped ? system == MAP_FAILED : !system) {
         return nullptr;
     }
     void *aligned
@@ -34,6 +40,7 @@ void *AllocateTracked(const char *label, size_t count, size_t size)
     RegistryEntry &entry = g_memoryRegistry.entries[g_memoryRegistry.count];
     entry.aligned = aligned;
     entry.systemPointer = system;
+    entry.mappedBytes = mapped ? bytes : 0;
     entry.index = g_memoryRegistry.count;
     memset(entry.label, 0, sizeof entry.label);
     if (label) {
@@ -51,12 +58,17 @@ void FreeTracked(void *aligned)
             continue;
         }
         void *system = registry.entries[i].systemPointer;
+        const size_t mappedBytes = registry.entries[i].mappedBytes;
         for (uint32_t k = i; k + 1 < registry.count; ++k) {
             registry.entries[k] = registry.entries[k + 1];
             registry.entries[k].index = k;
         }
         --registry.count;
-        free(system);
+        if (mappedBytes) {
+            munmap(system, mappedBytes);
+        } else {
+            free(system);
+        }
         return;
     }
 }

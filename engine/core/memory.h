@@ -14,6 +14,7 @@ struct RegistryEntry
 {
     void *aligned; // handed to the caller; the key for freeing
     void *systemPointer; // returned by the system allocator; the one released
+    size_t mappedBytes; // length of the mapping for a block mapped directly, 0 for one from calloc
     uint32_t index; // position in the table when last written
     char label[kRegistryLabelSize];
 };

@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
 
 #include "memory.h"
 
@@ -47,6 +51,29 @@ TEST_F(MemoryRegistryTest, LargeBlocksStartOnAHugePageAndAreWhole)
     }
     EXPECT_EQ(g_memoryRegistry.count, 0u);
     EXPECT_EQ(g_memoryRegistry.totalBytes, 3 * (kHugePageBytes - 1) + 5 * kHugePageBytes + 4097);
+}
+
+// Huge-page advice only reaches pages not yet touched: a large block must come back untouched even
+// where a freed one lay before, however the process's heap is laid out.
+TEST_F(MemoryRegistryTest, LargeBlocksComeUntouchedAfterAFreedOne)
+{
+    const size_t size = 4 * kHugePageBytes;
+    auto *first = static_cast<unsigned char *>(AllocateTracked("", 1, size));
+    ASSERT_NE(first, nullptr);
+    std::memset(first, 0xff, size);
+    FreeTracked(first);
+    auto *block = static_cast<unsigned char *>(AllocateTracked("", 1, size));
+    ASSERT_NE(block, nullptr);
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> resident(size / page);
+    ASSERT_EQ(mincore(block, size, resident.data()), 0);
+    size_t touched = 0;
+    for (unsigned char r : resident) {
+        touched += r & 1;
+    }
+    EXPECT_EQ(touched, 0u);
+    EXPECT_EQ(block[0], 0);
+    EXPECT_EQ(block[size - 1], 0);
 }
 
 TEST_F(MemoryRegistryTest, FreeingTheMiddleBlockKeepsOrderAndIndexes)
