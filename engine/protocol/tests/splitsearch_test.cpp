@@ -324,9 +324,11 @@ TEST(SplitSearch, FourThreadsKeepToTheListedMoves)
         = engine.search("position startpos", "go depth 10 searchmoves a2a3 b2b3 g1f3 d2d4 h2h4 b1a3");
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(listed.count(BestMoveOf(lines)), 1u) << lines.back();
-    for (const std::string &line : lines)
-        if (!FirstPvMove(line).empty())
+    for (const std::string &line : lines) {
+        if (!FirstPvMove(line).empty()) {
             EXPECT_EQ(listed.count(FirstPvMove(line)), 1u) << line;
+        }
+    }
     EXPECT_EQ(engine.quit(), 0);
 }
 
