@@ -146,7 +146,7 @@ int SearchNode(
     ScoredMove *list = t.moves[ply];
     ScoredMove *end = list;
     if (inCheck) {
-        end = GenerateAll(pos, list, true, ply);
+        end = GenerateOrderedMoves(pos, ply, true, list);
         if (end == list)
             return ply - kMate;
     }
@@ -332,7 +332,7 @@ int SearchNode(
     }
 
     if (!inCheck) {
-        end = GenerateAll(pos, list, false, ply);
+        end = GenerateOrderedMoves(pos, ply, false, list);
         if (end == list)
             return DrawScore(pos);
     }

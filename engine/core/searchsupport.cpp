@@ -289,12 +289,6 @@ void StoreHash(SearchPosition &pos, uint32_t flags, int score, int depth, int pl
         score, depth, ply, move & kMoveSquaresMask);
 }
 
-// Moves of the side to move: evasions in check, else captures then quiet moves.
-ScoredMove *GenerateAll(SearchPosition &pos, ScoredMove *list, bool inCheck, int ply)
-{
-    return GenerateOrderedMoves(pos, ply, inCheck, list);
-}
-
 } // namespace detail
 
 using namespace detail;

@@ -124,7 +124,5 @@ void UpdateQuietHistories(SearchPosition &pos, int ply, int depth, MoveCode best
 // Probes the table and rejects a stored move that is not possible here (a key collision).
 bool ProbeHash(SearchPosition &pos, int ply, tt::ProbeResult &r);
 void StoreHash(SearchPosition &pos, uint32_t flags, int score, int depth, int ply, MoveCode move);
-// Moves of the side to move: evasions in check, else captures then quiet moves, scored.
-ScoredMove *GenerateAll(SearchPosition &pos, ScoredMove *list, bool inCheck, int ply);
 
 } // namespace engine::detail
