@@ -4,8 +4,10 @@
 # four and all threads over one (time to the same depth, and nodes per second). Other work on the
 # machine takes cores from the threads: the load average is printed with the figures.
 # Searches with several threads take a different tree on every run, and their time to depth varies
-# by a tenth or more from run to run: each thread count runs ENGINE_BENCH_RUNS times (default 3) and
-# the run with the median time stands for it.
+# by a tenth or more from run to run: each thread count runs ENGINE_BENCH_RUNS times (default 5) and
+# the run with the median time stands for it. The machine under a shared host speeds up and slows
+# down by a fifth within a minute, so the thread counts take turns, one run of each per round, and a
+# speed-up is the median of the rounds' own ratios: a slow minute then weighs on both sides of a ratio.
 # Nodes per second on one thread swing by a third from run to run on a shared machine (stockfish's
 # own bench too), so one pair of runs proves nothing: ENGINE_BENCH_PAIRS pairs (default 5), each our
 # benchd then stockfish's bench, run in turn pinned to the same core (ENGINE_BENCH_CORE, default the
@@ -22,11 +24,12 @@ POSITIONS="$(cd "$(dirname "$0")" && pwd)/engine-positions.epd"
 # Depth 14: at shallower depths each search lasts a few tens of milliseconds,
 # and too short to share out much work among the threads.
 DEPTH=${ENGINE_BENCH_DEPTH:-14}
-RUNS=${ENGINE_BENCH_RUNS:-3}
+RUNS=${ENGINE_BENCH_RUNS:-5}
 PAIRS=${ENGINE_BENCH_PAIRS:-5}
 PAIR_HASH=${ENGINE_BENCH_HASH:-16}
 CORE=${ENGINE_BENCH_CORE:-$(sed -n 's/^Cpus_allowed_list:.*[[:blank:],-]\([0-9]*\)$/\1/p' /proc/self/status)}
 [ -x "$ENGINE" ] || { echo "50-engine-bench: $ENGINE is not built"; exit 1; }
+[[ "$RUNS" =~ ^[1-9][0-9]*$ ]] || { echo "50-engine-bench: ENGINE_BENCH_RUNS must be a count of 1 or more"; exit 1; }
 [[ "$PAIRS" =~ ^[1-9][0-9]*$ ]] || { echo "50-engine-bench: ENGINE_BENCH_PAIRS must be a count of 1 or more"; exit 1; }
 
 # Runs one benchd with the given thread count (and hash size in MB, default 64, and a command
@@ -57,29 +60,44 @@ run_bench() {
 nps_of() { sed -n 's/.* nps=\([0-9]*\),.*/\1/p' <<<"$1"; }
 secs_of() { sed -n 's/.*, \([0-9.]*\)s iDepth.*/\1/p' <<<"$1"; }
 
-# RUNS benchd runs with the given thread count; prints the closing line of the median run, then the
-# times of all runs in brackets.
-run_median() {
-  local threads=$1 i lines=() line
-  for ((i = 0; i < RUNS; i++)); do
-    line=$(run_bench "$threads") || exit 1
-    lines+=("$(secs_of "$line") $line")
-  done
+# The closing line of the run with the median time among the given "seconds line" entries, then
+# the times of all runs in brackets.
+median_of() {
   local sorted
-  sorted=$(printf '%s\n' "${lines[@]}" | sort -n)
-  echo "$(sed -n "$(((RUNS + 1) / 2))p" <<<"$sorted" | cut -d' ' -f2-) [runs: $(cut -d' ' -f1 <<<"$sorted" | sed 's/$/s/' | tr '\n' ' ' | sed 's/ $//')]"
+  sorted=$(printf '%s\n' "$@" | sort -n)
+  echo "$(sed -n "$((($# + 1) / 2))p" <<<"$sorted" | cut -d' ' -f2-) [runs: $(cut -d' ' -f1 <<<"$sorted" | sed 's/$/s/' | tr '\n' ' ' | sed 's/ $//')]"
 }
 
 MAX=$(printf 'uci\nquit\n' | "$ENGINE" | sed -n 's/^option name Threads type spin min 1 max \([0-9]*\).*/\1/p')
-echo "benchd depth $DEPTH, $(grep -c . "$POSITIONS") positions, median of $RUNS runs (load average $(cut -d' ' -f1 /proc/loadavg))"
-one=$(run_median 1)
+echo "benchd depth $DEPTH, $(grep -c . "$POSITIONS") positions, median of $RUNS runs, the thread counts in turn (load average $(cut -d' ' -f1 /proc/loadavg))"
+# All threads as a fourth count only where there are more than four.
+COUNTS=(1 2 4)
+[ "$MAX" -gt 4 ] && COUNTS+=("$MAX")
+declare -A runs=() ratios=()
+for ((r = 0; r < RUNS; r++)); do
+  first=""
+  for n in "${COUNTS[@]}"; do
+    line=$(run_bench "$n") || exit 1
+    secs=$(secs_of "$line")
+    runs[$n]+="$secs $line"$'\n'
+    if [ "$n" = 1 ]; then
+      first=$secs
+    else
+      ratios[$n]+="$(awk -v a="$first" -v b="$secs" 'BEGIN { printf "%.3f", a / b }')"$'\n'
+    fi
+  done
+done
+lines_of() { local n=$1; mapfile -t entries < <(printf '%s' "${runs[$n]}"); median_of "${entries[@]}"; }
+one=$(lines_of 1)
 echo "  1 thread:   $one"
-two=$(run_median 2)
+two=$(lines_of 2)
 echo "  2 threads:  $two"
-four=$(run_median 4)
+four=$(lines_of 4)
 echo "  4 threads:  $four"
-all=$(run_median "$MAX")
-echo "  $MAX threads: $all"
+if [ "$MAX" -gt 4 ]; then
+  all=$(lines_of "$MAX")
+  echo "  $MAX threads: $all"
+fi
 
 if [ ! -x "$STOCKFISH" ]; then
   echo "stockfish not installed: no nodes/s comparison"
@@ -109,8 +127,10 @@ else
   read -r ratio ours sf < <(printf '%s\n' "${pairs[@]}" | sort -n | sed -n "$(((PAIRS + 1) / 2))p")
   echo "nodes/s on one thread: ours $ours, stockfish bench $sf, ratio $ratio (the pair with the median ratio of $PAIRS)"
 fi
-for n in 2 4 "$MAX"; do
+for n in "${COUNTS[@]:1}"; do
   case $n in 2) many=$two ;; 4) many=$four ;; *) many=$all ;; esac
-  echo "speed-up of $n threads over 1 (time to depth $DEPTH): $(awk -v a="$(secs_of "$one")" -v b="$(secs_of "$many")" 'BEGIN { printf "%.2f", a / b }') ($(secs_of "$one")s / $(secs_of "$many")s), nodes/s $(awk -v a="$(nps_of "$one")" -v b="$(nps_of "$many")" 'BEGIN { printf "%.2f", b / a }')"
+  sorted=$(printf '%s' "${ratios[$n]}" | sort -n)
+  speedup=$(sed -n "$(((RUNS + 1) / 2))p" <<<"$sorted")
+  echo "speed-up of $n threads over 1 (time to depth $DEPTH): $(printf '%.2f' "$speedup") (median of $RUNS rounds: $(tr '\n' ' ' <<<"$sorted" | sed 's/ $//'); median times $(secs_of "$one")s / $(secs_of "$many")s), nodes/s $(awk -v a="$(nps_of "$one")" -v b="$(nps_of "$many")" 'BEGIN { printf "%.2f", b / a }')"
 done
 echo "load average after the runs: $(cut -d' ' -f1 /proc/loadavg)"
