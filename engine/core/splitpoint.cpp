@@ -270,16 +270,24 @@ int SearchSplitMove(
 }
 
 // Takes moves from the split until none is left, the split failed high or the thread is stopped.
-// Returns the number of moves found illegal (or mated evasions) for the legal-move count.
+// Returns the number of moves found illegal (or mated evasions) for the legal-move count. A move's
+// result is merged and the next move taken in one hold of the split's lock.
 int SearchSplitMoves(SplitPoint &sp, SearchPosition &pos, ThreadBlock &t, int self)
 {
     const int nodeSide = pos.sideToMove;
     const bool inCheck = (pos.undoTop->flags & kUndoGivesCheck) != 0;
     int illegal = 0;
-    while (sp.alpha.load(std::memory_order_relaxed) < sp.beta) {
-        if (t.stopFlag.load(std::memory_order_relaxed))
+    bool locked = false;
+    for (;;) {
+        if (sp.alpha.load(std::memory_order_relaxed) >= sp.beta
+            || t.stopFlag.load(std::memory_order_relaxed)) {
+            if (locked)
+                sp.lock.unlock();
             break;
-        sp.lock.lock();
+        }
+        if (!locked)
+            sp.lock.lock();
+        locked = false;
         if (sp.next >= sp.end) {
             sp.lock.unlock();
             break;
@@ -308,10 +316,10 @@ int SearchSplitMoves(SplitPoint &sp, SearchPosition &pos, ThreadBlock &t, int se
         // An evasion that gets mated counts like an illegal move.
         if (v <= -7800 && inCheck)
             ++illegal;
+        UnmakeMove(pos);
         sp.lock.lock();
         MergeResult(sp, t, self, entry, move, givesCheck, v);
-        sp.lock.unlock();
-        UnmakeMove(pos);
+        locked = true;
     }
     return illegal;
 }

@@ -337,19 +337,31 @@ void StopHelperSearches()
             Threads.blocks[i]->stopFlag = 1;
 }
 
-void SpinStep(unsigned step)
+namespace {
+
+// Short pauses keep a thread quick to go on; yielding now and then keeps a busy machine usable.
+void PauseOrYield(bool yield)
 {
-    // Short pauses keep a thread quick to go on; yielding keeps a busy machine usable.
-    if ((step & 63) == 0)
+    if (yield)
         sched_yield();
     else
         __builtin_ia32_pause();
 }
 
+} // namespace
+
+void SpinStep(unsigned step)
+{
+    PauseOrYield((step & 63) == 0);
+}
+
 void IdleSpin()
 {
+    // A yield is a system call that lasts longer than sixty pauses, and work given to the thread
+    // meanwhile waits for its end: a thread waiting for work yields sixteen times less often than
+    // one waiting for a lock.
     thread_local unsigned spins = 0;
-    SpinStep(++spins);
+    PauseOrYield((++spins & 1023) == 0);
 }
 
 uint64_t HelperNodes()

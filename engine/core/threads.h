@@ -68,7 +68,8 @@ void HelperThreadLoop(SplitPoint *waitFor, int threadIndex);
 
 // Step `step` (from 1) of a busy wait: a short pause, and every 64th step a yield of the processor.
 void SpinStep(unsigned step);
-// One step of a thread's wait for work, counted across its waits.
+// One step of a thread's wait for work, counted across its waits: a pause, and every 1024th step
+// a yield.
 void IdleSpin();
 
 // A lock of the split machinery. It is held for a few dozen instructions at a time, so a thread that
