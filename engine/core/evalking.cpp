@@ -72,6 +72,21 @@ struct WeightTable
 };
 const WeightTable kAttackerWeight;
 
+// The forms of AttackerWeight and KingAttackFactor that this file's terms call: the outside ones
+// may be replaced at load time, so the compiler keeps them out of line.
+inline int WeightOfAttackers(uint32_t attackWord)
+{
+    return kAttackerWeight.value[attackWord & 0xff];
+}
+
+inline int AttackFactorOf(const SearchPosition &pos, int attacker)
+{
+    const int weight = int(pos.signature[attacker] & 0xff);
+    if (weight <= 4)
+        return weight - 4;
+    return pos.bitboards[attacker][kQueen] ? weight + 4 : weight - 3;
+}
+
 // Weight of one attacking piece; promoted pieces sit in pawn slots and weigh by their kind.
 int PieceWeight(const SearchPosition &pos, int side, int slot)
 {
@@ -98,7 +113,7 @@ int NearestPawn(const SearchPosition &pos, int colour, int view, int file, int f
 
 int AttackerWeight(uint32_t attackWord)
 {
-    return kAttackerWeight.value[attackWord & 0xff];
+    return WeightOfAttackers(attackWord);
 }
 
 namespace {
@@ -378,10 +393,7 @@ ZoneSums KingZoneSums(const SearchPosition &pos, int k, int, uint64_t zone)
 
 int KingAttackFactor(const SearchPosition &pos, int attacker)
 {
-    const int weight = int(pos.signature[attacker] & 0xff);
-    if (weight <= 4)
-        return weight - 4;
-    return pos.bitboards[attacker][kQueen] ? weight + 4 : weight - 3;
+    return AttackFactorOf(pos, attacker);
 }
 
 int KingSafety(SearchPosition &pos, int k)
@@ -397,7 +409,7 @@ int KingSafety(SearchPosition &pos, int k)
             DetectMateThreat(pos, k);
         return 0;
     }
-    const int factor = KingAttackFactor(pos, a);
+    const int factor = AttackFactorOf(pos, a);
     const int king = KingSquare(pos, k);
 
     int s0 = ShelterTerm(pos, k, king);
@@ -452,7 +464,7 @@ int KingSafety(SearchPosition &pos, int k)
             zoneDefenders |= def[q].direct & 0xfe;
         }
     }
-    units += AttackerWeight(zoneAttackers) - __builtin_popcount(zoneDefenders);
+    units += WeightOfAttackers(zoneAttackers) - __builtin_popcount(zoneDefenders);
     const int zonePieces = __builtin_popcount(zoneAttackers);
     uint32_t attacking = zoneAttackers;
 
@@ -532,7 +544,7 @@ int KingSafety(SearchPosition &pos, int k)
 
     pos.kingAttackSlots[a] = uint16_t(attacking);
     pos.kingAttackCount[a] = uint8_t(__builtin_popcount(attacking));
-    units += __builtin_popcount(attacking) * AttackerWeight(attacking);
+    units += __builtin_popcount(attacking) * WeightOfAttackers(attacking);
     int index = ((units + 4 * zonePieces) >> (zonePieces < 2 ? 1 : 0)) >> 3;
     index = index < 0 ? 0 : index > 63 ? 63 : index;
     int s1 = s0 - kKingDanger[index];

@@ -13,26 +13,6 @@
 
 namespace engine {
 
-int PhaseWeight(const SearchPosition &pos)
-{
-    const int p = int(pos.signature[kWhite] & 0xff) + int(pos.signature[kBlack] & 0xff);
-    if (p >= 20)
-        return 8;
-    if (p < 6)
-        return 0;
-    return (p >> 1) - 2;
-}
-
-void RecordThreat(SearchPosition &pos, int c, int l)
-{
-    if (l > pos.largestThreat[c]) {
-        pos.secondThreat[c] = pos.largestThreat[c];
-        pos.largestThreat[c] = uint16_t(l);
-    } else if (l > pos.secondThreat[c]) {
-        pos.secondThreat[c] = uint16_t(l);
-    }
-}
-
 namespace {
 
 // With few pawn files left the better side's winning chances are thin: such scores are pulled
