@@ -52,7 +52,11 @@ int EvaluatePositional(SearchPosition &pos, int s, int score, int stronger)
     const PawnEntry &entry = ProbePawnStructure(pos);
     pair += entry.score;
     pair += EvaluatePieces(pos, kWhite, entry) - EvaluatePieces(pos, kBlack, entry);
-    pair += EvaluatePassedPawns(pos, kWhite, entry) - EvaluatePassedPawns(pos, kBlack, entry);
+    // Most positions have no passed pawn: the call is left out then.
+    if (entry.fileMasks[2 + kWhite])
+        pair += EvaluatePassedPawns(pos, kWhite, entry);
+    if (entry.fileMasks[2 + kBlack])
+        pair -= EvaluatePassedPawns(pos, kBlack, entry);
 
     int positional = Blend(pair, PhaseWeight(pos)) + kingTerm;
     if (pos.secondThreat[kWhite])
