@@ -324,11 +324,10 @@ inline void LoadRow(const AttackEntry *entries, __m128i &direct, __m128i &xray)
     xray = _mm_castps_si128(_mm_shuffle_ps(first, third, _MM_SHUFFLE(3, 1, 3, 1)));
 }
 
-} // namespace
-
 // The zone lies in the three rows of three squares around `centre`: each row is worked as one
-// vector, a square per lane, with the same arithmetic as square by square.
-ZoneSums KingZoneSums(const SearchPosition &pos, int k, int centre, uint64_t zone)
+// vector, a square per lane, with the same arithmetic as square by square. (The king-safety term
+// calls this form, which the compiler may inline; KingZoneSums is the outside one.)
+inline ZoneSums ZoneSumsOf(const SearchPosition &pos, int k, int centre, uint64_t zone)
 {
     const int a = k ^ 1;
     const uint64_t officers = pos.bitboards[a][0] & ~pos.bitboards[a][kPawn];
@@ -382,14 +381,23 @@ ZoneSums KingZoneSums(const SearchPosition &pos, int k, int centre, uint64_t zon
     return sums;
 }
 
+} // namespace
+
 #else
 
-ZoneSums KingZoneSums(const SearchPosition &pos, int k, int, uint64_t zone)
+namespace {
+inline ZoneSums ZoneSumsOf(const SearchPosition &pos, int k, int, uint64_t zone)
 {
     return KingZoneSumsOneByOne(pos, k, zone);
 }
+} // namespace
 
 #endif
+
+ZoneSums KingZoneSums(const SearchPosition &pos, int k, int centre, uint64_t zone)
+{
+    return ZoneSumsOf(pos, k, centre, zone);
+}
 
 int KingAttackFactor(const SearchPosition &pos, int attacker)
 {
@@ -450,7 +458,7 @@ int KingSafety(SearchPosition &pos, int k)
             coveredSlots |= 1u << slot;
         }
     }
-    const ZoneSums sums = KingZoneSums(pos, k, centre, zone);
+    const ZoneSums sums = ZoneSumsOf(pos, k, centre, zone);
     units += sums.units;
     zoneAttackers |= sums.attackers;
     zoneDefenders |= sums.defenders;
