@@ -80,18 +80,6 @@ thread_local bool t_lastValid = false;
 constexpr uint64_t kFileA = 0x0101010101010101ULL;
 constexpr uint64_t kFileH = kFileA << 7;
 
-uint64_t FileMask(int file)
-{
-    return kFileA << file;
-}
-// Squares strictly in front of a square (towards the side's promotion rank) on all files.
-uint64_t RanksInFront(int side, int square)
-{
-    const int rank = RankOf(square);
-    if (side == kWhite)
-        return rank == 7 ? 0 : ~uint64_t(0) << (8 * (rank + 1));
-    return rank == 0 ? 0 : ~uint64_t(0) >> (8 * (8 - rank));
-}
 uint64_t PawnAttackers(int side, int square, uint64_t pawnsOfSide)
 {
     // Pawns of `side` that attack `square` stand where a pawn of the other colour would attack.
@@ -245,26 +233,56 @@ uint64_t AdvanceStops(int side, uint64_t own, uint64_t enemy)
     return moreEnemies | own | enemy | 0xff000000000000ffULL;
 }
 
-// Ranks 3-6 that a pawn attacks now or after unstopped advances (bits 0-3 from White's side): it
-// walks up to the square before the first stop on its file ahead, attacking the next rank from
-// each square on its way.
-void AddSpan(int side, int sq, uint64_t stops, PawnEntry &entry)
+// Ranks 3-6 that the pawns of a side attack now or after unstopped advances, by the pawns' files
+// (bits 0-3 from White's side, Black's in bits 4-7): each pawn walks up to the square before the
+// first stop on its file ahead, attacking the next rank from each square on its way.
+void AddSpans(int side, uint64_t own, uint64_t stops, PawnEntry &entry)
 {
-    const int f = FileOf(sq);
-    const uint64_t ahead = stops & FileMask(f) & RanksInFront(side, sq);
-    int low, high; // target ranks from White's side
+    // The squares walked, the pawns' own included: a fill forward through the squares that are no
+    // stop (the last rank is one, so nothing runs off the board).
+    uint64_t walked = own, open = ~stops;
     if (side == kWhite) {
-        low = RankOf(sq) + 1;
-        high = RankOf(LowestSquare(ahead));
+        walked |= open & (walked << 8);
+        open &= open << 8;
+        walked |= open & (walked << 16);
+        open &= open << 16;
+        walked |= open & (walked << 32);
     } else {
-        low = RankOf(63 - __builtin_clzll(ahead));
-        high = RankOf(sq) - 1;
+        walked |= open & (walked >> 8);
+        open &= open >> 8;
+        walked |= open & (walked >> 16);
+        open &= open >> 16;
+        walked |= open & (walked >> 32);
     }
-    low = low < 2 ? 2 : low;
-    high = high > 5 ? 5 : high;
-    if (low <= high)
-        entry.spans[f] |= uint8_t(((2u << (high - low)) - 1) << (low - 2 + 4 * side));
+    constexpr uint64_t kRanks3To6 = 0x0000ffffffff0000ULL;
+    const uint64_t targets = OneBack(side ^ 1, walked) & kRanks3To6;
+    for (uint64_t files = FilesOf(targets); files; files &= files - 1) {
+        const int f = __builtin_ctzll(files);
+        // The file's ranks 3-6 gathered into the top byte (one bit per rank, no carries between them).
+        const uint64_t column = (targets >> f) & kFileA;
+        const unsigned ranks = unsigned((column * 0x0102040810204080ULL) >> 58) & 0xf;
+        entry.spans[f] |= uint8_t(ranks << (4 * side));
+    }
 }
+
+// Sum of the centre weights of a set of squares: the weights taken apart into their bits.
+struct CentreWeightPlanes
+{
+    uint64_t plane[3] = {};
+    CentreWeightPlanes()
+    {
+        for (int sq = 0; sq < 64; ++sq)
+            for (int bit = 0; bit < 3; ++bit)
+                if (kCentreWeight[sq] & (1 << bit))
+                    plane[bit] |= SquareBit(sq);
+    }
+    int Sum(uint64_t squares) const
+    {
+        return PopCount(squares & plane[0]) + 2 * PopCount(squares & plane[1])
+            + 4 * PopCount(squares & plane[2]);
+    }
+};
+const CentreWeightPlanes kCentreWeightPlanes;
 
 } // namespace
 
@@ -281,16 +299,17 @@ void ComputePawnStructure(const SearchPosition &pos, PawnEntry &entry)
         const uint64_t own = pos.bitboards[side][kPawn], enemy = pos.bitboards[side ^ 1][kPawn];
         const uint64_t stops = AdvanceStops(side, own, enemy);
         const PawnSets sets = SetsOf(side, own, enemy);
-        int sum = 0, light = 0, dark = 0;
-        for (uint64_t b = own; b; b &= b - 1) {
-            const int sq = LowestSquare(b);
-            sum += StructureOfPawn(side, sq, own, enemy, sets);
-            // A blocked pawn also fixes its front square (only pawns are in `all`).
-            const int weight = kCentreWeight[sq]
-                + ((sets.frontOccupied >> sq) & 1 ? kCentreWeight[sq + Forward(side)] : 0);
-            (SquareColour(sq) ? dark : light) += weight;
-            AddSpan(side, sq, stops, entry);
-        }
+        int sum = 0;
+        for (uint64_t b = own; b; b &= b - 1)
+            sum += StructureOfPawn(side, LowestSquare(b), own, enemy, sets);
+        AddSpans(side, own, stops, entry);
+        // The pawns' centre weights by the colour of their squares; a blocked pawn also fixes its
+        // front square, of the other colour.
+        const uint64_t fronts = OneBack(side ^ 1, sets.frontOccupied);
+        const int light
+            = kCentreWeightPlanes.Sum(own & kLightSquares) + kCentreWeightPlanes.Sum(fronts & kDarkSquares);
+        const int dark
+            = kCentreWeightPlanes.Sum(own & kDarkSquares) + kCentreWeightPlanes.Sum(fronts & kLightSquares);
         entry.colourWeight[2 * side] = uint8_t(light);
         entry.colourWeight[2 * side + 1] = uint8_t(dark);
         entry.fileMasks[side] = FilesOf(own);
@@ -310,9 +329,16 @@ uint64_t Word(const PawnEntry &e, int i)
 }
 } // namespace
 
-PawnEntry &PawnCacheSlot(uint64_t pawnKey)
+namespace {
+inline PawnEntry &SlotOf(uint64_t pawnKey)
 {
     return g_pawnCache[uint32_t(pawnKey >> 32) & (kPawnCacheEntries - 1)];
+}
+} // namespace
+
+PawnEntry &PawnCacheSlot(uint64_t pawnKey)
+{
+    return SlotOf(pawnKey);
 }
 
 void ClearPawnCache()
@@ -325,7 +351,7 @@ const PawnEntry &ProbePawnStructure(SearchPosition &pos)
 {
     const uint64_t key = pos.pawnKey;
     if (!t_lastValid || t_lastKey != key) {
-        PawnEntry &slot = PawnCacheSlot(key);
+        PawnEntry &slot = SlotOf(key);
         PawnEntry copy = slot;
         if ((copy.check ^ Word(copy, 1) ^ Word(copy, 2) ^ Word(copy, 3)) == key && copy.zero == 0) {
             t_lastEntry = copy;

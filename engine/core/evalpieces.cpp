@@ -142,16 +142,26 @@ bool IsRelativeCorner(int rel)
 
 } // namespace
 
-uint64_t SafeSquares(const SearchPosition &pos, int c)
+namespace {
+
+// The safe squares, from the squares both sides' pawns attack.
+inline uint64_t SafeSquaresOf(
+    const SearchPosition &pos, int c, uint64_t ownPawnAttacks, uint64_t enemyPawnAttacks)
 {
     const int e = c ^ 1;
     const uint64_t ownPawns = pos.bitboards[c][kPawn], enemyPawns = pos.bitboards[e][kPawn];
-    const uint64_t enemyPawnAttacks = PawnAttackSet(e, enemyPawns);
-    const uint64_t ownPawnAttacks = PawnAttackSet(c, ownPawns);
     const uint64_t enemyPieces = pos.bitboards[e][0] & ~enemyPawns;
     const uint64_t free = ~(pos.bitboards[c][kKing] | ownPawns | enemyPawnAttacks);
     const uint64_t pawnsInContact = (ownPawns & enemyPawnAttacks) | (enemyPawns & ownPawnAttacks);
     return enemyPieces | free | pawnsInContact;
+}
+
+} // namespace
+
+uint64_t SafeSquares(const SearchPosition &pos, int c)
+{
+    return SafeSquaresOf(
+        pos, c, PawnAttackSet(c, pos.bitboards[c][kPawn]), PawnAttackSet(c ^ 1, pos.bitboards[c ^ 1][kPawn]));
 }
 
 namespace {
@@ -162,10 +172,10 @@ template <int c>
 int PiecesOf(SearchPosition &pos, const PawnEntry &entry)
 {
     constexpr int e = c ^ 1;
-    const uint64_t safe = SafeSquares(pos, c);
     const uint64_t ownPawns = pos.bitboards[c][kPawn], enemyPawns = pos.bitboards[e][kPawn];
     const uint64_t allPawns = ownPawns | enemyPawns;
     const uint64_t ownPawnAttacks = PawnAttackSet(c, ownPawns);
+    const uint64_t safe = SafeSquaresOf(pos, c, ownPawnAttacks, PawnAttackSet(e, enemyPawns));
     const int ownKing = KingSquare(pos, c), enemyKing = KingSquare(pos, e);
     int v = 0;
     // Knights, bishops, rooks and queens, kind by kind (promoted pieces are in their kind's slots).

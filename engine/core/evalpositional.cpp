@@ -13,26 +13,6 @@
 
 namespace engine {
 
-int PhaseWeight(const SearchPosition &pos)
-{
-    const int p = int(pos.signature[kWhite] & 0xff) + int(pos.signature[kBlack] & 0xff);
-    if (p >= 20)
-        return 8;
-    if (p < 6)
-        return 0;
-    return (p >> 1) - 2;
-}
-
-void RecordThreat(SearchPosition &pos, int c, int l)
-{
-    if (l > pos.largestThreat[c]) {
-        pos.secondThreat[c] = pos.largestThreat[c];
-        pos.largestThreat[c] = uint16_t(l);
-    } else if (l > pos.secondThreat[c]) {
-        pos.secondThreat[c] = uint16_t(l);
-    }
-}
-
 namespace {
 
 // With few pawn files left the better side's winning chances are thin: such scores are pulled
@@ -72,7 +52,11 @@ int EvaluatePositional(SearchPosition &pos, int s, int score, int stronger)
     const PawnEntry &entry = ProbePawnStructure(pos);
     pair += entry.score;
     pair += EvaluatePieces(pos, kWhite, entry) - EvaluatePieces(pos, kBlack, entry);
-    pair += EvaluatePassedPawns(pos, kWhite, entry) - EvaluatePassedPawns(pos, kBlack, entry);
+    // Most positions have no passed pawn: the call is left out then.
+    if (entry.fileMasks[2 + kWhite])
+        pair += EvaluatePassedPawns(pos, kWhite, entry);
+    if (entry.fileMasks[2 + kBlack])
+        pair -= EvaluatePassedPawns(pos, kBlack, entry);
 
     int positional = Blend(pair, PhaseWeight(pos)) + kingTerm;
     if (pos.secondThreat[kWhite])

@@ -26,7 +26,15 @@ inline int PairMg(int pair)
 }
 
 // Phase weight 0..8 from both sides' phase sums (8 full middlegame).
-int PhaseWeight(const SearchPosition &pos);
+inline int PhaseWeight(const SearchPosition &pos)
+{
+    const int p = int(pos.signature[kWhite] & 0xff) + int(pos.signature[kBlack] & 0xff);
+    if (p >= 20)
+        return 8;
+    if (p < 6)
+        return 0;
+    return (p >> 1) - 2;
+}
 // Rounds towards zero so that a position and its colour mirror blend to opposite values.
 inline int Blend(int pair, int weight)
 {
@@ -65,7 +73,15 @@ inline int Forward(int side)
 
 // Records a threat of size l against side c: a value above the largest pushes the largest to
 // the second place, else it may replace the second.
-void RecordThreat(SearchPosition &pos, int c, int l);
+inline void RecordThreat(SearchPosition &pos, int c, int l)
+{
+    if (l > pos.largestThreat[c]) {
+        pos.secondThreat[c] = pos.largestThreat[c];
+        pos.largestThreat[c] = uint16_t(l);
+    } else if (l > pos.secondThreat[c]) {
+        pos.secondThreat[c] = uint16_t(l);
+    }
+}
 
 int EvaluatePositional(SearchPosition &pos, int side, int score, int stronger);
 

@@ -39,6 +39,21 @@ SideMaterial SideOfCode(int code)
     return {ValueSumOfCode(code), c.pawns, c.knights, c.lightBishops + c.darkBishops, c.rooks, c.queens};
 }
 
+// The counts and the side summary of every code, worked out once before the table's pairs of codes
+// read them (each code is met 2 x 648 times).
+struct CodeFacts
+{
+    Counts counts;
+    SideMaterial side;
+};
+CodeFacts g_codeFacts[CodeCount];
+
+void FillCodeFacts()
+{
+    for (int code = 0; code < CodeCount; ++code)
+        g_codeFacts[code] = {CountsOfCode(code), SideOfCode(code)};
+}
+
 bool OnlyPawns(const Counts &c)
 {
     return c.knights == 0 && c.lightBishops == 0 && c.darkBishops == 0 && c.rooks == 0 && c.queens == 0;
@@ -58,9 +73,9 @@ bool IsMinorOnly(const Counts &c)
 int ClassOfPair(int a, int b, int *scale)
 {
     *scale = 0;
-    Counts ca = CountsOfCode(a), cb = CountsOfCode(b);
+    Counts ca = g_codeFacts[a].counts, cb = g_codeFacts[b].counts;
     // Order so that ca is the side with more material (ties: as given).
-    if (ValueSumOfCode(b) > ValueSumOfCode(a)) {
+    if (g_codeFacts[b].side.valueSum > g_codeFacts[a].side.valueSum) {
         Counts t = ca;
         ca = cb;
         cb = t;
@@ -91,7 +106,7 @@ int ClassOfPair(int a, int b, int *scale)
                 *scale = 11;
             return BishopPawnsVsKing;
         }
-        if (ValueSumOfCode(a) <= 1742)
+        if (g_codeFacts[a].side.valueSum <= 1742)
             return MatingMaterial;
         return 0;
     }
@@ -235,10 +250,11 @@ int FallbackCorrection(const SideMaterial &w, const SideMaterial &b)
 
 void InitMaterialTable()
 {
+    FillCodeFacts();
     for (int a = 0; a < CodeCount; ++a) {
-        SideMaterial sa = SideOfCode(a);
+        const SideMaterial &sa = g_codeFacts[a].side;
         for (int b = 0; b < CodeCount; ++b) {
-            int f = FallbackCorrection(sa, SideOfCode(b));
+            int f = FallbackCorrection(sa, g_codeFacts[b].side);
             if (f > 1023)
                 f = 1023;
             if (f < -1023)

@@ -245,6 +245,14 @@ TEST_F(EvalTermsTest, NumericCases)
             [](SearchPosition &pos) { return ProbePawnStructure(pos).score; },
             // d3 backward (e5 holds d4, e4 is ahead), e4 opposed and defended once, e5 isolated and blocked
             Pair(16, 0) + Pair(-14, -18) + Pair(24, 0) + Pair(5, 3) - (Pair(24, 0) + Pair(-6, -8))},
+        {"centre weights by square colour, blocked pawns fixing their front squares",
+            "4k3/8/8/P3p3/4P3/2P5/8/4K3 w - - 0 1",
+            [](SearchPosition &pos) {
+                const uint8_t *w = ProbePawnStructure(pos).colourWeight;
+                return w[0] | w[1] << 8 | w[2] << 16 | w[3] << 24;
+            },
+            // White: e4 and its front square e5 (light), a5 and c3 (dark); Black: e5 and e4 (dark)
+            (6 + 6) | (1 + 4) << 8 | 0 << 16 | (6 + 6) << 24},
         {"no king safety against a lone rook", "4k3/8/8/8/8/8/PPP5/1K2r3 w - - 0 1",
             [](SearchPosition &pos) { return KingSafety(pos, kWhite); }, 0},
         {"undefended knight attacked by a pawn, no retreat", "4k3/8/8/8/2p5/3p4/1p6/N3K3 w - - 0 1",
