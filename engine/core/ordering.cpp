@@ -112,30 +112,40 @@ struct NeutralRow
 };
 const NeutralRow kNeutralRow;
 
-} // namespace
-
-void BeginMoveScoring(SearchPosition &pos, int side, int flags, int ply, MoveScorer &scorer)
+// A scorer without special moves that reads neutral continuation rows: enough for tactical moves,
+// whose scores do not read the history.
+ThreadBlock *BeginPlainScoring(SearchPosition &pos, int side, int flags, MoveScorer &scorer)
 {
     ThreadBlock *thread = static_cast<ThreadBlock *>(BlockOf(&pos)->thread);
     static uint16_t neutral[HistorySize];
-    uint16_t *history = thread ? thread->history : neutral;
     if (!thread)
         for (auto &h : neutral)
             h = NeutralHistory;
     scorer.pos = &pos;
     scorer.side = side;
     scorer.flags = flags;
-    scorer.history = history;
+    scorer.history = thread ? thread->history : neutral;
+    for (int i = 0; i < 4; ++i)
+        scorer.special[i] = -1;
+    for (auto &row : scorer.rows)
+        row = kNeutralRow.value;
+    return thread;
+}
+
+} // namespace
+
+void BeginMoveScoring(SearchPosition &pos, int side, int flags, int ply, MoveScorer &scorer)
+{
+    ThreadBlock *thread = BeginPlainScoring(pos, side, flags, scorer);
+    uint16_t *history = scorer.history;
 
     // Special moves get special history values for this pass; later writes win.
     const UndoRecord &own = *pos.undoTop;
     const int lastIndex = own.historyIndex;
     int *special = scorer.special;
     uint16_t *saved = scorer.saved;
-    for (int i = 0; i < 4; ++i) {
-        special[i] = -1;
+    for (int i = 0; i < 4; ++i)
         saved[i] = 0;
-    }
     if (thread && lastIndex != 0) {
         special[0] = thread->counterMoves[lastIndex][1];
         special[1] = thread->counterMoves[lastIndex][0];
@@ -155,8 +165,6 @@ void BeginMoveScoring(SearchPosition &pos, int side, int flags, int ply, MoveSco
     }
 
     // Continuation rows of the moves 1, 2 and 4 plies back; a missing one reads a neutral row.
-    for (auto &row : scorer.rows)
-        row = kNeutralRow.value;
     if (thread) {
         const UndoRecord *r = pos.undoTop;
         const int back[3] = {0, 1, 3};
@@ -194,19 +202,31 @@ void ScoreQuietMoves(SearchPosition &pos, int side, int flags, int ply, ScoredMo
 
 ScoredMove *GenerateOrderedMoves(SearchPosition &pos, int ply, bool inCheck, ScoredMove *list)
 {
-    const int side = pos.sideToMove;
+    if (!inCheck)
+        return GenerateOrderedQuietMoves(pos, ply, GenerateOrderedCaptures(pos, list));
     MoveScorer scorer;
-    BeginMoveScoring(pos, side, 0, ply, scorer);
-    ScoredMove *end;
-    if (inCheck) {
-        int out = 0;
-        end = GenerateEvasions(pos, side, kOrderUnderpromotions, &out, list);
-        ScoreMoves(scorer, list, end);
-    } else {
-        end = GenerateCaptures(pos, side, kOrderUnderpromotions, list);
-        ScoreMoves(scorer, list, end);
-        end = GenerateScoredQuietMoves(pos, side, kOrderUnderpromotions, end, scorer);
-    }
+    BeginMoveScoring(pos, pos.sideToMove, 0, ply, scorer);
+    int out = 0;
+    ScoredMove *end = GenerateEvasions(pos, pos.sideToMove, kOrderUnderpromotions, &out, list);
+    ScoreMoves(scorer, list, end);
+    EndMoveScoring(scorer);
+    return end;
+}
+
+ScoredMove *GenerateOrderedCaptures(SearchPosition &pos, ScoredMove *list)
+{
+    MoveScorer scorer;
+    BeginPlainScoring(pos, pos.sideToMove, 0, scorer);
+    ScoredMove *end = GenerateCaptures(pos, pos.sideToMove, kOrderUnderpromotions, list);
+    ScoreMoves(scorer, list, end);
+    return end;
+}
+
+ScoredMove *GenerateOrderedQuietMoves(SearchPosition &pos, int ply, ScoredMove *end)
+{
+    MoveScorer scorer;
+    BeginMoveScoring(pos, pos.sideToMove, 0, ply, scorer);
+    end = GenerateScoredQuietMoves(pos, pos.sideToMove, kOrderUnderpromotions, end, scorer);
     EndMoveScoring(scorer);
     return end;
 }

@@ -39,6 +39,10 @@ void EndMoveScoring(MoveScorer &scorer);
 // Moves of the side to move scored for the main search: evasions in check, else captures then quiet
 // moves, the quiet moves scored as they are generated.
 ScoredMove *GenerateOrderedMoves(SearchPosition &pos, int ply, bool inCheck, ScoredMove *list);
+// The two parts of GenerateOrderedMoves out of check: the captures and promotions that capture, then
+// the quiet moves after them. Apart, they order as one only while no history changes in between.
+ScoredMove *GenerateOrderedCaptures(SearchPosition &pos, ScoredMove *list);
+ScoredMove *GenerateOrderedQuietMoves(SearchPosition &pos, int ply, ScoredMove *end);
 
 // ExpectedLoss of a move by a piece other than a pawn (no push, no promotion, no slider behind).
 inline int PieceMoveLoss(AttackEntry ownEntry, uint32_t enemy, uint32_t fromSlot, int kind)

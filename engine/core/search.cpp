@@ -27,6 +27,27 @@ constexpr int kLateMoveCount[2][8] = {{1, 2, 3, 6, 9, 14, 19, 26}, {2, 4, 7, 12,
 constexpr int kFutilityMargin[7] = {0, 32, 64, 96, 160, 256, 416};
 constexpr int kFutilityKindBonus[8] = {0, 32, 1120, 0, 0, 128, 0, 0};
 
+// The first pick of a node's list is one of its captures, whatever quiet moves are added after them:
+// the hash move is a capture, or there is none and a capture that wins material (ordered from 30003
+// up) outranks every quiet move (a history of at most 32640 gives 2640 at most), unless a pawn may
+// promote by a push, a quiet move ordered as tactical.
+bool CaptureComesFirst(const SearchPosition &pos, const ScoredMove *list, const ScoredMove *end, MoveCode hashMove)
+{
+    if (hashMove) {
+        for (const ScoredMove *m = list; m < end; ++m)
+            if ((m->move & kMoveSquaresMask) == hashMove)
+                return true;
+        return false;
+    }
+    const uint64_t seventh = pos.sideToMove == kWhite ? 0x00ff000000000000ULL : 0x000000000000ff00ULL;
+    if (pos.bitboards[pos.sideToMove][kPawn] & seventh)
+        return false;
+    for (const ScoredMove *m = list; m < end; ++m)
+        if (m->score >= 30003)
+            return true;
+    return false;
+}
+
 } // namespace
 
 thread_local int g_moveGain = 0; // each search thread classifies its own moves
@@ -331,8 +352,15 @@ int SearchNode(
         }
     }
 
+    // One ply from the horizon, a capture that outranks every quiet move is searched before the
+    // quiet moves are generated: its reply is a quiescence search, which changes no history, so
+    // they score the same afterwards, and they are not needed at all when the capture cuts off.
+    bool quietMovesLater = false;
     if (!inCheck) {
-        end = GenerateOrderedMoves(pos, ply, false, list);
+        end = GenerateOrderedCaptures(pos, list);
+        quietMovesLater = depth == 1 && CaptureComesFirst(pos, list, end, hash.move);
+        if (!quietMovesLater)
+            end = GenerateOrderedQuietMoves(pos, ply, end);
         if (end == list)
             return DrawScore(pos);
     }
@@ -347,6 +375,12 @@ int SearchNode(
     MoveCode bestMove = 0;
     int n = 0;
     int legal = int(end - list);
+    const auto addQuietMoves = [&] {
+        ScoredMove *const captured = end;
+        end = GenerateOrderedQuietMoves(pos, ply, captured);
+        legal += int(end - captured);
+        quietMovesLater = false;
+    };
     // Loop depth: without a hash move a principal-variation node searches shallower.
     int D = depth;
     if (nodeType == 0 && !hash.move && depth >= 4)
@@ -408,6 +442,8 @@ moveLoop:
             UnmakeMove(pos);
             --legal;
             cur->score = int16_t(0x8000);
+            if (quietMovesLater)
+                addQuietMoves();
             continue;
         }
         UndoRecord &child = *pos.undoTop;
@@ -447,6 +483,16 @@ moveLoop:
                 continue;
             }
             const int w = D - 1 + ext;
+            if (quietMovesLater && w > 0) {
+                // An extended capture gets a node search, which may change the histories: the quiet
+                // moves are scored first, in the node's own position, and the move made again.
+                const UndoRecord made = child;
+                UnmakeMove(pos);
+                addQuietMoves();
+                MakeMove(pos, move);
+                --*pos.nodeCounter;
+                child = made;
+            }
             child.depth = uint8_t(D + ext > 255 ? 255 : D + ext);
             const int childFlags = flags & kChildFlagMask;
             if (w <= 0) {
@@ -511,6 +557,8 @@ moveLoop:
         ++n;
         if (best >= beta)
             break;
+        if (quietMovesLater)
+            addQuietMoves();
         // Idle threads may take the remaining moves.
         if (!singularMode
             && TrySplit(pos, SplitNode {ply, D, carry, beta, flags, nodeType | 1, e, loopNodes}, best, alpha,
