@@ -398,43 +398,62 @@ int SearchNode(
     // Splitting waits until the node has spent some nodes of its own: small subtrees are not worth it.
     const uint64_t loopNodes = *pos.nodeCounter;
     const HistoryRows historyRows = ContinuationRows(pos);
+    // Move-count and futility pruning of a move picked after the first (the hash move is never
+    // pruned); `hb` gets the move's history class when a test needs it.
+    const auto IsPruned = [&](const ScoredMove &m, int &hb) {
+        const MoveCode move = m.move;
+        if ((move & kMoveSquaresMask) == hash.move)
+            return false;
+        const int from = MoveFrom(move), to = MoveTo(move);
+        const int kind = pos.board[from];
+        const bool capture = (move & kMoveCapture) || (move & kMoveKindMask) == kMovePromoteQueen;
+        const int forward = side == kWhite ? 8 : -8;
+        const int relRank = side == kWhite ? RankOf(to) : 7 - RankOf(to);
+        const bool advancedPush = kind == kPawn && !capture && relRank >= 5 && to + forward >= 0
+            && to + forward < 64 && pos.board[to + forward] != kPawn;
+        // A losing exchange at low depth is pruned whether the move is tactical or not; a quiet
+        // move's tests include that one, so the check test is asked only when they differ.
+        if (D <= 5 && m.score <= -30001 && m.score + 30000 < -16 * D * D)
+            return true;
+        if (capture || advancedPush)
+            return false;
+        bool quietPrune = n >= kLateMoveCount[improving ? 1 : 0][D];
+        if (!quietPrune) {
+            hb = HistoryClass(pos, move, historyRows);
+            const int moveIndex = to + 64 * (kind - 1) + 384 * side;
+            if (hb <= 143)
+                quietPrune = t.maxGain[moveIndex] + e + kFutilityKindBonus[(move >> 12) & 7]
+                        + kFutilityMargin[D - 1]
+                    <= alpha;
+            if (!quietPrune && D <= 5)
+                quietPrune = hb < 136 - 8 * D;
+        }
+        return quietPrune && GivesCheck(pos, move) == 0;
+    };
+    // Once the move count prunes every quiet move, the rest of the list may all be pruned: then the
+    // node is done, and the picks that would only mark them pruned are left out (the list is read
+    // again only after a cut-off or by a singular test's second pass).
+    bool restChecked = false;
 moveLoop:
     for (ScoredMove *cur = list; cur < end; ++cur) {
+        if (!restChecked && !singularMode && mayPrune && best >= -7799 && n > 0
+            && n >= kLateMoveCount[improving ? 1 : 0][D]) {
+            restChecked = true;
+            int hb = -1;
+            const ScoredMove *m = cur;
+            while (m < end && IsPruned(*m, hb))
+                ++m;
+            if (m == end)
+                break;
+        }
         PickBest(cur, end);
         const MoveCode move = cur->move;
         // The history class is looked up only when a test needs it: most late moves are pruned by
         // their count alone.
         int hb = -1;
-        if (mayPrune && best >= -7799 && n > 0 && (move & kMoveSquaresMask) != hash.move) {
-            const int from = MoveFrom(move), to = MoveTo(move);
-            const int kind = pos.board[from];
-            const bool capture = (move & kMoveCapture) || (move & kMoveKindMask) == kMovePromoteQueen;
-            const int forward = side == kWhite ? 8 : -8;
-            const int relRank = side == kWhite ? RankOf(to) : 7 - RankOf(to);
-            const bool advancedPush = kind == kPawn && !capture && relRank >= 5 && to + forward >= 0
-                && to + forward < 64 && pos.board[to + forward] != kPawn;
-            // A losing exchange at low depth is pruned whether the move is tactical or not; a quiet
-            // move's tests include that one, so the check test is asked only when they differ.
-            const bool losing = D <= 5 && cur->score <= -30001 && cur->score + 30000 < -16 * D * D;
-            bool prune = losing;
-            if (!prune && !capture && !advancedPush) {
-                bool quietPrune = n >= kLateMoveCount[improving ? 1 : 0][D];
-                if (!quietPrune) {
-                    hb = HistoryClass(pos, move, historyRows);
-                    const int moveIndex = to + 64 * (kind - 1) + 384 * side;
-                    if (hb <= 143)
-                        quietPrune = t.maxGain[moveIndex] + e + kFutilityKindBonus[(move >> 12) & 7]
-                                + kFutilityMargin[D - 1]
-                            <= alpha;
-                    if (!quietPrune && D <= 5)
-                        quietPrune = hb < 136 - 8 * D;
-                }
-                prune = quietPrune && GivesCheck(pos, move) == 0;
-            }
-            if (prune) {
-                cur->score = int16_t(0x8002);
-                continue;
-            }
+        if (mayPrune && best >= -7799 && n > 0 && IsPruned(*cur, hb)) {
+            cur->score = int16_t(0x8002);
+            continue;
         }
         if (hb < 0)
             hb = HistoryClass(pos, move, historyRows);
