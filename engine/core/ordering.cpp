@@ -112,40 +112,30 @@ struct NeutralRow
 };
 const NeutralRow kNeutralRow;
 
-// A scorer without special moves that reads neutral continuation rows: enough for tactical moves,
-// whose scores do not read the history.
-ThreadBlock *BeginPlainScoring(SearchPosition &pos, int side, int flags, MoveScorer &scorer)
+} // namespace
+
+void BeginMoveScoring(SearchPosition &pos, int side, int flags, int ply, MoveScorer &scorer)
 {
     ThreadBlock *thread = static_cast<ThreadBlock *>(BlockOf(&pos)->thread);
     static uint16_t neutral[HistorySize];
+    uint16_t *history = thread ? thread->history : neutral;
     if (!thread)
         for (auto &h : neutral)
             h = NeutralHistory;
     scorer.pos = &pos;
     scorer.side = side;
     scorer.flags = flags;
-    scorer.history = thread ? thread->history : neutral;
-    for (int i = 0; i < 4; ++i)
-        scorer.special[i] = -1;
-    for (auto &row : scorer.rows)
-        row = kNeutralRow.value;
-    return thread;
-}
-
-} // namespace
-
-void BeginMoveScoring(SearchPosition &pos, int side, int flags, int ply, MoveScorer &scorer)
-{
-    ThreadBlock *thread = BeginPlainScoring(pos, side, flags, scorer);
-    uint16_t *history = scorer.history;
+    scorer.history = history;
 
     // Special moves get special history values for this pass; later writes win.
     const UndoRecord &own = *pos.undoTop;
     const int lastIndex = own.historyIndex;
     int *special = scorer.special;
     uint16_t *saved = scorer.saved;
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
+        special[i] = -1;
         saved[i] = 0;
+    }
     if (thread && lastIndex != 0) {
         special[0] = thread->counterMoves[lastIndex][1];
         special[1] = thread->counterMoves[lastIndex][0];
@@ -165,6 +155,8 @@ void BeginMoveScoring(SearchPosition &pos, int side, int flags, int ply, MoveSco
     }
 
     // Continuation rows of the moves 1, 2 and 4 plies back; a missing one reads a neutral row.
+    for (auto &row : scorer.rows)
+        row = kNeutralRow.value;
     if (thread) {
         const UndoRecord *r = pos.undoTop;
         const int back[3] = {0, 1, 3};
@@ -215,10 +207,10 @@ ScoredMove *GenerateOrderedMoves(SearchPosition &pos, int ply, bool inCheck, Sco
 
 ScoredMove *GenerateOrderedCaptures(SearchPosition &pos, ScoredMove *list)
 {
-    MoveScorer scorer;
-    BeginPlainScoring(pos, pos.sideToMove, 0, scorer);
-    ScoredMove *end = GenerateCaptures(pos, pos.sideToMove, kOrderUnderpromotions, list);
-    ScoreMoves(scorer, list, end);
+    const int side = pos.sideToMove;
+    ScoredMove *end = GenerateCaptures(pos, side, kOrderUnderpromotions, list);
+    for (ScoredMove *m = list; m != end; ++m)
+        m->score = TacticalOrderingScore(pos, side, 0, m->move, m->score);
     return end;
 }
 
