@@ -5,6 +5,7 @@
 #pragma once
 
 #include "position.h"
+#include "tables.h"
 
 namespace engine {
 
@@ -67,7 +68,26 @@ ScoredMove *GenerateDiscoveredCheckMoves(
 
 // Kind of the piece that gives check after the move (direct or discovered), 0 for none.
 // Checks by a castling rook are not detected.
-int GivesCheck(SearchPosition &pos, MoveCode move);
+int CheckingKind(SearchPosition &pos, MoveCode move);
+
+// Directions from a square to the king along which a piece of each kind on it may check (bit d
+// for direction d): pawns and bishops the diagonals, rooks the files and ranks, queens all lines,
+// knights their jumps, the king none.
+constexpr uint32_t kCheckDirections[8] = {0, 0xf0, 0xff00, 0xf0, 0x0f, 0xff, 0, 0};
+
+// CheckingKind, with most moves answered at once: a move that is no promotion or en passant
+// capture checks only when its piece may reach the king from its new square or it leaves a line
+// to the king.
+inline int GivesCheck(SearchPosition &pos, MoveCode move)
+{
+    const int king = KingSquare(pos, pos.sideToMove ^ 1);
+    const int from = MoveFrom(move);
+    const int toKing = g_direction[king][MoveTo(move)];
+    if (!(move & kMovePromoteQueen) && MoveKind(move) != kMoveEnPassant && g_direction[king][from] >= 8
+        && (toKing >= 16 || !((kCheckDirections[pos.board[from]] >> toKing) & 1)))
+        return 0;
+    return CheckingKind(pos, move);
+}
 // Validates a move from outside the generators for the side to move and completes its kind bits.
 int IsPseudoLegalMove(SearchPosition &pos, MoveCode &move);
 // For a pseudo-legal move of the side to move: 1 when it does not leave the own king attacked.

@@ -37,7 +37,7 @@ bool LineAttacked(const SearchPosition &pos, int side, int king, uint64_t occupi
 
 } // namespace
 
-int GivesCheck(SearchPosition &pos, MoveCode move)
+int CheckingKind(SearchPosition &pos, MoveCode move)
 {
     int side = pos.sideToMove;
     int enemyKing = KingSquare(pos, side ^ 1);

@@ -194,19 +194,31 @@ void ScoreQuietMoves(SearchPosition &pos, int side, int flags, int ply, ScoredMo
 
 ScoredMove *GenerateOrderedMoves(SearchPosition &pos, int ply, bool inCheck, ScoredMove *list)
 {
-    const int side = pos.sideToMove;
+    if (!inCheck)
+        return GenerateOrderedQuietMoves(pos, ply, GenerateOrderedCaptures(pos, list));
     MoveScorer scorer;
-    BeginMoveScoring(pos, side, 0, ply, scorer);
-    ScoredMove *end;
-    if (inCheck) {
-        int out = 0;
-        end = GenerateEvasions(pos, side, kOrderUnderpromotions, &out, list);
-        ScoreMoves(scorer, list, end);
-    } else {
-        end = GenerateCaptures(pos, side, kOrderUnderpromotions, list);
-        ScoreMoves(scorer, list, end);
-        end = GenerateScoredQuietMoves(pos, side, kOrderUnderpromotions, end, scorer);
-    }
+    BeginMoveScoring(pos, pos.sideToMove, 0, ply, scorer);
+    int out = 0;
+    ScoredMove *end = GenerateEvasions(pos, pos.sideToMove, kOrderUnderpromotions, &out, list);
+    ScoreMoves(scorer, list, end);
+    EndMoveScoring(scorer);
+    return end;
+}
+
+ScoredMove *GenerateOrderedCaptures(SearchPosition &pos, ScoredMove *list)
+{
+    const int side = pos.sideToMove;
+    ScoredMove *end = GenerateCaptures(pos, side, kOrderUnderpromotions, list);
+    for (ScoredMove *m = list; m != end; ++m)
+        m->score = TacticalOrderingScore(pos, side, 0, m->move, m->score);
+    return end;
+}
+
+ScoredMove *GenerateOrderedQuietMoves(SearchPosition &pos, int ply, ScoredMove *end)
+{
+    MoveScorer scorer;
+    BeginMoveScoring(pos, pos.sideToMove, 0, ply, scorer);
+    end = GenerateScoredQuietMoves(pos, pos.sideToMove, kOrderUnderpromotions, end, scorer);
     EndMoveScoring(scorer);
     return end;
 }

@@ -39,6 +39,10 @@ void EndMoveScoring(MoveScorer &scorer);
 // Moves of the side to move scored for the main search: evasions in check, else captures then quiet
 // moves, the quiet moves scored as they are generated.
 ScoredMove *GenerateOrderedMoves(SearchPosition &pos, int ply, bool inCheck, ScoredMove *list);
+// The two parts of GenerateOrderedMoves out of check: the captures and promotions that capture, then
+// the quiet moves after them. Apart, they order as one only while no history changes in between.
+ScoredMove *GenerateOrderedCaptures(SearchPosition &pos, ScoredMove *list);
+ScoredMove *GenerateOrderedQuietMoves(SearchPosition &pos, int ply, ScoredMove *end);
 
 // ExpectedLoss of a move by a piece other than a pawn (no push, no promotion, no slider behind).
 inline int PieceMoveLoss(AttackEntry ownEntry, uint32_t enemy, uint32_t fromSlot, int kind)
@@ -64,12 +68,33 @@ inline int16_t ClampToScore(int v)
     return int16_t(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
 }
 
+// Ordering score of a tactical move (capture or promotion) of the side to move whose generator gave
+// it `score`: its gain, lowered when the move loses material. It reads no history.
+inline int16_t TacticalOrderingScore(SearchPosition &pos, int side, int flags, MoveCode move, int score)
+{
+    const int from = MoveFrom(move), to = MoveTo(move);
+    const int kind = pos.board[from];
+    int c = score;
+    const uint32_t enemy = pos.attacks[side ^ 1][to].xray;
+    if (enemy != 0) {
+        // A piece other than a pawn moves plainly: its expected loss straight from the words.
+        const int loss = kind == kPawn ? ExpectedLoss(pos, side, move, true)
+                                       : PieceMoveLoss(pos.attacks[side][to], enemy, pos.squareSlot[from], kind);
+        if (loss < 0)
+            c += loss;
+    }
+    const int s = c + ((flags & kOrderThreatValue) ? pos.threatValue[from] : 0);
+    return ClampToScore(s >= 0 ? s + 30003 : s - 30000);
+}
+
 // Ordering score of a move of the side to move whose generator gave it `score`: tactical moves by
 // their gain, quiet moves by their history; either lowered when the move loses material.
 inline int16_t MoveOrderingScore(const MoveScorer &scorer, MoveCode move, int score)
 {
     SearchPosition &pos = *scorer.pos;
     const int side = scorer.side;
+    if (move & (kMoveCapture | 0x2000))
+        return TacticalOrderingScore(pos, side, scorer.flags, move, score);
     const int from = MoveFrom(move), to = MoveTo(move);
     const int kind = pos.board[from];
     // The move is one of the side's own: its piece index is 6 * side + kind - 1.
@@ -77,10 +102,8 @@ inline int16_t MoveOrderingScore(const MoveScorer &scorer, MoveCode move, int sc
     int h = BlendedHistory(scorer.history[(6 * side + kind - 1) * 4096 + (move & kMoveSquaresMask)],
         scorer.rows[0][target], scorer.rows[1][target], scorer.rows[2][target]);
     int c = score;
-    const bool tactical = (move & (kMoveCapture | 0x2000)) != 0;
     const uint32_t enemy = pos.attacks[side ^ 1][to].xray;
-    if (enemy != 0 && (tactical || h <= 16000)) {
-        // A piece other than a pawn moves plainly: its expected loss straight from the words.
+    if (enemy != 0 && h <= 16000) {
         const int loss = kind == kPawn ? ExpectedLoss(pos, side, move, true)
                                        : PieceMoveLoss(pos.attacks[side][to], enemy, pos.squareSlot[from], kind);
         if (loss < 0) {
@@ -89,10 +112,6 @@ inline int16_t MoveOrderingScore(const MoveScorer &scorer, MoveCode move, int sc
         }
     }
     const int threat = (scorer.flags & kOrderThreatValue) ? pos.threatValue[from] : 0;
-    if (tactical) {
-        const int s = c + threat;
-        return ClampToScore(s >= 0 ? s + 30003 : s - 30000);
-    }
     return ClampToScore(h + c + threat - 30000);
 }
 

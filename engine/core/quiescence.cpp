@@ -154,7 +154,9 @@ int GenerateQuiescenceList(SearchPosition &pos, int ply, int flags)
     int sixthRank = side == kWhite ? 5 : 2;
     bool seventhPushes = (flags & (kGenChecks | kGenSeventhPushes)) == (kGenChecks | kGenSeventhPushes);
 
-    for (uint32_t pawns = pos.pawnSlots[side]; pawns;) {
+    // Pawn pushes only from the seventh rank, and with seventhPushes from the sixth.
+    const uint64_t pushRanks = (0xffULL << (8 * seventhRank)) | (seventhPushes ? 0xffULL << (8 * sixthRank) : 0);
+    for (uint32_t pawns = (pos.bitboards[side][kPawn] & pushRanks) ? pos.pawnSlots[side] : 0; pawns;) {
         int slot = HighestSlot(pawns);
         pawns &= ~(1u << slot);
         int from = pos.pieceSquare[side][slot];

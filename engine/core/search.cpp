@@ -27,6 +27,27 @@ constexpr int kLateMoveCount[2][8] = {{1, 2, 3, 6, 9, 14, 19, 26}, {2, 4, 7, 12,
 constexpr int kFutilityMargin[7] = {0, 32, 64, 96, 160, 256, 416};
 constexpr int kFutilityKindBonus[8] = {0, 32, 1120, 0, 0, 128, 0, 0};
 
+// The first pick of a node's list is one of its captures, whatever quiet moves are added after them:
+// the hash move is a capture, or there is none and a capture that wins material (ordered from 30003
+// up) outranks every quiet move (a history of at most 32640 gives 2640 at most), unless a pawn may
+// promote by a push, a quiet move ordered as tactical.
+bool CaptureComesFirst(const SearchPosition &pos, const ScoredMove *list, const ScoredMove *end, MoveCode hashMove)
+{
+    if (hashMove) {
+        for (const ScoredMove *m = list; m < end; ++m)
+            if ((m->move & kMoveSquaresMask) == hashMove)
+                return true;
+        return false;
+    }
+    const uint64_t seventh = pos.sideToMove == kWhite ? 0x00ff000000000000ULL : 0x000000000000ff00ULL;
+    if (pos.bitboards[pos.sideToMove][kPawn] & seventh)
+        return false;
+    for (const ScoredMove *m = list; m < end; ++m)
+        if (m->score >= 30003)
+            return true;
+    return false;
+}
+
 } // namespace
 
 thread_local int g_moveGain = 0; // each search thread classifies its own moves
@@ -331,8 +352,15 @@ int SearchNode(
         }
     }
 
+    // One ply from the horizon, a capture that outranks every quiet move is searched before the
+    // quiet moves are generated: its reply is a quiescence search, which changes no history, so
+    // they score the same afterwards, and they are not needed at all when the capture cuts off.
+    bool quietMovesLater = false;
     if (!inCheck) {
-        end = GenerateOrderedMoves(pos, ply, false, list);
+        end = GenerateOrderedCaptures(pos, list);
+        quietMovesLater = depth == 1 && CaptureComesFirst(pos, list, end, hash.move);
+        if (!quietMovesLater)
+            end = GenerateOrderedQuietMoves(pos, ply, end);
         if (end == list)
             return DrawScore(pos);
     }
@@ -347,6 +375,12 @@ int SearchNode(
     MoveCode bestMove = 0;
     int n = 0;
     int legal = int(end - list);
+    const auto addQuietMoves = [&] {
+        ScoredMove *const captured = end;
+        end = GenerateOrderedQuietMoves(pos, ply, captured);
+        legal += int(end - captured);
+        quietMovesLater = false;
+    };
     // Loop depth: without a hash move a principal-variation node searches shallower.
     int D = depth;
     if (nodeType == 0 && !hash.move && depth >= 4)
@@ -364,43 +398,62 @@ int SearchNode(
     // Splitting waits until the node has spent some nodes of its own: small subtrees are not worth it.
     const uint64_t loopNodes = *pos.nodeCounter;
     const HistoryRows historyRows = ContinuationRows(pos);
+    // Move-count and futility pruning of a move picked after the first (the hash move is never
+    // pruned); `hb` gets the move's history class when a test needs it.
+    const auto IsPruned = [&](const ScoredMove &m, int &hb) {
+        const MoveCode move = m.move;
+        if ((move & kMoveSquaresMask) == hash.move)
+            return false;
+        const int from = MoveFrom(move), to = MoveTo(move);
+        const int kind = pos.board[from];
+        const bool capture = (move & kMoveCapture) || (move & kMoveKindMask) == kMovePromoteQueen;
+        const int forward = side == kWhite ? 8 : -8;
+        const int relRank = side == kWhite ? RankOf(to) : 7 - RankOf(to);
+        const bool advancedPush = kind == kPawn && !capture && relRank >= 5 && to + forward >= 0
+            && to + forward < 64 && pos.board[to + forward] != kPawn;
+        // A losing exchange at low depth is pruned whether the move is tactical or not; a quiet
+        // move's tests include that one, so the check test is asked only when they differ.
+        if (D <= 5 && m.score <= -30001 && m.score + 30000 < -16 * D * D)
+            return true;
+        if (capture || advancedPush)
+            return false;
+        bool quietPrune = n >= kLateMoveCount[improving ? 1 : 0][D];
+        if (!quietPrune) {
+            hb = HistoryClass(pos, move, historyRows);
+            const int moveIndex = to + 64 * (kind - 1) + 384 * side;
+            if (hb <= 143)
+                quietPrune = t.maxGain[moveIndex] + e + kFutilityKindBonus[(move >> 12) & 7]
+                        + kFutilityMargin[D - 1]
+                    <= alpha;
+            if (!quietPrune && D <= 5)
+                quietPrune = hb < 136 - 8 * D;
+        }
+        return quietPrune && GivesCheck(pos, move) == 0;
+    };
+    // Once the move count prunes every quiet move, the rest of the list may all be pruned: then the
+    // node is done, and the picks that would only mark them pruned are left out (the list is read
+    // again only after a cut-off or by a singular test's second pass).
+    bool restChecked = false;
 moveLoop:
     for (ScoredMove *cur = list; cur < end; ++cur) {
+        if (!restChecked && !singularMode && mayPrune && best >= -7799 && n > 0
+            && n >= kLateMoveCount[improving ? 1 : 0][D]) {
+            restChecked = true;
+            int hb = -1;
+            const ScoredMove *m = cur;
+            while (m < end && IsPruned(*m, hb))
+                ++m;
+            if (m == end)
+                break;
+        }
         PickBest(cur, end);
         const MoveCode move = cur->move;
         // The history class is looked up only when a test needs it: most late moves are pruned by
         // their count alone.
         int hb = -1;
-        if (mayPrune && best >= -7799 && n > 0 && (move & kMoveSquaresMask) != hash.move) {
-            const int from = MoveFrom(move), to = MoveTo(move);
-            const int kind = pos.board[from];
-            const bool capture = (move & kMoveCapture) || (move & kMoveKindMask) == kMovePromoteQueen;
-            const int forward = side == kWhite ? 8 : -8;
-            const int relRank = side == kWhite ? RankOf(to) : 7 - RankOf(to);
-            const bool advancedPush = kind == kPawn && !capture && relRank >= 5 && to + forward >= 0
-                && to + forward < 64 && pos.board[to + forward] != kPawn;
-            // A losing exchange at low depth is pruned whether the move is tactical or not; a quiet
-            // move's tests include that one, so the check test is asked only when they differ.
-            const bool losing = D <= 5 && cur->score <= -30001 && cur->score + 30000 < -16 * D * D;
-            bool prune = losing;
-            if (!prune && !capture && !advancedPush) {
-                bool quietPrune = n >= kLateMoveCount[improving ? 1 : 0][D];
-                if (!quietPrune) {
-                    hb = HistoryClass(pos, move, historyRows);
-                    const int moveIndex = to + 64 * (kind - 1) + 384 * side;
-                    if (hb <= 143)
-                        quietPrune = t.maxGain[moveIndex] + e + kFutilityKindBonus[(move >> 12) & 7]
-                                + kFutilityMargin[D - 1]
-                            <= alpha;
-                    if (!quietPrune && D <= 5)
-                        quietPrune = hb < 136 - 8 * D;
-                }
-                prune = quietPrune && GivesCheck(pos, move) == 0;
-            }
-            if (prune) {
-                cur->score = int16_t(0x8002);
-                continue;
-            }
+        if (mayPrune && best >= -7799 && n > 0 && IsPruned(*cur, hb)) {
+            cur->score = int16_t(0x8002);
+            continue;
         }
         if (hb < 0)
             hb = HistoryClass(pos, move, historyRows);
@@ -408,6 +461,8 @@ moveLoop:
             UnmakeMove(pos);
             --legal;
             cur->score = int16_t(0x8000);
+            if (quietMovesLater)
+                addQuietMoves();
             continue;
         }
         UndoRecord &child = *pos.undoTop;
@@ -447,6 +502,16 @@ moveLoop:
                 continue;
             }
             const int w = D - 1 + ext;
+            if (quietMovesLater && w > 0) {
+                // An extended capture gets a node search, which may change the histories: the quiet
+                // moves are scored first, in the node's own position, and the move made again.
+                const UndoRecord made = child;
+                UnmakeMove(pos);
+                addQuietMoves();
+                MakeMove(pos, move);
+                --*pos.nodeCounter;
+                child = made;
+            }
             child.depth = uint8_t(D + ext > 255 ? 255 : D + ext);
             const int childFlags = flags & kChildFlagMask;
             if (w <= 0) {
@@ -511,6 +576,8 @@ moveLoop:
         ++n;
         if (best >= beta)
             break;
+        if (quietMovesLater)
+            addQuietMoves();
         // Idle threads may take the remaining moves.
         if (!singularMode
             && TrySplit(pos, SplitNode {ply, D, carry, beta, flags, nodeType | 1, e, loopNodes}, best, alpha,
