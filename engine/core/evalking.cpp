@@ -72,21 +72,6 @@ struct WeightTable
 };
 const WeightTable kAttackerWeight;
 
-// The forms of AttackerWeight and KingAttackFactor that this file's terms call: the outside ones
-// may be replaced at load time, so the compiler keeps them out of line.
-inline int WeightOfAttackers(uint32_t attackWord)
-{
-    return kAttackerWeight.value[attackWord & 0xff];
-}
-
-inline int AttackFactorOf(const SearchPosition &pos, int attacker)
-{
-    const int weight = int(pos.signature[attacker] & 0xff);
-    if (weight <= 4)
-        return weight - 4;
-    return pos.bitboards[attacker][kQueen] ? weight + 4 : weight - 3;
-}
-
 // Weight of one attacking piece; promoted pieces sit in pawn slots and weigh by their kind.
 int PieceWeight(const SearchPosition &pos, int side, int slot)
 {
@@ -113,7 +98,7 @@ int NearestPawn(const SearchPosition &pos, int colour, int view, int file, int f
 
 int AttackerWeight(uint32_t attackWord)
 {
-    return WeightOfAttackers(attackWord);
+    return kAttackerWeight.value[attackWord & 0xff];
 }
 
 namespace {
@@ -324,10 +309,11 @@ inline void LoadRow(const AttackEntry *entries, __m128i &direct, __m128i &xray)
     xray = _mm_castps_si128(_mm_shuffle_ps(first, third, _MM_SHUFFLE(3, 1, 3, 1)));
 }
 
+} // namespace
+
 // The zone lies in the three rows of three squares around `centre`: each row is worked as one
-// vector, a square per lane, with the same arithmetic as square by square. (The king-safety term
-// calls this form, which the compiler may inline; KingZoneSums is the outside one.)
-inline ZoneSums ZoneSumsOf(const SearchPosition &pos, int k, int centre, uint64_t zone)
+// vector, a square per lane, with the same arithmetic as square by square.
+ZoneSums KingZoneSums(const SearchPosition &pos, int k, int centre, uint64_t zone)
 {
     const int a = k ^ 1;
     const uint64_t officers = pos.bitboards[a][0] & ~pos.bitboards[a][kPawn];
@@ -381,27 +367,21 @@ inline ZoneSums ZoneSumsOf(const SearchPosition &pos, int k, int centre, uint64_
     return sums;
 }
 
-} // namespace
-
 #else
 
-namespace {
-inline ZoneSums ZoneSumsOf(const SearchPosition &pos, int k, int, uint64_t zone)
+ZoneSums KingZoneSums(const SearchPosition &pos, int k, int, uint64_t zone)
 {
     return KingZoneSumsOneByOne(pos, k, zone);
 }
-} // namespace
 
 #endif
 
-ZoneSums KingZoneSums(const SearchPosition &pos, int k, int centre, uint64_t zone)
-{
-    return ZoneSumsOf(pos, k, centre, zone);
-}
-
 int KingAttackFactor(const SearchPosition &pos, int attacker)
 {
-    return AttackFactorOf(pos, attacker);
+    const int weight = int(pos.signature[attacker] & 0xff);
+    if (weight <= 4)
+        return weight - 4;
+    return pos.bitboards[attacker][kQueen] ? weight + 4 : weight - 3;
 }
 
 int KingSafety(SearchPosition &pos, int k)
@@ -417,7 +397,7 @@ int KingSafety(SearchPosition &pos, int k)
             DetectMateThreat(pos, k);
         return 0;
     }
-    const int factor = AttackFactorOf(pos, a);
+    const int factor = KingAttackFactor(pos, a);
     const int king = KingSquare(pos, k);
 
     int s0 = ShelterTerm(pos, k, king);
@@ -458,7 +438,7 @@ int KingSafety(SearchPosition &pos, int k)
             coveredSlots |= 1u << slot;
         }
     }
-    const ZoneSums sums = ZoneSumsOf(pos, k, centre, zone);
+    const ZoneSums sums = KingZoneSums(pos, k, centre, zone);
     units += sums.units;
     zoneAttackers |= sums.attackers;
     zoneDefenders |= sums.defenders;
@@ -472,7 +452,7 @@ int KingSafety(SearchPosition &pos, int k)
             zoneDefenders |= def[q].direct & 0xfe;
         }
     }
-    units += WeightOfAttackers(zoneAttackers) - __builtin_popcount(zoneDefenders);
+    units += AttackerWeight(zoneAttackers) - __builtin_popcount(zoneDefenders);
     const int zonePieces = __builtin_popcount(zoneAttackers);
     uint32_t attacking = zoneAttackers;
 
@@ -552,7 +532,7 @@ int KingSafety(SearchPosition &pos, int k)
 
     pos.kingAttackSlots[a] = uint16_t(attacking);
     pos.kingAttackCount[a] = uint8_t(__builtin_popcount(attacking));
-    units += __builtin_popcount(attacking) * WeightOfAttackers(attacking);
+    units += __builtin_popcount(attacking) * AttackerWeight(attacking);
     int index = ((units + 4 * zonePieces) >> (zonePieces < 2 ? 1 : 0)) >> 3;
     index = index < 0 ? 0 : index > 63 ? 63 : index;
     int s1 = s0 - kKingDanger[index];

@@ -329,16 +329,9 @@ uint64_t Word(const PawnEntry &e, int i)
 }
 } // namespace
 
-namespace {
-inline PawnEntry &SlotOf(uint64_t pawnKey)
-{
-    return g_pawnCache[uint32_t(pawnKey >> 32) & (kPawnCacheEntries - 1)];
-}
-} // namespace
-
 PawnEntry &PawnCacheSlot(uint64_t pawnKey)
 {
-    return SlotOf(pawnKey);
+    return g_pawnCache[uint32_t(pawnKey >> 32) & (kPawnCacheEntries - 1)];
 }
 
 void ClearPawnCache()
@@ -351,7 +344,7 @@ const PawnEntry &ProbePawnStructure(SearchPosition &pos)
 {
     const uint64_t key = pos.pawnKey;
     if (!t_lastValid || t_lastKey != key) {
-        PawnEntry &slot = SlotOf(key);
+        PawnEntry &slot = PawnCacheSlot(key);
         PawnEntry copy = slot;
         if ((copy.check ^ Word(copy, 1) ^ Word(copy, 2) ^ Word(copy, 3)) == key && copy.zero == 0) {
             t_lastEntry = copy;
