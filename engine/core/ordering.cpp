@@ -38,7 +38,6 @@ void AddSliderBehind(const SearchPosition &pos, int from, int to, uint32_t &own,
     }
 }
 
-
 } // namespace
 
 int HistoryIndexOf(const SearchPosition &pos, MoveCode move)

@@ -68,6 +68,16 @@ inline int16_t ClampToScore(int v)
     return int16_t(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
 }
 
+// Expected loss of a move of the side to move by its piece of `kind` onto a square the enemy
+// attacks (`enemy`, its attack word there). A piece other than a pawn moves plainly: its loss comes
+// straight from the words.
+inline int MoveLoss(SearchPosition &pos, int side, MoveCode move, int kind, uint32_t enemy)
+{
+    const int to = MoveTo(move);
+    return kind == kPawn ? ExpectedLoss(pos, side, move, true)
+                         : PieceMoveLoss(pos.attacks[side][to], enemy, pos.squareSlot[MoveFrom(move)], kind);
+}
+
 // Ordering score of a tactical move (capture or promotion) of the side to move whose generator gave
 // it `score`: its gain, lowered when the move loses material. It reads no history.
 inline int16_t TacticalOrderingScore(SearchPosition &pos, int side, int flags, MoveCode move, int score)
@@ -77,9 +87,7 @@ inline int16_t TacticalOrderingScore(SearchPosition &pos, int side, int flags, M
     int c = score;
     const uint32_t enemy = pos.attacks[side ^ 1][to].xray;
     if (enemy != 0) {
-        // A piece other than a pawn moves plainly: its expected loss straight from the words.
-        const int loss = kind == kPawn ? ExpectedLoss(pos, side, move, true)
-                                       : PieceMoveLoss(pos.attacks[side][to], enemy, pos.squareSlot[from], kind);
+        const int loss = MoveLoss(pos, side, move, kind, enemy);
         if (loss < 0)
             c += loss;
     }
@@ -104,8 +112,7 @@ inline int16_t MoveOrderingScore(const MoveScorer &scorer, MoveCode move, int sc
     int c = score;
     const uint32_t enemy = pos.attacks[side ^ 1][to].xray;
     if (enemy != 0 && h <= 16000) {
-        const int loss = kind == kPawn ? ExpectedLoss(pos, side, move, true)
-                                       : PieceMoveLoss(pos.attacks[side][to], enemy, pos.squareSlot[from], kind);
+        const int loss = MoveLoss(pos, side, move, kind, enemy);
         if (loss < 0) {
             h /= 128;
             c += loss;
