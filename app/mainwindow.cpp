@@ -40,9 +40,9 @@
 #include <version.h>
 #include <palette.h>
 #include <piecetheme.h>
+#include <resourcemonitor.h>
 #include <screen.h>
 #include <services.h>
-#include <resourcemonitor.h>
 #include <squaretheme.h>
 #include <statusicon.h>
 

@@ -62,6 +62,16 @@ protected:
         return window;
     }
 
+    // Two database tabs, "first" and "second"; the second is current.
+    static std::pair<FakeTab *, FakeTab *> twoTabs(MainWindow &window)
+    {
+        auto *first = new FakeTab(1, QStringLiteral("first"));
+        auto *second = new FakeTab(1, QStringLiteral("second"));
+        window.addTab(first, -1);
+        window.addTab(second, -1);
+        return {first, second};
+    }
+
     static QStringList tabFiles(const MainWindow &window)
     {
         QStringList names;
@@ -185,10 +195,7 @@ TEST_F(MainWindowTest, MenusAndToolbarsFollowTheKindOfTab)
 TEST_F(MainWindowTest, ActionsReachTheWindowOrTheCurrentTab)
 {
     MainWindow window;
-    auto *first = new FakeTab(1, QStringLiteral("first"));
-    auto *second = new FakeTab(1, QStringLiteral("second"));
-    window.addTab(first, -1);
-    window.addTab(second, -1);
+    auto [first, second] = twoTabs(window);
     window.show();
     QApplication::setActiveWindow(&window);
     ASSERT_EQ(window.tabWidget()->currentWidget(), second);
@@ -419,10 +426,7 @@ TEST_F(MainWindowTest, TheCrashNoticeFollowsTheQueuedDatabases)
 TEST_F(MainWindowTest, ADetectedBoardReconnectsItsLastTab)
 {
     MainWindow window;
-    auto *first = new FakeTab(1, QStringLiteral("first"));
-    auto *second = new FakeTab(1, QStringLiteral("second"));
-    window.addTab(first, -1);
-    window.addTab(second, -1);
+    auto [first, second] = twoTabs(window);
     EboardDiscovery *boards = EboardDiscovery::instance();
     boards->setReceiver(first);
     boards->setReceiver(nullptr);
