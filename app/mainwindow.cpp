@@ -40,9 +40,11 @@
 #include <version.h>
 #include <palette.h>
 #include <piecetheme.h>
+#include <resourcemonitor.h>
 #include <screen.h>
 #include <services.h>
 #include <squaretheme.h>
+#include <statusicon.h>
 
 #include <QActionGroup>
 #include <QApplication>
@@ -102,12 +104,13 @@ MainWindow::MainWindow()
     restoreSettings();
     setupActions();
     connect(m_actions->guiActions(), &QActionGroup::triggered, this, &MainWindow::executeAction);
+    m_loadIcon = new StatusIcon(this);
+    m_form.statusBar->addPermanentWidget(m_loadIcon);
+    m_loadIcon->hide();
+    connect(Services::resourceMonitor(), &ResourceMonitor::loadStatusChanged, this, &MainWindow::loadStatusChanged);
     setLocked(true);
     if (EboardDiscovery *boards = EboardDiscovery::instance())
-        connect(boards, &EboardDiscovery::listUpdated, this, [this] {
-            if (EboardDiscovery *manager = EboardDiscovery::instance())
-                m_form.entry(QStringLiteral("Connect eboard"))->setVisible(manager->isDetected());
-        });
+        connect(boards, &EboardDiscovery::listUpdated, this, &MainWindow::updateEboardStatus);
     configure();
 
     settings()->setValue(Configuration::sessionFiles, settings()->list(Configuration::recentSession));
@@ -146,6 +149,14 @@ void MainWindow::setLocked(bool locked)
 void MainWindow::restoreSettings()
 {
     Configuration *c = settings();
+    // Migrations first: what follows reads the settings in their current form.
+    const int lastVersion = c->intValue(Configuration::advancedLastVersionRun);
+    if (lastVersion > 0 && lastVersion < Version::current)
+        migrateSettings(lastVersion);
+    c->setValue(Configuration::advancedLastVersionRun, Version::current);
+    const QString oldRoot = Paths::oldDocumentRoot();
+    if (!oldRoot.isEmpty() && oldRoot != Paths::documentRoot())
+        migrateDocumentRoot();
     m_form.entry(QStringLiteral("Show toolbar"))->setChecked(c->boolValue(Configuration::geometryToolbarEnabled));
     m_form.entry(QStringLiteral("Always show tab bar"))->setChecked(c->boolValue(Configuration::geometryShowTabBar));
     tabWidget()->tabBar()->setAutoHide(!c->boolValue(Configuration::geometryShowTabBar));
@@ -231,7 +242,19 @@ void MainWindow::setupActions()
     }
 
     m_editMenu = new EditMenu(m_form.menu(QStringLiteral("menuEdit")));
-    connect(m_editMenu, &EditMenu::actionRequested, this, &MainWindow::handleAction);
+    // Its entries reach the window through the action group like every other entry, and are
+    // enabled with the editing group. An Action that a form entry already carries keeps that
+    // entry's shortcut (one key cannot serve two entries); its Edit menu twin follows its state.
+    for (QAction *entry : m_editMenu->actions()) {
+        const Action action = Action::fromVariant(entry->data());
+        if (QAction *served = m_actions->guiAction(action)) {
+            m_actions->guiActions()->addAction(entry);
+            entry->setEnabled(served->isEnabled());
+            connect(served, &QAction::enabledChanged, entry, &QAction::setEnabled);
+        } else {
+            m_actions->add(entry, action);
+        }
+    }
     connect(m_form.menu(QStringLiteral("menuEdit")), &QMenu::aboutToShow, this, [this] {
         if (ZerezTab *tab = tabWidget()->currentTab())
             m_editMenu->updateActions(tab->game(), 0xFFFF);
@@ -336,14 +359,6 @@ void MainWindow::ready()
         return;
     m_ready = true;
     setLocked(false);
-    const int lastVersion = settings()->intValue(Configuration::advancedLastVersionRun);
-    if (lastVersion > 0 && lastVersion < Version::current)
-        migrateSettings(lastVersion);
-    settings()->setValue(Configuration::advancedLastVersionRun, Version::current);
-    const QString oldRoot = Paths::oldDocumentRoot();
-    if (!oldRoot.isEmpty() && oldRoot != Paths::documentRoot())
-        migrateDocumentRoot();
-    checkForCrash();
     EngineList engines;
     engines.restore(EngineList::settingsGroup);
     engines.autoAdd();
@@ -355,12 +370,35 @@ void MainWindow::ready()
     m_pending.clear();
     for (const QString &path : queued)
         openDatabase(path);
+    resumeGame();
     const QDateTime lastSeen = settings()->value(Configuration::eboardLastSeen).toDateTime();
     if (lastSeen.isValid() && lastSeen.date().daysTo(QDate::currentDate()) <= 2)
         if (EboardDiscovery *boards = EboardDiscovery::instance())
             boards->discover(EboardDiscovery::RememberedBoard);
-    resumeGame();
+    // After the queued databases have started to open: their tabs come in behind the notice.
+    checkForCrash();
     tabWidget()->setFocus();
+}
+
+void MainWindow::loadStatusChanged(bool overloaded)
+{
+    m_loadIcon->setVisible(overloaded);
+    m_loadIcon->setToolTip(Services::resourceMonitor()->message());
+}
+
+void MainWindow::updateEboardStatus()
+{
+    EboardDiscovery *boards = EboardDiscovery::instance();
+    if (!boards)
+        return;
+    const bool detected = boards->isDetected();
+    m_form.entry(QStringLiteral("Connect eboard"))->setVisible(detected);
+    if (!detected)
+        return;
+    // The board goes back to the tab it last served, when that tab is still open.
+    auto *previous = qobject_cast<ZerezTab *>(boards->previousReceiver());
+    if (previous && tabWidget()->indexOf(previous) >= 0)
+        previous->handleAction(Action(ActionKey::ConnectEBoard));
 }
 
 void MainWindow::updateWindowTitle()
@@ -563,8 +601,8 @@ void MainWindow::openDatabase(const QString &requested, const QString &target)
     m_tabOrder.append(TabOrderEntry {path, false});
     auto *handler = new OpenHandler(databases, this);
     const bool noteSession = m_pending.isEmpty() && isVisible();
-    connect(handler, &OpenHandler::opened, this, [this, handler, noteSession](Database *database) {
-        createTab(database);
+    connect(handler, &OpenHandler::opened, this, [this, handler, noteSession, path](Database *database) {
+        createTab(database, path);
         if (noteSession)
             saveSession();
         handler->deleteLater();
@@ -587,15 +625,19 @@ void MainWindow::openDatabase(const QString &requested, const QString &target)
     handler->open(path, Paths::canonical(target));
 }
 
-void MainWindow::createTab(Database *database)
+void MainWindow::createTab(Database *database, const QString &requested)
 {
     DatabaseZerezTab *tab = qobject_cast<LiveDatabase *>(database)
         ? new LiveDatabaseZerezTab(database, QUrl(database->filename()), this)
         : new DatabaseZerezTab(database, this);
     int index = -1;
     const QString name = Paths::canonical(database->filename());
+    // A conversion opens another file than the one requested: the entry is found by the
+    // request and from now on names the tab's file.
+    const QString entry = requested.isEmpty() ? name : requested;
     for (qsizetype i = 0, placed = 0; i < m_tabOrder.size(); ++i) {
-        if (m_tabOrder[i].filename == name && !m_tabOrder[i].hasTab) {
+        if (m_tabOrder[i].filename == entry && !m_tabOrder[i].hasTab) {
+            m_tabOrder[i].filename = name;
             m_tabOrder[i].hasTab = true;
             index = int(placed);
             break;

@@ -14,6 +14,7 @@ class Database;
 class DatabaseZerezTab;
 class EditMenu;
 class GameHistoryMenu;
+class StatusIcon;
 class ZerezTab;
 class ZerezTabWidget;
 
@@ -32,6 +33,8 @@ public:
     ActionManager *actionManager() const { return m_actions; }
     const MainWindowForm &form() const { return m_form; }
     GameHistoryMenu *historyMenu() const { return m_historyMenu; }
+    EditMenu *editMenu() const { return m_editMenu; }
+    StatusIcon *loadIcon() const { return m_loadIcon; }
     bool isReady() const { return m_ready; }
     QStringList pendingQueue() const { return m_pending; }
 
@@ -40,6 +43,10 @@ public:
     void configure();
     void reconfigure();
     void updateWindowTitle();
+    // Shows the high-load icon while the engines claim more than the machine offers.
+    void loadStatusChanged(bool overloaded);
+    // The e-board entry while a board is detected; a detected board goes back to its last tab.
+    void updateEboardStatus();
     void notify(const QString &text);
     void setLocked(bool locked);
     void showError(const QString &text);
@@ -52,7 +59,9 @@ public:
 
     void openDatabases(const QList<QString> &paths);
     void openDatabase(const QString &path, const QString &target = QString());
-    void createTab(Database *database);
+    // A tab over a database opened for the request of a file (the converted copy of a
+    // converted file), at the request's place in the tab order.
+    void createTab(Database *database, const QString &requested = QString());
     void addTab(ZerezTab *tab, int index);
     void addDatabaseTab(DatabaseZerezTab *tab, int index);
     void closeTab(int index);
@@ -114,6 +123,7 @@ private:
     ActionManager *m_actions;
     GameHistoryMenu *m_historyMenu;
     EditMenu *m_editMenu = nullptr;
+    StatusIcon *m_loadIcon = nullptr;
     QStringList m_pending;
     QList<TabOrderEntry> m_tabOrder;
     bool m_ready = false;

@@ -1,5 +1,7 @@
 #include "gamesetdialog.h"
+#include "filterdialog.h"
 #include "gamesetexplorer.h"
+#include "gamesetzereztab.h"
 #include "shelltestsupport.h"
 
 #include <applicationenvironment.h>
@@ -10,9 +12,11 @@
 #include <titlebarmenu.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QTimer>
 
 using namespace shelltest;
 
@@ -22,6 +26,7 @@ const FontAwesomeIcon ResultIcon = FontAwesomeIcon(0xF2B5);
 const FontAwesomeIcon RatingIcon = FontAwesomeIcon(0xF2C0);
 const FontAwesomeIcon DateIcon = FontAwesomeIcon(0xF133);
 const FontAwesomeIcon ResetIcon = FontAwesomeIcon(0xF021);
+const FontAwesomeIcon StatisticsIcon = FontAwesomeIcon(0xF05A);
 
 struct Rated
 {
@@ -171,6 +176,56 @@ TEST_F(GameSetTest, TheDialogInsertsAtMostTenGamesAndLoadsTheCurrentOne)
     ASSERT_EQ(loaded.count(), 1);
     EXPECT_EQ(loaded.at(0).at(0).toInt(), 3);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+// The browse dialog holds a whole game-set tab: the chosen game on a board with its notation,
+// the list beside it, and the list's commands (statistics, reset, select, toggle) from the tab.
+TEST_F(GameSetTest, TheDialogIsAGameSetTabWithTheListsCommands)
+{
+    Database *database = open(QStringLiteral("browse.tqp"),
+        {{2500, 2400, "1-0", "2023.02.01"}, {2300, 2200, "0-1", "2022.02.01"}, {2200, 2100, "1-0", "2021.02.01"}});
+    GameSetDialog dialog(GameSet(database, {1, 2, 3}));
+    ASSERT_NE(dialog.tab(), nullptr);
+    EXPECT_EQ(dialog.panel(), dialog.tab()->panel());
+    EXPECT_EQ(dialog.tab()->gameId(), 1u);
+    EXPECT_EQ(dialog.tab()->game().plyCount(), 2);
+    dialog.panel()->selectGame(2);
+    EXPECT_EQ(dialog.currentGame(), 2) << "the chosen game shows";
+    dialog.handleAction(Action(ActionKey::FlipBoard, 1));
+    EXPECT_TRUE(dialog.tab()->isFlipped());
+
+    dialog.handleAction(Action(ActionKey::SelectAllGames));
+    EXPECT_EQ(dialog.selectedGames().size(), 3);
+    dialog.handleAction(Action(ActionKey::ToggleCurrentGame));
+    EXPECT_EQ(dialog.selectedGames().size(), 2);
+    dialog.panel()->titlebarMenuClicked(ResultIcon, 1);
+    EXPECT_EQ(dialog.panel()->filter().size(), 2);
+    dialog.handleAction(Action(ActionKey::ResetFilter));
+    EXPECT_EQ(dialog.panel()->filter().size(), 3);
+
+    // The statistics of the whole set, from the action and from the glyph; one dialog.
+    QStringList shown;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto *statistics = qobject_cast<FilterDialog *>(QApplication::activeModalWidget())) {
+            shown << statistics->windowTitle();
+            statistics->close();
+        }
+    });
+    answer.start();
+    dialog.handleAction(Action(ActionKey::ShowFilterInformation));
+    dialog.panel()->titleBar()->clickButton(StatisticsIcon);
+    answer.stop();
+    ASSERT_EQ(shown.size(), 2);
+    ASSERT_NE(dialog.panel()->statistics(), nullptr);
+    EXPECT_EQ(dialog.panel()->findChildren<FilterDialog *>().size(), 1);
+
+    // A player chosen there narrows the list to that player's games within the set.
+    emit dialog.panel()->statistics()->showGames(FilterDialog::playerSearch(White, QStringLiteral("W")));
+    EXPECT_EQ(dialog.panel()->filter().size(), 3);
+    emit dialog.panel()->statistics()->showGames(FilterDialog::playerSearch(White, QStringLiteral("Nobody")));
+    EXPECT_EQ(dialog.panel()->filter().size(), 0);
 }
 
 } // namespace

@@ -2,10 +2,13 @@
 #include "analysismenu.h"
 #include <databaselist.h>
 #include "databasezereztab.h"
+#include "editmenu.h"
 #include "faketab.h"
 #include <gamehistory.h>
 #include "gamehistorymenu.h"
 #include "mainwindow.h"
+#include "playtestsupport.h"
+#include "shellmessages.h"
 #include "shelltestsupport.h"
 #include "zereztabwidget.h"
 
@@ -15,11 +18,15 @@
 #include <database.h>
 #include <enginelist.h>
 #include <paths.h>
+#include <resourcemonitor.h>
 #include <services.h>
+#include <statusicon.h>
 #include <version.h>
 
 #include <QAction>
+#include <QDateTime>
 #include <QDesktopServices>
+#include <QFile>
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
@@ -53,6 +60,16 @@ protected:
         window->ready();
         EXPECT_TRUE(processEventsUntil([&] { return window->tabWidget()->count() == 1; }));
         return window;
+    }
+
+    // Two database tabs, "first" and "second"; the second is current.
+    static std::pair<FakeTab *, FakeTab *> twoTabs(MainWindow &window)
+    {
+        auto *first = new FakeTab(1, QStringLiteral("first"));
+        auto *second = new FakeTab(1, QStringLiteral("second"));
+        window.addTab(first, -1);
+        window.addTab(second, -1);
+        return {first, second};
     }
 
     static QStringList tabFiles(const MainWindow &window)
@@ -166,6 +183,9 @@ TEST_F(MainWindowTest, MenusAndToolbarsFollowTheKindOfTab)
         EXPECT_TRUE(visible(window, c.toolBar)) << c.kind;
         EXPECT_TRUE(visible(window, "viewToolbar"));
         EXPECT_EQ(enabled(window, "&Set up position..."), c.kind != 2);
+        // The game-editing entries of the Edit menu act on database and live tabs only.
+        for (const ActionKey key : {ActionKey::EditComment, ActionKey::RemoveAllVariations, ActionKey::InsertBestMove})
+            EXPECT_EQ(window.editMenu()->entry(key)->isEnabled(), c.kind <= 2) << c.kind << " " << int(key);
     }
     window.form().entry(QStringLiteral("Show toolbar"))->trigger();
     EXPECT_FALSE(visible(window, "fileToolbar"));
@@ -175,10 +195,7 @@ TEST_F(MainWindowTest, MenusAndToolbarsFollowTheKindOfTab)
 TEST_F(MainWindowTest, ActionsReachTheWindowOrTheCurrentTab)
 {
     MainWindow window;
-    auto *first = new FakeTab(1, QStringLiteral("first"));
-    auto *second = new FakeTab(1, QStringLiteral("second"));
-    window.addTab(first, -1);
-    window.addTab(second, -1);
+    auto [first, second] = twoTabs(window);
     window.show();
     QApplication::setActiveWindow(&window);
     ASSERT_EQ(window.tabWidget()->currentWidget(), second);
@@ -214,6 +231,16 @@ TEST_F(MainWindowTest, ActionsReachTheWindowOrTheCurrentTab)
     QKeyEvent other(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
     QApplication::sendEvent(&window, &other);
     EXPECT_EQ(second->handled.size(), 3);
+
+    // An Edit menu entry reaches the tab once, and carries its shortcut; the one whose Action a
+    // form entry already carries leaves the key to that entry.
+    QAction *comment = window.editMenu()->entry(ActionKey::EditComment);
+    EXPECT_EQ(comment->shortcut(), QKeySequence(QStringLiteral("Ctrl+M")));
+    comment->trigger();
+    ASSERT_EQ(second->handled.size(), 4);
+    EXPECT_EQ(second->handled.last().key(), ActionKey::EditComment);
+    EXPECT_TRUE(window.editMenu()->entry(ActionKey::InsertBestMove)->shortcut().isEmpty());
+    EXPECT_EQ(window.form().entry(QStringLiteral("Insert best move"))->shortcut(), QKeySequence(Qt::Key_Space));
 
     // Check states reported by a background tab are ignored until it is current.
     second->setActionChecked(ActionKey::ToggleBook, true);
@@ -331,6 +358,86 @@ TEST_F(MainWindowTest, TheWorkBaseStaysAsTheLastTab)
     QCoreApplication::processEvents();
     EXPECT_EQ(tabFiles(*window), QStringList({QStringLiteral("WorkBase")})) << "reopened";
     EXPECT_TRUE(ZerezTab::openDatabases()->tab(a) == nullptr);
+}
+
+TEST_F(MainWindowTest, TheLoadIconShowsWhileEnginesClaimTooMuch)
+{
+    MainWindow window;
+    ResourceMonitor *monitor = Services::resourceMonitor();
+    QObject engine;
+    EXPECT_TRUE(window.loadIcon()->isHidden());
+    monitor->setResources(&engine, Resource {monitor->threadLimit() + 1, 0});
+    EXPECT_FALSE(window.loadIcon()->isHidden());
+    EXPECT_EQ(window.loadIcon()->toolTip(), monitor->message());
+    EXPECT_FALSE(window.loadIcon()->toolTip().isEmpty());
+    monitor->setResources(&engine, Resource {});
+    EXPECT_TRUE(window.loadIcon()->isHidden());
+}
+
+// A converted file opens as its native copy; the tab of a file opened after it goes after it.
+TEST_F(MainWindowTest, AConvertedDatabaseKeepsItsPlaceInTheTabOrder)
+{
+    auto window = readyWindow();
+    QFile pgn(path(QStringLiteral("club.pgn")));
+    ASSERT_TRUE(pgn.open(QIODevice::WriteOnly));
+    pgn.write("[White \"A\"]\n[Black \"B\"]\n[Result \"*\"]\n\n1. e4 *\n");
+    pgn.close();
+    window->openDatabase(pgn.fileName(), path(QStringLiteral("club.tqp")));
+    ASSERT_TRUE(processEventsUntil([&] { return window->tabWidget()->count() == 2; }, 30000));
+    window->openDatabase(writeDatabase(path(QStringLiteral("later.tqp")), {}));
+    ASSERT_TRUE(processEventsUntil([&] { return window->tabWidget()->count() == 3; }, 30000));
+    EXPECT_EQ(tabFiles(*window), QStringList({QStringLiteral("WorkBase"), QStringLiteral("club"), QStringLiteral("later")}));
+    // The entry names the converted copy: closing its tab frees its place.
+    window->closeTab(1);
+    window->openDatabase(writeDatabase(path(QStringLiteral("last.tqp")), {}));
+    ASSERT_TRUE(processEventsUntil([&] { return window->tabWidget()->count() == 3; }, 30000));
+    EXPECT_EQ(tabFiles(*window), QStringList({QStringLiteral("WorkBase"), QStringLiteral("later"), QStringLiteral("last")}));
+}
+
+// The crash notice comes last in the deferred start-up: the queued databases are already
+// opening, so their tabs come in behind it instead of leaving it over an empty window.
+TEST_F(MainWindowTest, TheCrashNoticeFollowsTheQueuedDatabases)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    apptest::setSetting(Configuration::recentStartDate, now.addSecs(-60));
+    apptest::setSetting(Configuration::recentQuitDate, now.addSecs(-120));
+    MainWindow window;
+    ASSERT_FALSE(window.pendingQueue().isEmpty());
+    QStringList pendingAtNotice {QStringLiteral("not asked")};
+    // "Report a bug" opens the report dialog over the window.
+    ShellMessages::script({true});
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            answer.stop();
+            pendingAtNotice = window.pendingQueue();
+            modal->close();
+        }
+    });
+    answer.start();
+    window.ready();
+    ShellMessages::endScript();
+    EXPECT_TRUE(pendingAtNotice.isEmpty()) << pendingAtNotice.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(processEventsUntil([&] { return window.tabWidget()->count() == 1; }));
+}
+
+// A board found again goes back to the tab it served last, when that tab is still open.
+TEST_F(MainWindowTest, ADetectedBoardReconnectsItsLastTab)
+{
+    MainWindow window;
+    auto [first, second] = twoTabs(window);
+    EboardDiscovery *boards = EboardDiscovery::instance();
+    boards->setReceiver(first);
+    boards->setReceiver(nullptr);
+    ASSERT_EQ(boards->previousReceiver(), first);
+    playtest::SimulatedBoard board;
+    ASSERT_TRUE(board.start());
+    boards->discover();
+    ASSERT_TRUE(processEventsUntil([boards] { return boards->isDetected(); }, 20000));
+    EXPECT_TRUE(window.form().entry(QStringLiteral("Connect eboard"))->isVisible());
+    EXPECT_TRUE(first->handled.contains(Action(ActionKey::ConnectEBoard)));
+    EXPECT_TRUE(second->handled.isEmpty());
 }
 
 #include "mainwindow_test.moc"

@@ -14,6 +14,7 @@
 #include <paths.h>
 #include <services.h>
 #include <sessions.h>
+#include <version.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -84,6 +85,14 @@ TEST_F(SessionBookkeepingTest, MigrationsByTheLastVersionRun)
         EXPECT_EQ(!QFile::exists(engine), c.engineCacheGone);
         EXPECT_EQ(settings()->intValue(Configuration::gamePlayZerez960), c.zerez960);
     }
+
+    // The window runs them while it restores its settings, before anything reads them.
+    const QString engine = QDir(Paths::cacheDirectory()).filePath(QStringLiteral("engine.cache"));
+    touch(engine);
+    apptest::setSetting(Configuration::advancedLastVersionRun, 204020);
+    MainWindow later;
+    EXPECT_FALSE(QFile::exists(engine));
+    EXPECT_EQ(settings()->intValue(Configuration::advancedLastVersionRun), Version::current);
 }
 
 TEST_F(SessionBookkeepingTest, AMovedDocumentFolderFollowsEnginesSessionsAndRecentFiles)

@@ -51,6 +51,11 @@ FilterModel::FilterModel(Database *database, QObject *parent)
     connect(database, &Database::sizeChanged, this, &FilterModel::updateSize);
     connect(database, &Database::gamesChanged, this, &FilterModel::updateAll);
     connect(database, &Database::readLockChanged, this, &FilterModel::updateReadable);
+    // The flags come from the search index: rows shown while it was being built show them now.
+    connect(database, &Database::indexAvailable, this, [this] {
+        if (!m_filter.isEmpty())
+            emit dataChanged(index(0, FlagsColumn), index(int(m_filter.size()) - 1, FlagsColumn), {Qt::DisplayRole});
+    });
 }
 
 FilterModel::~FilterModel() = default;

@@ -855,10 +855,8 @@ void NativeDecoder::decodeStandardTags(Game &game, Reader &reader)
 
 void NativeDecoder::decodeExtraTags(Game &game, Reader &reader)
 {
-    while (!reader.atEnd()) {
-        const QString name = reader.string();
-        if (name.isEmpty())
-            return;
+    QString name;
+    while (NativeRecord::nextExtraTag(reader, name)) {
         const QString value = reader.string();
         if (reader.isCutShort())
             return;

@@ -111,11 +111,9 @@ void NativeExtraDecoder::skipStandardTags(Reader &reader)
 
 void NativeExtraDecoder::skipExtraTags(Reader &reader)
 {
-    while (!reader.atEnd()) {
-        if (reader.string().isEmpty())
-            return;
+    QString name;
+    while (NativeRecord::nextExtraTag(reader, name))
         skipString(reader);
-    }
 }
 
 QStringList NativeExtraDecoder::standardTags(Reader &reader)
@@ -134,10 +132,8 @@ QStringList NativeExtraDecoder::standardTags(Reader &reader)
 QStringList NativeExtraDecoder::extraTags(Reader &reader)
 {
     QStringList names;
-    while (!reader.atEnd()) {
-        const QString name = reader.string();
-        if (name.isEmpty())
-            break;
+    QString name;
+    while (NativeRecord::nextExtraTag(reader, name)) {
         skipString(reader);
         names.append(name);
     }
@@ -206,10 +202,8 @@ bool NativeExtraDecoder::containsExtraTag(const QString &name, const QString &te
     Reader reader(m_record);
     if (decode(reader, ExtraTagsScope) != ExtraTagsScope)
         return false;
-    while (!reader.atEnd()) {
-        const QString entry = reader.string();
-        if (entry.isEmpty())
-            return false;
+    QString entry;
+    while (NativeRecord::nextExtraTag(reader, entry)) {
         if (entry == name)
             return holds(reader.string(), text);
         skipString(reader);

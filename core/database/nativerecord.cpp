@@ -138,4 +138,17 @@ QString Reader::string()
     return text;
 }
 
+bool nextExtraTag(Reader &reader, QString &name)
+{
+    while (!reader.atEnd()) {
+        name = reader.string();
+        if (name.isNull())
+            return false;
+        if (!name.isEmpty())
+            return true;
+        reader.string();
+    }
+    return false;
+}
+
 } // namespace NativeRecord

@@ -160,4 +160,10 @@ private:
     bool m_cutShort = false;
 };
 
+// Reads the name of the next entry of an extra-tag section ("T") and leaves the reader on
+// its value; false at the section's end (the null name) or at the end of the data. Encoders
+// of earlier versions stored a tag without a name, which sorts first, as an empty name: that
+// entry is passed over with its value, so the tags written after it are still read.
+bool nextExtraTag(Reader &reader, QString &name);
+
 } // namespace NativeRecord

@@ -92,6 +92,9 @@ void TagList::setValue(Tag tag, const QString &value)
 
 void TagList::setValue(const QString &name, const QString &value)
 {
+    // No header format can hold a tag without a name.
+    if (name.isEmpty())
+        return;
     const auto fixed = tagNames().constFind(name);
     if (fixed != tagNames().constEnd()) {
         setValue(fixed.value(), value);

@@ -218,6 +218,13 @@ void SetupBoardWidget::copyFen()
     QApplication::clipboard()->setText(board().toFen());
 }
 
+namespace {
+
+// The most characters of a pasted text that the invalid-FEN notice shows.
+constexpr qsizetype ShownPasteLength = 100;
+
+} // namespace
+
 void SetupBoardWidget::pasteFen()
 {
     const QString text = QApplication::clipboard()->text().trimmed();
@@ -231,9 +238,11 @@ void SetupBoardWidget::pasteFen()
         message = tr("There is a whole game in the clipboard. Use %1 to copy current position.")
                       .arg(shortcut(ActionKey(4)).toString(QKeySequence::NativeText));
     } else if (!text.isEmpty()) {
-        // The text is shown as rich text: markup in it stays text.
+        // The text is shown as rich text: markup in it stays text. A long paste is shown by
+        // its start, which holds any FEN.
+        const QString shown = text.size() > ShownPasteLength ? text.left(ShownPasteLength - 1) + QChar(0x2026) : text;
         //: %1 will be replaced by FEN position
-        message = tr("Text in clipboard does not represent valid FEN:<br><i>%1</i>").arg(text.toHtmlEscaped());
+        message = tr("Text in clipboard does not represent valid FEN:<br><i>%1</i>").arg(shown.toHtmlEscaped());
     } else {
         message = tr("There is no text in clipboard.");
     }

@@ -142,8 +142,8 @@ void PathDialog::removePath(const QString &path)
         makeCurrent(std::min(row, rows - 1));
 }
 
-QStringList PathDialog::selectFolders(QWidget *parent, const QString &category, const QString &extension,
-                                      const QString &description, const QStringList &folders)
+std::optional<QStringList> PathDialog::selectFolders(QWidget *parent, const QString &category,
+    const QString &extension, const QString &description, const QStringList &folders)
 {
     PathDialog dialog(parent);
     dialog.setFolderMode(true);
@@ -153,6 +153,6 @@ QStringList PathDialog::selectFolders(QWidget *parent, const QString &category, 
     present.removeAll(QString());
     dialog.setPaths(present);
     if (dialog.exec() != QDialog::Accepted)
-        return {};
+        return std::nullopt;
     return dialog.paths();
 }

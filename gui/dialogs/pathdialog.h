@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <optional>
+
 class AddRemoveButton;
 class FileListView;
 class QDialogButtonBox;
@@ -31,10 +33,10 @@ public:
     QString category() const { return m_category; }
     void removePath(const QString &path);
 
-    // Runs the dialog in folder mode over a list of folders: the accepted list, or an empty
-    // one when cancelled.
-    static QStringList selectFolders(QWidget *parent, const QString &category, const QString &extension,
-                                     const QString &description, const QStringList &folders);
+    // Runs the dialog in folder mode over a list of folders: the accepted list (empty when
+    // the user removed every folder), or nothing when cancelled.
+    static std::optional<QStringList> selectFolders(QWidget *parent, const QString &category,
+        const QString &extension, const QString &description, const QStringList &folders);
 
 public slots:
     void addPath();

@@ -1,6 +1,7 @@
 #include "gamesetdialog.h"
 
 #include "gamesetexplorer.h"
+#include "gamesetzereztab.h"
 #include "shortcutmap.h"
 
 #include <configurationmapper.h>
@@ -13,19 +14,16 @@
 
 GameSetDialog::GameSetDialog(const GameSet &games, QWidget *parent)
     : Dialog(parent)
-    , m_panel(new GameSetExplorer(nullptr, games.database()))
+    , m_tab(new GameSetZerezTab(games, this))
     , m_buttons(new QDialogButtonBox(this))
 {
     setWindowTitle(tr("Browse tree games"));
-    m_panel->setParent(this);
+    m_tab->configure();
     // The panel lives as long as the dialog.
-    m_panel->titleBar()->removeButton(IconClose);
-    m_panel->setGameset(games);
-    if (const int first = m_panel->filter().value(0); first > 0)
-        m_panel->selectGame(first);
+    panel()->titleBar()->removeButton(IconClose);
 
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_panel);
+    layout->addWidget(m_tab);
     layout->addWidget(m_buttons);
     connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     QPushButton *insert = m_buttons->addButton(tr("Insert into current game"), QDialogButtonBox::ActionRole);
@@ -45,19 +43,22 @@ void GameSetDialog::addLoadButton(const QString &text)
 
 void GameSetDialog::handleAction(const Action &action)
 {
-    // The list has no board to turn.
-    if (action.key() != ActionKey::FlipBoard)
-        m_panel->handleAction(action);
+    m_tab->handleAction(action);
+}
+
+GameSetExplorer *GameSetDialog::panel() const
+{
+    return m_tab->panel();
 }
 
 int GameSetDialog::currentGame() const
 {
-    return m_panel->currentGame();
+    return m_tab->gameId();
 }
 
 GameSet GameSetDialog::selectedGames() const
 {
-    return m_panel->selectedGames();
+    return m_tab->selectedGames();
 }
 
 void GameSetDialog::paste()

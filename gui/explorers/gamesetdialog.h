@@ -1,6 +1,6 @@
-// Browsing a set of games (those of an opening tree's position) in a modal dialog around the game
-// set panel: one game can be loaded into its database's tab, up to ten checked games inserted into
-// the current game.
+// Browsing a set of games (those of an opening tree's position) in a modal dialog around a game
+// set tab, its board and notation beside the list of the set: the game shown can be loaded into
+// its database's tab, up to ten checked games inserted into the current game.
 #pragma once
 
 #include <dialog.h>
@@ -9,6 +9,7 @@
 #include <gameset.h>
 
 class GameSetExplorer;
+class GameSetZerezTab;
 class QDialogButtonBox;
 
 class GameSetDialog : public Dialog
@@ -28,8 +29,10 @@ public:
 
     // The checked games, or the current game when none is checked.
     GameSet selectedGames() const;
+    // The game the tab shows.
     int currentGame() const;
-    GameSetExplorer *panel() const { return m_panel; }
+    GameSetZerezTab *tab() const { return m_tab; }
+    GameSetExplorer *panel() const;
     QDialogButtonBox *buttons() const { return m_buttons; }
 
 public slots:
@@ -40,6 +43,6 @@ signals:
     void loadGame(int game);
 
 private:
-    GameSetExplorer *m_panel;
+    GameSetZerezTab *m_tab;
     QDialogButtonBox *m_buttons;
 };

@@ -1,10 +1,14 @@
 #include "gamesetexplorer.h"
 
+#include "filterdialog.h"
+
 #include <annotatorconfiguration.h>
 #include <database.h>
+#include <databaseprotection.h>
 #include <filtermodel.h>
 #include <headersearch.h>
 #include <log.h>
+#include <messagedialog.h>
 #include <services.h>
 #include <tableview.h>
 #include <titlebar.h>
@@ -216,8 +220,17 @@ void GameSetExplorer::search(const QString &text)
 
 void GameSetExplorer::showFilterInformation()
 {
-    // The statistics dialog comes with the game list's dialogs.
-    Services::log()->warning(LogArea::Shortcut, QStringLiteral("GameSet explorer: filter statistics not available"));
+    // The figures come from the search index.
+    if (!m_database->isIndexAvailable()) {
+        MessageDialog::warning(DatabaseProtection::lockMessage(DatabaseProtection::Indexing), tr("Error"));
+        return;
+    }
+    // Made once over the whole set, whatever quick filter is on.
+    if (!m_statistics) {
+        m_statistics = new FilterDialog(m_games, this);
+        connect(m_statistics, &FilterDialog::showGames, this, &GameSetExplorer::search);
+    }
+    m_statistics->exec();
 }
 
 void GameSetExplorer::handleAction(const Action &action)

@@ -10,6 +10,7 @@
 #include <QHash>
 
 class Database;
+class FilterDialog;
 class GameSetFilterModel;
 class TableView;
 
@@ -46,6 +47,8 @@ public:
     QString queryText() const;
     TableView *view() const { return m_view; }
     GameSetFilterModel *model() const { return m_model; }
+    // The statistics of the whole set; null until first shown.
+    FilterDialog *statistics() const { return m_statistics; }
 
     // The day the date filter counts back from; today unless a test sets another.
     static void setToday(const QDate &day) { s_today = day; }
@@ -67,6 +70,7 @@ private:
     Database *m_database;
     TableView *m_view;
     GameSetFilterModel *m_model;
+    FilterDialog *m_statistics = nullptr;
     int m_threshold = 2400;
     GameSet m_games;
     FilterSettings m_settings;

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPropertyAnimation>
+#include <QRegularExpression>
+#include <QTextDocument>
 #include <QTimer>
 
 QPointer<Notification> Notification::s_last;
@@ -22,6 +24,24 @@ constexpr int LargestPixelSize = 40;
 constexpr int SmallestPixelSize = 21;
 // Text room of a bubble without a window: practically unlimited.
 constexpr int UnboundWidth = 10000;
+
+// The width of the widest line the label shows. A rich text is measured without its markup,
+// line by line as its breaks lay it out.
+int shownWidth(const QString &text, const QFont &font)
+{
+    QString shown = text;
+    if (Qt::mightBeRichText(text)) {
+        QTextDocument document;
+        document.setHtml(text);
+        shown = document.toPlainText();
+    }
+    static const QRegularExpression breaks(QStringLiteral("[\\n\\x{2028}\\x{2029}]"));
+    const QFontMetrics metrics(font);
+    int widest = 0;
+    for (const QString &line : shown.split(breaks))
+        widest = qMax(widest, metrics.boundingRect(line).width());
+    return widest;
+}
 
 } // namespace
 
@@ -64,10 +84,16 @@ void Notification::setLabelText(const QString &text)
     const int maximum = parent ? qMax(100, parent->width() - 20) : UnboundWidth;
     QFont font = m_label->font();
     font.setPixelSize(LargestPixelSize);
-    while (QFontMetrics(font).boundingRect(text).width() >= maximum && font.pixelSize() > SmallestPixelSize)
+    while (shownWidth(text, font) >= maximum && font.pixelSize() > SmallestPixelSize)
         font.setPixelSize(font.pixelSize() - 1);
     m_label->setFont(font);
-    m_label->setText(QFontMetrics(font).elidedText(text, Qt::ElideRight, maximum));
+    m_label->setText(text);
+    // Too wide even at the smallest size: the lines wrap at word boundaries, so the whole
+    // notice is read (cut short, its end is often the part that says what to do).
+    if (shownWidth(text, font) >= maximum) {
+        m_label->setWordWrap(true);
+        m_label->setFixedWidth(maximum);
+    }
     QPalette palette = this->palette();
     const QColor color = Palette::color(Palette::NotificationText);
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})

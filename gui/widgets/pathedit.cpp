@@ -118,6 +118,15 @@ void PathEdit::validate()
 
 void PathEdit::edit()
 {
+    // An accepted folder list may be empty: the user cleared it.
+    if (m_mode == FolderListMode) {
+        const std::optional<QStringList> folders = selectDirectories();
+        if (!folders)
+            return;
+        m_edit->setText(folders->join(OS::pathSeparator()));
+        emit selected();
+        return;
+    }
     const QString chosen = selectPath();
     if (chosen.isEmpty())
         return;
@@ -147,16 +156,16 @@ QString PathEdit::selectPath()
     case FolderMode:
         return with.selectDirectory ? with.selectDirectory(tr("Select folder"), m_category) : QString();
     case FolderListMode:
-        return selectDirectories().join(OS::pathSeparator());
+        return selectDirectories().value_or(QStringList()).join(OS::pathSeparator());
     }
     return {};
 }
 
-QStringList PathEdit::selectDirectories()
+std::optional<QStringList> PathEdit::selectDirectories()
 {
     const Choosers &with = choosers();
     if (!with.selectDirectories)
-        return {};
+        return std::nullopt;
     return with.selectDirectories(this, m_category, m_extension, m_description, path().split(OS::pathSeparator()));
 }
 

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QLineEdit;
 class QToolButton;
@@ -29,8 +30,9 @@ public:
         std::function<QString(const QString &, const QString &)> selectExecutable;
         std::function<QString(const QString &, const QString &)> selectDirectory;
         // (parent, category, mask extension, mask description, current folders) → the accepted
-        // list, empty when cancelled.
-        std::function<QStringList(QWidget *, const QString &, const QString &, const QString &, const QStringList &)>
+        // list, which may be empty; nothing when cancelled.
+        std::function<std::optional<QStringList>(
+            QWidget *, const QString &, const QString &, const QString &, const QStringList &)>
             selectDirectories;
     };
     static void setChoosers(const Choosers &choosers);
@@ -53,7 +55,8 @@ public:
     QString absolutePath(const QString &path) const;
 
     QString selectPath();
-    QStringList selectDirectories();
+    // The accepted folder list; nothing when cancelled.
+    std::optional<QStringList> selectDirectories();
     QLineEdit *lineEdit() const { return m_edit; }
 
 public slots:

@@ -13,6 +13,7 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTableView>
 
 namespace {
@@ -175,6 +176,25 @@ TEST_F(FilterModelTest, CellsOfHeaderFields)
     EXPECT_TRUE(model.data(model.index(1, 2), Qt::FontRole).value<QFont>().strikeOut());
     EXPECT_EQ(model.data(model.index(1, 4), Qt::ForegroundRole).value<QColor>(), QColor(Qt::gray));
     EXPECT_FALSE(model.data(model.index(0, 2), Qt::ForegroundRole).isValid());
+}
+
+// The flags come from the search index, which a reopened database builds in the background:
+// rows shown before it was complete get their flags once it is.
+TEST_F(FilterModelTest, FlagsFollowTheIndexOfAReopenedDatabase)
+{
+    database(QStringLiteral("[White \"A\"]\n\n1. e4 {c} e5 *\n\n[White \"B\"]\n\n1. d4 *\n")).reset();
+    Database reopened(path(QStringLiteral("list.tqp")));
+    ASSERT_TRUE(reopened.open());
+    FilterModel model(&reopened);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    ASSERT_TRUE(waitForIndexing(reopened));
+    const bool flagsRefreshed = std::any_of(changed.cbegin(), changed.cend(), [](const QList<QVariant> &arguments) {
+        const QModelIndex first = arguments.at(0).toModelIndex();
+        const QModelIndex last = arguments.at(1).toModelIndex();
+        return first.row() == 0 && last.row() == 1 && first.column() <= 13 && last.column() >= 13;
+    });
+    EXPECT_TRUE(flagsRefreshed);
+    EXPECT_EQ(model.data(model.index(0, 13)).toString(), QStringLiteral("C"));
 }
 
 TEST_F(FilterModelTest, BusyRowWhileReadingIsRefused)

@@ -6,8 +6,13 @@
 #include <edittags.h>
 #include <extratags.h>
 #include <gameset.h>
+#include <nativeencoder.h>
+#include <nativeextradecoder.h>
+#include <nativerecord.h>
+#include <sqldatabase.h>
 
 #include <QSignalSpy>
+#include <QSqlQuery>
 
 namespace {
 
@@ -149,6 +154,45 @@ TEST_F(TagEditing, ScanOfADatabaseWithoutExtraTags)
     EXPECT_EQ(scanned.count(), 1);
     EXPECT_TRUE(extra.tags().isEmpty());
     EXPECT_TRUE(extra.games().isEmpty());
+}
+
+// Earlier versions stored a header row without a name as an extra tag with an empty name,
+// which sorts first in the "T" section; its readers took that name for the section's end and
+// lost every tag after it. Such a record, as those versions wrote it, is read in full now,
+// and a nameless tag is never stored again.
+TEST_F(TagEditing, RecordsWithANamelessTagKeepTheTagsAfterIt)
+{
+    QByteArray record;
+    NativeRecord::Writer writer(record);
+    writer.int8(NativeRecord::ExtraTags);
+    for (const char *text : {"", "orphan", "MyNote", "keep me", "Zeta", "last"})
+        writer.string(QString::fromLatin1(text));
+    writer.string(QString());
+    {
+        QSqlQuery update = database->connection().database()->prepare(QStringLiteral("UPDATE games SET game=? WHERE game_id=3"));
+        update.addBindValue(record);
+        ASSERT_TRUE(update.exec());
+    }
+    database.reset();
+    database = std::make_unique<Database>(path(QStringLiteral("tags.tqp")));
+    ASSERT_TRUE(database->open());
+    takeLogLines();
+
+    const Game game = database->game(3);
+    EXPECT_EQ(game.tag(QStringLiteral("MyNote")), QStringLiteral("keep me"));
+    EXPECT_EQ(game.tag(QStringLiteral("Zeta")), QStringLiteral("last"));
+    EXPECT_EQ(game.tags().extraTags(), QStringList({"MyNote", "Zeta"}));
+    EXPECT_EQ(game.tag(QStringLiteral("White")), QStringLiteral("Keres"));
+    EXPECT_FALSE(takeLogLines().join(QLatin1Char('\n')).contains(QStringLiteral("unknown annotation type")));
+    const NativeExtraDecoder scanner(record);
+    EXPECT_EQ(scanner.tags(), QStringList({"MyNote", "Zeta"}));
+    EXPECT_TRUE(scanner.containsExtraTag(QStringLiteral("Zeta"), QStringLiteral("LAST")));
+
+    // Stored again, the game keeps its named tags and drops the nameless one.
+    Game named = game;
+    named.setTag(QString(QLatin1String("")), QStringLiteral("orphan"));
+    EXPECT_EQ(named.tags().extraTags(), QStringList({"MyNote", "Zeta"}));
+    EXPECT_EQ(NativeExtraDecoder(NativeEncoder(named).annotations()).tags(), QStringList({"MyNote", "Zeta"}));
 }
 
 } // namespace

@@ -56,6 +56,11 @@ TEST(TagList, ExtraTags)
     tags.setValue(QStringLiteral("Annotator"), QStringLiteral("?"));
     EXPECT_FALSE(tags.hasExtraTags());
 
+    // A header row without a name: no tag.
+    tags.setValue(QString(QLatin1String("")), QStringLiteral("orphan"));
+    tags.setValue(QString(), QStringLiteral("orphan"));
+    EXPECT_FALSE(tags.hasExtraTags());
+
     tags.setValue(QStringLiteral("event"), QStringLiteral("lower"));
     EXPECT_FALSE(tags.contains(TagEvent));
     EXPECT_TRUE(tags.contains(QStringLiteral("event")));

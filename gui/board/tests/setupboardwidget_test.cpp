@@ -40,7 +40,7 @@ class SetupBoardWidgetTest : public testing::Test
 protected:
     SetupBoardWidgetTest()
     {
-        window.resize(1600, 480); // wide enough for the notices in full
+        window.resize(684, 463); // the editor's own size
         editor = new SetupBoardWidget(&window);
         window.show();
     }
@@ -138,6 +138,11 @@ TEST_F(SetupBoardWidgetTest, PasteFen)
         EXPECT_EQ(notice().toStdString(), c.notice.toStdString()) << c.name;
         EXPECT_EQ(editor->board().toFen(), Board::p_standardBoard.toFen()) << c.name;
     }
+    // A long paste is shown by its start, enough for any FEN.
+    clipboard->setText(QString(300, QLatin1Char('x')));
+    editor->pasteFen();
+    EXPECT_EQ(notice(), QStringLiteral("Text in clipboard does not represent valid FEN:<br><i>%1</i>")
+                            .arg(QString(99, QLatin1Char('x')) + QChar(0x2026)));
 }
 
 TEST_F(SetupBoardWidgetTest, CopyFenAndTheReadyPositions)

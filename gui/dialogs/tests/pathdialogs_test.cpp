@@ -168,7 +168,7 @@ TEST_F(PathDialogTest, AddingRemovingAndSelecting)
     remove(dialog);
 }
 
-TEST_F(PathDialogTest, FolderListOfThePathFieldIsAcceptedOrCancelled)
+TEST_F(PathDialogTest, FolderListOfThePathFieldIsAcceptedClearedOrCancelled)
 {
     QDir(folder.path()).mkdir(QStringLiteral("one"));
     QDir(folder.path()).mkdir(QStringLiteral("two"));
@@ -183,8 +183,19 @@ TEST_F(PathDialogTest, FolderListOfThePathFieldIsAcceptedOrCancelled)
                                         {path("one"), QString(), path("two")}),
               (QStringList {path("one"), path("two")}));
     QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
-    EXPECT_TRUE(PathDialog::selectFolders(nullptr, QStringLiteral("Tablebases"), QString(), QString(), {path("one")})
-                    .isEmpty());
+    EXPECT_EQ(PathDialog::selectFolders(nullptr, QStringLiteral("Tablebases"), QString(), QString(), {path("one")}),
+              std::nullopt);
+    // Every folder removed, then OK: an empty list, not a cancel.
+    QTimer::singleShot(0, [] {
+        auto *dialog = qobject_cast<PathDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        remove(*dialog);
+        remove(*dialog);
+        dialog->accept();
+    });
+    EXPECT_EQ(PathDialog::selectFolders(nullptr, QStringLiteral("Tablebases"), QString(), QString(),
+                                        {path("one"), path("two")}),
+              QStringList());
 }
 
 TEST_F(PathDialogTest, BookListChecksBooksAndStoresOnlyWhenAccepted)

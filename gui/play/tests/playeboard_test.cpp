@@ -1,13 +1,6 @@
 // The play tab and a simulated electronic board on a pseudo-terminal pair.
 #include "playtestsupport.h"
 
-#include <eboarddiscovery.h>
-#include <eboardplatform.h>
-#include <usbboardinfo.h>
-
-#include <QProcess>
-#include <QRegularExpression>
-
 using namespace playtest;
 
 namespace {
@@ -18,53 +11,19 @@ protected:
     void TearDown() override
     {
         tab.reset();
-        EboardDiscovery::instance()->disconnectEboard();
-        EboardPlatform::reset();
-        for (QProcess *process : {&simulator, &socat}) {
-            process->kill();
-            process->waitForFinished(3000);
-        }
+        board.stop();
         PlayTest::TearDown();
     }
 
-    // "socat" joins two pseudo-terminals; it names them on its error stream.
-    QStringList openLine()
-    {
-        socat.start(QStringLiteral("socat"), {QStringLiteral("-d"), QStringLiteral("-d"), QStringLiteral("pty,raw,echo=0"),
-                                                 QStringLiteral("pty,raw,echo=0")});
-        QStringList ptys;
-        static const QRegularExpression named(QStringLiteral("PTY is (\\S+)"));
-        waitFor([&] {
-            socat.waitForReadyRead(50);
-            const QString text = QString::fromLatin1(socat.readAllStandardError());
-            for (auto match = named.globalMatch(text); match.hasNext();)
-                ptys << match.next().captured(1);
-            return ptys.size() == 2;
-        }, 10000);
-        return ptys;
-    }
-
-    QProcess socat;
-    QProcess simulator;
+    SimulatedBoard board;
 };
 
 } // namespace
 
 TEST_F(PlayEboardTest, ABoardMoveIsTheUsersAndTheEnginesMoveIsLit)
 {
-    const QStringList line = openLine();
-    ASSERT_EQ(line.size(), 2);
-    simulator.setProcessChannelMode(QProcess::MergedChannels);
-    simulator.start(binDir() + QStringLiteral("/eboard-sim"),
-        {line.at(1), QStringLiteral("--verbose"), QStringLiteral("--delay"), QStringLiteral("3000"),
-            QStringLiteral("--play"), QStringLiteral("e2e4")});
-    ASSERT_TRUE(simulator.waitForStarted());
-    EboardPlatform::setPortLister([line] {
-        UsbBoardInfo port;
-        port.portName = port.systemLocation = line.at(0);
-        port.manufacturer = QStringLiteral("FTDI");
-        return QList<UsbBoardInfo> {port};
-    });
+    ASSERT_TRUE(board.start({QStringLiteral("--verbose"), QStringLiteral("--delay"), QStringLiteral("3000"),
+        QStringLiteral("--play"), QStringLiteral("e2e4")}));
     EboardDiscovery *boards = EboardDiscovery::instance();
     boards->discover();
     ASSERT_TRUE(waitFor([boards] { return boards->isDetected(); }, 20000));
@@ -82,12 +41,12 @@ TEST_F(PlayEboardTest, ABoardMoveIsTheUsersAndTheEnginesMoveIsLit)
     EXPECT_TRUE(tab->isEngineToMove());
 
     // The engine's answer goes to the board's lights.
-    simulator.readAll();
+    board.simulator.readAll();
     emit tab->engine()->bestMove(tab->game().position().parseMove(QStringLiteral("e5")));
     QByteArray heard;
     ASSERT_TRUE(waitFor([&] {
-        simulator.waitForReadyRead(20);
-        heard += simulator.readAll();
+        board.simulator.waitForReadyRead(20);
+        heard += board.simulator.readAll();
         return heard.contains("received L");
     }, 10000)) << heard.toStdString();
     EXPECT_EQ(tab->game().plyCount(), 2);

@@ -1,5 +1,6 @@
 // Shared by the play tests: engine records for Debian's stockfish, our engine and the scripted
-// engine, games set up as the new-game dialog writes them, and a play tab in a private root.
+// engine, games set up as the new-game dialog writes them, a play tab in a private root, and a
+// simulated electronic board.
 #pragma once
 
 #include "playzereztab.h"
@@ -9,6 +10,8 @@
 #include <test_paths.h>
 #include <database.h>
 #include <configuration.h>
+#include <eboarddiscovery.h>
+#include <eboardplatform.h>
 #include <engine.h>
 #include <enginedata.h>
 #include <gameboardview.h>
@@ -16,11 +19,14 @@
 #include <playerrating.h>
 #include <services.h>
 #include <torvexhelper.h>
+#include <usbboardinfo.h>
 
 #include <QDir>
 #include <QFile>
 #include <QApplication>
 #include <QMouseEvent>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -94,6 +100,59 @@ inline bool waitFor(const std::function<bool()> &condition, int ms = 60000)
 {
     return QTest::qWaitFor(condition, ms);
 }
+
+// A simulated electronic board on a pseudo-terminal pair: "socat" joins the two terminals (it
+// names them on its error stream), the simulator answers on one end and the board manager finds
+// the other as a USB port.
+class SimulatedBoard
+{
+public:
+    ~SimulatedBoard() { stop(); }
+
+    // Starts the line and the simulator with its further arguments; false when either fails.
+    bool start(const QStringList &arguments = {})
+    {
+        m_socat.start(QStringLiteral("socat"), {QStringLiteral("-d"), QStringLiteral("-d"),
+            QStringLiteral("pty,raw,echo=0"), QStringLiteral("pty,raw,echo=0")});
+        QStringList ptys;
+        static const QRegularExpression named(QStringLiteral("PTY is (\\S+)"));
+        waitFor([&] {
+            m_socat.waitForReadyRead(50);
+            const QString text = QString::fromLatin1(m_socat.readAllStandardError());
+            for (auto match = named.globalMatch(text); match.hasNext();)
+                ptys << match.next().captured(1);
+            return ptys.size() == 2;
+        }, 10000);
+        if (ptys.size() != 2)
+            return false;
+        simulator.setProcessChannelMode(QProcess::MergedChannels);
+        simulator.start(binDir() + QStringLiteral("/eboard-sim"), QStringList {ptys.at(1)} + arguments);
+        if (!simulator.waitForStarted())
+            return false;
+        EboardPlatform::setPortLister([ptys] {
+            UsbBoardInfo port;
+            port.portName = port.systemLocation = ptys.at(0);
+            port.manufacturer = QStringLiteral("FTDI");
+            return QList<UsbBoardInfo> {port};
+        });
+        return true;
+    }
+    // Lets the board go and ends both programs.
+    void stop()
+    {
+        EboardDiscovery::instance()->disconnectEboard();
+        EboardPlatform::reset();
+        for (QProcess *process : {&simulator, &m_socat}) {
+            process->kill();
+            process->waitForFinished(3000);
+        }
+    }
+
+    QProcess simulator;
+
+private:
+    QProcess m_socat;
+};
 
 // The lines the tab's engine was sent ("-->" lines of its transcript).
 inline QStringList sentLines(const PlayZerezTab &tab)

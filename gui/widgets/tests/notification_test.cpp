@@ -42,7 +42,7 @@ TEST(Notification, SecondMessageDeletesTheFirstAtOnce)
     EXPECT_EQ(second->label()->font().pixelSize(), 40);
 }
 
-TEST(Notification, LongTextShrinksTo21PixelsAndIsElided)
+TEST(Notification, LongTextShrinksTo21PixelsAndWraps)
 {
     QWidget window;
     window.resize(400, 300);
@@ -52,9 +52,24 @@ TEST(Notification, LongTextShrinksTo21PixelsAndIsElided)
     EXPECT_EQ(bubble->parentWidget(), &window) << "the bubble lies over the widget's window";
     const QLabel *label = bubble->label();
     EXPECT_EQ(label->font().pixelSize(), 21);
-    EXPECT_TRUE(label->text().endsWith(QChar(0x2026)));
-    EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), 380);
-    EXPECT_GT(QFontMetrics(label->font()).horizontalAdvance(label->text()), 300);
+    EXPECT_EQ(label->text(), text) << "nothing cut off";
+    EXPECT_TRUE(label->wordWrap());
+    EXPECT_EQ(label->width(), 380);
+    EXPECT_GE(label->height(), 2 * QFontMetrics(label->font()).height());
+}
+
+// Markup is not shown, so it is not measured: a rich notice is sized by the lines it shows.
+TEST(Notification, RichTextIsMeasuredByItsShownLines)
+{
+    QWidget window;
+    window.resize(684, 463);
+    const QString text = QStringLiteral("Text in clipboard does not represent valid FEN:<br><i>castle</i>");
+    const QLabel *label = Notification::message(text, &window)->label();
+    EXPECT_EQ(label->text(), text);
+    EXPECT_FALSE(label->wordWrap()) << "its widest line fits";
+    EXPECT_GT(label->font().pixelSize(), 21);
+    EXPECT_LT(QFontMetrics(label->font()).boundingRect(QStringLiteral("Text in clipboard does not represent valid FEN:")).width(), 664);
+    EXPECT_LE(label->sizeHint().width(), 664);
 }
 
 TEST(Notification, WithoutAWindowTheBubbleIsATopLevelWindow)

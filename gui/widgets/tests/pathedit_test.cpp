@@ -84,9 +84,14 @@ TEST(PathEdit, ChoosersAndSignals)
         caption = c;
         return QStringLiteral("/base/sub/file.ctg");
     };
+    // Two folders become two others, three are cleared, any other list is cancelled.
     choosers.selectDirectories = [](QWidget *, const QString &, const QString &, const QString &,
-                                     const QStringList &current) {
-        return current.size() == 2 ? QStringList({QStringLiteral("/x"), QStringLiteral("/y")}) : QStringList();
+                                     const QStringList &current) -> std::optional<QStringList> {
+        if (current.size() == 2)
+            return QStringList({QStringLiteral("/x"), QStringLiteral("/y")});
+        if (current.size() == 3)
+            return QStringList();
+        return std::nullopt;
     };
     PathEdit::setChoosers(choosers);
     PathEdit edit;
@@ -111,6 +116,10 @@ TEST(PathEdit, ChoosersAndSignals)
     edit.setPath(QStringLiteral("/a:/b"));
     edit.edit();
     EXPECT_EQ(edit.path(), QStringLiteral("/x:/y"));
+    edit.setPath(QStringLiteral("/a:/b:/c"));
+    edit.edit();
+    EXPECT_EQ(edit.path(), QString()) << "an accepted empty list clears the field";
+    EXPECT_EQ(selected.count(), 3);
     PathEdit::setChoosers({});
 }
 
