@@ -2,6 +2,8 @@
 
 #include <abstractimport.h>
 #include <pgnimport.h>
+#include <pgntokenizer.h>
+#include <textbuffer.h>
 
 #include <QFile>
 #include <QThread>
@@ -10,24 +12,56 @@
 
 namespace {
 
-// Where a run of whole games may end: before a "[" that begins a line after a blank line,
-// at or past `from`; -1 when there is none.
-qsizetype findCut(const QByteArray &bytes, qsizetype from)
+// The length of the line end (a line feed, a carriage return, or both in that order) that
+// ends just before `at`; 0 when the byte before `at` ends no line.
+qsizetype lineEndBefore(QByteArrayView bytes, qsizetype at)
 {
-    const QByteArrayView view(bytes);
-    for (qsizetype feed = view.indexOf("\n[", qMax<qsizetype>(from - 1, 1)); feed > 0;
-         feed = view.indexOf("\n[", feed + 1)) {
-        const char before = view.at(feed - 1);
-        if (before == '\n' || (before == '\r' && feed >= 2 && view.at(feed - 2) == '\n'))
-            return feed + 1;
+    if (at < 1)
+        return 0;
+    const char last = bytes.at(at - 1);
+    if (last == '\r')
+        return 1;
+    if (last != '\n')
+        return 0;
+    return at >= 2 && bytes.at(at - 2) == '\r' ? 2 : 1;
+}
+
+// Whether the line that ends at `end` ends with a game's result, as in files that write
+// games without blank lines between them.
+bool lineEndsWithResult(QByteArrayView bytes, qsizetype end)
+{
+    while (end > 0 && (bytes.at(end - 1) == ' ' || bytes.at(end - 1) == '\t'))
+        --end;
+    for (const char *result : {"1-0", "0-1", "1/2-1/2", "*"}) {
+        const QByteArrayView text(result);
+        const qsizetype from = end - text.size();
+        if (from < 0 || bytes.sliced(from, text.size()) != text)
+            continue;
+        return from == 0 || lineEndBefore(bytes, from) > 0 || PgnTokenizer::isSpace(bytes.at(from - 1));
     }
-    return -1;
+    return false;
 }
 
 } // namespace
 
-ImportPipeline::ImportPipeline(AbstractImport *importer)
+qsizetype ImportPipeline::findCut(QByteArrayView bytes, qsizetype from)
+{
+    for (qsizetype at = bytes.indexOf('[', qMax<qsizetype>(from, 1)); at > 0;
+         at = bytes.indexOf('[', at + 1)) {
+        const qsizetype lineEnd = lineEndBefore(bytes, at);
+        if (lineEnd == 0)
+            continue;
+        // After a blank line, or after a line that ends a game.
+        const qsizetype previousEnd = at - lineEnd;
+        if (lineEndBefore(bytes, previousEnd) > 0 || lineEndsWithResult(bytes, previousEnd))
+            return at;
+    }
+    return -1;
+}
+
+ImportPipeline::ImportPipeline(AbstractImport *importer, qsizetype runSize)
     : m_importer(importer)
+    , m_runSize(qMax<qsizetype>(1, runSize))
 {
     // Only the PGN reader itself: the runs are read by readers of its own kind.
     if (importer->metaObject() == &PgnImport::staticMetaObject) {
@@ -122,20 +156,25 @@ void ImportPipeline::readChunks()
     qint64 offset = 0;
     qint64 line = 1;
     while (!m_stopping) {
-        qsizetype cut = findCut(pending, chunkSize);
-        while (cut < 0 && !atEnd) {
+        qsizetype cut = findCut(pending, m_runSize);
+        while (cut < 0 && !atEnd && pending.size() <= maxRunSize()) {
             const qsizetype searched = pending.size();
-            const QByteArray more = file.read(chunkSize);
+            const QByteArray more = file.read(m_runSize);
             if (more.isEmpty())
                 atEnd = true;
             pending.append(more);
-            // A cut needs the two bytes before its "[" too.
-            cut = findCut(pending, qMax(chunkSize, searched - 2));
+            cut = findCut(pending, qMax(m_runSize, searched));
         }
         auto batch = std::make_unique<Batch>();
         batch->chunk = true;
         batch->offset = offset;
         batch->line = line;
+        if (cut < 0 && !atEnd) {
+            // No place to cut within the bound: from here the importer streams the file.
+            batch->stream = true;
+            submit(std::move(batch));
+            break;
+        }
         if (cut < 0) {
             batch->text = std::move(pending);
             pending = QByteArray();
@@ -145,7 +184,8 @@ void ImportPipeline::readChunks()
             pending.remove(0, cut);
         }
         offset += batch->text.size();
-        line += batch->text.count('\n');
+        // A run ends before a "[", never inside a line end.
+        line += TextBuffer::countLineEnds(batch->text);
         batch->end = offset;
         batch->endLine = line;
         batch->progress = size > 0 ? int(qMin<qint64>(100, offset * 100 / size)) : 100;
@@ -172,7 +212,7 @@ void ImportPipeline::encode()
         std::unique_ptr<Batch> batch = std::move(m_toEncode.front());
         m_toEncode.erase(m_toEncode.begin());
         lock.unlock();
-        if (batch->chunk) {
+        if (batch->chunk && !batch->stream) {
             if (!parser) {
                 parser = std::make_unique<PgnImport>();
                 parser->setVerbose(false);
@@ -222,7 +262,7 @@ bool ImportPipeline::next(StoredGame *game)
         m_changed.notify_all();
         m_current.reset();
         m_position = 0;
-        if (batch->chunk && !batch->clean) {
+        if (batch->chunk && (batch->stream || !batch->clean)) {
             fallBack(*batch);
             continue;
         }

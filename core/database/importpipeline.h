@@ -6,10 +6,11 @@
 // in the importer's order.
 //
 // A PGN file is read faster still: the reading thread only cuts it into runs of whole
-// games at blank lines before a tag, and the encoding threads parse the runs as well.
-// A run that does not read as it would within the whole file (an error, another character
-// set, a cut inside a game or a comment) ends that: the importer itself reads on from the
-// start of that run, as above.
+// games at tags that begin a line after a blank line or after a result, with any line
+// ends, and the encoding threads parse the runs as well. A run that does not read as it
+// would within the whole file (an error, another character set, a cut inside a game or a
+// comment), or a file with no place to cut within maxRunSize bytes, ends that: the
+// importer itself reads on from the start of that run, as above, holding only its window.
 //
 // The importer belongs to the reading thread while the pipeline lives; the pipeline
 // stops and joins its threads when it is destroyed.
@@ -20,6 +21,7 @@
 #include <game.h>
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 
 #include <atomic>
@@ -36,7 +38,8 @@ class PgnImport;
 class ImportPipeline
 {
 public:
-    explicit ImportPipeline(AbstractImport *importer);
+    // A PGN file is cut into runs of about `runSize` bytes.
+    explicit ImportPipeline(AbstractImport *importer, qsizetype runSize = chunkSize);
     ~ImportPipeline();
     ImportPipeline(const ImportPipeline &) = delete;
     ImportPipeline &operator=(const ImportPipeline &) = delete;
@@ -46,11 +49,16 @@ public:
     // The importer's progress after it read the games handed out so far.
     int progress() const { return m_progress; }
 
-    // A PGN file is cut into runs of about this many bytes.
     static constexpr qsizetype chunkSize = 262144;
+    // Where a run of whole games may end in `bytes`, at or past `from`: the "[" of a tag
+    // at the start of a line that follows a blank line or a line ending with a result;
+    // -1 when there is none.
+    static qsizetype findCut(QByteArrayView bytes, qsizetype from);
 
 private:
     static constexpr qsizetype batchSize = 32;
+    // A run grows to this size at most while no place to cut is found.
+    qsizetype maxRunSize() const { return 16 * m_runSize; }
 
     struct Batch
     {
@@ -68,6 +76,8 @@ private:
         qint64 end = 0;
         qint64 endLine = 1;
         bool clean = true;
+        // Nothing read: the importer streams the file from the offset on.
+        bool stream = false;
     };
 
     void start(bool chunked);
@@ -81,6 +91,7 @@ private:
     void fallBack(const Batch &batch);
 
     AbstractImport *m_importer;
+    qsizetype m_runSize;
     PgnImport *m_pgn = nullptr;
     bool m_overwriteEco = true;
     // Games handed out from clean runs.

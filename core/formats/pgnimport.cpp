@@ -122,7 +122,9 @@ PgnImport::PgnImport(QObject *parent)
 {
     if (Services::isActive())
         m_overwriteEco = Services::configuration()->boolValue(Configuration::advancedOverwriteEco);
-    connect(this, &AbstractImport::error, this, &PgnImport::logError);
+    // Direct: the message is logged with the game and line where the reading thread stands
+    // (imports read on a thread of their own), not where it stands when a queue delivers it.
+    connect(this, &AbstractImport::error, this, &PgnImport::logError, Qt::DirectConnection);
 }
 
 PgnImport::EcoClassifier PgnImport::defaultEcoClassifier()
@@ -340,8 +342,10 @@ Result PgnImport::parseResult() const
 bool PgnImport::parseGame(Game *game)
 {
     TagList tags;
-    // A game may have no tag pairs: move text where a game begins is a game of its own.
-    const bool tagless = beginsMoveText(m_tokenizer.symbol());
+    // A game may have no tag pairs: move text where a game begins is a game of its own. A
+    // null move begins none: "--" where a game would begin is text between games.
+    const bool tagless = beginsMoveText(m_tokenizer.symbol())
+        && !(m_tokenizer.symbol() == S::MoveText && m_tokenizer.content() == QByteArrayView("--"));
     if (!tagless && !parseHeader(&tags))
         return false;
     game->setTags(tags);
@@ -351,8 +355,11 @@ bool PgnImport::parseGame(Game *game)
     if (!fen.isEmpty()) {
         Board board;
         if (!board.fromFen(fen)) {
-            // The game is kept with its tags; its move text belongs to no known position.
-            setError(QStringLiteral("incorrect FEN '%1'").arg(fen));
+            // The game is kept with its other tags; its move text belongs to no known
+            // position. The FEN stays in the note at the start, not as a tag that the
+            // game's start does not match.
+            game->removeTag(PgnStandard::tagNames().at(TagFEN));
+            cutGame(game, QStringLiteral("incorrect FEN '%1'").arg(fen));
             skipGame();
             game->goToStart();
             return true;
@@ -404,6 +411,8 @@ bool PgnImport::parseHeader(TagList *tags)
             continue;
         }
         const bool open = m_tokenizer.isValueOpen();
+        if (m_tokenizer.isValueJoined())
+            setError(QStringLiteral("tag value broken across a line end"));
         if (m_tokenizer.isContentCut())
             setError(QStringLiteral("tag value cut at %1 bytes").arg(PgnTokenizer::maxTagValueLength));
         consume();
@@ -490,6 +499,14 @@ QString PgnImport::nodeLimitMessage() const
         .arg(QString::fromLatin1(m_lastContent.view()));
 }
 
+void PgnImport::cutGame(Game *game, const QString &message)
+{
+    setError(message);
+    // Kept with the game, so that whoever opens it later, from a database or a file
+    // written from it, sees where and why it was cut.
+    game->appendComment(message);
+}
+
 void PgnImport::reportCutComment()
 {
     setError(QStringLiteral("comment cut at %1 bytes").arg(PgnTokenizer::maxCommentLength));
@@ -556,16 +573,18 @@ bool PgnImport::parseMoves(Game *game, quint16 branchNode)
                 node = move.moveIsZero() ? noNode
                                          : game->addVariation(move, Game::MoveOrigin::CurrentPosition);
                 if (node == noNode) {
-                    setError(game->isFull() ? nodeLimitMessage() : QStringLiteral("cannot add variation"));
+                    cutGame(
+                        game, game->isFull() ? nodeLimitMessage() : QStringLiteral("cannot add variation"));
                     return false;
                 }
                 variationPending = false;
             } else {
                 node = move.moveIsZero() ? noNode : game->addMove(move, Game::MoveOrigin::CurrentPosition);
                 if (node == noNode) {
-                    setError(game->isFull() ? nodeLimitMessage()
-                                            : QStringLiteral("illegal move '%1'")
-                                                  .arg(QString::fromLatin1(m_lastContent.view())));
+                    cutGame(game,
+                        game->isFull() ? nodeLimitMessage()
+                                       : QStringLiteral("illegal move '%1'")
+                                             .arg(QString::fromLatin1(m_lastContent.view())));
                     return false;
                 }
                 if (!inVariation) {
@@ -589,7 +608,8 @@ bool PgnImport::parseMoves(Game *game, quint16 branchNode)
             if (trySymbol(S::VariationEnd))
                 continue;
             if (m_depth >= maxVariationDepth) {
-                setError(QStringLiteral("variation deeper than %1 levels dropped").arg(maxVariationDepth));
+                cutGame(
+                    game, QStringLiteral("variation deeper than %1 levels dropped").arg(maxVariationDepth));
                 if (!skipVariation())
                     return false;
                 continue;

@@ -69,7 +69,7 @@ public:
     }
     bool checkSymbol(PgnTokenizer::Symbol symbol) { return trySymbol(symbol); }
     QByteArray content() const { return m_lastContent.view().toByteArray(); }
-    QString textContent() const { return m_tokenizer.decode(m_lastContent.view()); }
+    QString textContent() { return m_tokenizer.decode(m_lastContent.view()); }
 
     void setVerbose(bool verbose) { m_verbose = verbose; }
     bool isVerbose() const { return m_verbose; }
@@ -103,6 +103,8 @@ private:
         return true;
     }
     void reportCutComment();
+    // Reports moves lost at the current node, and notes the message there as a comment.
+    void cutGame(Game *game, const QString &message);
     // Most places of move text hold no comment: that test stays inline.
     void appendComments(Game *game)
     {

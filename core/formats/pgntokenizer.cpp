@@ -238,7 +238,7 @@ void PgnTokenizer::readSymbol()
             setContent("*");
             return;
         case '-':
-            if (m_buffer.peekChar() == '-') {
+            if (m_buffer.peekChar() == '-' && canBeginMove(m_buffer.byteBeforeLast())) {
                 m_symbol = MoveText;
                 completeMove(c);
                 return;
@@ -434,20 +434,64 @@ bool PgnTokenizer::isNagSuffix(char before, char last)
         || ((before == '-' || before == '=') && last == '+');
 }
 
+// A null move "--" stands after white space, a move number's dots, a bracket of a variation
+// or a comment; glued to other text ("<--") it is no move.
+bool PgnTokenizer::canBeginMove(char before)
+{
+    return isSpace(before) || before == '.' || before == '(' || before == ')' || before == '}';
+}
+
+// A value broken by a line end ("Somewhere" and "on the Earth\"]" on the next line) goes on
+// over it when the next line closes it: that line begins no tag and its first unescaped
+// quote is followed by the closing bracket. The look-ahead is bounded, and the same
+// wherever the buffer's window stands.
+bool PgnTokenizer::valueGoesOnNextLine(char lineEnd)
+{
+    const QByteArrayView next = m_buffer.ahead(maxContinuationLength);
+    qsizetype at = lineEnd == '\r' && next.startsWith('\n') ? 1 : 0;
+    while (at < next.size() && (next[at] == ' ' || next[at] == '\t'))
+        ++at;
+    if (at == next.size() || next[at] == '[' || next[at] == '\n' || next[at] == '\r')
+        return false;
+    for (; at < next.size() && next[at] != '\n' && next[at] != '\r'; ++at) {
+        if (next[at] == '\\') {
+            ++at;
+        } else if (next[at] == '"') {
+            ++at;
+            while (at < next.size() && (next[at] == ' ' || next[at] == '\t'))
+                ++at;
+            return at < next.size() && next[at] == ']';
+        }
+    }
+    return false;
+}
+
 void PgnTokenizer::readTagValue()
 {
     constexpr int room = maxTagValueLength + 1;
     clearContent();
+    m_valueJoined = false;
     m_buffer.readRun([](char c) { return isPlainTagValueByte(c); }, m_content, room);
     char c = m_buffer.readChar();
-    while (c != '"' && c != '\n' && c != '\r' && c != 0) {
-        if (c == '\\') {
+    for (;;) {
+        while (c != '"' && c != '\n' && c != '\r' && c != 0) {
+            if (c == '\\') {
+                c = m_buffer.readChar();
+                if (c == 0)
+                    break;
+            }
+            append(c, room);
+            m_buffer.readRun([](char c) { return isPlainTagValueByte(c); }, m_content, room);
             c = m_buffer.readChar();
-            if (c == 0)
-                break;
         }
-        append(c, room);
-        m_buffer.readRun([](char c) { return isPlainTagValueByte(c); }, m_content, room);
+        if ((c != '\n' && c != '\r') || !valueGoesOnNextLine(c))
+            break;
+        // The line end and the indent of the next line read as one space.
+        m_valueJoined = true;
+        if (c == '\r')
+            m_buffer.tryChar('\n');
+        m_buffer.skipSpace([](char c) { return c == ' ' || c == '\t'; });
+        append(' ', room);
         c = m_buffer.readChar();
     }
     m_valueOpen = c != '"';
@@ -487,9 +531,10 @@ void PgnTokenizer::readComment()
             break;
         if (c == '}') {
             break;
-        } else if (c == '\r') {
-            // dropped
-        } else if (c == '\n') {
+        } else if (c == '\r' && m_buffer.peekChar() == '\n') {
+            // the line feed ends the line
+            continue;
+        } else if (c == '\n' || c == '\r') {
             if (lineBlank) {
                 // An empty line and then "[": the comment was never closed and the next game begins.
                 if (m_buffer.peekChar() == '[')

@@ -61,11 +61,16 @@ public:
     bool isContentCut() const { return m_contentCut; }
     // The current tag value ran to its line end without a closing quote.
     bool isValueOpen() const { return m_valueOpen; }
+    // The current tag value was broken by a line end and closed on the next line.
+    bool isValueJoined() const { return m_valueJoined; }
+    // How far the next line is looked at for the end of a broken tag value.
+    static constexpr int maxContinuationLength = 4096;
 
     int lines() const { return m_buffer.lines(); }
     qint64 lineNumber() const { return m_buffer.lineNumber(); }
     int progress() const { return m_buffer.progress(); }
-    QString decode(QByteArrayView bytes) const { return m_buffer.decode(bytes); }
+    // Not const: deciding the character set may read ahead in the source.
+    QString decode(QByteArrayView bytes) { return m_buffer.decode(bytes); }
     const TextBuffer &buffer() const { return m_buffer; }
 
     static QString symbolName(Symbol symbol);
@@ -99,6 +104,8 @@ private:
     int readUtf8Nag();
     void readQuirkySymbol();
     bool readWordNag(char first);
+    static bool canBeginMove(char before);
+    bool valueGoesOnNextLine(char lineEnd);
     static bool isNagSuffix(char before, char last);
     bool readZero();
     bool readOne();
@@ -112,6 +119,7 @@ private:
     Symbol m_symbol = Unrecognized;
     bool m_contentCut = false;
     bool m_valueOpen = false;
+    bool m_valueJoined = false;
     SymbolBytes m_content;
     TextBuffer m_buffer;
 };

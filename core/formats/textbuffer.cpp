@@ -135,13 +135,63 @@ void TextBuffer::refill()
     appendFromFile(refillSize);
 }
 
+QByteArrayView TextBuffer::ahead(qsizetype length)
+{
+    const qsizetype held = m_end - m_position;
+    if (held < length && m_file.isOpen()) {
+        // The history before the position stays, for take-backs and the line-end test.
+        const qsizetype dropped = qMax<qsizetype>(0, m_position - history);
+        m_buffer.remove(0, dropped);
+        m_windowStart += dropped;
+        m_position -= dropped;
+        m_end -= dropped;
+        m_textStart = qMax<qsizetype>(0, m_textStart - dropped);
+        m_buffer.resize(m_end);
+        appendFromFile(length - held);
+    }
+    return QByteArrayView(m_data + m_position, qMin(length, m_end - m_position));
+}
+
+std::pair<qint64, qint64> TextBuffer::windowAt(qint64 at)
+{
+    if (at < firstRead)
+        return {0, firstRead};
+    const qint64 refills = (at - firstRead) / refillSize;
+    return {firstRead + refills * refillSize - history, history + refillSize};
+}
+
+QByteArray TextBuffer::decisionWindow() const
+{
+    const auto [start, size] = windowAt(m_windowStart + m_position);
+    // A text in memory, and a file read from its start, hold that window.
+    if (start >= m_windowStart && (!m_file.isOpen() || start == m_windowStart)) {
+        const qsizetype from = qMin<qsizetype>(start - m_windowStart, m_end);
+        return QByteArray(m_data + from, qMin<qsizetype>(size, m_end - from));
+    }
+    QFile file(m_file.fileName());
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(start))
+        return QByteArray();
+    return file.read(size);
+}
+
+qint64 TextBuffer::countLineEnds(QByteArrayView bytes)
+{
+    qint64 count = 0;
+    const char *data = bytes.data();
+    const qsizetype size = bytes.size();
+    for (qsizetype at = 0; at < size; ++at) {
+        const char c = data[at];
+        count += c == '\r' || (c == '\n' && (at == 0 || data[at - 1] != '\r'));
+    }
+    return count;
+}
+
 void TextBuffer::unreadChar()
 {
     if (m_position <= 0)
         return;
     --m_position;
-    if (m_data[m_position] == '\n')
-        --m_line;
+    m_line -= endsLine(m_data + m_position);
 }
 
 bool TextBuffer::tryChar(char c)

@@ -1,6 +1,7 @@
-// The byte reader under the PGN tokenizer: a window of at most 1 MiB over a file of
-// any size (or the whole of a text in memory), one byte of look-ahead, short take-backs,
-// line counting, progress, and the character-set decision for the source.
+// The byte reader under the PGN tokenizer: a window of about 1 MiB over a file of any size
+// (or the whole of a text in memory), one byte of look-ahead, short take-backs, longer
+// look-aheads on demand, line counting, progress, and the character-set decision for the
+// source.
 #pragma once
 
 #include "charsetdecoder.h"
@@ -12,6 +13,7 @@
 
 #include <climits>
 #include <cstring>
+#include <utility>
 
 class TextBuffer
 {
@@ -29,8 +31,8 @@ public:
     void clear();
     // False when the file cannot be opened; the buffer then reads as an empty source.
     bool setFile(const QString &path);
-    // The file read from `offset`, the first byte of line `line` (the byte before it is a
-    // line feed), as if everything before had been read.
+    // The file read from `offset`, the first byte of line `line` (the byte before it ends a
+    // line), as if everything before had been read.
     bool setFile(const QString &path, qint64 offset, qint64 line);
     // Strings are held as UTF-8.
     void setText(const QString &text);
@@ -52,7 +54,8 @@ public:
 
     // Reads the bytes for which `accept` holds, in runs over the window, appending them to
     // `out` while it is shorter than `limit` (the rest is read and dropped). Only for bytes
-    // below 0x80 other than the line feed, which need no character-set or line bookkeeping.
+    // below 0x80 other than the line feed and the carriage return, which need no
+    // character-set or line bookkeeping.
     template<typename Accept>
     void readRun(Accept accept, SymbolBytes &out, qsizetype limit);
     // Sets `out` to `first` (a byte just read) followed by the run that readRun would read;
@@ -64,22 +67,46 @@ public:
     template<typename IsSpace>
     void skipSpace(IsSpace isSpace);
 
+    // The bytes from the position on, at most `length` of them: fewer only where the source
+    // ends. The window grows or moves on for them; nothing is read.
+    QByteArrayView ahead(qsizetype length);
+
+    // Lines end with a line feed, a carriage return, or both in that order (one line end).
     int lines() const { return static_cast<int>(qMin<qint64>(m_line, INT_MAX)); }
     qint64 lineNumber() const { return m_line; }
+    // The line ends in `bytes`, which must not begin with the line feed of a pair.
+    static qint64 countLineEnds(QByteArrayView bytes);
     int progress() const;
-    // A first text that is not UTF-8 decides the source's code page from the window.
-    QString decode(QByteArrayView bytes) const
+    // A first text that is not UTF-8 decides the source's code page from the window that
+    // holds the next byte when the source is read from its start (windowAt), wherever the
+    // buffer's own window stands: a file read from any line on decides as read whole.
+    QString decode(QByteArrayView bytes)
     {
-        return m_decoder.decode(bytes, QByteArrayView(m_data, m_end));
+        // ASCII reads the same in every set; the Latin-1 conversion is the cheapest for it.
+        if (CharsetDecoder::isAscii(bytes))
+            return QString::fromLatin1(bytes);
+        if (m_decoder.isUnicode() && !CharsetDecoder::isUtf8(bytes))
+            m_decoder.detect(decisionWindow());
+        return m_decoder.decode(bytes);
     }
+    // The first byte and the size of the window that holds source position `at` when the
+    // source is read from its start.
+    static std::pair<qint64, qint64> windowAt(qint64 at);
     const CharsetDecoder &decoder() const { return m_decoder; }
+    static constexpr qsizetype contextLength = firstRead;
 
 private:
     bool fileHasMore() const { return m_file.isOpen() && !m_file.atEnd(); }
+    // Whether the byte at `at` ends a line (a line feed after a carriage return does not).
+    bool endsLine(const char *at) const
+    {
+        return *at == '\r' || (*at == '\n' && (at == m_data || at[-1] != '\r'));
+    }
     void load(const QByteArray &bytes);
     void skipByteOrderMark();
     void appendFromFile(qint64 maximum);
     void refill();
+    QByteArray decisionWindow() const;
 
     QByteArray m_buffer; // the window, always followed by one zero byte past m_end
     const char *m_data = nullptr;
@@ -160,8 +187,7 @@ void TextBuffer::skipSpace(IsSpace isSpace)
         const char *end = m_data + m_end;
         const char *p = m_data + m_position;
         while (p < end && isSpace(*p)) {
-            if (*p == '\n')
-                ++m_line;
+            m_line += endsLine(p);
             ++p;
         }
         m_position = p - m_data;
@@ -175,10 +201,10 @@ inline char TextBuffer::readChar()
 {
     if (m_position >= m_end)
         return 0;
-    const unsigned char c = static_cast<unsigned char>(m_data[m_position++]);
+    const char c = m_data[m_position];
+    m_line += endsLine(m_data + m_position);
+    ++m_position;
     if (m_position == m_end && m_file.isOpen())
         refill();
-    if (c == '\n')
-        ++m_line;
-    return static_cast<char>(c);
+    return c;
 }

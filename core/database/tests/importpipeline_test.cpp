@@ -5,12 +5,14 @@
 
 #include <database.h>
 #include <importpipeline.h>
+#include <importpipelinefuzzing.h>
 
 #include <pgnimport.h>
 
 #include <QFile>
 
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -110,6 +112,80 @@ TEST_F(ImportPipelineTest, RunsReadAsTheWholeFile)
         EXPECT_FALSE(fromFile.hasNext()) << c.name;
         EXPECT_EQ(fromFile.progress(), 100) << c.name;
         QFile::remove(file);
+    }
+}
+
+// Runs end before a tag that begins a line after a blank line or after a line that ends
+// with a result, whatever the line ends; never between two tag lines or inside a line.
+TEST(ImportPipelineCuts, AtTheStartOfAGameWithAnyLineEnds)
+{
+    const struct
+    {
+        const char *what;
+        QByteArray bytes;
+        qsizetype cut;
+    } cases[] = {
+        {"line feeds", "1-0\n\n[Event", 5},
+        {"carriage returns", "1-0\r\r[Event", 5},
+        {"Windows line ends", "1-0\r\n\r\n[Event", 7},
+        {"no blank line after a result", "e5 1-0\n[Event", 7},
+        {"no blank line after an unknown result", "e5 *  \r[Event", 7},
+        {"a draw", "1/2-1/2\r\n[Event", 9},
+        {"between tag lines", "[Event \"x\"]\n[Site \"y\"]", -1},
+        {"a result glued to a word", "e5 x1-0\n[Event", -1},
+        {"inside a line", "1-0 [Event", -1},
+        {"after moves without a result", "1. e4 e5\n[Event", -1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ImportPipeline::findCut(c.bytes, 1), c.cut) << c.what;
+}
+
+// Files of every layout, cut into runs of every size: the games, errors and messages of
+// one sequential read. Runs too long for their bound hand the rest to the reader.
+TEST_F(ImportPipelineTest, AnySplitIntoRunsReadsAsOneSequentialRead)
+{
+    const QByteArray pieces[] = {
+        "[Event \"plain\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 Nc6 1-0\n\n",
+        "[Event \"no blank\"]\n1. d4 d5 *\n",
+        "[Event \"comment\"]\n\n1. e4 {a comment\nover two lines} e5 (1... c5 2. Nf3) 2. Nf3 *\n\n",
+        "[Event \"open\"]\n\n1. e4 {left open\n\n[Event \"not a game\"]\n} e5 1-0\n\n",
+        "[Event \"after\"]\n\n1. e4 e5 1-0 {trailing\n\n[Event \"in the comment\"] }\n\n",
+        "[Event \"illegal\"]\n\n1. e4 e5 2. Ke3 1-0\n\n",
+        "[Event \"unfinished\"]\n\n1. e4 e5\n\n",
+        "### <-- not even a valid token\n\n",
+        "[Event \"broken\"]\n[Site \"Somewhere\non the Earth\"]\n\n1. c4 *\n\n",
+        "[Event \"open value]\n[White \"w\"]\n1. c4 *\n",
+        "1. e4 e5 2. Nf3 *\n\n",
+        "[Event \"Caf\xe9\"]\n[White \"M\xfcller\"]\n\n1. c4 0-1\n\n",
+        "[Event \"cp1251\"]\n\n1. e4 {\xD5\xEE\xF0\xEE\xF8\xE8\xE9 \xF5\xEE\xE4} e5 *\n\n",
+        "%escaped line\n[Event \"escape\"]\n\n1. e4 -- 2. d4 *\n\n",
+        "[Event \"one line\"] [Result \"*\"] 1. e4 e5 *\n",
+        "[Event \"fen\"]\n[FEN \"8/8/8/8/8/8/8/8 w - - 0 1\"]\n\n1. e4 *\n\n",
+    };
+    std::mt19937 random(20261218);
+    for (int round = 0; round < 120; ++round) {
+        QByteArray bytes;
+        const int count = 1 + int(random() % 12);
+        for (int i = 0; i < count; ++i)
+            bytes += pieces[random() % std::size(pieces)];
+        switch (random() % 4) {
+        case 0:
+            bytes.replace('\n', '\r');
+            break;
+        case 1:
+            bytes.replace("\n", "\r\n");
+            break;
+        case 2:
+            while (bytes.contains("\n\n"))
+                bytes.replace("\n\n", "\n");
+            break;
+        default:
+            break;
+        }
+        const qsizetype runSize = 1 + qsizetype(random() % 300);
+        const QString difference = importpipelinefuzzing::difference(bytes, runSize, m_roots.root());
+        EXPECT_TRUE(difference.isEmpty()) << "run size " << runSize << ": " << qPrintable(difference) << "\n"
+                                          << bytes.toStdString();
     }
 }
 

@@ -56,6 +56,39 @@ TEST(TextBuffer, CountsLinesAndReportsProgress)
     EXPECT_EQ(buffer.progress(), 100);
 }
 
+// A line feed, a carriage return, or both in that order end one line, whether bytes are
+// read one by one, skipped as white space or taken back.
+TEST(TextBuffer, CountsEveryFormOfLineEnd)
+{
+    const struct
+    {
+        const char *what;
+        QByteArray bytes;
+        int lines;
+    } cases[] = {
+        {"line feeds", "a\nb\n\nc", 4},
+        {"carriage returns", "a\rb\r\rc", 4},
+        {"Windows line ends", "a\r\nb\r\n\r\nc", 4},
+        {"mixed", "a\n\rb\r\n\nc", 5},
+    };
+    for (const auto &c : cases) {
+        TextBuffer buffer;
+        buffer.setData(c.bytes);
+        readAll(buffer);
+        EXPECT_EQ(buffer.lines(), c.lines) << c.what;
+        EXPECT_EQ(TextBuffer::countLineEnds(c.bytes) + 1, c.lines) << c.what;
+
+        buffer.setData(c.bytes);
+        buffer.readChar();
+        buffer.skipSpace([](char c) { return c == '\n' || c == '\r'; });
+        buffer.readChar();
+        buffer.unreadChar();
+        buffer.unreadChar();
+        readAll(buffer);
+        EXPECT_EQ(buffer.lines(), c.lines) << c.what;
+    }
+}
+
 TEST(TextBuffer, TryFunctionsReadOnlyOnAFullMatch)
 {
     TextBuffer buffer;
