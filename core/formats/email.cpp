@@ -20,6 +20,18 @@ QTemporaryDir &temporaryFolder()
     return folder;
 }
 
+Email::Runner &defaultRunner()
+{
+    static Email::Runner runner;
+    return runner;
+}
+
+Email::Opener &defaultOpener()
+{
+    static Email::Opener opener;
+    return opener;
+}
+
 QString oneLine(const QString &text)
 {
     QString line = text;
@@ -37,7 +49,18 @@ Email::Email()
         return QProcess::execute(program, arguments);
     })
     , m_opener([](const QString &path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); })
-{ }
+{
+    if (defaultRunner())
+        m_runner = defaultRunner();
+    if (defaultOpener())
+        m_opener = defaultOpener();
+}
+
+void Email::setDefaultLaunchers(const Runner &runner, const Opener &opener)
+{
+    defaultRunner() = runner;
+    defaultOpener() = opener;
+}
 
 void Email::addAttachment(const QString &fileName, const QString &content)
 {
