@@ -5,15 +5,18 @@
 #include "printers.h"
 #include "writer_support.h"
 
+#include <nagset.h>
 #include <pgncomment.h>
 
 #include <configuration.h>
 #include <palette.h>
 
 #include <QFile>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QRawFont>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 using writertest::gameFromMoves;
@@ -116,8 +119,28 @@ TEST(MoveNotation, EmbeddedFigurineFontDrawsTheFigures)
     EXPECT_EQ(font.familyName(), family);
     for (const char16_t figure : {u'\u00e5', u'\u00e7', u'\u00e9', u'\u00e8', u'\u00ea'})
         EXPECT_TRUE(font.supportsCharacter(QChar(figure))) << int(figure);
-    // The font holds the figures only.
+    // Besides the figures and a few signs the font holds no letters.
     EXPECT_FALSE(font.supportsCharacter(QLatin1Char('K')));
+}
+
+// The annotation symbols are drawn in the interface's font; those it lacks come from the
+// figurine font, which the application loads, so that no symbol shows as a missing glyph.
+TEST(MoveNotation, EveryAnnotationSymbolHasAGlyph)
+{
+    ASSERT_FALSE(FigurineMoveFormatter::loadFont().isEmpty());
+    QStringList symbols {QStringLiteral("\u2A72"), QStringLiteral("\u2A71")};
+    for (int nag = 1; nag < 256; ++nag)
+        if (const QString symbol = NagSet::nagToString(static_cast<unsigned char>(nag)); !symbol.isEmpty())
+            symbols.append(symbol);
+    for (const QString &symbol : symbols) {
+        QTextLayout layout(symbol, QFont(QStringLiteral("DejaVu Sans"), 12));
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        for (const QGlyphRun &run : layout.glyphRuns())
+            for (const quint32 glyph : run.glyphIndexes())
+                EXPECT_NE(glyph, 0u) << symbol.toStdString() << " in " << run.rawFont().familyName().toStdString();
+    }
 }
 
 TEST(MoveNotation, WrapperKeepsItsNotationForUnknownValues)
