@@ -12,11 +12,9 @@
 #include <palette.h>
 
 #include <QFile>
-#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QRawFont>
-#include <QTextLayout>
 #include <gtest/gtest.h>
 
 using writertest::gameFromMoves;
@@ -123,24 +121,24 @@ TEST(MoveNotation, EmbeddedFigurineFontDrawsTheFigures)
     EXPECT_FALSE(font.supportsCharacter(QLatin1Char('K')));
 }
 
-// The annotation symbols are drawn in the interface's font; those it lacks come from the
-// figurine font, which the application loads, so that no symbol shows as a missing glyph.
+// The annotation symbols are drawn in the interface's font (DejaVu Sans, which the program
+// installs); those it lacks come from the figurine font, which the application loads, so that
+// no symbol shows as a missing glyph.
 TEST(MoveNotation, EveryAnnotationSymbolHasAGlyph)
 {
-    ASSERT_FALSE(FigurineMoveFormatter::loadFont().isEmpty());
+    QFile file(QStringLiteral(":/fonts/ZerezFigurine.ttf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QRawFont figurine(file.readAll(), 12);
+    const QRawFont sans(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"), 12);
+    ASSERT_TRUE(figurine.isValid());
+    ASSERT_TRUE(sans.isValid());
     QStringList symbols {QStringLiteral("\u2A72"), QStringLiteral("\u2A71")};
     for (int nag = 1; nag < 256; ++nag)
         if (const QString symbol = NagSet::nagToString(static_cast<unsigned char>(nag)); !symbol.isEmpty())
             symbols.append(symbol);
-    for (const QString &symbol : symbols) {
-        QTextLayout layout(symbol, QFont(QStringLiteral("DejaVu Sans"), 12));
-        layout.beginLayout();
-        layout.createLine();
-        layout.endLayout();
-        for (const QGlyphRun &run : layout.glyphRuns())
-            for (const quint32 glyph : run.glyphIndexes())
-                EXPECT_NE(glyph, 0u) << symbol.toStdString() << " in " << run.rawFont().familyName().toStdString();
-    }
+    for (const QString &symbol : symbols)
+        for (const QChar c : symbol)
+            EXPECT_TRUE(sans.supportsCharacter(c) || figurine.supportsCharacter(c)) << symbol.toStdString();
 }
 
 TEST(MoveNotation, WrapperKeepsItsNotationForUnknownValues)
