@@ -20,16 +20,17 @@ QTemporaryDir &temporaryFolder()
     return folder;
 }
 
-Email::Runner &defaultRunner()
+// The replacements of the real launchers, when set.
+struct Launchers
 {
-    static Email::Runner runner;
-    return runner;
-}
+    Email::Runner runner;
+    Email::Opener opener;
+};
 
-Email::Opener &defaultOpener()
+Launchers &defaultLaunchers()
 {
-    static Email::Opener opener;
-    return opener;
+    static Launchers launchers;
+    return launchers;
 }
 
 QString oneLine(const QString &text)
@@ -50,16 +51,16 @@ Email::Email()
     })
     , m_opener([](const QString &path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); })
 {
-    if (defaultRunner())
-        m_runner = defaultRunner();
-    if (defaultOpener())
-        m_opener = defaultOpener();
+    const Launchers &launchers = defaultLaunchers();
+    if (launchers.runner)
+        m_runner = launchers.runner;
+    if (launchers.opener)
+        m_opener = launchers.opener;
 }
 
 void Email::setDefaultLaunchers(const Runner &runner, const Opener &opener)
 {
-    defaultRunner() = runner;
-    defaultOpener() = opener;
+    defaultLaunchers() = {runner, opener};
 }
 
 void Email::addAttachment(const QString &fileName, const QString &content)
