@@ -9,6 +9,7 @@
 #include "livedatabasezereztab.h"
 #include "opendialog.h"
 #include "openhandler.h"
+#include "playzereztab.h"
 #include "ratedplayerdialog.h"
 #include "progressstatus.h"
 #include "shellmessages.h"
@@ -663,15 +664,17 @@ void MainWindow::addTab(ZerezTab *tab, int index)
     }
     connect(tab, &ZerezTab::actionChecked, this, &MainWindow::updateAction);
     connect(tab, &ZerezTab::activate, this, [this, tab] { makeCurrent(tab); });
+    // A game in play (resumed at start-up) stays in front of the databases the start opens.
+    const bool playing = qobject_cast<PlayZerezTab *>(tabs->currentTab()) != nullptr;
     tabs->insertTab(tab, index);
     const QString file = Paths::canonical(tab->filename());
     QStringList restoring = settings()->list(Configuration::sessionFiles);
     if (!file.isEmpty() && restoring.contains(file)) {
-        if (file == settings()->textValue(Configuration::sessionCurrentFile))
+        if (file == settings()->textValue(Configuration::sessionCurrentFile) && !playing)
             makeCurrent(tab);
         restoring.removeOne(file);
         settings()->setValue(Configuration::sessionFiles, restoring);
-    } else if (!Paths::isSpecialDatabase(Paths::WorkBase, file) || !restoresInFront(tab)) {
+    } else if (!Paths::isSpecialDatabase(Paths::WorkBase, file) || !(playing || restoresInFront(tab))) {
         makeCurrent(tab);
     }
 }

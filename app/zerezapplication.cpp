@@ -125,15 +125,20 @@ void ZerezApplication::applyCommandLine(const QStringList &arguments)
 void ZerezApplication::loadTranslations()
 {
     const QString code = Services::configuration()->languageCode();
-    auto *ours = new QTranslator(this);
-    if (ours->load(QStringLiteral("%1/lang/%2.qm").arg(Paths::dataRoot(), code))
-        || ours->load(QStringLiteral(":i18n/%1.qm").arg(code)))
+    auto *ours = new QTranslator(qApp);
+    const auto load = [ours](const QString &language) {
+        return ours->load(QStringLiteral("%1/lang/%2.qm").arg(Paths::dataRoot(), language))
+            || ours->load(QStringLiteral(":i18n/%1.qm").arg(language));
+    };
+    // A language without a file of its own, the C locale included, gets the English texts
+    // with their plural forms ("1 game", not "1 games").
+    if (load(code) || load(QStringLiteral("en")))
         installTranslator(ours);
     else {
         Services::log()->warning(LogArea::Resources, QStringLiteral("cannot load TQP translation"));
         delete ours;
     }
-    auto *qt = new QTranslator(this);
+    auto *qt = new QTranslator(qApp);
     if (qt->load(QStringLiteral(":i18n/qt/qt_%1.qm").arg(code))
         || qt->load(QStringLiteral("qt_%1").arg(code), QStringLiteral("/usr/share/qt6/translations")))
         installTranslator(qt);

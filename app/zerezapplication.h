@@ -19,7 +19,8 @@ public:
     ShortcutMap *shortcuts() const { return m_shortcuts; }
 
     void initialize();
-    void loadTranslations();
+    // The program's texts in the chosen language, English when it has none; Qt's own texts.
+    static void loadTranslations();
     // "-n" after the program name: analysis engines run at normal priority. Other arguments are files.
     static void applyCommandLine(const QStringList &arguments);
     // The installation check; shows its own error. The reason is empty when the check passes.

@@ -354,7 +354,8 @@ void ZerezTab::handleAction(const Action &action)
         break;
     case ActionKey::MailCurrentGame: {
         Exporter exporter;
-        exporter.emailGame(m_game);
+        if (!exporter.emailGame(m_game))
+            showError(tr("No mail program took the game.\n%1").arg(exporter.errorString()).trimmed());
         break;
     }
     case ActionKey::Notify:

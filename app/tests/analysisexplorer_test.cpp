@@ -341,6 +341,13 @@ TEST_F(AnalysisExplorerTest, AKilledEngineIsReportedAndRestartedFromTheLink)
     ASSERT_TRUE(analysing(panel));
     EXPECT_TRUE(panel->titleBar()->isButtonVisible(IconStop));
     EXPECT_EQ(reports(), QStringLiteral("+-+"));
+    // The buttons come back in their order: configure, threads, lines, start, lock, select moves.
+    QList<int> order;
+    for (const DockButton &button : panel->titleBar()->buttons(DockButton::Right))
+        order.append(int(button.icon()));
+    const QList<int> expected {int(IconCog), int(IconThreads), int(IconLines), int(IconStop), int(IconUnlock),
+        0xF046, int(IconMode), int(IconBars)};
+    EXPECT_EQ(order, expected);
 }
 
 TEST_F(AnalysisExplorerTest, EnginesThatFailShowWhy)

@@ -18,6 +18,7 @@
 #include <enginedata.h>
 #include <enginelist.h>
 #include <databaseprotection.h>
+#include <email.h>
 #include <filtermodel.h>
 #include <gamehistory.h>
 #include <notification.h>
@@ -32,6 +33,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
@@ -139,6 +141,31 @@ TEST_F(DatabaseActionsTest, CopyingTheCurrentGameOrASetOfGames)
         EXPECT_EQ(data->hasFormat(Clipboard::gamesType()), c.games);
         EXPECT_EQ(Services::clipboard()->content().type, c.games ? ClipboardContent::Games : ClipboardContent::OneGame);
     }
+}
+
+TEST_F(DatabaseActionsTest, MailingTheGameSaysSoWhenNoMailProgramTakesIt)
+{
+    open(1);
+    // The mail tool fails (as "xdg-email" does without a mail program) and so may the handler
+    // of the message file.
+    bool opens = false;
+    Email::setDefaultLaunchers([](const QString &, const QStringList &) { return 3; },
+        [&opens](const QString &) { return opens; });
+    const auto restore = qScopeGuard([] { Email::setDefaultLaunchers({}, {}); });
+    ShellMessages::script({true});
+    tab->handleAction(Action(ActionKey::MailCurrentGame));
+    ASSERT_EQ(ShellMessages::shownTexts().size(), 1);
+    EXPECT_TRUE(ShellMessages::shownTexts().first().startsWith(QStringLiteral("No mail program took the game.")))
+        << ShellMessages::shownTexts().first().toStdString();
+    ShellMessages::endScript();
+
+    // The message file opened by the default handler is a success: nothing is said.
+    opens = true;
+    ShellMessages::script({});
+    tab->handleAction(Action(ActionKey::MailCurrentGame));
+    EXPECT_TRUE(ShellMessages::shownTexts().isEmpty());
+    EXPECT_EQ(ShellMessages::unscriptedCount(), 0);
+    ShellMessages::endScript();
 }
 
 TEST_F(DatabaseActionsTest, AHashSearchesForTheBoardPosition)

@@ -350,6 +350,11 @@ TEST_F(FilterDialogTest, ResultsYearsAndTheRatingClamp)
         games.append(ratedGame(QStringLiteral("W"), QStringLiteral("B"), QLatin1String(result), 0, 0, QStringLiteral("2005.01.01")));
     open(games);
     FilterDialog dialog(GameSet::allGames(database.get()), nullptr);
+    // A plain filter keeps the form's title; a named one shows its name.
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Filter statistics"));
+    GameSet named = GameSet::allGames(database.get());
+    named.setDescription(FilterDescription(FilterDescription::Position, QString()));
+    EXPECT_EQ(FilterDialog(named, nullptr).windowTitle(), QStringLiteral("Filter: Position"));
     QMap<QString, QString> rows = figures(dialog);
     EXPECT_EQ(rows.value(QStringLiteral("Number of games")), QStringLiteral("10"));
     EXPECT_EQ(rows.value(QStringLiteral("Year")), QStringLiteral("2005"));

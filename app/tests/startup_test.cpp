@@ -19,6 +19,7 @@
 #include <QSettings>
 #include <QTest>
 #include <QThread>
+#include <QTranslator>
 
 #include <csignal>
 #include <unistd.h>
@@ -220,6 +221,22 @@ TEST_F(StartupTest, MinusNTurnsTheLowerPriorityOff)
     ZerezApplication::applyCommandLine({QStringLiteral("QuillonPro"), QStringLiteral("a.tqp"), QStringLiteral("-n")});
     EXPECT_FALSE(Services::configuration()->boolValue(Configuration::lowerEnginePriority));
     ZerezApplication::applyCommandLine({QStringLiteral("-n")});
+}
+
+TEST_F(StartupTest, ALanguageWithoutTextsOfItsOwnGetsTheEnglishPlurals)
+{
+    for (const char *language : {"C", "de", "en"}) {
+        Services::configuration()->setValue(Configuration::advancedLanguage, QString::fromLatin1(language));
+        ZerezApplication::loadTranslations();
+        EXPECT_EQ(QCoreApplication::translate("AnalysisExplorer", "%n lines", nullptr, 1), QStringLiteral("1 line"))
+            << language;
+        EXPECT_EQ(QCoreApplication::translate("AnalysisExplorer", "%n lines", nullptr, 2), QStringLiteral("2 lines"));
+        for (QTranslator *translator : qApp->findChildren<QTranslator *>()) {
+            QCoreApplication::removeTranslator(translator);
+            delete translator;
+        }
+    }
+    Services::configuration()->setValue(Configuration::advancedLanguage, QString());
 }
 
 TEST_F(StartupTest, ServerTextsWaitForTheModalDialog)

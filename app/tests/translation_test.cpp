@@ -1,5 +1,6 @@
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTranslator>
@@ -51,14 +52,14 @@ TEST(Translations, EnglishCountsTakeTheSingularForOne)
         const char *expected;
     };
     const Case cases[] = {
-        {"ExportDialog", "Selection (%n games)", 1, "Selection (1 game)"},
-        {"ExportDialog", "Selection (%n games)", 3, "Selection (3 games)"},
+        {"ExportDialog", "Selection (%Ln games)", 1, "Selection (1 game)"},
+        {"ExportDialog", "Selection (%Ln games)", 3, "Selection (3 games)"},
         {"Annotator", "%n inaccuracies", 1, "1 inaccuracy"},
         {"ProgressStatus", " and %n other tasks in progress...", 1, " and 1 other task in progress..."},
     };
     for (const Case &c : cases) {
         const QString text = english.translate(c.context, c.text, nullptr, c.count);
-        EXPECT_EQ(QString(text).replace(QLatin1String("%n"), QString::number(c.count)), QLatin1String(c.expected))
+        EXPECT_EQ(QString(text).replace(QRegularExpression(QStringLiteral("%L?n")), QString::number(c.count)), QLatin1String(c.expected))
             << c.text << " " << c.count;
     }
 }

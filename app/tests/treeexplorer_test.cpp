@@ -14,6 +14,7 @@
 #include <openingtree.h>
 #include <progressmanager.h>
 #include <progressoperation.h>
+#include <shortcutmap.h>
 #include <tableview.h>
 #include <titlebar.h>
 #include <titlebarmenu.h>
@@ -427,6 +428,11 @@ TEST_F(TreeExplorerTest, BrowsingLoadsTheChosenGameAtTheTreePosition)
             dialog->reject();
     });
     answer.start();
+    // The tool tip names the key once.
+    const QKeySequence key = ShortcutMap::inForce()->shortcut(Action(ActionKey::ShowTreeGames));
+    ASSERT_FALSE(key.isEmpty());
+    EXPECT_EQ(panel.titleBar()->findButton(BrowseIcon)->tooltip(),
+        QStringLiteral("Browse games (%1)").arg(key.toString(QKeySequence::PortableText)));
     panel.titleBar()->clickButton(BrowseIcon);
     EXPECT_EQ(loadText, "Load") << "the own database's load button";
     EXPECT_EQ(shownGames, 4) << "the games that reached 1.e4";

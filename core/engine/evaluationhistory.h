@@ -64,5 +64,7 @@ public:
 
 private:
     QList<QPair<qint64, Analysis>> m_entries;
-    int m_engineElo = 0;
+    // A full-strength engine unless the play tab limits it; the resign margin grows fast
+    // below it.
+    int m_engineElo = 2800;
 };

@@ -20,6 +20,19 @@ QTemporaryDir &temporaryFolder()
     return folder;
 }
 
+// The replacements of the real launchers, when set.
+struct Launchers
+{
+    Email::Runner runner;
+    Email::Opener opener;
+};
+
+Launchers &defaultLaunchers()
+{
+    static Launchers launchers;
+    return launchers;
+}
+
 QString oneLine(const QString &text)
 {
     QString line = text;
@@ -37,7 +50,18 @@ Email::Email()
         return QProcess::execute(program, arguments);
     })
     , m_opener([](const QString &path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); })
-{ }
+{
+    const Launchers &launchers = defaultLaunchers();
+    if (launchers.runner)
+        m_runner = launchers.runner;
+    if (launchers.opener)
+        m_opener = launchers.opener;
+}
+
+void Email::setDefaultLaunchers(const Runner &runner, const Opener &opener)
+{
+    defaultLaunchers() = {runner, opener};
+}
 
 void Email::addAttachment(const QString &fileName, const QString &content)
 {

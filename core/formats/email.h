@@ -25,6 +25,10 @@ public:
 
     Email();
 
+    // The runner and the opener of every mail made from now on; empty ones restore the real
+    // launchers. Tests of the commands that mail use them so that nothing is launched.
+    static void setDefaultLaunchers(const Runner &runner, const Opener &opener);
+
     QString subject() const { return m_subject; }
     void setSubject(const QString &subject) { m_subject = subject; }
     QString body() const { return m_body; }

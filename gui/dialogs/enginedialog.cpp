@@ -65,6 +65,9 @@ EngineDialog::EngineDialog(QWidget *parent)
     m_tableWidget->horizontalHeader()->setStretchLastSection(true);
     m_tableWidget->setSelectionMode(QAbstractItemView::NoSelection);
     m_tableWidget->setWordWrap(false);
+    // Rows of options left at their defaults are hidden: a scroll bar counting items would
+    // count them too, one counting pixels matches the rows shown.
+    m_tableWidget->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_tableWidget->setEditTriggers(QAbstractItemView::AllEditTriggers);
     configurationLayout->addWidget(m_tableWidget);
     m_hashCheckBox = new QCheckBox(tr("Use default hash and tablebase settings"), configurationTab);

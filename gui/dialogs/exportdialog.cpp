@@ -127,13 +127,13 @@ void ExportDialog::addScope(ExportScope scope, int count)
         text = tr("Current game");
         break;
     case Selection:
-        text = tr("Selection (%n games)", nullptr, count);
+        text = tr("Selection (%Ln games)", nullptr, count);
         break;
     case Filter:
-        text = tr("Filter (%n games)", nullptr, count);
+        text = tr("Filter (%Ln games)", nullptr, count);
         break;
     case WholeDatabase:
-        text = tr("Database (%n games)", nullptr, count);
+        text = tr("Database (%Ln games)", nullptr, count);
         break;
     }
     int index = 0;

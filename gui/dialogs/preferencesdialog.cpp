@@ -164,11 +164,7 @@ PreferencesDialog::PreferencesDialog(QWidget *parent)
     connect(m_engineList, &QListWidget::itemActivated, m_engineList, &EngineListWidget::configureEngine);
     connect(m_engineList->model(), &QAbstractItemModel::rowsInserted, this, &PreferencesDialog::updateActionButton);
     connect(m_engineList->model(), &QAbstractItemModel::rowsRemoved, this, &PreferencesDialog::updateActionButton);
-    auto *menu = new QMenu(m_actionButton);
-    menu->addAction(tr("Add engine..."), this, &PreferencesDialog::addEngine);
-    menu->addAction(tr("Configure engine..."), this, &PreferencesDialog::configureEngine);
-    menu->addAction(tr("Remove engine"), this, &PreferencesDialog::removeEngine);
-    m_actionButton->setMenu(menu);
+    m_actionButton->setMenu(m_engineList->menu());
     m_actionButton->setEnabled(false);
     connect(m_clearCacheButton, &QPushButton::clicked, this, &PreferencesDialog::clearAnalysisCache);
 
@@ -363,6 +359,8 @@ QWidget *PreferencesDialog::buildEnginesPage()
     QWidget *tab = page("tabEngines", m_tabWidget);
     auto *layout = new QVBoxLayout(tab);
     m_engineList = named(new EngineListWidget(tab), "engineList");
+    // A double click opens the engine's options; renaming is a click on the selected row.
+    m_engineList->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     layout->addWidget(m_engineList);
     auto *row = new QHBoxLayout;
     m_addRemoveEngine = named(new AddRemoveButton(tab), "addRemoveEngineWidget");
@@ -725,9 +723,4 @@ void PreferencesDialog::addEngine()
 void PreferencesDialog::removeEngine()
 {
     m_engineList->removeEngine(m_engineList->currentItem());
-}
-
-void PreferencesDialog::configureEngine()
-{
-    m_engineList->configureEngine(m_engineList->currentItem());
 }

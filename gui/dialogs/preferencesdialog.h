@@ -51,7 +51,6 @@ public slots:
     void updateBoardPreview();
     void addEngine();
     void removeEngine();
-    void configureEngine();
 
 signals:
     void reconfigure();

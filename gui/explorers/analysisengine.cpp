@@ -127,6 +127,10 @@ void AnalysisExplorer::engineReady()
 
     TitleBar *bar = titleBar();
     const bool pausing = m_engine->engineData().supportsFeature(EngineData::PauseEngine);
+    // The lock and the move choice follow the start button: taken out first, so that a start
+    // button put back after the engine quit does not land behind them.
+    bar->removeButton(IconLock);
+    bar->removeButton(IconSelectMoves);
     int position = bar->buttonPosition(IconPlay, DockButton::Right);
     if (position < 0)
         position = bar->buttonPosition(IconMode, DockButton::Right);
@@ -134,8 +138,7 @@ void AnalysisExplorer::engineReady()
     bar->addToggleButton(pausing ? IconPause : IconStop, IconPlay,
         pausing ? tr("Start/pause analysis") : tr("Start/stop analysis"), position, false);
     bar->addToggleButton(IconLock, IconUnlock, tr("Lock to current position"), position + 1, isLocked());
-    if (!bar->findButton(IconSelectMoves))
-        bar->addButton(IconSelectMoves, tr("Select moves to analyze"), position + 2);
+    bar->addButton(IconSelectMoves, tr("Select moves to analyze"), position + 2);
     bar->setButtonVisible(pausing ? IconPause : IconStop, true);
 
     const int afterConfigure = bar->buttonPosition(IconCog, DockButton::Right) + 1;

@@ -93,10 +93,13 @@ void CoachExplorer::setPosition(const Board &board)
 void CoachExplorer::setIconVisible(bool visible)
 {
     m_icon->setVisible(visible);
-    if (visible)
+    if (visible) {
         m_blink->start();
-    else
+    } else {
         m_blink->stop();
+        // A blink stopped halfway would leave the panel faded.
+        m_blink->targetObject()->setProperty("opacity", 1.0);
+    }
 }
 
 bool CoachExplorer::isBlinking() const

@@ -59,7 +59,7 @@ FilterDialog::FilterDialog(const GameSet &filter, QWidget *parent)
     auto *previous = new QShortcut(QKeySequence(Qt::Key_Left), this);
     connect(previous, &QShortcut::activated, this,
         [this] { m_tabs->setCurrentIndex((m_tabs->currentIndex() + TabCount - 1) % TabCount); });
-    setWindowTitle(tr("Filter: %1").arg(filter.description().toString()));
+    updateTitle();
     new ConfigurationMapper(this);
 }
 
@@ -110,10 +110,22 @@ int FilterDialog::exec()
     return Dialog::exec();
 }
 
+void FilterDialog::updateTitle()
+{
+    // A plain filter has no name worth a title of its own ("Filter: Filter").
+    const FilterDescription description = m_filter.description();
+    const QString name = description.toString();
+    if (description.type() == FilterDescription::Filter || name.isEmpty())
+        setWindowTitle(tr("Filter statistics"));
+    else
+        setWindowTitle(tr("Filter: %1").arg(name));
+}
+
 void FilterDialog::setFilter(const GameSet &filter)
 {
     std::fill(std::begin(m_computed), std::end(m_computed), false);
     m_filter = filter;
+    updateTitle();
     for (QStandardItemModel *model : m_models)
         model->removeRows(0, model->rowCount());
     QMutexLocker lock(&m_mutex);

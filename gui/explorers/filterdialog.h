@@ -56,6 +56,7 @@ private slots:
     void showFrequentPlayers(Color color);
 
 private:
+    void updateTitle();
     void prepareCalculation(Color color);
     void calculateFrequentPlayers(Color color);
     void doCalculation(Color color, int generation, const GameSet &filter);

@@ -39,11 +39,12 @@ TreeExplorer::TreeExplorer(ZerezTab *tab, const QString &settings)
     m_tree->moveToThread(m_thread);
 
     titleBar()->addToggleButton(DatabaseIcon, FilterIcon, tr("Toggle between filter and database tree"), 0, true);
+    // A button with a key names the key in its tool tip itself.
     const QKeySequence browseKey = ShortcutMap::inForce()->shortcut(Action(ActionKey::ShowTreeGames));
-    const QString browseTip = browseKey.isEmpty()
-        ? tr("Browse games")
-        : QStringLiteral("%1 (%2)").arg(tr("Browse games"), browseKey.toString(QKeySequence::NativeText));
-    titleBar()->addButton(BrowseIcon, browseTip, browseKey, 1000);
+    if (browseKey.isEmpty())
+        titleBar()->addButton(BrowseIcon, tr("Browse games"), 1000);
+    else
+        titleBar()->addButton(BrowseIcon, tr("Browse games"), browseKey, 1000);
     titleBar()->addMenuButton(MenuIcon, tr("Select database to display"), {}, -1, 1000);
     connect(titleBar(), &TitleBar::menuToShow, this, [this](FontAwesomeIcon icon) {
         if (icon == MenuIcon)

@@ -230,6 +230,9 @@ void PlayZerezTab::connectEboard()
 
 bool PlayZerezTab::event(QEvent *event)
 {
+    if (event->type() == QEvent::Show && !std::exchange(m_everShown, true)
+        && std::exchange(m_userClockWaits, false) && isPlayerToMove() && !m_paused && !m_clock->isClockRunning())
+        m_clock->start(playerColor());
     if (isEboardReceiver()) {
         if (event->type() == QEvent::WindowUnblocked) {
             syncEboard();

@@ -243,8 +243,12 @@ void PlayZerezTab::onEngineStarted()
         if (m_engine->isRunning())
             engineOrBookMove();
     } else if (isPlayerToMove() && !m_paused && !m_clock->isClockRunning()) {
-        // A chess clock runs for the side to move from the start on, the user's too.
-        m_clock->start(playerColor());
+        // A chess clock runs for the side to move from the start on, the user's too; but not
+        // before the user sees the board (a game resumed at start-up behind another tab).
+        if (m_everShown)
+            m_clock->start(playerColor());
+        else
+            m_userClockWaits = true;
         boardView()->setLocked(false);
     }
     updateBoard();

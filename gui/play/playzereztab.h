@@ -129,6 +129,9 @@ private:
     bool m_rated = true;
     int m_bookLimit = 9999;
     bool m_paused = false;
+    // Whether the tab was ever on screen, and whether the user's clock waits for that.
+    bool m_everShown = false;
+    bool m_userClockWaits = false;
     int m_resignState = 0;
     QList<Move> m_takenBack;
     bool m_eboardLinked = false;

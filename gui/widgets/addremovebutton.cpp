@@ -1,5 +1,6 @@
 #include "addremovebutton.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPixmap>
@@ -8,11 +9,12 @@
 
 namespace {
 
-QIcon lineIcon(QSize size, bool plus)
+QIcon lineIcon(QSize size, bool plus, const QColor &color)
 {
     QPixmap pixmap(size);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
+    painter.setPen(color);
     const int midY = size.height() / 2;
     const int midX = size.width() / 2;
     painter.drawLine(0, midY, size.width() - 1, midY);
@@ -38,8 +40,22 @@ AddRemoveButton::AddRemoveButton(QWidget *parent)
     const QSize size(side, side);
     m_add->setIconSize(size);
     m_remove->setIconSize(size);
-    m_add->setIcon(lineIcon(size, true));
-    m_remove->setIcon(lineIcon(size, false));
+    updateIcons();
     connect(m_add, &QToolButton::clicked, this, &AddRemoveButton::add);
     connect(m_remove, &QToolButton::clicked, this, &AddRemoveButton::remove);
+}
+
+void AddRemoveButton::updateIcons()
+{
+    // The signs take the buttons' text colour, so that they show on a dark palette too.
+    const QColor color = palette().color(QPalette::ButtonText);
+    m_add->setIcon(lineIcon(m_add->iconSize(), true, color));
+    m_remove->setIcon(lineIcon(m_remove->iconSize(), false, color));
+}
+
+void AddRemoveButton::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        updateIcons();
 }

@@ -17,7 +17,12 @@ signals:
     void add();
     void remove();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void updateIcons();
+
     QToolButton *m_add;
     QToolButton *m_remove;
 };

@@ -5,7 +5,10 @@
 #include <messagedialog.h>
 
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QPainter>
+#include <QPixmap>
 #include <QToolButton>
 
 EngineComboBox::EngineComboBox(QWidget *parent)
@@ -18,13 +21,34 @@ EngineComboBox::EngineComboBox(QWidget *parent)
         data.restoreCommonOptions();
     for (const EngineData &data : std::as_const(m_engines))
         m_combo->addItem(data.label());
-    m_button->setIcon(QIcon(QStringLiteral(":images/engine_settings.png")));
+    updateIcon();
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_combo);
     layout->addWidget(m_button);
     connect(m_combo, &QComboBox::currentIndexChanged, this, &EngineComboBox::engineChanged);
     connect(m_button, &QToolButton::clicked, this, &EngineComboBox::configureEngine);
+}
+
+void EngineComboBox::updateIcon()
+{
+    QPixmap pixmap(QStringLiteral(":images/engine_settings.png"));
+    // The shipped glyph is dark grey: on a dark palette it takes the buttons' text colour.
+    const QPalette colors = palette();
+    const QColor text = colors.color(QPalette::ButtonText);
+    if (!pixmap.isNull() && text.lightness() > colors.color(QPalette::Button).lightness()) {
+        QPainter painter(&pixmap);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(pixmap.rect(), text);
+    }
+    m_button->setIcon(QIcon(pixmap));
+}
+
+void EngineComboBox::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        updateIcon();
 }
 
 EngineData EngineComboBox::engineData() const

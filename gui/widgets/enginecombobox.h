@@ -27,7 +27,12 @@ signals:
     void engineChanged();
     void engineConfigured();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void updateIcon();
+
     EngineList m_engines;
     QComboBox *m_combo;
     QToolButton *m_button;

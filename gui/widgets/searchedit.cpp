@@ -7,6 +7,7 @@
 
 #include <QAbstractItemView>
 #include <QCursor>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -61,7 +62,10 @@ QString SearchEdit::lastWord(Prefix kind) const
 
 bool SearchEdit::hasCompletion() const
 {
-    return m_completer->popup()->currentIndex().isValid();
+    // The completer makes its first row current without selecting it; only a row the user
+    // picked counts, so that Return searches what was typed.
+    const QItemSelectionModel *selection = m_completer->popup()->selectionModel();
+    return selection && selection->hasSelection() && m_completer->popup()->currentIndex().isValid();
 }
 
 void SearchEdit::searchForPrefix()
@@ -79,9 +83,9 @@ void SearchEdit::searchForPrefix()
 
 void SearchEdit::insertCompletion()
 {
-    const QModelIndex index = m_completer->popup()->currentIndex();
-    if (!index.isValid())
+    if (!hasCompletion())
         return;
+    const QModelIndex index = m_completer->popup()->currentIndex();
     const QString completion = index.data(Qt::UserRole).toString();
     const QString text = currentText();
     QString rest = text.size() > m_prefix.size() + 1 ? text.left(text.size() - m_prefix.size() - 1) : QString();

@@ -172,7 +172,8 @@ QVariant TagCompletionModel::data(const QModelIndex &index, int role) const
     case Qt::DecorationRole:
         return m_icons.value(rowToTag(index.row()));
     case Qt::UserRole:
-        return query(categoryToTag(rowToTag(index.row())), value);
+        // A history entry is a query already: quoting it again would search for its text.
+        return rowToTag(index.row()) == History ? value : query(categoryToTag(rowToTag(index.row())), value);
     default:
         return QVariant();
     }

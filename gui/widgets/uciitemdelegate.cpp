@@ -65,7 +65,14 @@ void UciItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     case EngineOption::Check: {
         QStyleOptionButton check;
         check.rect = option.rect;
+        check.palette = option.palette;
+        check.direction = option.direction;
+        check.fontMetrics = option.fontMetrics;
         check.state = QStyle::State_Enabled | (value.toBool() ? QStyle::State_On : QStyle::State_Off);
+        // Some styles outline the box with a shade of the window colour, which vanishes on a
+        // dark base: there the outline derives from the text colour.
+        if (check.palette.color(QPalette::Text).lightness() > check.palette.color(QPalette::Base).lightness())
+            check.palette.setColor(QPalette::Window, check.palette.color(QPalette::Text));
         style->drawControl(QStyle::CE_CheckBox, &check, painter, option.widget);
         return;
     }

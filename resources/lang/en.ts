@@ -99,24 +99,24 @@
     <context>
         <name>ExportDialog</name>
         <message numerus="yes">
-            <source>Selection (%n games)</source>
+            <source>Selection (%Ln games)</source>
             <translation>
-                <numerusform>Selection (%n game)</numerusform>
-                <numerusform>Selection (%n games)</numerusform>
+                <numerusform>Selection (%Ln game)</numerusform>
+                <numerusform>Selection (%Ln games)</numerusform>
             </translation>
         </message>
         <message numerus="yes">
-            <source>Filter (%n games)</source>
+            <source>Filter (%Ln games)</source>
             <translation>
-                <numerusform>Filter (%n game)</numerusform>
-                <numerusform>Filter (%n games)</numerusform>
+                <numerusform>Filter (%Ln game)</numerusform>
+                <numerusform>Filter (%Ln games)</numerusform>
             </translation>
         </message>
         <message numerus="yes">
-            <source>Database (%n games)</source>
+            <source>Database (%Ln games)</source>
             <translation>
-                <numerusform>Database (%n game)</numerusform>
-                <numerusform>Database (%n games)</numerusform>
+                <numerusform>Database (%Ln game)</numerusform>
+                <numerusform>Database (%Ln games)</numerusform>
             </translation>
         </message>
     </context>

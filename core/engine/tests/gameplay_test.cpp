@@ -68,14 +68,19 @@ TEST(EvaluationHistory, KeepsOneLinePerPlyAndMeasuresTrends)
 
 TEST(EvaluationHistory, AsksThePositionWhetherTheEngineResignsOrTakesADraw)
 {
+    // A new history rates its engine at full strength: an engine match never sets the rating,
+    // and a rating of 0 would widen the resign margin to thousands of centipawns.
     EvaluationHistory history;
-    history.setEngineElo(2800);
-    // Black (the engine) has a lone king against a queen.
+    EXPECT_EQ(history.engineElo(), 2800);
+    // Black (the engine) has a lone king against a queen; seven pawns down is lost.
     const Board lost(QStringLiteral("4k3/8/8/8/8/8/8/3QK3 b - - 0 40"));
-    history.add(1, evaluated(900));
-    history.add(2, evaluated(1200));
+    history.add(1, evaluated(700));
+    history.add(2, evaluated(700));
     EXPECT_TRUE(history.isResignable(lost, Black));
     EXPECT_FALSE(history.isResignable(lost, White));
+    // A weak engine's margin grows: (2200 - 1000) / 40 = 30 steps, 325 + 900.
+    history.setEngineElo(1000);
+    EXPECT_FALSE(history.isResignable(lost, Black));
 
     // Bare kings and a level score: a draw is accepted.
     const Board bare(QStringLiteral("4k3/8/8/8/8/8/8/4K3 w - - 0 60"));

@@ -5,6 +5,7 @@
 #include "printers.h"
 #include "writer_support.h"
 
+#include <nagset.h>
 #include <pgncomment.h>
 
 #include <configuration.h>
@@ -116,8 +117,28 @@ TEST(MoveNotation, EmbeddedFigurineFontDrawsTheFigures)
     EXPECT_EQ(font.familyName(), family);
     for (const char16_t figure : {u'\u00e5', u'\u00e7', u'\u00e9', u'\u00e8', u'\u00ea'})
         EXPECT_TRUE(font.supportsCharacter(QChar(figure))) << int(figure);
-    // The font holds the figures only.
+    // Besides the figures and a few signs the font holds no letters.
     EXPECT_FALSE(font.supportsCharacter(QLatin1Char('K')));
+}
+
+// The annotation symbols are drawn in the interface's font (DejaVu Sans, which the program
+// installs); those it lacks come from the figurine font, which the application loads, so that
+// no symbol shows as a missing glyph.
+TEST(MoveNotation, EveryAnnotationSymbolHasAGlyph)
+{
+    QFile file(QStringLiteral(":/fonts/ZerezFigurine.ttf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QRawFont figurine(file.readAll(), 12);
+    const QRawFont sans(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"), 12);
+    ASSERT_TRUE(figurine.isValid());
+    ASSERT_TRUE(sans.isValid());
+    QStringList symbols {QStringLiteral("\u2A72"), QStringLiteral("\u2A71")};
+    for (int nag = 1; nag < 256; ++nag)
+        if (const QString symbol = NagSet::nagToString(static_cast<unsigned char>(nag)); !symbol.isEmpty())
+            symbols.append(symbol);
+    for (const QString &symbol : symbols)
+        for (const QChar c : symbol)
+            EXPECT_TRUE(sans.supportsCharacter(c) || figurine.supportsCharacter(c)) << symbol.toStdString();
 }
 
 TEST(MoveNotation, WrapperKeepsItsNotationForUnknownValues)

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextBrowser>
@@ -201,6 +202,34 @@ TEST(EngineDialog, DefaultsBoxHidesHashRowsAndRestoreDefaultsResetsHiddenRowsToo
     check(dialog, "hashCheckBox")->setChecked(false);
     EXPECT_FALSE(table(dialog)->isRowHidden(hash));
     EXPECT_TRUE(dialog.engineData().useDefaults() == false);
+}
+
+TEST(EngineDialog, TheScrollBarSpansTheRowsShown)
+{
+    EngineData record = stockfishRecord();
+    record.setUseDefaults(true);
+    EngineDialog dialog;
+    dialog.setEngineData(record, EngineDialog::CurrentSettings);
+    dialog.resize(518, 260);
+    dialog.show();
+    QTableWidget *rows = table(dialog);
+    QCoreApplication::processEvents();
+    int shown = 0, lastShown = -1, hidden = 0;
+    for (int row = 0; row < rows->rowCount(); ++row) {
+        if (rows->isRowHidden(row)) {
+            ++hidden;
+            continue;
+        }
+        shown += rows->rowHeight(row);
+        lastShown = row;
+    }
+    ASSERT_GT(hidden, 0) << "the hash and tablebase rows are hidden";
+    ASSERT_GT(shown, rows->viewport()->height()) << "the rows need a scroll bar";
+    // At the end of the scroll bar the last row shown sits at the bottom, with no blank below.
+    QScrollBar *bar = rows->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rows->rowViewportPosition(lastShown) + rows->rowHeight(lastShown), rows->viewport()->height());
 }
 
 TEST(EngineDialog, ReadOnlyViewHidesRestoreDefaultsAndKeepsTheAboutTab)

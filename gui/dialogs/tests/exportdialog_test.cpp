@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLocale>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QLineEdit>
@@ -127,6 +128,13 @@ TEST_F(ExportDialogTest, ScopesStayInOrderAndTheTitleFollowsTheFilterUntilTyped)
     QTest::keyClicks(title(dialog), QStringLiteral("Chosen"));
     scopes->setCurrentIndex(2);
     EXPECT_EQ(title(dialog)->text(), QStringLiteral("Chosen"));
+
+    // Large counts are grouped as the locale writes numbers.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    dialog.addScope(ExportDialog::Selection, 1234567);
+    EXPECT_EQ(scopes->itemText(1), QStringLiteral("Selection (1,234,567 games)"));
+    QLocale::setDefault(before);
 }
 
 TEST_F(ExportDialogTest, FieldsFollowTheFormat)

@@ -3,6 +3,8 @@
 #include <analysiscache.h>
 #include <appenvironment.h>
 #include <colorlist.h>
+#include <dialogrunners.h>
+#include <enginelistwidget.h>
 #include <configuration.h>
 #include <enginelist.h>
 #include <gameboardview.h>
@@ -14,17 +16,22 @@
 #include <piecetheme.h>
 #include <services.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 #include <qstringprinter.h>
@@ -252,6 +259,31 @@ TEST_F(PreferencesDialogTest, ActionsFollowTheEngineList)
     dialog.addEngine();
     ASSERT_EQ(engines->count(), 1);
     EXPECT_TRUE(actions->isEnabled());
+    // The button offers the list's own menu (rename, copy, change executable, open folder).
+    EXPECT_EQ(actions->menu(), qobject_cast<EngineListWidget *>(engines)->menu());
+
+    // A double click opens the engine's options, not the rename editor.
+    int opened = 0;
+    DialogRunners::setEngineOptions([&opened](QWidget *, const EngineData &, DialogRunners::EngineOptionsMode) {
+        ++opened;
+        return std::optional<EngineData>();
+    });
+    const auto restore = qScopeGuard([] { DialogRunners::setEngineOptions({}); });
+    dialog.show();
+    child<QTabWidget>(dialog, "tabWidget")->setCurrentWidget(child<QWidget>(dialog, "tabEngines"));
+    ASSERT_TRUE(engines->isVisible());
+    engines->setCurrentRow(0);
+    // A double click as the window system delivers it: press, release, press, double click.
+    QWidget *viewport = engines->viewport();
+    const QPoint at = engines->visualItemRect(engines->item(0)).center();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+    QMouseEvent twice(QEvent::MouseButtonDblClick, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(viewport, &twice);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(engines->viewport()->findChildren<QLineEdit *>().isEmpty());
+
     engines->setCurrentRow(0);
     dialog.removeEngine();
     EXPECT_FALSE(actions->isEnabled());

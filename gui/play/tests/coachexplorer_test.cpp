@@ -9,6 +9,8 @@
 #include <torvexhelper.h>
 
 #include <QDialogButtonBox>
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -84,6 +86,21 @@ TEST_F(CoachExplorerTest, ABlunderBlinksAndOffersTheTakebackWhichGoesToTheTab)
     EXPECT_FALSE(panel->findChild<QDialogButtonBox *>()->isVisibleTo(panel));
     ASSERT_EQ(tab->handled.size(), 1);
     EXPECT_EQ(tab->handled.at(0).key(), ActionKey::TakeBackMove);
+}
+
+TEST_F(CoachExplorerTest, AWarningEndingMidBlinkLeavesThePanelOpaque)
+{
+    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(panel->widget()->graphicsEffect());
+    ASSERT_NE(effect, nullptr);
+    panel->coach()->setMessage(CoachBlunder);
+    ASSERT_TRUE(panel->isBlinking());
+    auto *blink = panel->findChild<QPropertyAnimation *>();
+    ASSERT_NE(blink, nullptr);
+    blink->setCurrentTime(blink->duration() / 2);
+    ASSERT_LT(effect->opacity(), 0.5);
+    panel->coach()->setMessage(CoachWatching);
+    EXPECT_FALSE(panel->isBlinking());
+    EXPECT_DOUBLE_EQ(effect->opacity(), 1.0);
 }
 
 TEST_F(CoachExplorerTest, TheHelpersMeritsShowTheRefutationOfAHangingQueen)

@@ -162,6 +162,16 @@ TEST_F(MainWindowPlayTest, AGameLeftAtQuitIsResumedAtTheNextStart)
     ASSERT_TRUE(waitFor([tab] { return tab->engine()->state() >= Engine::Ready; }));
     EXPECT_TRUE(tab->engine()->isPonderingEnabled());
 
+    // The work base the start opens in the background stays behind the game, and the user's
+    // clock waits until the board is on screen.
+    ASSERT_TRUE(waitFor([&window] { return window.tabWidget()->count() == 2; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.tabWidget()->currentTab(), tab);
+    EXPECT_FALSE(tab->clockPanel()->isClockRunning());
+    EXPECT_EQ(tab->clockPanel()->milisecondsLeft(Black), 120000);
+    window.show();
+    EXPECT_TRUE(waitFor([tab] { return tab->clockPanel()->isClockRunning(Black); }));
+
     // Closing the tab drops the stored game.
     window.tabWidget()->setCurrentWidget(tab);
     window.handleAction(Action(ActionKey::CloseTab));

@@ -1,10 +1,14 @@
+#include "addremovebutton.h"
 #include "barwidget.h"
+#include "enginecombobox.h"
 #include "guiinformation.h"
 #include "hashspinbox.h"
 #include "statusicon.h"
 #include "styledtextbrowser.h"
 #include "tabbar.h"
 #include "tabwidget.h"
+#include "uciitemdelegate.h"
+#include "widgetstestsupport.h"
 
 #include <appenvironment.h>
 #include <palette.h>
@@ -12,7 +16,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPalette>
+#include <QStandardItemModel>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -184,4 +191,57 @@ TEST(HashSpinBox, StepsThroughPowersOfTwoAndTheHalves)
     EXPECT_EQ(box.value(), 768);
     box.stepBy(1);
     EXPECT_EQ(box.value(), 768) << "1024 is not below the maximum";
+}
+
+namespace {
+
+// The lightness of the lightest pixel that is not transparent.
+int lightest(const QImage &image)
+{
+    int found = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (const QColor pixel = image.pixelColor(x, y); pixel.alpha() > 128)
+                found = std::max(found, pixel.lightness());
+    return found;
+}
+
+} // namespace
+
+// On a dark palette the signs, the engine's settings glyph and an unchecked option box take
+// light colours instead of vanishing into the dark.
+TEST(DarkPalette, GlyphsAndUncheckedBoxesStayVisible)
+{
+    QPalette dark;
+    for (const auto role : {QPalette::Window, QPalette::Button})
+        dark.setColor(role, QColor(0x2b, 0x2b, 0x2b));
+    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    for (const auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        dark.setColor(role, QColor(0xe0, 0xe0, 0xe0));
+    const int visible = 150;
+
+    AddRemoveButton signs;
+    signs.setPalette(dark);
+    for (QToolButton *button : {signs.addButton(), signs.removeButton()})
+        EXPECT_GT(lightest(button->icon().pixmap(button->iconSize()).toImage()), visible);
+
+    EngineComboBox chooser;
+    chooser.setPalette(dark);
+    EXPECT_GT(lightest(chooser.settingsButton()->icon().pixmap(16).toImage()), visible);
+
+    EngineData engine;
+    engine.detectEngine(enginewidgetstest::stockfishPath());
+    ASSERT_EQ(engine.option(QStringLiteral("Ponder")).type(), EngineOption::Check);
+    QStandardItemModel model(0, 2);
+    model.appendRow({new QStandardItem(QStringLiteral("Ponder")), new QStandardItem(QStringLiteral("false"))});
+    UciItemDelegate delegate(engine);
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 60, 22);
+    option.palette = dark;
+    QImage cell(option.rect.size(), QImage::Format_ARGB32);
+    cell.fill(dark.color(QPalette::Base));
+    QPainter painter(&cell);
+    delegate.paint(&painter, option, model.index(0, 1));
+    painter.end();
+    EXPECT_GT(lightest(cell), 100) << "the box's outline";
 }

@@ -118,7 +118,8 @@ TEST_F(TagCompletion, WithoutAFixedTagEveryCategoryInOrderWithItsIcon)
     EXPECT_EQ(values.mid(0, 4), (QStringList{QStringLiteral("Kasparov 1990"), QStringLiteral("Kasimdzhanov"),
                                              QStringLiteral("Kasparov, Garry"), QStringLiteral("Kasan Open")}));
     EXPECT_EQ(categories.mid(0, 4), (QList<int>{0, 1, 1, 3}));
-    EXPECT_EQ(found[0].query, QStringLiteral("\"Kasparov 1990\""));
+    // A history entry is an earlier query and goes back as it was searched.
+    EXPECT_EQ(found[0].query, QStringLiteral("Kasparov 1990"));
     EXPECT_EQ(found[2].query, QStringLiteral("\"Kasparov, Garry\""));
     EXPECT_EQ(found[3].query, QStringLiteral("Event:\"Kasan Open\""));
     for (int row = 0; row < model.rowCount(); ++row)
@@ -264,6 +265,31 @@ TEST_F(SearchLine, SearchingAndTheHistory)
     EXPECT_EQ(edit.currentText(), QStringLiteral("Tal 11"));
     EXPECT_EQ(searched.count(), 11);
     EXPECT_EQ(menu->actions().last()->text(), QStringLiteral("Clear history"));
+}
+
+TEST_F(SearchLine, ReturnSearchesWhatWasTypedUnlessTheUserPickedARow)
+{
+    SearchEdit edit(s_database);
+    QSignalSpy searched(&edit, &SearchEdit::search);
+    edit.show();
+    QTest::keyClicks(&edit, QStringLiteral("Kasp"));
+    ASSERT_TRUE(edit.tagCompleter()->popup()->isVisible());
+    EXPECT_FALSE(edit.hasCompletion()) << "no row is picked by the completer itself";
+    QTest::keyClick(&edit, Qt::Key_Return);
+    ASSERT_EQ(searched.count(), 1);
+    EXPECT_EQ(searched.last().at(0).toString(), QStringLiteral("Kasp"));
+
+    // Down picks the first row (the history entry), Return takes it as it was stored.
+    Services::configuration()->setValue(Configuration::searchHistory,
+                                        QStringList{QStringLiteral("\"Kasparov, Garry\" 1-0")});
+    edit.show();
+    edit.setEditText(QString());
+    QTest::keyClicks(&edit, QStringLiteral("Kasp"));
+    QTest::keyClick(edit.tagCompleter()->popup(), Qt::Key_Down);
+    EXPECT_TRUE(edit.hasCompletion());
+    QTest::keyClick(&edit, Qt::Key_Return);
+    EXPECT_EQ(searched.count(), 1);
+    EXPECT_EQ(edit.currentText(), QStringLiteral("\"Kasparov, Garry\" 1-0 "));
 }
 
 TEST_F(SearchLine, EscapeHidesAndCancels)
