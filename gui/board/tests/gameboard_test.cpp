@@ -387,7 +387,7 @@ TEST_F(GameBoardTest, ThreatIsShownForTheOpponent)
     view.setThreat(question, coordinate("e7e5"));
     EXPECT_TRUE(view.isAnimated());
     EXPECT_EQ(view.animationDuration(), 600);
-    QTRY_VERIFY_WITH_TIMEOUT(!view.isAnimated(), 3000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isAnimated(); }, 3000));
     EXPECT_EQ(view.board().toFen(), start().toFen()) << "a shown move changes nothing";
 }
 
@@ -406,12 +406,12 @@ TEST_F(GameBoardTest, TheHelperProcessAnswersSuggestionsAndTheThreat)
     const Board position(QStringLiteral("r1bqkbnr/pppp1ppp/2n5/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR b KQkq - 3 3"));
     view.setBoard(position);
     hover("g7");
-    QTRY_VERIFY_WITH_TIMEOUT(!view.merits().isEmpty(), 60000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.merits().isEmpty(); }, 60000));
     EXPECT_TRUE(view.highlightedSquares().contains(square("g7"))) << "the suggestion for the hovered pawn";
     EXPECT_FALSE(view.merits().meritsFor(square("d8")).isEmpty()) << "marks for a dragged queen";
 
     view.showThreat();
-    QTRY_VERIFY_WITH_TIMEOUT(view.isAnimated(), 60000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.isAnimated(); }, 60000));
     EXPECT_EQ(view.board().toFen(), position.toFen());
     Services::add(static_cast<TorvexHelper *>(nullptr));
 }

@@ -130,7 +130,7 @@ TEST_F(GestureTest, PieceDraggedFromE2ToE4PlaysOneMove)
     const QPoint e2 = onScreen(view, "e2");
     const QPoint e4 = onScreen(view, "e4");
     gesture({e2, e2 + QPoint(12, -6), (e2 + e4) / 2, e4});
-    QTRY_COMPARE_WITH_TIMEOUT(made.count(), 1, 15000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return made.count() == 1; }, 15000));
     EXPECT_EQ(made.at(0).at(0).value<Move>(), Move::fromAlgebraic(QStringLiteral("e2e4")));
     QTest::qWait(200);
     EXPECT_EQ(made.count(), 1);
@@ -154,7 +154,7 @@ TEST_F(GestureTest, PieceFromTheRowDroppedOnTheSetUpBoard)
     const QPoint queen = row->mapToGlobal(row->pieceRect(BlackQueen - 1).center());
     const QPoint d5 = onScreen(*board, "d5");
     gesture({queen, queen - QPoint(10, 0), (queen + d5) / 2, d5 + QPoint(3, 0), d5});
-    QTRY_COMPARE_WITH_TIMEOUT(dragged.count(), 1, 15000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dragged.count() == 1; }, 15000));
     EXPECT_EQ(dragged.at(0).at(0).value<Piece>(), BlackQueen);
     EXPECT_EQ(board->board().pieceAt(35), BlackQueen);
     EXPECT_EQ(row->pieces().size(), 12);
@@ -174,13 +174,13 @@ TEST_F(GestureTest, ClicksOnAPieceAndATargetPlayThatMoveWhileTheHelperSuggests)
 
     // The pointer resting on the knight brings the helper's suggestion for it.
     pointAt(onScreen(view, "g1"));
-    QTRY_COMPARE_WITH_TIMEOUT(view.highlightedSquares().size(), 2, 60000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.highlightedSquares().size() == 2; }, 60000));
     EXPECT_TRUE(view.highlightedSquares().contains(square("g1")));
     screenshot("suggestion");
 
     // A click on it and one on h3 play Ng1-h3, whatever was suggested.
     clicks({onScreen(view, "g1"), onScreen(view, "h3")});
-    QTRY_COMPARE_WITH_TIMEOUT(made.count(), 1, 15000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return made.count() == 1; }, 15000));
     EXPECT_EQ(made.at(0).at(0).value<Move>(), Move::fromAlgebraic(QStringLiteral("g1h3")));
 }
 
@@ -195,7 +195,7 @@ TEST_F(GestureTest, DraggedPieceShowsTheQualityOfItsTargetsAndTheThreatIsShown)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     const QPoint d8 = onScreen(view, "d8");
     pointAt(d8);
-    QTRY_VERIFY_WITH_TIMEOUT(!view.merits().isEmpty(), 60000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.merits().isEmpty(); }, 60000));
     const QList<QPair<unsigned char, int>> marks = view.merits().meritsFor(square("d8"));
     ASSERT_FALSE(marks.isEmpty());
     pointAt(onScreen(view, "a3"));
@@ -209,21 +209,21 @@ TEST_F(GestureTest, DraggedPieceShowsTheQualityOfItsTargetsAndTheThreatIsShown)
         QStringLiteral("1"), QStringLiteral("mousemove"), QString::number(d8.x() - 15), QString::number(d8.y() + 10),
         QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("mousemove"), QString::number(b5.x()),
         QString::number(b5.y())});
-    QTRY_VERIFY_WITH_TIMEOUT(view.isDragging(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.isDragging(); }, 5000));
     QTest::qWait(300);
     const QImage during = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
     screenshot("quality");
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(d8.x()),
         QString::number(d8.y()), QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("mouseup"),
         QStringLiteral("1")});
-    QTRY_VERIFY_WITH_TIMEOUT(!view.isDragging(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isDragging(); }, 5000));
     for (const auto &[target, merit] : marks) {
         const QPoint centre = view.mapToGlobal(view.squareRect(Square(target)).center());
         EXPECT_NE(during.pixel(centre), before.pixel(centre)) << "no mark on square " << int(target);
     }
 
     view.showThreat();
-    QTRY_VERIFY_WITH_TIMEOUT(view.isAnimated(), 60000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.isAnimated(); }, 60000));
     QTest::qWait(150);
     screenshot("threat");
 }
