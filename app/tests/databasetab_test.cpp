@@ -16,6 +16,7 @@
 #include <database.h>
 #include <databaseprotection.h>
 #include <gameboardview.h>
+#include <helperprocess.h>
 #include <notification.h>
 #include <paths.h>
 #include <services.h>
@@ -449,13 +450,7 @@ TEST_F(PgnAutoSaveTest, SmallPgnDatabasesAreSavedAfterEachChange)
 
 TEST_F(DatabaseTabTest, ClicksMoveAndTheThreatComesFromTheHelper)
 {
-    QTemporaryDir home;
-    const QString bin = QString::fromStdString(testpaths::binDir());
-    qputenv("TORVEX_TEST_HOME", QFile::encodeName(home.path()));
-    qputenv("LD_PRELOAD", QFile::encodeName(bin + QStringLiteral("/libtorvex-testhome.so")));
-    Services::add(new TorvexHelper(nullptr, TorvexHelper::PositionRequests, bin + QStringLiteral("/torvex-qn2")));
-    qunsetenv("TORVEX_TEST_HOME");
-    qunsetenv("LD_PRELOAD");
+    const apptest::HelperProcess helper;
     tab->resize(900, 640);
     tab->show();
     tab->handleAction(Action(ActionKey::NewGame));
@@ -474,19 +469,11 @@ TEST_F(DatabaseTabTest, ClicksMoveAndTheThreatComesFromTheHelper)
     tab->handleAction(Action(ActionKey::ShowThreat));
     EXPECT_TRUE(processEventsUntil([board] { return board->isAnimated(); }, 60000));
     EXPECT_EQ(board->board().toFen(), tab->game().position().toFen());
-    Services::add(static_cast<TorvexHelper *>(nullptr));
 }
 
 TEST_F(DatabaseTabTest, SavingANewGameAsksTheHelperForItsResult)
 {
-    // Our helper in a home of its own, so that it writes nothing outside the test.
-    QTemporaryDir home;
-    const QString bin = QString::fromStdString(testpaths::binDir());
-    qputenv("TORVEX_TEST_HOME", QFile::encodeName(home.path()));
-    qputenv("LD_PRELOAD", QFile::encodeName(bin + QStringLiteral("/libtorvex-testhome.so")));
-    Services::add(new TorvexHelper(nullptr, TorvexHelper::PositionRequests, bin + QStringLiteral("/torvex-qn2")));
-    qunsetenv("TORVEX_TEST_HOME");
-    qunsetenv("LD_PRELOAD");
+    const apptest::HelperProcess helper;
     tab->handleAction(Action(ActionKey::NewGame));
     // 1.f3 e5 2.g4 Qh4#: the final position is lost for White.
     play(f2, f3);
@@ -505,5 +492,4 @@ TEST_F(DatabaseTabTest, SavingANewGameAsksTheHelperForItsResult)
     });
     tab->handleAction(Action(ActionKey::SaveGame));
     EXPECT_TRUE(preset) << "the helper's verdict on the final position presets the result";
-    Services::add(static_cast<TorvexHelper *>(nullptr));
 }

@@ -1,6 +1,8 @@
 // The program on an X display without a window manager, driven by Debian's xdotool with the real
 // pointer: what it opens over its window (menus, tool tips) must be seen there. Run by CTest
 // through xvfb-run; the program is a child process with a home of its own.
+#include "programprocess.h"
+
 #include <test_paths.h>
 
 #include <QCoreApplication>
@@ -8,7 +10,6 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -64,25 +65,8 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "run under xvfb-run";
-        const QString home = m_home.path();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), home);
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run"));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.insert(QStringLiteral("TQP_SCRIPTED_MESSAGES"), QStringLiteral("1"));
-        QDir().mkpath(home + QStringLiteral("/run"));
-        QFile::setPermissions(home + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        {
-            // Nothing leaves this machine; a window of a known place and size.
-            QSettings settings(home + QStringLiteral("/.config/torvex/QuillonPro.conf"), QSettings::IniFormat);
-            settings.setValue(QStringLiteral("Advanced/onlineInformation"), false);
-        }
-        m_program.setProcessEnvironment(environment);
-        m_program.start(QString::fromStdString(testpaths::binDir()) + QStringLiteral("/QuillonPro"));
-        ASSERT_TRUE(m_program.waitForStarted(10000));
+        m_program.start();
+        ASSERT_TRUE(m_program.process().waitForStarted(10000));
         const QString window = run(QStringLiteral("xdotool"),
             {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
                 QStringLiteral("TORVEX Quillon Pro")}, 60000).section(QLatin1Char('\n'), 0, 0).trimmed();
@@ -106,14 +90,16 @@ protected:
 
     void TearDown() override
     {
-        m_program.terminate();
-        if (!m_program.waitForFinished(30000))
-            m_program.kill();
-        m_program.waitForFinished();
+        QProcess &process = m_program.process();
+        process.terminate();
+        if (!process.waitForFinished(30000))
+            process.kill();
+        process.waitForFinished();
     }
 
     QTemporaryDir m_home;
-    QProcess m_program;
+    shelltest::Program m_program {m_home.path(), QString::fromStdString(testpaths::binDir()) + QStringLiteral("/QuillonPro"),
+        QStringLiteral("xcb")};
     QRect m_window;
 };
 

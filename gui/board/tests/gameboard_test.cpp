@@ -5,12 +5,9 @@
 
 #include <appenvironment.h>
 #include <configuration.h>
-#include <services.h>
-#include <test_paths.h>
-#include <torvexhelper.h>
+#include <helperprocess.h>
 
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QDialogButtonBox>
 #include <QPushButton>
@@ -393,14 +390,7 @@ TEST_F(GameBoardTest, ThreatIsShownForTheOpponent)
 
 TEST_F(GameBoardTest, TheHelperProcessAnswersSuggestionsAndTheThreat)
 {
-    // Our helper in a home of its own, so that it writes nothing outside the test.
-    QTemporaryDir home;
-    const QString bin = QString::fromStdString(testpaths::binDir());
-    qputenv("TORVEX_TEST_HOME", QFile::encodeName(home.path()));
-    qputenv("LD_PRELOAD", QFile::encodeName(bin + QStringLiteral("/libtorvex-testhome.so")));
-    Services::add(new TorvexHelper(nullptr, TorvexHelper::PositionRequests, bin + QStringLiteral("/torvex-qn2")));
-    qunsetenv("TORVEX_TEST_HOME");
-    qunsetenv("LD_PRELOAD");
+    const apptest::HelperProcess helper;
 
     // 1.e4 e5 2.Bc4 Nc6 3.Qh5, Black to move: White threatens Qxf7 mate.
     const Board position(QStringLiteral("r1bqkbnr/pppp1ppp/2n5/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR b KQkq - 3 3"));
@@ -413,7 +403,6 @@ TEST_F(GameBoardTest, TheHelperProcessAnswersSuggestionsAndTheThreat)
     view.showThreat();
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.isAnimated(); }, 60000));
     EXPECT_EQ(view.board().toFen(), position.toFen());
-    Services::add(static_cast<TorvexHelper *>(nullptr));
 }
 
 TEST_F(GameBoardTest, QualityMarksOnTheTargetsOfADraggedPiece)

@@ -7,17 +7,14 @@
 #include <appenvironment.h>
 #include <paths.h>
 #include <piecetheme.h>
-#include <services.h>
 #include <squaretheme.h>
-#include <test_paths.h>
-#include <torvexhelper.h>
+#include <helperprocess.h>
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -88,25 +85,6 @@ void screenshot(const char *name)
         QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
 }
 
-// Our helper process as the application's position client, in a home of its own.
-class HelperProcess
-{
-public:
-    HelperProcess()
-    {
-        const QString bin = QString::fromStdString(testpaths::binDir());
-        qputenv("TORVEX_TEST_HOME", QFile::encodeName(m_home.path()));
-        qputenv("LD_PRELOAD", QFile::encodeName(bin + QStringLiteral("/libtorvex-testhome.so")));
-        Services::add(new TorvexHelper(nullptr, TorvexHelper::PositionRequests, bin + QStringLiteral("/torvex-qn2")));
-        qunsetenv("TORVEX_TEST_HOME");
-        qunsetenv("LD_PRELOAD");
-    }
-    ~HelperProcess() { Services::add(static_cast<TorvexHelper *>(nullptr)); }
-
-private:
-    QTemporaryDir m_home;
-};
-
 Square square(const char *name)
 {
     return Square((name[1] - '1') * 8 + (name[0] - 'a'));
@@ -163,7 +141,7 @@ TEST_F(GestureTest, PieceFromTheRowDroppedOnTheSetUpBoard)
 TEST_F(GestureTest, ClicksOnAPieceAndATargetPlayThatMoveWhileTheHelperSuggests)
 {
     // The default settings: moves are guessed from the helper's merits, in every tab.
-    HelperProcess helper;
+    const apptest::HelperProcess helper;
     GameBoardView view;
     view.setBoard(Board::p_standardBoard);
     view.resize(480, 440);
@@ -186,7 +164,7 @@ TEST_F(GestureTest, ClicksOnAPieceAndATargetPlayThatMoveWhileTheHelperSuggests)
 
 TEST_F(GestureTest, DraggedPieceShowsTheQualityOfItsTargetsAndTheThreatIsShown)
 {
-    HelperProcess helper;
+    const apptest::HelperProcess helper;
     GameBoardView view;
     // 1.e4 e5 2.Bc4 Nc6 3.Qh5, Black to move: White threatens Qxf7 mate.
     view.setBoard(Board(QStringLiteral("r1bqkbnr/pppp1ppp/2n5/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR b KQkq - 3 3")));
