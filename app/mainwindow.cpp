@@ -290,6 +290,11 @@ void MainWindow::configure()
         server->configure();
     PieceTheme::defaultTheme()->restoreConfiguration();
     SquareTheme::defaultTheme()->restoreConfiguration();
+    configureAnalysisMenu();
+}
+
+void MainWindow::configureAnalysisMenu()
+{
     m_form.analysisMenu->configure(shortcutMap());
     m_actions->remove(ActionKey::ToggleAnalysisWithEngine);
     for (QAction *entry : m_form.analysisMenu->engineEntries())
@@ -362,7 +367,11 @@ void MainWindow::ready()
     setLocked(false);
     EngineList engines;
     engines.restore(EngineList::settingsGroup);
+    const qsizetype registered = engines.size();
     engines.autoAdd();
+    // The menu was built before the shipped engines joined a new profile's list.
+    if (engines.size() != registered)
+        configureAnalysisMenu();
     QTimer::singleShot(s_loginDelay, this, [] {
         if (OnlineServer *server = OnlineServer::service())
             server->log();

@@ -115,6 +115,8 @@ private:
     // Whether the session's remembered file keeps the front from the work base.
     bool restoresInFront(ZerezTab *workBase) const;
     void makeCurrent(ZerezTab *tab);
+    // The engines of the Analysis Explorer menu and their shortcuts, from the engine list.
+    void configureAnalysisMenu();
     void showExtraMenuItems();
     void saveWindowSettings();
     QStringList supportedFiles(const QList<QUrl> &urls) const;

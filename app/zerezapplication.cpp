@@ -33,6 +33,7 @@
 #include <QFontDatabase>
 #include <QLocale>
 #include <QTimer>
+#include <QToolTip>
 #include <QTranslator>
 
 ZerezApplication *ZerezApplication::s_instance = nullptr;
@@ -186,7 +187,9 @@ bool ZerezApplication::event(QEvent *event)
             emit openFile(path);
         return true;
     }
-    if (event->type() == QEvent::ApplicationActivate)
+    // Activation brings the window forward, but never over the application's own pop-ups: without
+    // a window manager, the grab of an opening menu or combo list activates the application too.
+    if (event->type() == QEvent::ApplicationActivate && !activePopupWidget() && !QToolTip::isVisible())
         activate();
     return SingleApplication::event(event);
 }

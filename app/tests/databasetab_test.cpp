@@ -16,6 +16,7 @@
 #include <database.h>
 #include <databaseprotection.h>
 #include <gameboardview.h>
+#include <helperprocess.h>
 #include <notification.h>
 #include <paths.h>
 #include <services.h>
@@ -32,6 +33,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QTest>
 #include <QTextBlock>
@@ -446,16 +448,32 @@ TEST_F(PgnAutoSaveTest, SmallPgnDatabasesAreSavedAfterEachChange)
     }
 }
 
+TEST_F(DatabaseTabTest, ClicksMoveAndTheThreatComesFromTheHelper)
+{
+    const apptest::HelperProcess helper;
+    tab->resize(900, 640);
+    tab->show();
+    tab->handleAction(Action(ActionKey::NewGame));
+    // With the default settings a click on a piece and one on its target make the move.
+    GameBoardView *board = tab->boardView();
+    for (const Square square : {Square(6), Square(21)}) { // g1, f3
+        const QPoint point = board->squareRect(square).center();
+        QMouseEvent hover(QEvent::MouseMove, point, board->mapToGlobal(point), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(board, &hover);
+        QTest::mouseClick(board, Qt::LeftButton, Qt::NoModifier, point);
+    }
+    ASSERT_EQ(tab->game().plyCount(), 1);
+    EXPECT_EQ(tab->game().move().toAlgebraic(), QStringLiteral("g1f3"));
+
+    // View > Show threat: the helper's best move for White, were White to move again, runs on the board.
+    tab->handleAction(Action(ActionKey::ShowThreat));
+    EXPECT_TRUE(processEventsUntil([board] { return board->isAnimated(); }, 60000));
+    EXPECT_EQ(board->board().toFen(), tab->game().position().toFen());
+}
+
 TEST_F(DatabaseTabTest, SavingANewGameAsksTheHelperForItsResult)
 {
-    // Our helper in a home of its own, so that it writes nothing outside the test.
-    QTemporaryDir home;
-    const QString bin = QString::fromStdString(testpaths::binDir());
-    qputenv("TORVEX_TEST_HOME", QFile::encodeName(home.path()));
-    qputenv("LD_PRELOAD", QFile::encodeName(bin + QStringLiteral("/libtorvex-testhome.so")));
-    Services::add(new TorvexHelper(nullptr, TorvexHelper::PositionRequests, bin + QStringLiteral("/torvex-qn2")));
-    qunsetenv("TORVEX_TEST_HOME");
-    qunsetenv("LD_PRELOAD");
+    const apptest::HelperProcess helper;
     tab->handleAction(Action(ActionKey::NewGame));
     // 1.f3 e5 2.g4 Qh4#: the final position is lost for White.
     play(f2, f3);
@@ -474,5 +492,4 @@ TEST_F(DatabaseTabTest, SavingANewGameAsksTheHelperForItsResult)
     });
     tab->handleAction(Action(ActionKey::SaveGame));
     EXPECT_TRUE(preset) << "the helper's verdict on the final position presets the result";
-    Services::add(static_cast<TorvexHelper *>(nullptr));
 }

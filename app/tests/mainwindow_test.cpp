@@ -29,6 +29,8 @@
 #include <QFile>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -276,6 +278,32 @@ TEST_F(MainWindowTest, EngineMenuFollowsTheEngineList)
     EXPECT_EQ(window.form().analysisMenu->engineEntries().size(), 2);
     EXPECT_EQ(window.actionManager()->guiAction(Action(ActionKey::ToggleAnalysisWithEngine, 3)), nullptr)
         << "no longer reachable by its shortcut";
+}
+
+TEST_F(MainWindowTest, ShippedEnginesJoinTheEngineMenuOnTheFirstStart)
+{
+    // A new profile: no engine list and no version stamp; the shipped builds beside the program.
+    const QString data = path(QStringLiteral("bundle/share/quillonpro"));
+    QDir().mkpath(data);
+    QDir().mkpath(path(QStringLiteral("bundle/bin")));
+    for (const char *name : {"DeepTorvex15.4-engine", "Torvex15.4-engine"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/true"), path(QStringLiteral("bundle/bin/")) + QLatin1String(name)));
+    const QString shippedData = Paths::dataRoot();
+    Paths::setDataRoot(data);
+    apptest::setSetting(Configuration::recentTorvexVersion, 0);
+
+    MainWindow window;
+    EXPECT_TRUE(window.form().analysisMenu->engineEntries().isEmpty());
+    window.ready();
+    Paths::setDataRoot(shippedData);
+    const QList<QAction *> entries = window.form().analysisMenu->engineEntries();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries.at(0)->text(), QStringLiteral("Deep TORVEX 15.4"));
+    for (int number = 1; number <= 2; ++number) {
+        QAction *entry = window.actionManager()->guiAction(Action(ActionKey::ToggleAnalysisWithEngine, number));
+        ASSERT_NE(entry, nullptr) << number;
+        EXPECT_EQ(entry->shortcut(), QKeySequence(QStringLiteral("Ctrl+%1").arg(number)));
+    }
 }
 
 TEST_F(MainWindowTest, RecentGamesShowAtMostFifteen)

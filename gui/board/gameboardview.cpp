@@ -3,6 +3,7 @@
 #include "promotiondialog.h"
 
 #include <configuration.h>
+#include <helperrequest.h>
 #include <services.h>
 
 #include <QElapsedTimer>
@@ -29,6 +30,8 @@ constexpr int FirstSquareMerit = 6;
 
 GameBoardView::GameBoardView(QWidget *parent)
     : InteractiveBoardView(parent)
+    , m_meritsRequest(new HelperRequest(this))
+    , m_threatRequest(new HelperRequest(this))
 {
     auto timer = std::make_shared<QElapsedTimer>();
     timer->start();
@@ -38,6 +41,8 @@ GameBoardView::GameBoardView(QWidget *parent)
     connect(this, &InteractiveBoardView::hoveredAgain, this, &GameBoardView::nextSuggestion);
     connect(this, &InteractiveBoardView::clicked, this, &GameBoardView::onClicked);
     connect(this, &InteractiveBoardView::dropped, this, &GameBoardView::onMoveMade);
+    connect(m_meritsRequest, &HelperRequest::received, this, &GameBoardView::meritsReceived);
+    connect(m_threatRequest, &HelperRequest::received, this, &GameBoardView::threatReceived);
 }
 
 bool GameBoardView::isSuggestionEnabled(SuggestMode mode) const
@@ -78,18 +83,35 @@ void GameBoardView::requestMerits()
     if (m_meritsPending)
         return;
     m_meritsPending = true;
-    emit meritsRequested(board());
+    m_meritsPosition = board();
+    m_meritsRequest->query(HelperRequest::MoveMerits, m_meritsPosition);
+    emit meritsRequested(m_meritsPosition);
 }
 
 void GameBoardView::resetRequests()
 {
     m_meritsPending = false;
+    // A reply for the old position is no longer delivered.
+    m_meritsRequest->reset();
+    m_threatRequest->reset();
     emit requestsReset();
 }
 
 void GameBoardView::showThreat()
 {
-    emit threatRequested(opponentToMove(board()));
+    m_threatPosition = opponentToMove(board());
+    m_threatRequest->query(HelperRequest::HintMove, m_threatPosition);
+    emit threatRequested(m_threatPosition);
+}
+
+void GameBoardView::meritsReceived(const QList<QString> &lines)
+{
+    setMerits(m_meritsPosition, HelperResponse::merits(lines, m_meritsPosition));
+}
+
+void GameBoardView::threatReceived(const QList<QString> &lines)
+{
+    setThreat(m_threatPosition, HelperResponse::bestMove(lines, m_threatPosition));
 }
 
 void GameBoardView::setPending(bool pending)
@@ -122,6 +144,19 @@ void GameBoardView::onMoveMade(Square from, Square to)
     emit moveMade(move, modifiers);
 }
 
+Square GameBoardView::pickedSquare() const
+{
+    const QList<Square> marked = highlightedSquares();
+    return marked.size() == 1 && marked.at(0) == m_picked ? m_picked : NoSquare;
+}
+
+void GameBoardView::pick(Square square)
+{
+    m_picked = square;
+    m_suggestion.clear();
+    setHighlighedSquare(square);
+}
+
 void GameBoardView::onClicked(Square square, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
 {
     if (isAnimated() || (modifiers & Qt::AltModifier))
@@ -137,33 +172,38 @@ void GameBoardView::onClicked(Square square, Qt::MouseButton button, Qt::Keyboar
         }
         return;
     }
+    // Click-click, with or without guessing: a first click on a piece that can move picks it,
+    // the second tries the move to its square and puts the piece down whatever the outcome.
+    const Square picked = pickedSquare();
+    if (picked != NoSquare) {
+        m_picked = NoSquare;
+        clearHighlightedSquares();
+        if (square != picked)
+            onMoveMade(picked, square);
+        return;
+    }
+    if (canDrag(square)) {
+        pick(square);
+        return;
+    }
+    // A click on a target square plays the suggestion shown, or the suggested piece's move there.
     if (guessing && marked.size() == 2) {
         const Square first = marked.at(0);
         const Square second = marked.at(1);
         if (square == first || square == second)
             onMoveMade(first, second);
-        else if (board().isMovable(square) && board().createMove(square, second).isLegal())
-            onMoveMade(square, second);
         else if (board().createMove(first, square).isLegal())
             onMoveMade(first, square);
+        m_suggestion.clear();
         clearHighlightedSquares();
-        return;
-    }
-    if (guessing)
-        return;
-    // Click-click: a first click picks a piece, the second tries the move.
-    if (!marked.isEmpty()) {
-        onMoveMade(marked.at(0), square);
-        clearHighlightedSquares();
-    } else if (canDrag(square)) {
-        setHighlighedSquare(square);
     }
 }
 
 void GameBoardView::onPositionChanged()
 {
-    if (isGuessingActive())
+    if (isGuessingActive() || pickedSquare() != NoSquare)
         clearHighlightedSquares();
+    m_picked = NoSquare;
     m_merits.clear();
     m_suggestion.clear();
     resetRequests();
@@ -188,6 +228,12 @@ void GameBoardView::showSuggestion(Square square)
 
 void GameBoardView::updateSuggestion(Square square)
 {
+    // A picked piece stays marked while the pointer goes to its target.
+    if (pickedSquare() != NoSquare) {
+        if (m_merits.isEmpty() && isSuggestionEnabled(Guessing))
+            requestMerits();
+        return;
+    }
     if (isSuggestionEnabled(Guessing)) {
         if (!m_merits.isEmpty()) {
             showSuggestion(square);
@@ -203,7 +249,7 @@ void GameBoardView::updateSuggestion(Square square)
 
 void GameBoardView::nextSuggestion(Square square)
 {
-    if (!m_merits.isEmpty())
+    if (!m_merits.isEmpty() && pickedSquare() == NoSquare)
         highlightSuggestion(m_merits.bestMove(square, m_suggestion));
 }
 
@@ -214,7 +260,7 @@ void GameBoardView::setMerits(const Board &position, const MeritList &merits)
         return;
     m_meritsPending = false;
     m_merits = merits;
-    if (isGuessingActive())
+    if (isGuessingActive() && pickedSquare() == NoSquare)
         showSuggestion(hoveredSquare());
 }
 

@@ -3,14 +3,17 @@
 // it guesses the move under the pointer, marks the quality of a dragged piece's targets and
 // shows the opponent's threat as an animated move. The wheel steps through the game.
 //
-// The merits and the threat come from the helper process: the view asks for them with
-// meritsRequested and threatRequested (and forgets what it asked with requestsReset); the
-// answers arrive through setMerits and setThreat, which drop answers for other positions.
+// The merits and the threat come from the helper process: the view asks its position client
+// through its own two requests (announced by meritsRequested and threatRequested, forgotten on
+// requestsReset); the answers arrive through setMerits and setThreat, which drop answers for
+// other positions.
 #pragma once
 
 #include "interactiveboardview.h"
 
 #include <meritlist.h>
+
+class HelperRequest;
 
 #include <functional>
 
@@ -60,6 +63,8 @@ private slots:
     void nextSuggestion(Square square);
     void onClicked(Square square, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
     void onMoveMade(Square from, Square to);
+    void meritsReceived(const QList<QString> &lines);
+    void threatReceived(const QList<QString> &lines);
 
 private:
     bool isGuessingActive() const;
@@ -68,10 +73,18 @@ private:
     void requestMerits();
     void resetRequests();
     static Board opponentToMove(const Board &board);
+    // The piece a first click picked, while it is still marked.
+    Square pickedSquare() const;
+    void pick(Square square);
 
     MeritList m_merits;
     Move m_suggestion;
+    Square m_picked = NoSquare;
     bool m_meritsPending = false;
+    HelperRequest *m_meritsRequest;
+    HelperRequest *m_threatRequest;
+    Board m_meritsPosition;
+    Board m_threatPosition;
     Clock m_clock;
     qint64 m_wheelStart = -1;
     int m_wheelTotal = 0;

@@ -5,6 +5,7 @@
 
 #include <appenvironment.h>
 #include <configuration.h>
+#include <helperprocess.h>
 
 #include <QSignalSpy>
 #include <QTimer>
@@ -122,6 +123,36 @@ TEST_F(GameBoardTest, ClickClickWithoutGuessing)
     EXPECT_TRUE(view.highlightedSquares().isEmpty()) << "Alt clicks are ignored";
 }
 
+TEST_F(GameBoardTest, ClickClickWithTheDefaultGuessing)
+{
+    // The default setting guesses in every tab; without merits (no helper, or no answer yet)
+    // a piece and its target still make the move, in a database and in a play tab.
+    for (const InteractiveBoardView::Mode mode : {InteractiveBoardView::DatabaseMode, InteractiveBoardView::PlayMode}) {
+        view.setCurrentMode(mode);
+        view.setBoard(start());
+        made.clear();
+        ASSERT_TRUE(view.isSuggestionEnabled(GameBoardView::Guessing));
+        hover("g1");
+        click(view, centre(view, square("g1")));
+        hover("f3");
+        EXPECT_EQ(view.highlightedSquares(), QList<Square>({square("g1")}));
+        click(view, centre(view, square("f3")));
+        EXPECT_EQ(movesMade(), QList<Move>({coordinate("g1f3")})) << int(mode);
+        // Clicking the picked piece again puts it down.
+        hover("b1");
+        click(view, centre(view, square("b1")));
+        click(view, centre(view, square("b1")));
+        EXPECT_TRUE(view.highlightedSquares().isEmpty());
+        click(view, centre(view, square("c3")));
+        EXPECT_EQ(made.count(), 1);
+        // A new position drops a pick.
+        click(view, centre(view, square("d2")));
+        view.setBoard(start().after(coordinate("g1f3")).after(coordinate("g8f6")));
+        click(view, centre(view, square("d4")));
+        EXPECT_EQ(made.count(), 1);
+    }
+}
+
 TEST_F(GameBoardTest, GuessingFollowsTheSettingAndTheMode)
 {
     const struct
@@ -172,11 +203,15 @@ TEST_F(GameBoardTest, SuggestionsFromTheHelpersMerits)
     hover("e2");
     click(view, centre(view, square("e3")));
     EXPECT_EQ(movesMade().last(), coordinate("e2e3"));
-    // Another piece to the suggested target: g1 is suggested to f3, the f-pawn goes there.
+    // A click on a piece picks it, suggested or not: g1 is suggested to f3, the knight goes to h3.
     hover("g1");
     EXPECT_EQ(view.highlightedSquares(), QList<Square>({square("g1"), square("f3")}));
-    click(view, centre(view, square("f2")));
-    EXPECT_EQ(movesMade().last(), coordinate("f2f3"));
+    click(view, centre(view, square("g1")));
+    EXPECT_EQ(view.highlightedSquares(), QList<Square>({square("g1")}));
+    hover("h3");
+    EXPECT_EQ(view.highlightedSquares(), QList<Square>({square("g1")})) << "the pick stays while the pointer moves";
+    click(view, centre(view, square("h3")));
+    EXPECT_EQ(movesMade().last(), coordinate("g1h3"));
     // A click elsewhere clears the suggestion without a move.
     hover("g1");
     click(view, centre(view, square("a6")));
@@ -349,8 +384,25 @@ TEST_F(GameBoardTest, ThreatIsShownForTheOpponent)
     view.setThreat(question, coordinate("e7e5"));
     EXPECT_TRUE(view.isAnimated());
     EXPECT_EQ(view.animationDuration(), 600);
-    QTRY_VERIFY_WITH_TIMEOUT(!view.isAnimated(), 3000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isAnimated(); }, 3000));
     EXPECT_EQ(view.board().toFen(), start().toFen()) << "a shown move changes nothing";
+}
+
+TEST_F(GameBoardTest, TheHelperProcessAnswersSuggestionsAndTheThreat)
+{
+    const apptest::HelperProcess helper;
+
+    // 1.e4 e5 2.Bc4 Nc6 3.Qh5, Black to move: White threatens Qxf7 mate.
+    const Board position(QStringLiteral("r1bqkbnr/pppp1ppp/2n5/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR b KQkq - 3 3"));
+    view.setBoard(position);
+    hover("g7");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.merits().isEmpty(); }, 60000));
+    EXPECT_TRUE(view.highlightedSquares().contains(square("g7"))) << "the suggestion for the hovered pawn";
+    EXPECT_FALSE(view.merits().meritsFor(square("d8")).isEmpty()) << "marks for a dragged queen";
+
+    view.showThreat();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.isAnimated(); }, 60000));
+    EXPECT_EQ(view.board().toFen(), position.toFen());
 }
 
 TEST_F(GameBoardTest, QualityMarksOnTheTargetsOfADraggedPiece)

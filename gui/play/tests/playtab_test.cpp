@@ -207,6 +207,15 @@ TEST_F(PlayTabTest, TakebackOnTheEnginesTurnTakesOnlyTheUsersMove)
     EXPECT_EQ(tab->game().plyCount(), 0);
 }
 
+TEST_F(PlayTabTest, TheUsersClicksPlayHisMoveWithTheDefaultSettings)
+{
+    play(setup(White, QStringLiteral("60")), fakeEngine(QStringLiteral("mute")));
+    ASSERT_TRUE(tab->boardView()->isSuggestionEnabled(GameBoardView::Guessing));
+    clickMove(*tab, tab->game().position().parseMove(QStringLiteral("Nf3")));
+    ASSERT_EQ(tab->game().plyCount(), 1);
+    EXPECT_EQ(tab->game().move().toAlgebraic(), QStringLiteral("g1f3"));
+}
+
 TEST_F(PlayTabTest, SwappingSidesHandsTheMoveToTheEngine)
 {
     play(setup(White, QStringLiteral("m200")), stockfish());

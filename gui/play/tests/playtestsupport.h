@@ -185,6 +185,19 @@ inline void dragMove(PlayZerezTab &tab, Move move)
     QTest::mouseRelease(board, Qt::LeftButton, Qt::NoModifier, to);
 }
 
+// A move made by clicks, as the user makes it: the pointer rests on the piece, a click picks it,
+// the pointer goes to the target and a click there puts it down.
+inline void clickMove(PlayZerezTab &tab, Move move)
+{
+    GameBoardView *board = tab.boardView();
+    for (const Square square : {Square(move.from()), Square(move.to())}) {
+        const QPoint point = board->squareRect(square).center();
+        QMouseEvent hover(QEvent::MouseMove, point, board->mapToGlobal(point), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(board, &hover);
+        QTest::mouseClick(board, Qt::LeftButton, Qt::NoModifier, point);
+    }
+}
+
 // A test of the play tab: rated users, engine transcripts and an empty book setting of its own;
 // the scripted engine's searches never time out, since its moves come from the test.
 class PlayTest : public shelltest::ShellTest
