@@ -103,7 +103,7 @@ QString FormatPgn::formatHeader(const TagList &tags) const
         if (t <= TagResult) {
             if (value.isEmpty() && t != TagResult)
                 value = PgnStandard::emptyValue(Tag(t));
-        } else if (value.isEmpty()) {
+        } else if (value.isEmpty() || (t == TagPlyCount && !m_plyCountWritten)) {
             continue;
         }
         if (t == TagResult)

@@ -14,6 +14,9 @@ public:
     // The result as a PGN termination marker: one of the four, anything else "*".
     static QString pgnResult(const QString &result);
     static const QString &variantTag();
+    // Whether the header carries a PlyCount tag (by default it does). A PGN file written
+    // back keeps its own choice: one without PlyCount tags gets none added.
+    void setPlyCountWritten(bool written) { m_plyCountWritten = written; }
 
 protected:
     QString formatHeader(const TagList &tags) const override;
@@ -28,4 +31,6 @@ protected:
 
 private:
     static bool standardCastling(QString *fen);
+
+    bool m_plyCountWritten = true;
 };
