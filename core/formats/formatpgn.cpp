@@ -20,6 +20,14 @@ FormatPgn::FormatPgn(QObject *parent)
     setMaxLineLength(80);
 }
 
+std::unique_ptr<Format> FormatPgn::gameWriter() const
+{
+    auto writer = std::make_unique<FormatPgn>();
+    writer->setMaxLineLength(maxLineLength());
+    writer->m_plyCountWritten = m_plyCountWritten;
+    return writer;
+}
+
 QString FormatPgn::formattedKeyValue(const QString &key, const QString &value)
 {
     return QStringLiteral("[%1 \"%2\"]\n").arg(key, formatTagValue(value));

@@ -28,6 +28,8 @@ protected:
     QString formatResult(const QString &result) const override;
     bool isVerbatim(const QString &formatted) const override;
     bool interruptsMoves(const QString &comment) const override;
+    // Each game's text depends on that game alone.
+    std::unique_ptr<Format> gameWriter() const override;
 
 private:
     static bool standardCastling(QString *fen);
