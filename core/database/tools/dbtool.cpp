@@ -10,15 +10,19 @@
 //                                              header or number); with desc the ascending
 //                                              list is then reversed: times, first games,
 //                                              headers read and peak memory
+//   dbtool [--cache FOLDER] export DB FILE      writes every game as PGN with the application's
+//                                              exporter: games, seconds
 // The search index lives in the cache folder: FOLDER, or the user's cache folder of
 // this program; stored games get their opening numbers from the shipped opening index. Each verb is one function and one line of the verb table.
 #include <database.h>
+#include <databasegamesource.h>
 #include <duplicatesearch.h>
 #include <filtermodel.h>
 #include <openingindexfile.h>
 #include <quicksearch.h>
 
 #include <abstractimport.h>
+#include <formatpgn.h>
 #include <importfactory.h>
 #include <paths.h>
 
@@ -152,6 +156,23 @@ int listDuplicates(const QStringList &arguments)
     return 0;
 }
 
+int exportGames(const QStringList &arguments)
+{
+    Database database(arguments.first());
+    const QString error = openIndexed(database);
+    if (!error.isEmpty())
+        return fail(error);
+    QElapsedTimer timer;
+    timer.start();
+    FormatPgn writer;
+    const DatabaseGameSource games(&database);
+    if (!writer.saveDatabase(games, arguments.at(1), QStringLiteral("Exporting %1").arg(database.name())))
+        return fail(writer.errorString());
+    print(QStringLiteral("games exported: %1").arg(database.size()));
+    print(QStringLiteral("seconds: %1").arg(timer.nsecsElapsed() / 1e9, 0, 'f', 3));
+    return 0;
+}
+
 // The column of a header text ("White", "Date"; the first "Elo") or a number.
 int columnOf(const QString &text)
 {
@@ -214,6 +235,7 @@ const Verb verbs[] = {
     {"search", "DB TEXT", 2, searchGames},
     {"duplicates", "DB", 1, listDuplicates},
     {"sort", "DB COLUMN [desc]", 2, sortGames},
+    {"export", "DB FILE", 2, exportGames},
 };
 
 int usage()
