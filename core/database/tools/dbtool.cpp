@@ -5,7 +5,8 @@
 //                                              and the file sizes
 //   dbtool [--cache FOLDER] search DB TEXT      a quick search: the count, the time and
 //                                              the first games with their remembered move
-//   dbtool [--cache FOLDER] duplicates DB       the duplicate pairs: original, duplicate
+//   dbtool [--cache FOLDER] duplicates DB       the duplicate pairs: original, duplicate (on
+//                                              standard error their count and the seconds)
 //   dbtool [--cache FOLDER] sort DB COLUMN [desc]  sorts the game list by a column (its
 //                                              header or number); with desc the ascending
 //                                              list is then reversed: times, first games,
@@ -149,10 +150,15 @@ int listDuplicates(const QStringList &arguments)
     const QString error = openIndexed(database);
     if (!error.isEmpty())
         return fail(error);
+    QElapsedTimer timer;
+    timer.start();
     DuplicateFinder finder(&database);
     finder.find();
+    const double seconds = timer.nsecsElapsed() / 1e9;
     for (const DuplicateGame &pair : finder.duplicates())
         print(QStringLiteral("%1 %2").arg(pair.original).arg(pair.duplicate));
+    // Apart from the pairs, for benchmarks.
+    std::fprintf(stderr, "duplicates: %lld in %.3f s\n", qint64(finder.duplicates().size()), seconds);
     return 0;
 }
 
