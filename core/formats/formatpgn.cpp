@@ -167,8 +167,10 @@ QString FormatPgn::formatComment(const QString &comment, unsigned short, int, co
             return QStringLiteral(" ;%1\n").arg(text.trimmed());
         text.replace(QLatin1Char('}'), QLatin1Char(')'));
     }
-    text.replace(lineBreaks, QStringLiteral("\n\n"));
-    return QStringLiteral(" {%1} ").arg(text);
+    // Most comments are one line: the expression runs only where it can match.
+    if (text.contains(QLatin1Char('\n')))
+        text.replace(lineBreaks, QStringLiteral("\n\n"));
+    return QLatin1String(" {") + text + QLatin1String("} ");
 }
 
 bool FormatPgn::isVerbatim(const QString &formatted) const
