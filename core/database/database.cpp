@@ -40,10 +40,12 @@ const QStringList creationList = {
 };
 
 const QStringList indexStatements = {
-    QStringLiteral("CREATE INDEX white_index ON games(white)"),
-    QStringLiteral("CREATE INDEX black_index ON games(black)"),
-    QStringLiteral("CREATE INDEX site_index ON games(site_id)"),
+    QStringLiteral("CREATE INDEX IF NOT EXISTS white_index ON games(white)"),
+    QStringLiteral("CREATE INDEX IF NOT EXISTS black_index ON games(black)"),
+    QStringLiteral("CREATE INDEX IF NOT EXISTS site_index ON games(site_id)"),
 };
+const QString countIndices = QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='index' "
+                                            "AND name IN ('white_index', 'black_index', 'site_index')");
 
 // The registered statements (SqlDatabase::setQuery).
 enum Statement {
@@ -164,6 +166,7 @@ IOStatus Database::openReadWrite()
     prepareQueries();
     if (!upgrade())
         return IOStatus::error(IOStatus::NewerVersion, m_filename);
+    restoreIndices();
     return readContents(&progress);
 }
 
@@ -313,6 +316,19 @@ void Database::createIndices()
 {
     for (const QString &statement : indexStatements)
         m_connection->exec(statement);
+}
+
+// A large import drops the indexes and builds them at its end: an import that never
+// reached its end (killed, or the power gone) leaves them missing until this brings them back.
+void Database::restoreIndices()
+{
+    if (isReadOnly())
+        return;
+    const int present = m_connection->queryToCount(countIndices);
+    if (present < 0 || present == int(indexStatements.size()))
+        return;
+    createIndices();
+    Services::log()->information(LogArea::Database, QStringLiteral("rebuilt the indexes of %1").arg(filename()));
 }
 
 void Database::dropIndices()

@@ -136,6 +136,8 @@ public:
     void destroy();
     void createIndices();
     void dropIndices();
+    // Creates the indexes an interrupted import left dropped.
+    void restoreIndices();
     void prepareQueries();
     // Brings an older file to the current version; false for a newer, incompatible one.
     bool upgrade();

@@ -1,6 +1,37 @@
 #include "databasegamesource.h"
 
 #include "database.h"
+#include "databasequery.h"
+
+namespace {
+
+class QueryReader : public GameSource::Reader
+{
+public:
+    explicit QueryReader(DatabaseQuery &&rows)
+        : m_rows(std::move(rows))
+    { }
+    bool next(Game *game) override
+    {
+        if (!m_rows.next())
+            return false;
+        *game = m_rows.game();
+        return true;
+    }
+    bool next(Game *game, std::function<void(Game *)> *finish) override
+    {
+        if (!m_rows.next())
+            return false;
+        *game = m_rows.header();
+        *finish = [moves = m_rows.storedMoves()](Game *header) { moves.addTo(header); };
+        return true;
+    }
+
+private:
+    DatabaseQuery m_rows;
+};
+
+} // namespace
 
 DatabaseGameSource::DatabaseGameSource(Database *database)
     : m_database(database)
@@ -39,4 +70,11 @@ QString DatabaseGameSource::readBlockReason() const
 QObject *DatabaseGameSource::owner() const
 {
     return m_database;
+}
+
+std::unique_ptr<GameSource::Reader> DatabaseGameSource::reader() const
+{
+    constexpr int columns = DatabaseQuery::AllColumns;
+    return std::make_unique<QueryReader>(
+        m_set ? m_database->gameList(columns, *m_set) : m_database->gameList(columns));
 }

@@ -22,6 +22,8 @@ public:
     Game game(int row) const override;
     QString readBlockReason() const override;
     QObject *owner() const override;
+    // All rows through one query, with their deletion flags.
+    std::unique_ptr<Reader> reader() const override;
 
 private:
     Database *m_database;

@@ -257,13 +257,23 @@ Game DatabaseQuery::header() const
     return game;
 }
 
+DatabaseQuery::StoredMoves DatabaseQuery::storedMoves() const
+{
+    return StoredMoves{queryValue(MainlineIndex).toByteArray(), gameData(), isDeleted()};
+}
+
+void DatabaseQuery::StoredMoves::addTo(Game *game, GameSignature *signature) const
+{
+    NativeDecoder::decodeGame(*game, mainline, annotations, signature);
+    if (deleted)
+        game->setDeleted(true);
+    game->setModified(false);
+}
+
 Game DatabaseQuery::game(GameSignature *signature) const
 {
     Game game = header();
-    NativeDecoder::decodeGame(game, queryValue(MainlineIndex).toByteArray(), gameData(), signature);
-    if (isDeleted())
-        game.setDeleted(true);
-    game.setModified(false);
+    storedMoves().addTo(&game, signature);
     return game;
 }
 

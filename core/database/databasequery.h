@@ -122,8 +122,19 @@ public:
     QVariant extra() const { return queryValue(ExtraIndex); }
     bool isDeleted() const { return m_deleted.contains(id()); }
 
+    // The row's stored moves and annotations, copied out of the query: they complete the
+    // row's header() on any thread.
+    struct StoredMoves
+    {
+        QByteArray mainline;
+        QByteArray annotations;
+        bool deleted = false;
+        void addTo(Game *game, GameSignature *signature = nullptr) const;
+    };
+
     // A game without moves holding the row's header.
     Game header() const;
+    StoredMoves storedMoves() const;
     // The header with the stored moves and annotations; with a signature, the game's
     // search-index signature too, built while the moves are decoded.
     Game game(GameSignature *signature = nullptr) const;

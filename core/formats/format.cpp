@@ -11,6 +11,11 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTextStream>
+#include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <utility>
 
 Format::Format(QObject *parent)
     : QObject(parent)
@@ -170,11 +175,9 @@ void Format::writeMove(Game *game, NextPreviousMove mode, int depth)
 {
     unsigned short node;
     QString number;
-    Board after;
     if (mode == PreviousMove) {
         node = game->current();
-        after = game->position();
-        writePrecomment(game, node, after, depth);
+        writePrecomment(game, node, game->position(), depth);
         if (game->sideToMove() == White)
             number = QString::number(game->moveNumber() - 1) + QStringLiteral("...");
         else
@@ -182,13 +185,10 @@ void Format::writeMove(Game *game, NextPreviousMove mode, int depth)
         number += game->previousMoveToSan();
     } else {
         node = game->nextMove();
-        after = game->position();
-        after.doMove(game->move(node));
         // Precomments are written on every node, not only at the start of a variation;
         // one in front of a Black move calls for the move number like a comment does.
         const bool precommented = !game->precomment(node).isEmpty();
-        Board before = game->position();
-        writePrecomment(game, node, before, depth);
+        writePrecomment(game, node, game->position(), depth);
         if (game->sideToMove() == White) {
             number = QString::number(game->moveNumber()) + QLatin1Char('.');
         } else {
@@ -217,7 +217,14 @@ void Format::writeMove(Game *game, NextPreviousMove mode, int depth)
 
     const QString comment = game->comment(node);
     if (!comment.isEmpty()) {
-        const QString fen = containsDiagram(comment) ? after.toFen() : QString();
+        QString fen;
+        // The position after the move, made only for a diagram: most moves need none.
+        if (containsDiagram(comment)) {
+            Board after = game->position();
+            if (mode == NextMove)
+                after.doMove(game->move(node));
+            fen = after.toFen();
+        }
         writeComment(formatComment(comment, node, depth, fen));
     }
 }
@@ -311,25 +318,114 @@ void Format::write(const QString &text, WrapMode mode)
 
 // ---- Sets of games
 
+namespace {
+
+// Games a writer thread takes at a time: enough to keep the threads busy while the next
+// games are read, few enough to keep memory small.
+constexpr int ParallelBatch = 256;
+// A background export leaves processors to the rest of the application.
+constexpr int MaxWriterThreads = 4;
+
+} // namespace
+
+std::unique_ptr<Format> Format::gameWriter() const
+{
+    return nullptr;
+}
+
+QString Format::writtenGame(Game *game)
+{
+    m_output.clear();
+    m_column = 0;
+    writeGame(game);
+    return std::exchange(m_output, QString());
+}
+
 bool Format::writeStream(QTextStream *stream, const GameSource &games, ProgressOperation *operation)
 {
     *stream << formatPreamble();
-    for (int row = 0; row < games.size(); ++row) {
-        m_output.clear();
-        m_column = 0;
-        Game game = games.game(row);
-        writeGame(&game);
-        *stream << m_output;
+    const std::unique_ptr<GameSource::Reader> rows = games.reader();
+    std::vector<std::unique_ptr<Format>> writers;
+    const int threads = std::min(QThread::idealThreadCount(), MaxWriterThreads);
+    for (int i = 0; i < threads && games.size() > ParallelBatch; ++i) {
+        std::unique_ptr<Format> writer = gameWriter();
+        if (!writer)
+            break;
+        writers.push_back(std::move(writer));
+    }
+    if (writers.size() > 1) {
+        if (!writeInParallel(stream, *rows, writers, operation))
+            return false;
+    } else {
+        Game game;
+        while (rows->next(&game)) {
+            *stream << writtenGame(&game);
+            if (operation) {
+                if (operation->isCancelled()) {
+                    setErrorString(tr("The export was cancelled."));
+                    return false;
+                }
+                operation->nextStep();
+            }
+        }
+    }
+    *stream << formatPostamble();
+    m_output.clear();
+    return true;
+}
+
+// Two batches take turns: while the writers format one, this thread reads the next.
+bool Format::writeInParallel(QTextStream *stream, GameSource::Reader &rows,
+    std::vector<std::unique_ptr<Format>> &writers, ProgressOperation *operation)
+{
+    struct Batch
+    {
+        std::vector<Game> games = std::vector<Game>(ParallelBatch);
+        std::vector<std::function<void(Game *)>> finish = std::vector<std::function<void(Game *)>>(ParallelBatch);
+        std::vector<QString> texts = std::vector<QString>(ParallelBatch);
+        int count = 0;
+    };
+    const auto read = [&rows](Batch &batch) {
+        batch.count = 0;
+        while (batch.count < ParallelBatch && rows.next(&batch.games[batch.count], &batch.finish[batch.count]))
+            ++batch.count;
+    };
+    QThreadPool pool;
+    pool.setMaxThreadCount(int(writers.size()));
+    const auto format = [&pool, &writers](Batch &batch) {
+        const int stride = int(writers.size());
+        for (int w = 0; w < stride; ++w) {
+            pool.start([&batch, writer = writers[w].get(), w, stride] {
+                for (int i = w; i < batch.count; i += stride) {
+                    if (batch.finish[i])
+                        batch.finish[i](&batch.games[i]);
+                    batch.texts[i] = writer->writtenGame(&batch.games[i]);
+                    batch.games[i] = Game();
+                }
+            });
+        }
+    };
+    Batch batches[2];
+    int current = 0;
+    read(batches[current]);
+    while (batches[current].count > 0) {
+        Batch &batch = batches[current];
+        format(batch);
+        read(batches[1 - current]);
+        pool.waitForDone();
+        for (int i = 0; i < batch.count; ++i) {
+            *stream << batch.texts[i];
+            batch.texts[i].clear();
+        }
         if (operation) {
             if (operation->isCancelled()) {
                 setErrorString(tr("The export was cancelled."));
                 return false;
             }
-            operation->nextStep();
+            operation->nextSteps(batch.count);
         }
+        current = 1 - current;
     }
-    *stream << formatPostamble();
-    m_output.clear();
     return true;
 }
 

@@ -4,11 +4,15 @@
 // them; and the drivers that write a game, its moves, or a set of games to a string,
 // a stream or a file. Subclasses change the output only through the hooks.
 #pragma once
+#include "gamesource.h"
+
 #include <QObject>
 #include <QString>
 #include <game.h>
 
-class GameSource;
+#include <memory>
+#include <vector>
+
 class NagSet;
 class ProgressOperation;
 class QTextStream;
@@ -71,6 +75,9 @@ protected:
     virtual bool interruptsMoves(const QString &comment) const;
 
     void setErrorString(const QString &text) { m_errorString = text; }
+    // A writer of the same kind and settings that formats games of a run on another
+    // thread; none (the default) when a run keeps state across its games.
+    virtual std::unique_ptr<Format> gameWriter() const;
 
 private:
     // The walk of a line knows its depth: asking the game walks back to the start on every move.
@@ -79,6 +86,11 @@ private:
     void writeComment(const QString &formatted);
     void writePrecomment(Game *game, unsigned short node, const Board &after, int depth);
     bool saveToFile(const GameSource &games, const QString &fileName, ProgressOperation *operation);
+    // The text of one game alone.
+    QString writtenGame(Game *game);
+    // The games of a run formatted by writers on several threads, written in order.
+    bool writeInParallel(QTextStream *stream, GameSource::Reader &rows,
+        std::vector<std::unique_ptr<Format>> &writers, ProgressOperation *operation);
 
     QString m_output;
     int m_maxLineLength = 0;

@@ -20,6 +20,14 @@ FormatPgn::FormatPgn(QObject *parent)
     setMaxLineLength(80);
 }
 
+std::unique_ptr<Format> FormatPgn::gameWriter() const
+{
+    auto writer = std::make_unique<FormatPgn>();
+    writer->setMaxLineLength(maxLineLength());
+    writer->m_plyCountWritten = m_plyCountWritten;
+    return writer;
+}
+
 QString FormatPgn::formattedKeyValue(const QString &key, const QString &value)
 {
     return QStringLiteral("[%1 \"%2\"]\n").arg(key, formatTagValue(value));
@@ -103,7 +111,7 @@ QString FormatPgn::formatHeader(const TagList &tags) const
         if (t <= TagResult) {
             if (value.isEmpty() && t != TagResult)
                 value = PgnStandard::emptyValue(Tag(t));
-        } else if (value.isEmpty()) {
+        } else if (value.isEmpty() || (t == TagPlyCount && !m_plyCountWritten)) {
             continue;
         }
         if (t == TagResult)
@@ -159,8 +167,10 @@ QString FormatPgn::formatComment(const QString &comment, unsigned short, int, co
             return QStringLiteral(" ;%1\n").arg(text.trimmed());
         text.replace(QLatin1Char('}'), QLatin1Char(')'));
     }
-    text.replace(lineBreaks, QStringLiteral("\n\n"));
-    return QStringLiteral(" {%1} ").arg(text);
+    // Most comments are one line: the expression runs only where it can match.
+    if (text.contains(QLatin1Char('\n')))
+        text.replace(lineBreaks, QStringLiteral("\n\n"));
+    return QLatin1String(" {") + text + QLatin1String("} ");
 }
 
 bool FormatPgn::isVerbatim(const QString &formatted) const

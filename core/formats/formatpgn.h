@@ -14,6 +14,9 @@ public:
     // The result as a PGN termination marker: one of the four, anything else "*".
     static QString pgnResult(const QString &result);
     static const QString &variantTag();
+    // Whether the header carries a PlyCount tag (by default it does). A PGN file written
+    // back keeps its own choice: one without PlyCount tags gets none added.
+    void setPlyCountWritten(bool written) { m_plyCountWritten = written; }
 
 protected:
     QString formatHeader(const TagList &tags) const override;
@@ -25,7 +28,11 @@ protected:
     QString formatResult(const QString &result) const override;
     bool isVerbatim(const QString &formatted) const override;
     bool interruptsMoves(const QString &comment) const override;
+    // Each game's text depends on that game alone.
+    std::unique_ptr<Format> gameWriter() const override;
 
 private:
     static bool standardCastling(QString *fen);
+
+    bool m_plyCountWritten = true;
 };

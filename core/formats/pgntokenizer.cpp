@@ -475,11 +475,10 @@ void PgnTokenizer::readTagValue()
     char c = m_buffer.readChar();
     for (;;) {
         while (c != '"' && c != '\n' && c != '\r' && c != 0) {
-            if (c == '\\') {
+            // A backslash escapes only a double quote or a backslash; before anything else it
+            // is the character it is, as in "Schiffers E\Steinitz W".
+            if (c == '\\' && (m_buffer.peekChar() == '"' || m_buffer.peekChar() == '\\'))
                 c = m_buffer.readChar();
-                if (c == 0)
-                    break;
-            }
             append(c, room);
             m_buffer.readRun([](char c) { return isPlainTagValueByte(c); }, m_content, room);
             c = m_buffer.readChar();

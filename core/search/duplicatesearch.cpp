@@ -32,10 +32,9 @@ AbstractDuplicate::AbstractDuplicate(Database *database, ProgressOperation *prog
     , m_found(database)
     , m_progress(progress)
 {
-    for (const DuplicateGame &pair : skip) {
-        m_skipped.insert(pair.original);
+    // Originals stay in play: a further copy of one of them must still find its pair.
+    for (const DuplicateGame &pair : skip)
         m_skipped.insert(pair.duplicate);
-    }
 }
 
 AbstractDuplicate::~AbstractDuplicate() = default;
@@ -186,7 +185,7 @@ void AbstractDuplicate::add(DuplicateGame pair)
     if (!pair.isValid())
         return;
     m_found.append(pair);
-    m_skipped.insert(pair.original);
+    // Only the duplicate leaves: with n copies of a game, the one kept pairs with all n - 1.
     m_skipped.insert(pair.duplicate);
 }
 
@@ -334,6 +333,24 @@ bool DuplicateFinder::run()
     const DuplicateList bySignature = SignatureDuplicate::candidates(m_database, m_progress.get(), byHeader);
     m_duplicates = byHeader;
     m_duplicates.append(bySignature);
+    pointToKeptGames(m_duplicates);
     std::stable_sort(m_duplicates.begin(), m_duplicates.end());
     return !m_progress->isCancelled();
+}
+
+// A game is a duplicate at most once and leaves the search then, so following originals
+// always ends at a game that is kept.
+void DuplicateFinder::pointToKeptGames(DuplicateList &pairs)
+{
+    QHash<int, int> originalOf;
+    originalOf.reserve(pairs.size());
+    for (const DuplicateGame &pair : std::as_const(pairs))
+        originalOf.insert(pair.duplicate, pair.original);
+    for (DuplicateGame &pair : pairs) {
+        auto next = originalOf.constFind(pair.original);
+        while (next != originalOf.cend()) {
+            pair.original = next.value();
+            next = originalOf.constFind(pair.original);
+        }
+    }
 }

@@ -134,6 +134,8 @@ signals:
 
 private:
     bool run();
+    // A copy of a game that is itself a copy names the game kept instead.
+    static void pointToKeptGames(DuplicateList &pairs);
 
     Database *m_database;
     DuplicateList m_duplicates;

@@ -7,6 +7,10 @@
 #include <livedatabase.h>
 #include <pgndatabase.h>
 
+#include <configuration.h>
+#include <formatpgn.h>
+#include <pgnimport.h>
+
 #include <log.h>
 #include <paths.h>
 #include <services.h>
@@ -179,6 +183,60 @@ TEST_F(ConvertedDatabaseTest, SavingWritesThePgnFileBack)
     ASSERT_TRUE(fresh->create());
     EXPECT_TRUE(QFile::exists(created));
     EXPECT_EQ(fresh->size(), 0);
+}
+
+// A user's PGN file written back after one game got a comment: the games not touched are
+// written as they stood, with the file's own ECO codes whatever "Overwrite existing ECO
+// codes" says (the setting only fills a missing code), and without PlyCount tags when the
+// file had none. A native import of the same file keeps the setting's meaning.
+TEST_F(ConvertedDatabaseTest, SavingKeepsTheGamesNotTouched)
+{
+    const QString moves[] = {QStringLiteral("1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 1-0"),
+        QStringLiteral("1. d4 d5 2. c4 e6 0-1"), QStringLiteral("1. c4 e5 2. Nc3 Nf6 1/2-1/2")};
+    // Codes no classification gives these openings; the last game has none.
+    const QString codes[] = {QStringLiteral("B99"), QStringLiteral("A00"), QString()};
+    FormatPgn writer;
+    writer.setPlyCountWritten(false);
+    QList<Game> games;
+    QString file;
+    for (int i = 0; i < 3; ++i) {
+        Game game = gameFromPgn(moves[i]);
+        game.setTag(TagWhite, QStringLiteral("Player %1").arg(i));
+        game.setTag(TagECO, codes[i]);
+        games.append(game);
+        file += writer.saveGame(game);
+    }
+    for (const bool overwrite : {true, false}) {
+        SCOPED_TRACE(overwrite ? "overwrite" : "keep");
+        Services::configuration()->setValue(Configuration::advancedOverwriteEco, overwrite);
+        const QString pgn = writeFile(QStringLiteral("user-%1.pgn").arg(overwrite), file.toUtf8());
+        PgnDatabase database(pgn);
+        ASSERT_TRUE(database.open());
+        ASSERT_TRUE(waitForIndexing(database));
+        ASSERT_EQ(database.size(), 3);
+        EXPECT_EQ(database.game(1).tag(TagECO), codes[0]);
+        const QString filled = database.game(3).tag(TagECO);
+        EXPECT_FALSE(filled.isEmpty());
+
+        Game edited = database.game(2);
+        edited.goToStart();
+        edited.forward();
+        edited.setComment(QStringLiteral("a new comment"));
+        ASSERT_TRUE(database.replace(2, edited));
+        ASSERT_TRUE(database.save());
+        Game third = games.at(2);
+        third.setTag(TagECO, filled);
+        EXPECT_EQ(QString::fromUtf8(contents(pgn)),
+            writer.saveGame(games.at(0)) + writer.saveGame(edited) + writer.saveGame(third));
+
+        Database native(path(QStringLiteral("native-%1.tqp").arg(overwrite)));
+        ASSERT_TRUE(native.create());
+        PgnImport importer;
+        ASSERT_TRUE(importer.open(pgn, QStringLiteral("Importing")));
+        ASSERT_TRUE(native.import(&importer));
+        EXPECT_EQ(native.game(1).tag(TagECO) == codes[0], !overwrite);
+    }
+    Services::configuration()->resetValue(Configuration::advancedOverwriteEco);
 }
 
 TEST_F(ConvertedDatabaseTest, ReadOnlyFilesAndFolders)

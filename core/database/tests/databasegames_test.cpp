@@ -6,10 +6,12 @@
 #include "databasetestsupport.h"
 
 #include <database.h>
+#include <databasegamesource.h>
 #include <gameset.h>
 #include <importer.h>
 
 #include <abstractimport.h>
+#include <formatpgn.h>
 #include <pgnimport.h>
 #include <progressmanager.h>
 #include <progressoperation.h>
@@ -251,6 +253,42 @@ TEST_F(DatabaseGames, CancelledCopyLeavesTheDatabaseAsItWas)
     EXPECT_FALSE(target->isLockedBy(DatabaseProtection::Copying));
     EXPECT_TRUE(target->canWrite(QStringLiteral("append games")));
     EXPECT_TRUE(sizes.isEmpty());
+}
+
+// Exporting more games than one batch of the writer threads: every game in its place,
+// as each is written alone (the flagged one with its Deleted tag); cancelled on the way,
+// the export keeps the file it would have replaced.
+TEST_F(DatabaseGames, ExportWritesEveryGameInOrderOrKeepsTheOldFile)
+{
+    auto db = created("export.tqp", numberedGames(2000));
+    ASSERT_TRUE(db->toggleDeleted(700, true));
+    QString expected;
+    FormatPgn alone;
+    for (int number = 1; number <= db->size(); ++number)
+        expected += alone.saveGame(db->game(number));
+    ASSERT_TRUE(expected.contains(QStringLiteral("[Deleted \"1\"]")));
+
+    const QString target = path(QStringLiteral("export.pgn"));
+    const auto contents = [&target] {
+        QFile file(target);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    FormatPgn writer;
+    // On a thread of the pool, as the exporter runs it.
+    bool saved = false;
+    QtConcurrent::run([&] {
+        saved = writer.saveFilter(DatabaseGameSource(GameSet::allGames(db.get())), target, QStringLiteral("Export"));
+    }).waitForFinished();
+    ASSERT_TRUE(saved) << writer.errorString().toStdString();
+    EXPECT_EQ(contents(), expected);
+
+    ProgressWatch watch([](int id, int percentage) {
+        if (percentage >= 30)
+            ProgressOperation::manager()->cancel(id);
+    });
+    EXPECT_FALSE(writer.saveFilter(DatabaseGameSource(GameSet::allGames(db.get())), target, QStringLiteral("Export")));
+    EXPECT_EQ(writer.errorString(), QStringLiteral("The export was cancelled."));
+    EXPECT_EQ(contents(), expected);
 }
 
 TEST_F(DatabaseGames, CopiesGamesOfItsOwnDatabase)

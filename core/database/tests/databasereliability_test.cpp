@@ -6,10 +6,12 @@
 
 #include <database.h>
 
+#include <abstractimport.h>
 #include <pgnimport.h>
 #include <paths.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -46,6 +48,26 @@ int committedGames(const QString &file)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("observer"));
     return count;
+}
+
+// The names of the indexes the file holds on its games, in order.
+QStringList indexNames(const QString &file)
+{
+    QStringList names;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("observer"));
+        db.setDatabaseName(file);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery query(db);
+            query.exec(QStringLiteral(
+                "SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='games' ORDER BY name"));
+            while (query.next())
+                names.append(query.value(0).toString());
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("observer"));
+    return names;
 }
 
 class DatabaseReliability : public DatabaseTest
@@ -92,6 +114,46 @@ TEST_F(DatabaseReliability, ImportKilledAfterACommitKeepsItsCommittedGames)
         ASSERT_FALSE(stored.tag(TagWhite).isEmpty()) << number;
         ASSERT_EQ(pgnOf(stored), pgnOf(expected)) << number;
         ASSERT_EQ(db.signature(number), expected.signature()) << number;
+    }
+}
+
+// Imports of a large file into a new database, killed at random moments: the first round
+// before any commit could be seen, the others after one. Whatever the import had dropped,
+// the next opening finds the three indexes of games in place.
+TEST_F(DatabaseReliability, ImportsKilledAtRandomMomentsLeaveNoIndexMissing)
+{
+    const QString pgn = path(QStringLiteral("large.pgn"));
+    ASSERT_EQ(QProcess::execute(binary("pgn-corpus"), {QStringLiteral("30000"), QStringLiteral("11"), pgn}), 0);
+    // Only a large file makes the import drop the indexes.
+    ASSERT_GT(QFileInfo(pgn).size(), AbstractImport::largeFileSize);
+    const unsigned seed = std::random_device()();
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937 random(seed);
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        const QString file = path(QStringLiteral("killed%1.tqp").arg(round));
+        QProcess import;
+        import.start(binary("dbtool"),
+            {QStringLiteral("--cache"), Paths::cacheDirectory(QString()), QStringLiteral("import"), file, pgn});
+        ASSERT_TRUE(import.waitForStarted());
+        while (round > 0 && import.state() == QProcess::Running && committedGames(file) <= 0)
+            QThread::msleep(5);
+        import.waitForFinished(std::uniform_int_distribution<int>(0, 1500)(random));
+        if (import.state() == QProcess::Running)
+            ::kill(pid_t(import.processId()), SIGKILL);
+        ASSERT_TRUE(import.waitForFinished());
+
+        {
+            Database db(file);
+            const IOStatus opened = db.open();
+            // Killed while the file was being created, it may hold no database yet.
+            if (round == 0 && !opened)
+                continue;
+            ASSERT_TRUE(opened) << opened.errorMessage().toStdString();
+            ASSERT_TRUE(waitForIndexing(db));
+        }
+        EXPECT_EQ(indexNames(file),
+            (QStringList{QStringLiteral("black_index"), QStringLiteral("site_index"), QStringLiteral("white_index")}));
     }
 }
 

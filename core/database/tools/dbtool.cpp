@@ -5,20 +5,25 @@
 //                                              and the file sizes
 //   dbtool [--cache FOLDER] search DB TEXT      a quick search: the count, the time and
 //                                              the first games with their remembered move
-//   dbtool [--cache FOLDER] duplicates DB       the duplicate pairs: original, duplicate
+//   dbtool [--cache FOLDER] duplicates DB       the duplicate pairs: original, duplicate (on
+//                                              standard error their count and the seconds)
 //   dbtool [--cache FOLDER] sort DB COLUMN [desc]  sorts the game list by a column (its
 //                                              header or number); with desc the ascending
 //                                              list is then reversed: times, first games,
 //                                              headers read and peak memory
+//   dbtool [--cache FOLDER] export DB FILE      writes every game as PGN with the application's
+//                                              exporter: games, seconds
 // The search index lives in the cache folder: FOLDER, or the user's cache folder of
 // this program; stored games get their opening numbers from the shipped opening index. Each verb is one function and one line of the verb table.
 #include <database.h>
+#include <databasegamesource.h>
 #include <duplicatesearch.h>
 #include <filtermodel.h>
 #include <openingindexfile.h>
 #include <quicksearch.h>
 
 #include <abstractimport.h>
+#include <formatpgn.h>
 #include <importfactory.h>
 #include <paths.h>
 
@@ -27,6 +32,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include <sys/resource.h>
@@ -116,40 +122,64 @@ QString openIndexed(Database &database)
     return QString();
 }
 
+// Runs a verb's work on the database opened with its index; fails when it cannot be opened.
+int withDatabase(const QString &path, const std::function<int(Database &)> &work)
+{
+    Database database(path);
+    const QString error = openIndexed(database);
+    return error.isEmpty() ? work(database) : fail(error);
+}
+
 int searchGames(const QStringList &arguments)
 {
-    Database database(arguments.first());
-    const QString error = openIndexed(database);
-    if (!error.isEmpty())
-        return fail(error);
-    QElapsedTimer timer;
-    timer.start();
-    QuickSearch search;
-    search.setQuery(arguments.at(1));
-    const GameSet found = search.execute(GameSet::allGames(&database), search.mode());
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    if (!search.error().isEmpty())
-        return fail(search.error());
-    print(QStringLiteral("games found: %1").arg(found.size()));
-    print(QStringLiteral("seconds: %1").arg(seconds, 0, 'f', 6));
-    QStringList first;
-    for (qint64 i = 0; i < qMin<qint64>(found.size(), 20); ++i)
-        first.append(QStringLiteral("%1 (%2)").arg(found[i]).arg(found.position(found[i])));
-    print(QStringLiteral("first games (remembered move): %1").arg(first.join(QStringLiteral(", "))));
-    return 0;
+    return withDatabase(arguments.first(), [&](Database &database) {
+        QElapsedTimer timer;
+        timer.start();
+        QuickSearch search;
+        search.setQuery(arguments.at(1));
+        const GameSet found = search.execute(GameSet::allGames(&database), search.mode());
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        if (!search.error().isEmpty())
+            return fail(search.error());
+        print(QStringLiteral("games found: %1").arg(found.size()));
+        print(QStringLiteral("seconds: %1").arg(seconds, 0, 'f', 6));
+        QStringList first;
+        for (qint64 i = 0; i < qMin<qint64>(found.size(), 20); ++i)
+            first.append(QStringLiteral("%1 (%2)").arg(found[i]).arg(found.position(found[i])));
+        print(QStringLiteral("first games (remembered move): %1").arg(first.join(QStringLiteral(", "))));
+        return 0;
+    });
 }
 
 int listDuplicates(const QStringList &arguments)
 {
-    Database database(arguments.first());
-    const QString error = openIndexed(database);
-    if (!error.isEmpty())
-        return fail(error);
-    DuplicateFinder finder(&database);
-    finder.find();
-    for (const DuplicateGame &pair : finder.duplicates())
-        print(QStringLiteral("%1 %2").arg(pair.original).arg(pair.duplicate));
-    return 0;
+    return withDatabase(arguments.first(), [&](Database &database) {
+        QElapsedTimer timer;
+        timer.start();
+        DuplicateFinder finder(&database);
+        finder.find();
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        for (const DuplicateGame &pair : finder.duplicates())
+            print(QStringLiteral("%1 %2").arg(pair.original).arg(pair.duplicate));
+        // Apart from the pairs, for benchmarks.
+        std::fprintf(stderr, "duplicates: %lld in %.3f s\n", qint64(finder.duplicates().size()), seconds);
+        return 0;
+    });
+}
+
+int exportGames(const QStringList &arguments)
+{
+    return withDatabase(arguments.first(), [&](Database &database) {
+        QElapsedTimer timer;
+        timer.start();
+        FormatPgn writer;
+        const DatabaseGameSource games(&database);
+        if (!writer.saveDatabase(games, arguments.at(1), QStringLiteral("Exporting %1").arg(database.name())))
+            return fail(writer.errorString());
+        print(QStringLiteral("games exported: %1").arg(database.size()));
+        print(QStringLiteral("seconds: %1").arg(timer.nsecsElapsed() / 1e9, 0, 'f', 3));
+        return 0;
+    });
 }
 
 // The column of a header text ("White", "Date"; the first "Elo") or a number.
@@ -168,36 +198,34 @@ int columnOf(const QString &text)
 
 int sortGames(const QStringList &arguments)
 {
-    Database database(arguments.first());
-    const QString error = openIndexed(database);
-    if (!error.isEmpty())
-        return fail(error);
-    const int column = columnOf(arguments.at(1));
-    if (column < 0 || column >= FilterModel::ColumnCount)
-        return fail(QStringLiteral("no column %1").arg(arguments.at(1)));
-    FilterModel model(&database);
-    const auto timed = [&model, column](Qt::SortOrder order, const QString &label) {
-        QElapsedTimer timer;
-        timer.start();
-        model.sort(column, order);
-        print(QStringLiteral("%1 seconds: %2").arg(label).arg(timer.nsecsElapsed() / 1e9, 0, 'f', 6));
-        QStringList first;
-        for (int row = 0; row < qMin(10, model.rowCount()); ++row)
-            first.append(model.data(model.index(row, 1)).toString());
-        print(QStringLiteral("%1 first games: %2").arg(label, first.join(QStringLiteral(", "))));
-    };
-    // Column 1 ascending is the order the list starts in: sort it the other way first.
-    if (column == 1)
-        model.sort(1, Qt::DescendingOrder);
-    timed(Qt::AscendingOrder, QStringLiteral("sorted"));
-    if (arguments.value(2) == QLatin1String("desc"))
-        timed(Qt::DescendingOrder, QStringLiteral("reversed"));
-    print(QStringLiteral("games: %1").arg(model.rowCount()));
-    print(QStringLiteral("headers read: %1").arg(model.headerReads()));
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    print(QStringLiteral("peak memory MB: %1").arg(usage.ru_maxrss / 1024));
-    return 0;
+    return withDatabase(arguments.first(), [&](Database &database) {
+        const int column = columnOf(arguments.at(1));
+        if (column < 0 || column >= FilterModel::ColumnCount)
+            return fail(QStringLiteral("no column %1").arg(arguments.at(1)));
+        FilterModel model(&database);
+        const auto timed = [&model, column](Qt::SortOrder order, const QString &label) {
+            QElapsedTimer timer;
+            timer.start();
+            model.sort(column, order);
+            print(QStringLiteral("%1 seconds: %2").arg(label).arg(timer.nsecsElapsed() / 1e9, 0, 'f', 6));
+            QStringList first;
+            for (int row = 0; row < qMin(10, model.rowCount()); ++row)
+                first.append(model.data(model.index(row, 1)).toString());
+            print(QStringLiteral("%1 first games: %2").arg(label, first.join(QStringLiteral(", "))));
+        };
+        // Column 1 ascending is the order the list starts in: sort it the other way first.
+        if (column == 1)
+            model.sort(1, Qt::DescendingOrder);
+        timed(Qt::AscendingOrder, QStringLiteral("sorted"));
+        if (arguments.value(2) == QLatin1String("desc"))
+            timed(Qt::DescendingOrder, QStringLiteral("reversed"));
+        print(QStringLiteral("games: %1").arg(model.rowCount()));
+        print(QStringLiteral("headers read: %1").arg(model.headerReads()));
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        print(QStringLiteral("peak memory MB: %1").arg(usage.ru_maxrss / 1024));
+        return 0;
+    });
 }
 
 struct Verb
@@ -214,6 +242,7 @@ const Verb verbs[] = {
     {"search", "DB TEXT", 2, searchGames},
     {"duplicates", "DB", 1, listDuplicates},
     {"sort", "DB COLUMN [desc]", 2, sortGames},
+    {"export", "DB FILE", 2, exportGames},
 };
 
 int usage()

@@ -59,6 +59,7 @@ TEST(PgnTokenizer, ReadsStandardAndLenientForms)
         {"-- e4 - e5", "move:-- move:e4 move:e5"},
         {"( e4 ) [ ]", "( move:e4 ) [ ]"},
         {"[White \"a \\\"b\\\" \\\\ c\"]", "[ tagname:White tagvalue:a \"b\" \\ c ]"},
+        {"\"E\\Steinitz 88\\09\" \"end\\\\\" \"cut\\\n", "tagvalue:E\\Steinitz 88\\09 tagvalue:end\\ tagvalue:cut\\"},
         {"{ a\n b } {a\n\nb} {x {not nested} y}", "comment:a  b comment:a \nb comment:x {not nested move:y"},
         {"{open\n\n[Event \"n\"]", "comment:open [ tagname:Event tagvalue:n ]"},
         {"\xC3\xA9 e4", "? move:e4"},

@@ -120,6 +120,24 @@ TEST(PgnWriter, HeaderOrderEscapesAndSetUp)
     expectRoundTrip(game, "set-up game");
 }
 
+// A backslash that escapes nothing is part of the value, in a file and on a round trip.
+TEST(PgnWriter, TagValuesKeepTheirBackslashes)
+{
+    const QString values[] = {QStringLiteral("Schiffers E\\Steinitz W"), QStringLiteral("88\\09"),
+        QStringLiteral("ends in \\"), QStringLiteral("\\\""), QStringLiteral("two \\\\ of them")};
+    for (const QString &value : values) {
+        Game game;
+        game.setTag(TagSite, value);
+        game.setTag(QStringLiteral("Annotator"), value);
+        expectRoundTrip(game, value.toStdString());
+    }
+    // As other programs write them: a lone backslash, unescaped.
+    const QList<Game> read = readAll("[White \"Schiffers E\\Steinitz W\"]\n[Round \"88\\09\"]\n\n*\n");
+    ASSERT_EQ(read.size(), 1);
+    EXPECT_EQ(read.first().tag(TagWhite), QStringLiteral("Schiffers E\\Steinitz W"));
+    EXPECT_EQ(read.first().tag(TagRound), QStringLiteral("88\\09"));
+}
+
 TEST(PgnWriter, ResultsOutsideTheFourAreWrittenAsUnknown)
 {
     struct Case

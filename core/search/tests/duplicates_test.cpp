@@ -95,19 +95,44 @@ TEST_F(Duplicates, PairsAreFoundByHeadersAndMoves)
     EXPECT_EQ(finder.duplicates().database(), database.get());
 }
 
-TEST_F(Duplicates, ThirtyOneGamesOfOneKey)
+// With n copies of one game every one but the kept game is found, and names the kept game
+// as its original; beyond 30 copies of one key the signature search pairs what the
+// groups of the header search kept apart.
+TEST_F(Duplicates, EveryExtraCopyIsFound)
 {
-    QString pgn;
-    for (int i = 0; i < 31; ++i)
-        pgn += game(QStringLiteral("Garrison, First"), QStringLiteral("Goodwin, Second"), movesText(20, 5));
-    const auto database = importText(pgn);
-    DuplicateFinder finder(database.get());
-    finder.find();
-    const DuplicateList found = finder.duplicates();
-    EXPECT_EQ(found.size(), 15);
-    EXPECT_EQ(found.original(1) + found.duplicate(1), 0); // the 31st in walking order stays alone
-    EXPECT_EQ(found.first(), DuplicateGame(2, 3));
-    EXPECT_TRUE(std::is_sorted(found.cbegin(), found.cend()));
+    struct Case
+    {
+        int copies;
+        // The last copy plays 10 plies more: that one is kept.
+        bool lastLonger;
+    };
+    const Case cases[] = {{2, false}, {3, false}, {7, false}, {3, true}, {31, false}, {61, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.copies << " copies" << (c.lastLonger ? ", the last longer" : ""));
+        QString pgn = game(QStringLiteral("Keller, First"), QStringLiteral("Kramer, Second"), movesText(20, 6));
+        for (int i = 0; i < c.copies; ++i) {
+            const int plies = c.lastLonger && i == c.copies - 1 ? 30 : 20;
+            pgn += game(QStringLiteral("Garrison, First"), QStringLiteral("Goodwin, Second"), movesText(plies, 5));
+        }
+        const auto database = importText(pgn);
+        ASSERT_EQ(database->size(), c.copies + 1);
+        DuplicateFinder finder(database.get());
+        finder.find();
+        const DuplicateList found = finder.duplicates();
+        const int kept = c.lastLonger ? c.copies + 1 : 2;
+        QList<int> duplicates;
+        for (const DuplicateGame &pair : found) {
+            EXPECT_EQ(pair.original, kept) << pair.duplicate;
+            duplicates.append(pair.duplicate);
+        }
+        std::sort(duplicates.begin(), duplicates.end());
+        QList<int> expected;
+        for (int number = 2; number <= c.copies + 1; ++number) {
+            if (number != kept)
+                expected.append(number);
+        }
+        EXPECT_EQ(duplicates, expected);
+    }
 }
 
 TEST_F(Duplicates, SameMovesFromAnotherStartAreAnotherGame)

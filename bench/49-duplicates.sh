@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The duplicate search where every game is stored several times: the seeded corpus of
+# 100,000 games imported three times into one database (every game has two extra copies, so
+# 200,000 duplicates plus any the corpus holds itself), then the bench database of 1,000,000
+# games (made once and kept in the build's bench-data folder). Prints our count and time and,
+# for the tripled corpus, Scid's (tkscid's duplicate search with the same players, colours,
+# year, result and moves) on the same games in the same run.
+set -euo pipefail
+source "$(dirname "$0")/lib/pgn-corpus.sh"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+TKSCID=$(command -v tkscid || echo /usr/games/tkscid)
+SCID_TIMEOUT=${SCID_TIMEOUT:-600}
+
+# "count seconds" of our duplicate search over database $2 (tag cache $1).
+ours() {
+  "$BUILD/bin/dbtool" --cache "$1" duplicates "$2" 2>&1 >/dev/null | sed -n 's/^duplicates: \([0-9]*\) in \([0-9.]*\) s$/\1 \2/p'
+}
+
+"$BUILD/bin/dbtool" --cache "$work/cache" import "$work/tripled.tqp" "$CORPUS" "$CORPUS" "$CORPUS" >/dev/null 2>&1
+read -r count seconds < <(ours "$work/cache" "$work/tripled.tqp")
+verdict=$([ "$count" -ge $((2 * GAMES)) ] && echo "every extra copy found" || echo "COPIES MISSED")
+echo "300,000 games (the corpus three times), ours: $count duplicates in $seconds s ($verdict)"
+
+if [ -x "$TKSCID" ]; then
+  cat > "$work/dupes.tcl" <<'TCL'
+set db [sc_base open [lindex $argv 0]]
+set t0 [clock milliseconds]
+set n [sc_base duplicates $db -players same -colors 1 -year 1 -result 1 -moves 1]
+puts "$n [expr {([clock milliseconds] - $t0) / 1000.0}]"
+sc_base close $db
+TCL
+  "$TKSCID" "$(dirname "$0")/scid_import_all.tcl" "$work/scid" "$CORPUS" "$CORPUS" "$CORPUS" >/dev/null 2>&1
+  if theirs=$(timeout "$SCID_TIMEOUT" "$TKSCID" "$work/dupes.tcl" "$work/scid" 2>/dev/null); then
+    read -r their_count their_seconds <<<"$theirs"
+    echo "300,000 games, scid: $their_count duplicates in $their_seconds s"
+  else
+    echo "300,000 games, scid: no answer within $SCID_TIMEOUT s"
+  fi
+else
+  echo "scid: not installed"
+fi
+
+source "$(dirname "$0")/lib/million-games.sh"
+million_native
+read -r count seconds < <(ours "$BIG_CACHE" "$BIG")
+echo "1,000,000 games, ours: $count duplicates in $seconds s"
