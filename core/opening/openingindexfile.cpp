@@ -21,6 +21,12 @@ constexpr int HashBitsMask = 63;
 // A hash of 2^40 entries would need a file of 32 TB: a larger count is damage.
 constexpr int MaxHashBits = 40;
 
+// The move of nodes whose games the index cannot tell: equal from and to squares.
+bool isCannotTell(quint16 move)
+{
+    return move != 0 && (move & 63) == ((move >> 6) & 63);
+}
+
 template<typename T>
 T read(const char *bytes)
 {
@@ -244,16 +250,23 @@ quint32 OpeningIndexFile::nextBitmapMask(
     const int size = bitmapSize();
     if (signature.bitmap.size() != size)
         signature.bitmap = QByteArray(size, '\0');
+    if (signature.reached.size() != size)
+        signature.reached = QByteArray(size, '\0');
     QByteArray group(size, '\0');
     // Chains from the hash are checked at loading; one from elsewhere is cut after every node.
     quint32 steps = 0;
     for (quint32 d = first; d && steps < treeSize(); d = m_nodes[d].nextInGroup, ++steps) {
-        OpeningIndex::setBitInstance(signature.bitmap, d);
-        OpeningIndex::setBitInstance(group, d);
         const Node &node = m_nodes[d];
-        if (node.rangeFirst && node.rangeLast) {
-            OpeningIndex::setBitRange(signature.bitmap, node.rangeFirst, node.rangeLast);
-            OpeningIndex::setBitRange(group, node.rangeFirst, node.rangeLast);
+        const bool ranged = node.rangeFirst && node.rangeLast;
+        // A "cannot tell" node's range holds the places where games left the lines and may still
+        // come here: those games are candidates, not games known to have passed.
+        const bool sure = !ranged || !isCannotTell(node.move);
+        for (QByteArray *bitmap : {&signature.bitmap, &group, sure ? &signature.reached : nullptr}) {
+            if (!bitmap)
+                continue;
+            OpeningIndex::setBitInstance(*bitmap, d);
+            if (ranged)
+                OpeningIndex::setBitRange(*bitmap, node.rangeFirst, node.rangeLast);
         }
     }
     signature.groups.append({Move(unsigned(m_nodes[first].move)), group});
@@ -264,6 +277,7 @@ OpeningIndex::OpeningIndexSignature OpeningIndexFile::positionSignature(quint64 
 {
     OpeningIndex::OpeningIndexSignature signature;
     signature.bitmap = QByteArray(bitmapSize(), '\0');
+    signature.reached = signature.bitmap;
     quint32 first = 0;
     do {
         first = nextBitmapMask(key, signature, first);

@@ -119,6 +119,11 @@ bool OpeningIndex::containsPosition(const OpeningIndexSignature &signature, quin
     return isIndexMatched(signature.bitmap, n);
 }
 
+bool OpeningIndex::surelyReached(const OpeningIndexSignature &signature, quint32 n)
+{
+    return isIndexMatched(signature.reached, n);
+}
+
 Move OpeningIndex::movePlayed(const OpeningIndexSignature &signature, quint32 n)
 {
     for (const auto &group : signature.groups) {

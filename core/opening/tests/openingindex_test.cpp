@@ -235,14 +235,15 @@ TEST_F(OpeningIndexFixture, PositionsTellTheMovesOfTheirGames)
         const char *game;
         const char *position;
         const char *move; // the move the index tells there; "" the game ends there; "?" it cannot tell
+        bool sure = true; // the index knows the game passed there, not only that it may come there
     };
     const Case cases[] = {
         {"e4 e5 Nf3 Nc6 Bb5 a6", "", "e4"}, {"d4 d5 c4 e6 Nc3 Nf6", "", "d4"}, {"e4 e5 Nf3", "e4 e5", "Nf3"},
         {"e4 e5 Nf3", "e4 e5 Nf3", ""}, {"d4 d5 c4 e6 Nc3 Nf6", "d4 d5 c4 e6", "Nc3"},
-        {"c4 e6 d4 d5 Nc3", "d4 d5 c4 e6", "?"}, // by transposition, left at once
+        {"c4 e6 d4 d5 Nc3", "d4 d5 c4 e6", "?"}, // by the other listed order, left there
         // Left the index at 1...e6 and can still reach the Queen's Gambit position.
-        {"d4 e6 c4 d5", "d4 d5 c4 e6", "?"}, {"e4 e6 d4 d5", "e4", "?"}, // 1...e6 is not listed
-        {"e4 e6 d4 d5", "e4 e5", "?"}, // ...but might come there later
+        {"d4 e6 c4 d5", "d4 d5 c4 e6", "?", false}, {"e4 e6 d4 d5", "e4", "?"}, // 1...e6 is not listed
+        {"e4 e6 d4 d5", "e4 e5", "?", false}, // ...but might come there later
         {"e4 e6 d4 d5", "d4 d5 c4 e6", nullptr}, // the e-pawn cannot go back
         {"e4 e5 Nf3 Nc6 Bb5", "d4 d5 c4 e6", nullptr}, // cannot get there
     };
@@ -255,6 +256,7 @@ TEST_F(OpeningIndexFixture, PositionsTellTheMovesOfTheirGames)
             continue;
         }
         ASSERT_TRUE(OpeningIndex::containsPosition(signature, number)) << c.game << " / " << c.position;
+        EXPECT_EQ(OpeningIndex::surelyReached(signature, number), c.sure) << c.game << " / " << c.position;
         const Move told = OpeningIndex::movePlayed(signature, number);
         const QString expected = QString::fromLatin1(c.move);
         if (expected == QLatin1String("?"))
