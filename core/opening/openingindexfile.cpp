@@ -203,9 +203,21 @@ OpeningIndexFile OpeningIndexFile::load(const QString &path)
 
 bool OpeningIndexFile::install()
 {
-    const bool available = !OpeningIndex::data().isEmpty();
+    const OpeningIndexFile &file = OpeningIndex::data();
+    const bool available = !file.isEmpty();
     OpeningIndex::setChildLookup(available ? &childOf : nullptr);
+    OpeningIndex::setIdentity(available ? file.identity() : 0);
     return available;
+}
+
+quint32 OpeningIndexFile::identity() const
+{
+    // FNV-1a over the nodes as the file holds them; never 0, which means no index.
+    quint32 hash = 2166136261u;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(m_nodes.data());
+    for (size_t i = 0; i < m_nodes.size() * sizeof(Node); ++i)
+        hash = (hash ^ bytes[i]) * 16777619u;
+    return hash ? hash : 1;
 }
 
 qint64 OpeningIndexFile::shippedSize()

@@ -52,6 +52,10 @@ public:
     // Installed once at start-up, before any thread builds signatures; null removes it.
     static void setChildLookup(ChildLookup lookup);
     static ChildLookup childLookup();
+    // What tells the installed index from another (0: none). A search index records the one
+    // that numbered its games: numbers from another index point at other nodes.
+    static void setIdentity(quint32 identity);
+    static quint32 identity();
 
     // --- bitmaps: opening number n is bit n % 8 of byte n / 8
     static bool containsPosition(const OpeningIndexSignature &signature, quint32 n);
