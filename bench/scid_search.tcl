@@ -1,28 +1,45 @@
-# usage: tkscid scid_search.tcl <base> <white> <result> <fen>
-# Times Scid on the searches of 75-search.sh: a header search for one White player, the
-# same with a result, and an exact position search; prints the counts and milliseconds.
+# usage: tkscid scid_search.tcl <base> <white> <result> <first year> <last year> <first eco> <last eco> <fen>...
+# Times Scid on the searches of 75-search.sh: a header search for one White player, the same
+# with a result, a year range, an ECO range (the games classified first with Scid's own ECO
+# file, as our import classifies them with ours), and per FEN an exact position search and a
+# pawn-structure search; prints the counts and milliseconds.
 set db [sc_base open SCID4 [lindex $argv 0]]
 set white [lindex $argv 1]
 # Scid reads every character of its result option as one result ("1" White wins, "0" Black
 # wins, "=" a draw), so "1-0" would ask for both decisive results: pass the one character.
 set result [string map {1-0 1 0-1 0 1/2-1/2 = ½-½ =} [lindex $argv 2]]
-set fen [lindex $argv 3]
+# Games dated by their year alone count in the range: from "??.??" of the first year.
+set dates [list "[lindex $argv 3].??.??" "[lindex $argv 4].12.31"]
+set ecos [list [lindex $argv 5] [lindex $argv 6]]
+set fens [lrange $argv 7 end]
+
+proc timed {label script} {
+  global db
+  sc_filter reset $db dbfilter full
+  set t0 [clock milliseconds]
+  uplevel #0 $script
+  set t1 [clock milliseconds]
+  puts "$label: [sc_filter count $db dbfilter] games, [expr {$t1-$t0}] ms"
+}
+
 puts "games: [sc_base numGames $db]"
-sc_filter reset $db dbfilter full
-set t0 [clock milliseconds]
-sc_filter search $db dbfilter header -white $white -filter AND
-set t1 [clock milliseconds]
-puts "header: [sc_filter count $db dbfilter] games, [expr {$t1-$t0}] ms"
-sc_filter reset $db dbfilter full
-set t0 [clock milliseconds]
-sc_filter search $db dbfilter header -white $white -result $result -filter AND
-set t1 [clock milliseconds]
-puts "header with result: [sc_filter count $db dbfilter] games, [expr {$t1-$t0}] ms"
-sc_game new
-sc_game startBoard $fen
-sc_filter reset $db dbfilter full
-set t0 [clock milliseconds]
-sc_filter search $db dbfilter board
-set t1 [clock milliseconds]
-puts "position: [sc_filter count $db dbfilter] games, [expr {$t1-$t0}] ms"
+timed header {sc_filter search $db dbfilter header -white $white -filter AND}
+timed "header with result" {sc_filter search $db dbfilter header -white $white -result $result -filter AND}
+timed years {sc_filter search $db dbfilter header -date $dates -filter AND}
+set ecoFile /usr/share/scid/data/scid.eco
+if {[file exists $ecoFile]} {
+  sc_eco read $ecoFile
+  sc_eco base 1 0
+  timed eco {sc_filter search $db dbfilter header -eco $ecos -filter AND}
+}
+set n 0
+foreach fen $fens {
+  incr n
+  sc_game new
+  sc_game startBoard $fen
+  # Exact: every piece on its square and the side to move; Pawns: the pawns on their squares
+  # with the same material and side to move.
+  timed "position $n" {sc_search board AND Exact 0 0}
+  timed "pawns $n" {sc_search board AND Pawns 0 0}
+}
 sc_base close $db

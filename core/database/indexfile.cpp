@@ -4,6 +4,7 @@
 #include "nativerecord.h"
 
 #include <log.h>
+#include <openingindex.h>
 #include <paths.h>
 #include <services.h>
 
@@ -11,14 +12,19 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
+#include <QtEndian>
 
 #include <cstring>
 
 namespace {
 
-// The longest source path the header holds: 1024 bytes after magic and version, less
-// the string's own length word.
-constexpr int maxSourceLength = (IndexFile::HeaderSize - 12) / 2;
+// The last four bytes of the header name the opening index that numbered the games
+// (OpeningIndex::identity(); 0 in files written before it was kept): the opening numbers in the
+// signatures are node numbers of that index.
+constexpr int OpeningIdentityOffset = IndexFile::HeaderSize - 4;
+// The longest source path the header holds: the bytes after magic and version, less the
+// string's own length word and the opening index's identity.
+constexpr int maxSourceLength = (OpeningIdentityOffset - 12) / 2;
 constexpr qint64 recordsPerRead = 4096;
 
 void warn(const QString &text)
@@ -31,9 +37,10 @@ struct Header
     quint32 magic = 0;
     qint32 version = 0;
     QString source;
+    quint32 openings = 0;
 };
 
-QByteArray headerBytes(const QString &path)
+QByteArray headerBytes(const QString &path, quint32 openings = OpeningIndex::identity())
 {
     QByteArray bytes;
     bytes.reserve(IndexFile::HeaderSize);
@@ -41,7 +48,8 @@ QByteArray headerBytes(const QString &path)
     writer.int32(qint32(IndexFile::Magic));
     writer.int32(IndexFile::Version);
     writer.string(IndexFile::sourceText(path));
-    bytes.resize(IndexFile::HeaderSize, '\0');
+    bytes.resize(OpeningIdentityOffset, '\0');
+    writer.int32(qint32(openings));
     return bytes;
 }
 
@@ -57,6 +65,7 @@ bool readHeaderFields(QFile &file, Header *header)
     header->magic = quint32(reader.int32());
     header->version = reader.int32();
     header->source = reader.string();
+    header->openings = qFromBigEndian<quint32>(bytes.constData() + OpeningIdentityOffset);
     return true;
 }
 
@@ -130,6 +139,13 @@ bool IndexFile::readHeader(const QString &path, int count)
     if (header.source != sourceText(path)) {
         return refuse(QStringLiteral("'%1' has wrong index source '%2'. Reindexing %3 games.")
                           .arg(path, header.source)
+                          .arg(count));
+    }
+    // Opening numbers of another opening index would make position searches decide games
+    // wrongly without reading them.
+    if (header.openings != OpeningIndex::identity()) {
+        return refuse(QStringLiteral("'%1' was numbered by another opening index. Reindexing %2 games.")
+                          .arg(path)
                           .arg(count));
     }
 
@@ -342,8 +358,11 @@ bool IndexFile::renameIndex(const QString &oldIndexPath, const QString &newPath)
     QFile file(newIndexPath);
     if (!file.open(QIODevice::ReadWrite))
         return false;
+    // The games keep the numbers they had: so does the header.
+    Header header;
+    readHeaderFields(file, &header);
     file.seek(8);
-    file.write(headerBytes(newPath).mid(8));
+    file.write(headerBytes(newPath, header.openings).mid(8));
     return true;
 }
 

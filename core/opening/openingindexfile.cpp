@@ -21,6 +21,12 @@ constexpr int HashBitsMask = 63;
 // A hash of 2^40 entries would need a file of 32 TB: a larger count is damage.
 constexpr int MaxHashBits = 40;
 
+// The move of nodes whose games the index cannot tell: equal from and to squares.
+bool isCannotTell(quint16 move)
+{
+    return move != 0 && (move & 63) == ((move >> 6) & 63);
+}
+
 template<typename T>
 T read(const char *bytes)
 {
@@ -197,9 +203,21 @@ OpeningIndexFile OpeningIndexFile::load(const QString &path)
 
 bool OpeningIndexFile::install()
 {
-    const bool available = !OpeningIndex::data().isEmpty();
+    const OpeningIndexFile &file = OpeningIndex::data();
+    const bool available = !file.isEmpty();
     OpeningIndex::setChildLookup(available ? &childOf : nullptr);
+    OpeningIndex::setIdentity(available ? file.identity() : 0);
     return available;
+}
+
+quint32 OpeningIndexFile::identity() const
+{
+    // FNV-1a over the nodes as the file holds them; never 0, which means no index.
+    quint32 hash = 2166136261u;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(m_nodes.data());
+    for (size_t i = 0; i < m_nodes.size() * sizeof(Node); ++i)
+        hash = (hash ^ bytes[i]) * 16777619u;
+    return hash ? hash : 1;
 }
 
 qint64 OpeningIndexFile::shippedSize()
@@ -244,16 +262,23 @@ quint32 OpeningIndexFile::nextBitmapMask(
     const int size = bitmapSize();
     if (signature.bitmap.size() != size)
         signature.bitmap = QByteArray(size, '\0');
+    if (signature.reached.size() != size)
+        signature.reached = QByteArray(size, '\0');
     QByteArray group(size, '\0');
     // Chains from the hash are checked at loading; one from elsewhere is cut after every node.
     quint32 steps = 0;
     for (quint32 d = first; d && steps < treeSize(); d = m_nodes[d].nextInGroup, ++steps) {
-        OpeningIndex::setBitInstance(signature.bitmap, d);
-        OpeningIndex::setBitInstance(group, d);
         const Node &node = m_nodes[d];
-        if (node.rangeFirst && node.rangeLast) {
-            OpeningIndex::setBitRange(signature.bitmap, node.rangeFirst, node.rangeLast);
-            OpeningIndex::setBitRange(group, node.rangeFirst, node.rangeLast);
+        const bool ranged = node.rangeFirst && node.rangeLast;
+        // A "cannot tell" node's range holds the places where games left the lines and may still
+        // come here: those games are candidates, not games known to have passed.
+        const bool sure = !ranged || !isCannotTell(node.move);
+        for (QByteArray *bitmap : {&signature.bitmap, &group, sure ? &signature.reached : nullptr}) {
+            if (!bitmap)
+                continue;
+            OpeningIndex::setBitInstance(*bitmap, d);
+            if (ranged)
+                OpeningIndex::setBitRange(*bitmap, node.rangeFirst, node.rangeLast);
         }
     }
     signature.groups.append({Move(unsigned(m_nodes[first].move)), group});
@@ -264,6 +289,7 @@ OpeningIndex::OpeningIndexSignature OpeningIndexFile::positionSignature(quint64 
 {
     OpeningIndex::OpeningIndexSignature signature;
     signature.bitmap = QByteArray(bitmapSize(), '\0');
+    signature.reached = signature.bitmap;
     quint32 first = 0;
     do {
         first = nextBitmapMask(key, signature, first);

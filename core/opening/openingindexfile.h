@@ -54,6 +54,8 @@ public:
     // walk step into OpeningIndex. False, and nothing is plugged, when the file is missing or
     // damaged. Call at start-up, before any thread builds signatures.
     static bool install();
+    // What tells this index's contents from another's (OpeningIndex::identity()).
+    quint32 identity() const;
     // The size of the index file this build ships, for the installation check: stored opening
     // numbers depend on the file, so another one is a damaged installation.
     static qint64 shippedSize();

@@ -5,6 +5,7 @@
 #include <filterdescription.h>
 
 #include <gamesignature.h>
+#include <indexfile.h>
 #include <partialdate.h>
 
 #include <QHash>
@@ -149,8 +150,11 @@ GameSet HeaderSearch::searchSignatures(const GameSet &set) const
 {
     Database *database = set.database();
     GameSet result(database);
+    // The signatures in place: a copy of each would cost more than its test.
+    const IndexFile &index = *database->indexFile();
+    const int indexed = index.size();
     for (const int game : set) {
-        if (isSignatureMatch(database->signature(game)))
+        if (isSignatureMatch(game >= 1 && game <= indexed ? index[game] : GameSignature::empty()))
             result.append(game);
     }
     return result;

@@ -163,7 +163,9 @@ HeaderSearchItem HeaderSearchItem::fromString(QString token)
 
 void HeaderSearchItem::setTag(const QString &tag)
 {
-    m_tag = StandardTags::toStandardSpelling(tag);
+    // "Year" is no PGN tag but the year range of the date, in any capitalisation too.
+    m_tag = tag.compare(QLatin1String("Year"), Qt::CaseInsensitive) == 0 ? QStringLiteral("Year")
+                                                                           : StandardTags::toStandardSpelling(tag);
 }
 
 QStringList HeaderSearchItem::values() const

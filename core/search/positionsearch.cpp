@@ -90,12 +90,16 @@ quint8 PositionSearch::checkSignature(const GameSignature &signature)
 {
     if (m_mode == WithVariations && signature.containsAttribute(GameSignature::Variations))
         return ReadGame;
-    if (!signature.canContain(m_template))
-        return NoMatch;
-    // The opening index alone decides the games whose opening it knows.
-    if (m_hasOpenings && signature.hasOpeningData())
-        return OpeningIndex::containsPosition(m_openings, signature.opening()) ? Match : NoMatch;
-    return ReadGame;
+    // The opening index decides unread only the games it knows passed through the position, and
+    // those it knows cannot reach it; games that left its lines and may come here are read. Its
+    // two bit tests come first, as they are cheaper than the signature's test.
+    if (m_hasOpenings && signature.hasOpeningData()) {
+        if (OpeningIndex::surelyReached(m_openings, signature.opening()))
+            return Match;
+        if (!OpeningIndex::containsPosition(m_openings, signature.opening()))
+            return NoMatch;
+    }
+    return signature.canContain(m_template) ? ReadGame : NoMatch;
 }
 
 quint16 PositionSearch::checkGame(const DatabaseQuery &query)

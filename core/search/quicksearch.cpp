@@ -9,8 +9,9 @@
 
 namespace {
 
-// Header tag names that are never extra tags.
-const QStringList HeaderTags = {QStringLiteral("White"), QStringLiteral("Black"), QStringLiteral("Event"),
+// Header tag names that are never extra tags. "Year" is the date's year range, as a bare year
+// (1990-1995) already is.
+const QStringList HeaderTags = {QStringLiteral("Year"), QStringLiteral("White"), QStringLiteral("Black"), QStringLiteral("Event"),
     QStringLiteral("Site"), QStringLiteral("WhiteElo"), QStringLiteral("BlackElo"), QStringLiteral("Length"),
     QStringLiteral("Date"), QStringLiteral("EventDate"), QStringLiteral("Result"), QStringLiteral("ECO"),
     QStringLiteral("Round"), QStringLiteral("Id"), QStringLiteral("NotId"), QStringLiteral("Elo"),

@@ -98,8 +98,12 @@ void ProgressOperation::moveTo(qint64 step, int oldPercentage)
     if (newPercentage == oldPercentage)
         return;
     emit progress(m_id, newPercentage);
-    if (m_options.testFlag(ProcessEvents))
+    // Often enough for a live window, not once per percent: a pass of the event loop costs
+    // more than a short search's whole work.
+    if (m_options.testFlag(ProcessEvents) && m_timer.elapsed() - m_eventsProcessedAt >= EventInterval) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        m_eventsProcessedAt = m_timer.elapsed();
+    }
 }
 
 void ProgressOperation::setStep(qint64 step)

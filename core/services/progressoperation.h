@@ -63,6 +63,9 @@ private:
     qint64 m_step = 0;
     qint64 m_steps;
     QElapsedTimer m_timer;
+    // When events were last processed, in ms of m_timer; at most every EventInterval ms.
+    static constexpr qint64 EventInterval = 25;
+    qint64 m_eventsProcessedAt = 0;
     int m_id = -1;
 
     static ProgressManager *const m_manager;

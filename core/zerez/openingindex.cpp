@@ -6,6 +6,7 @@
 namespace {
 
 OpeningIndex::ChildLookup s_lookup = nullptr;
+quint32 s_identity = 0;
 
 // The index holds moves in their stored form without the capture bit.
 constexpr quint16 StoredMoveMask = 0x7FFF;
@@ -53,6 +54,16 @@ void OpeningIndex::setChildLookup(ChildLookup lookup)
 OpeningIndex::ChildLookup OpeningIndex::childLookup()
 {
     return s_lookup;
+}
+
+void OpeningIndex::setIdentity(quint32 identity)
+{
+    s_identity = identity;
+}
+
+quint32 OpeningIndex::identity()
+{
+    return s_identity;
 }
 
 quint32 OpeningIndex::signature(const SimpleGame &game)
@@ -117,6 +128,11 @@ void OpeningIndex::setBitRange(QByteArray &bitmap, quint32 a, quint32 b)
 bool OpeningIndex::containsPosition(const OpeningIndexSignature &signature, quint32 n)
 {
     return isIndexMatched(signature.bitmap, n);
+}
+
+bool OpeningIndex::surelyReached(const OpeningIndexSignature &signature, quint32 n)
+{
+    return isIndexMatched(signature.reached, n);
 }
 
 Move OpeningIndex::movePlayed(const OpeningIndexSignature &signature, quint32 n)

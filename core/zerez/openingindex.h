@@ -33,9 +33,14 @@ public:
     // through it, and per way the index continues from it the move and the bitmap of the
     // numbers that continue that way. A move with equal from and to squares means the index
     // cannot tell the move of those numbers.
+    //
+    // The bitmap may hold numbers of games that merely could still reach the position after
+    // leaving the index's lines (the ranges of "cannot tell" nodes); `reached` holds only the
+    // numbers whose games surely passed through it: there the index may decide a game unread.
     struct OpeningIndexSignature
     {
         QByteArray bitmap;
+        QByteArray reached;
         QList<std::pair<Move, QByteArray>> groups;
 
         bool isValid() const { return !groups.isEmpty(); }
@@ -47,9 +52,15 @@ public:
     // Installed once at start-up, before any thread builds signatures; null removes it.
     static void setChildLookup(ChildLookup lookup);
     static ChildLookup childLookup();
+    // What tells the installed index from another (0: none). A search index records the one
+    // that numbered its games: numbers from another index point at other nodes.
+    static void setIdentity(quint32 identity);
+    static quint32 identity();
 
     // --- bitmaps: opening number n is bit n % 8 of byte n / 8
     static bool containsPosition(const OpeningIndexSignature &signature, quint32 n);
+    // Whether a game with opening number n surely reached the position.
+    static bool surelyReached(const OpeningIndexSignature &signature, quint32 n);
     // The move of the first group that holds n; the empty move when none does.
     static Move movePlayed(const OpeningIndexSignature &signature, quint32 n);
     static bool isIndexMatched(const QByteArray &bitmap, quint32 n);

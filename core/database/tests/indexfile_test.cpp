@@ -121,6 +121,9 @@ TEST_F(IndexFileTest, HeaderChecks)
             "has wrong index version. Reindexing 6 games.", -1},
         {"another source", [](IndexFileTest &t) { t.patchIndex(12, QByteArray("\x00X", 2)); }, -1,
             "has wrong index source", -1},
+        // Its opening numbers point at nodes of another index (or of one no longer known).
+        {"another opening index", [](IndexFileTest &t) { t.patchIndex(1028, QByteArray("\x00\x00\x00\x07", 4)); },
+            -1, "was numbered by another opening index. Reindexing 6 games.", -1},
         {"too big, not older",
             [](IndexFileTest &t) {
                 t.resizeIndex(IndexFile::gameStart(9));

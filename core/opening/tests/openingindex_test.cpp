@@ -235,14 +235,15 @@ TEST_F(OpeningIndexFixture, PositionsTellTheMovesOfTheirGames)
         const char *game;
         const char *position;
         const char *move; // the move the index tells there; "" the game ends there; "?" it cannot tell
+        bool sure = true; // the index knows the game passed there, not only that it may come there
     };
     const Case cases[] = {
         {"e4 e5 Nf3 Nc6 Bb5 a6", "", "e4"}, {"d4 d5 c4 e6 Nc3 Nf6", "", "d4"}, {"e4 e5 Nf3", "e4 e5", "Nf3"},
         {"e4 e5 Nf3", "e4 e5 Nf3", ""}, {"d4 d5 c4 e6 Nc3 Nf6", "d4 d5 c4 e6", "Nc3"},
-        {"c4 e6 d4 d5 Nc3", "d4 d5 c4 e6", "?"}, // by transposition, left at once
+        {"c4 e6 d4 d5 Nc3", "d4 d5 c4 e6", "?"}, // by the other listed order, left there
         // Left the index at 1...e6 and can still reach the Queen's Gambit position.
-        {"d4 e6 c4 d5", "d4 d5 c4 e6", "?"}, {"e4 e6 d4 d5", "e4", "?"}, // 1...e6 is not listed
-        {"e4 e6 d4 d5", "e4 e5", "?"}, // ...but might come there later
+        {"d4 e6 c4 d5", "d4 d5 c4 e6", "?", false}, {"e4 e6 d4 d5", "e4", "?"}, // 1...e6 is not listed
+        {"e4 e6 d4 d5", "e4 e5", "?", false}, // ...but might come there later
         {"e4 e6 d4 d5", "d4 d5 c4 e6", nullptr}, // the e-pawn cannot go back
         {"e4 e5 Nf3 Nc6 Bb5", "d4 d5 c4 e6", nullptr}, // cannot get there
     };
@@ -255,6 +256,7 @@ TEST_F(OpeningIndexFixture, PositionsTellTheMovesOfTheirGames)
             continue;
         }
         ASSERT_TRUE(OpeningIndex::containsPosition(signature, number)) << c.game << " / " << c.position;
+        EXPECT_EQ(OpeningIndex::surelyReached(signature, number), c.sure) << c.game << " / " << c.position;
         const Move told = OpeningIndex::movePlayed(signature, number);
         const QString expected = QString::fromLatin1(c.move);
         if (expected == QLatin1String("?"))
@@ -479,6 +481,36 @@ TEST(ShippedOpeningIndex, PositionsHoldEveryGameThatReachesThem)
     // Both kinds occur, or the games test too little.
     EXPECT_GT(decided, 300) << transposed;
     EXPECT_GT(transposed, 50) << decided;
+}
+
+// The usual move orders of common openings stay in the shipped index to their end: every
+// position on the way knows the game passed there, so position searches decide such games unread.
+TEST(ShippedOpeningIndex, CommonLinesEndAtTheirOwnNodes)
+{
+    ASSERT_TRUE(OpeningIndexFile::install());
+    const char *const lines[] = {
+        "e4 c5 Nf3 d6 d4 cxd4 Nxd4 Nf6 Nc3 a6", // the Najdorf
+        "e4 c5 Nf3 Nc6 d4 cxd4 Nxd4 Nf6 Nc3 d6",
+        "e4 e5 Nf3 Nc6 Bb5 a6 Ba4",
+        "e4 e5 Nf3 Nc6 Bc4 Bc5 c3",
+        "e4 e6 d4 d5 Nc3 Nf6",
+        "e4 c6 d4 d5 Nc3 dxe4 Nxe4",
+        "d4 d5 c4 e6 Nc3 Nf6 Bg5 Be7",
+        "d4 Nf6 c4 g6 Nc3 Bg7 e4 d6",
+        "d4 Nf6 c4 e6 Nf3 b6",
+        "c4 e5 Nc3 Nf6",
+    };
+    for (const char *line : lines) {
+        const QList<Move> moves = movesOf(QString::fromLatin1(line));
+        const quint32 number = OpeningIndex::signature(simpleGameOf(moves));
+        Board board = Board::p_standardBoard;
+        for (int ply = 0; ply <= moves.size(); ++ply) {
+            const Signature signature = OpeningIndex::positionSignature(board.storedKey());
+            EXPECT_TRUE(OpeningIndex::surelyReached(signature, number)) << line << " ply " << ply;
+            if (ply < moves.size())
+                board.doMove(moves[ply]);
+        }
+    }
 }
 
 // What the installation check compares: the data folder holds the index this build wrote.

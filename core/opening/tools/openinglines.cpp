@@ -9,6 +9,7 @@
 
 #include <array>
 #include <climits>
+#include <functional>
 #include <cstdlib>
 #include <queue>
 #include <tuple>
@@ -344,6 +345,18 @@ void OpeningLines::link(int maxStep)
     }
 }
 
+int OpeningLines::codeDistance(int from, int to) const
+{
+    // "B27" -> 127; the start stands before every code.
+    auto number = [this](int p) {
+        if (p == Start)
+            return 0;
+        const QString &eco = m_positions[p].eco;
+        return eco.size() >= 3 ? (eco[0].unicode() - 'A') * 100 + eco.mid(1, 2).toInt() : 0;
+    };
+    return std::abs(number(to) - number(from));
+}
+
 void OpeningLines::shortestChains(const QList<Step> &steps)
 {
     const int count = int(m_positions.size());
@@ -354,15 +367,19 @@ void OpeningLines::shortestChains(const QList<Step> &steps)
     m_step = QList<QList<Move>>(count);
     m_plies = QList<int>(count, 0);
 
-    // Dijkstra from the start over (plies, more listed positions on the way, earlier step).
-    using Label = std::tuple<int, int, int>; // plies, -hops, step
-    QList<Label> best(count, Label {INT_MAX, 0, INT_MAX});
+    // Dijkstra from the start over (plies, more listed positions on the way, the nearer code of
+    // the classification, earlier step). The code of a position names its usual move order: of
+    // two equally short ways into 1.e4 c5 2.Nf3, the one from the Sicilian (B20) is taken, not
+    // the one from 1.Nf3 c5 (A04), so that the usual order is the line games follow.
+    using Label = std::tuple<int, int, int, int>; // plies, -hops, code distance, step
+    QList<Label> best(count, Label {INT_MAX, 0, 0, INT_MAX});
     QList<bool> done(count, false);
     std::priority_queue<std::pair<Label, int>, std::vector<std::pair<Label, int>>, std::greater<>> queue;
     auto relax = [&](int from, const Label &base) {
         for (int s : outOf[from + 1]) {
             const Step &step = steps[s];
-            const Label label {std::get<0>(base) + int(step.moves.size()), std::get<1>(base) - 1, s};
+            const Label label {std::get<0>(base) + int(step.moves.size()), std::get<1>(base) - 1,
+                codeDistance(from, step.to), s};
             if (label < best[step.to]) {
                 best[step.to] = label;
                 m_from[step.to] = from;
@@ -372,7 +389,7 @@ void OpeningLines::shortestChains(const QList<Step> &steps)
             }
         }
     };
-    relax(Start, Label {0, 0, 0});
+    relax(Start, Label {0, 0, 0, 0});
     while (!queue.empty()) {
         const auto [label, p] = queue.top();
         queue.pop();
@@ -385,19 +402,94 @@ void OpeningLines::shortestChains(const QList<Step> &steps)
 
 QList<QList<Move>> OpeningLines::lines() const
 {
+    // Lines in the order of their length, so that each step is ordered against the lines
+    // already laid: of the orders of a step's moves, the one that follows those lines longest.
+    // Where steps of different lines share their first moves, the lines then share one move
+    // order, and games that follow it stay in the index to the end of each line.
+    QList<int> order;
+    for (int p = 0; p < m_positions.size(); ++p) {
+        if (m_from[p] != Unlinked)
+            order.append(p);
+    }
+    std::stable_sort(order.begin(), order.end(), [this](int a, int b) { return m_plies[a] < m_plies[b]; });
+    QHash<int, QList<Move>> lineOf;
+    QSet<quint64> laid; // the hashes of every beginning of a laid line
+    for (const int p : std::as_const(order)) {
+        QList<Move> line = m_from[p] == Start ? QList<Move>() : lineOf.value(m_from[p]);
+        Board board = Board::p_standardBoard;
+        quint64 hash = 0;
+        for (const Move &move : std::as_const(line)) {
+            board.doMove(move);
+            hash = extendHash(hash, move);
+        }
+        const QList<Move> step = bestOrder(board, hash, m_step[p], laid);
+        for (const Move &move : step) {
+            hash = extendHash(hash, move);
+            laid.insert(hash);
+            line.append(move);
+        }
+        lineOf.insert(p, line);
+    }
     QList<QList<Move>> result;
     for (int p = 0; p < m_positions.size(); ++p) {
-        if (m_from[p] == Unlinked)
-            continue;
-        QList<QList<Move>> steps;
-        for (int q = p; q != Start; q = m_from[q])
-            steps.prepend(m_step[q]);
-        QList<Move> line;
-        for (const QList<Move> &step : steps)
-            line += step;
-        result.append(line);
+        if (m_from[p] != Unlinked)
+            result.append(lineOf.value(p));
     }
     return result;
+}
+
+quint64 OpeningLines::extendHash(quint64 hash, const Move &move)
+{
+    return (hash ^ (move.getSmallMove() & 0x7FFF)) * 0x100000001B3ull + 0x9E3779B97F4A7C15ull;
+}
+
+QList<Move> OpeningLines::bestOrder(const Board &from, quint64 hash, const QList<Move> &step, const QSet<quint64> &laid)
+{
+    // Every order of the step's moves that is legal move by move (a side's moves among
+    // themselves; the sides still alternate), scored by how many of its beginnings are laid.
+    QList<Move> best = step;
+    int bestScore = 0;
+    for (quint64 prefix = hash; const Move &move : step) {
+        prefix = extendHash(prefix, move);
+        bestScore += laid.contains(prefix) ? 1 : 0;
+    }
+    QList<Move> current;
+    QList<bool> used(step.size(), false);
+    const quint64 target = linkKey([&] {
+        Board board = from;
+        for (const Move &move : step)
+            board.doMove(move);
+        return board;
+    }());
+    std::function<void(const Board &, quint64, int)> extend = [&](const Board &board, quint64 prefix, int score) {
+        if (current.size() == step.size()) {
+            if (score > bestScore && linkKey(board) == target) {
+                bestScore = score;
+                best = current;
+            }
+            return;
+        }
+        MoveBuffer legal;
+        board.generateLegalMoves(legal);
+        for (int i = 0; i < step.size(); ++i) {
+            if (used[i])
+                continue;
+            for (const Move &move : legal) {
+                if (move.from() != step[i].from() || move.to() != step[i].to()
+                    || (move.isPromotion() && move.promotedPiece() != step[i].promotedPiece()))
+                    continue;
+                const quint64 next = extendHash(prefix, move);
+                used[i] = true;
+                current.append(move);
+                extend(board.after(move), next, score + (laid.contains(next) ? 1 : 0));
+                current.removeLast();
+                used[i] = false;
+                break;
+            }
+        }
+    };
+    extend(from, hash, 0);
+    return best;
 }
 
 QStringList OpeningLines::leftOut() const

@@ -1,13 +1,14 @@
 // The lines of the opening index. The public opening list names positions, not moves: each
 // listed position is linked to the start or to another listed position a few plies before it,
 // moving only the pieces that stand elsewhere in it, and its line is the shortest chain of such
-// links from the start (ties: more listed positions on the way, then the earlier link in file
-// order). Positions that no chain reaches are left out.
+// links from the start (ties: more listed positions on the way, then the link from the position
+// of the nearer classification code, then the earlier link in file order). Positions that no chain reaches are left out.
 #pragma once
 
 #include "board.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -50,6 +51,12 @@ private:
         QList<Move> moves;
     };
     void shortestChains(const QList<Step> &steps);
+    static quint64 extendHash(quint64 hash, const Move &move);
+    // The order of a step's moves from `from` (the line so far hashing to `hash`) that follows
+    // the laid lines longest; the step as found when no order follows them further.
+    static QList<Move> bestOrder(const Board &from, quint64 hash, const QList<Move> &step, const QSet<quint64> &laid);
+    // How far apart the classification codes of two positions are (-1: the start).
+    int codeDistance(int from, int to) const;
 
     QList<Listed> m_positions;
     // Per position: the position it is linked from (-1 = the start, -2 = not linked) and the step.

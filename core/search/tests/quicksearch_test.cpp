@@ -93,6 +93,10 @@ TEST_F(QuickSearches, PartsSearchWithinEachOther)
     EXPECT_EQ(run(QStringLiteral("AND "), GameSet(database.get(), {2, 3})), QList<int>({2, 3}));
     EXPECT_EQ(run(QStringLiteral("AND Kasparov"), GameSet(database.get(), {3, 4, 5})), QList<int>({3}));
     EXPECT_EQ(run(QStringLiteral("OR Anand"), GameSet(database.get(), {1})), QList<int>({1, 3, 4}));
+    // "Year" names the date's year range, as the bare years do; it is no extra tag.
+    for (const QString &years : {QStringLiteral("Year:1990-1995"), QStringLiteral("year:1990-1995"), QStringLiteral("1990-1995")})
+        EXPECT_EQ(run(years, all), QList<int>({1, 2, 3})) << qPrintable(years);
+    EXPECT_EQ(run(QStringLiteral("Year:1985 Smith"), all), QList<int>({5}));
 
     database->indexFile()->truncate(3);
     QuickSearch quick;
