@@ -224,6 +224,59 @@ TEST(UciDialogue, MalformedLinesGetAnInfoStringAndNeverEndTheEngine)
     EXPECT_EQ(s.engine.wait(), 0);
 }
 
+TEST(UciDialogue, RefusedPositionIsReportedAndTheMovesAfterItAreNotPlayed)
+{
+    Session s(SingleEnginePath());
+    ASSERT_TRUE(s.ok);
+    // After 1.e4: a text with the side not to move in check, then one without kings.
+    const auto out = s.exchange({"position startpos moves e2e4",
+        "position fen 4k3/8/8/8/8/8/8/4R1K1 w - - 0 1 moves e1e2", "position fen 8/8/8/8/8/8/8/8 w - - 0 1"});
+    EXPECT_TRUE(
+        Contains(out, "info string illegal position <4k3/8/8/8/8/8/8/4R1K1 w - - 0 1>: the previous position stays"));
+    EXPECT_TRUE(Contains(out, "info string illegal position <8/8/8/8/8/8/8/8 w - - 0 1>: the previous position stays"));
+    // The search answers for the position that stayed, Black's reply to 1.e4.
+    s.engine.sendLine("go depth 4");
+    std::vector<std::string> search;
+    ASSERT_TRUE(s.engine.readUntil("bestmove", search));
+    EXPECT_EQ(kRepliesToE4.count(BestMoveOf(search)), 1u) << search.back();
+    s.engine.sendLine("quit");
+    EXPECT_EQ(s.engine.wait(), 0);
+}
+
+TEST(UciDialogue, StrengthLimitReportsItsOwnFiguresAndEachLineOnce)
+{
+    Session s(SingleEnginePath());
+    ASSERT_TRUE(s.ok);
+    s.exchange({"setoption name UCI_LimitStrength value true", "setoption name UCI_Elo value 1000",
+        "position startpos moves e2e4"});
+    s.engine.sendLine("go wtime 60000 btime 60000");
+    std::vector<std::string> out;
+    ASSERT_TRUE(s.engine.readUntil("bestmove", out, 30s));
+    const auto figure = [](const std::string &line, const std::string &word) {
+        const size_t at = line.find(" " + word + " ");
+        return at == std::string::npos ? -1LL : std::stoll(line.substr(at + word.size() + 2));
+    };
+    long long searched = -1;
+    for (const std::string &line : out)
+        if (line.rfind("info time ", 0) == 0)
+            searched = figure(line, "nodes");
+    ASSERT_GT(searched, 0);
+    std::set<std::string> reported;
+    for (const std::string &line : out) {
+        if (line.rfind("info depth ", 0) != 0)
+            continue;
+        // Nothing from an earlier search (the start-up calibration) shows in this one's lines.
+        EXPECT_LE(figure(line, "nodes"), searched) << line;
+        const size_t score = line.find(" score ");
+        ASSERT_NE(score, std::string::npos) << line;
+        EXPECT_TRUE(reported.insert(line.substr(0, line.find(" time ")) + line.substr(score)).second)
+            << "reported twice: " << line;
+    }
+    EXPECT_FALSE(reported.empty());
+    s.engine.sendLine("quit");
+    EXPECT_EQ(s.engine.wait(), 0);
+}
+
 TEST(UciDialogue, ConfirmsOptionChangesAndIgnoresOutOfRangeValues)
 {
     struct Case
