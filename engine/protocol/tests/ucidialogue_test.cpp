@@ -29,6 +29,17 @@ const std::vector<std::string> kOptionNames = {"Threads", "CPU Usage", "OwnBook"
 const std::set<std::string> kRepliesToE4 = {"a7a6", "a7a5", "b7b6", "b7b5", "c7c6", "c7c5", "d7d6", "d7d5",
     "e7e6", "e7e5", "f7f6", "f7f5", "g7g6", "g7g5", "h7h6", "h7h5", "b8a6", "b8c6", "g8f6", "g8h6"};
 
+// Searches the position set up after 1.e4, expects one of Black's replies and ends the engine.
+void ExpectReplyToE4ThenQuit(Session &s, const std::string &go)
+{
+    s.engine.sendLine(go);
+    std::vector<std::string> out;
+    ASSERT_TRUE(s.engine.readUntil("bestmove", out));
+    EXPECT_EQ(kRepliesToE4.count(BestMoveOf(out)), 1u) << out.back();
+    s.engine.sendLine("quit");
+    EXPECT_EQ(s.engine.wait(), 0);
+}
+
 std::string OptionName(const std::string &line)
 {
     const std::string head = "option name ";
@@ -84,12 +95,7 @@ TEST_P(UciBuilds, PlaysALegalReplyAtDepthTen)
     ASSERT_TRUE(s.ok);
     EXPECT_TRUE(Contains(s.exchange({}), "readyok"));
     s.engine.sendLine("position startpos moves e2e4");
-    s.engine.sendLine("go depth 10");
-    std::vector<std::string> out;
-    ASSERT_TRUE(s.engine.readUntil("bestmove", out));
-    EXPECT_EQ(kRepliesToE4.count(BestMoveOf(out)), 1u) << out.back();
-    s.engine.sendLine("quit");
-    EXPECT_EQ(s.engine.wait(), 0);
+    ExpectReplyToE4ThenQuit(s, "go depth 10");
 }
 
 TEST_P(UciBuilds, InfiniteSearchAnswersStopWithABestMove)
@@ -235,12 +241,7 @@ TEST(UciDialogue, RefusedPositionIsReportedAndTheMovesAfterItAreNotPlayed)
         Contains(out, "info string illegal position <4k3/8/8/8/8/8/8/4R1K1 w - - 0 1>: the previous position stays"));
     EXPECT_TRUE(Contains(out, "info string illegal position <8/8/8/8/8/8/8/8 w - - 0 1>: the previous position stays"));
     // The search answers for the position that stayed, Black's reply to 1.e4.
-    s.engine.sendLine("go depth 4");
-    std::vector<std::string> search;
-    ASSERT_TRUE(s.engine.readUntil("bestmove", search));
-    EXPECT_EQ(kRepliesToE4.count(BestMoveOf(search)), 1u) << search.back();
-    s.engine.sendLine("quit");
-    EXPECT_EQ(s.engine.wait(), 0);
+    ExpectReplyToE4ThenQuit(s, "go depth 4");
 }
 
 TEST(UciDialogue, StrengthLimitReportsItsOwnFiguresAndEachLineOnce)
