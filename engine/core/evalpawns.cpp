@@ -411,6 +411,9 @@ int EvaluatePassedPawns(SearchPosition &pos, int c, const PawnEntry &entry)
             // Heavy pieces on the file behind and in front of the pawn.
             int ownBehind = 0, enemyBehind = 0;
             bool enemyBehindFirst = false, ownBehindFirst = false, enemyInFront = false;
+            // The own rooks and queens right behind the pawn (a battery whole) support the squares
+            // in front of it through the pawn: their attacker counts, by kind.
+            uint32_t behindSupport = 0;
             for (int q = sq - Forward(c), first = 1; q >= 0 && q < 64; q -= Forward(c)) {
                 if (pos.board[q] == kEmpty)
                     continue;
@@ -420,6 +423,8 @@ int EvaluatePassedPawns(SearchPosition &pos, int c, const PawnEntry &entry)
                 if (pos.colour[q] == c) {
                     ++ownBehind;
                     ownBehindFirst |= first != 0;
+                    if (enemyBehind == 0)
+                        behindSupport += kAttackIncrement[pos.board[q]];
                 } else {
                     ++enemyBehind;
                     enemyBehindFirst |= first != 0;
@@ -440,8 +445,7 @@ int EvaluatePassedPawns(SearchPosition &pos, int c, const PawnEntry &entry)
             // A heavy piece behind the pawn supports its stop square through it. Without that
             // support the square counts only when the opponent would have the next move anyway.
             const uint32_t plainWord = pos.attacks[c][stop].xray;
-            const uint32_t withRooks
-                = ownBehindFirst ? plainWord + kCountIncrement[kRook] + 0x10000000 : plainWord;
+            const uint32_t withRooks = plainWord + behindSupport;
             const uint32_t enemyWord = pos.attacks[e][stop].xray;
             state = 1;
             if (pos.attacks[e][stop].direct != 0) {
@@ -454,7 +458,8 @@ int EvaluatePassedPawns(SearchPosition &pos, int c, const PawnEntry &entry)
                 const int next = stop + Forward(c);
                 if (pos.board[next] == kEmpty) {
                     if (pos.attacks[e][next].direct == 0
-                        || ExchangeEntry(pos.attacks[e][next].xray, pos.attacks[c][next].xray) != 0)
+                        || ExchangeEntry(pos.attacks[e][next].xray, pos.attacks[c][next].xray + behindSupport)
+                            != 0)
                         state = 2;
                 } else if (pos.colour[next] == e && pos.threatValue[next] > 0) {
                     state = 2;

@@ -127,9 +127,9 @@ int QuiescenceSearch(SearchPosition &pos, int ply, int q, int alpha, int beta, i
     } else {
         e = Evaluate(pos, ply, q, alpha, beta);
         if (own.flags & (kBeyondPlyLimit | kVerdictMask))
-            if (own.flags & kVerdictMask)
-                return e;
+            return e;
     }
+    UpdateMaximumGain(pos, t, e);
 
     // Threat analysis: hanging pieces, promotion threats and mate threats lower the stand pat or
     // make the node search every move.
@@ -229,6 +229,19 @@ int QuiescenceSearch(SearchPosition &pos, int ply, int q, int alpha, int beta, i
                 alpha = standPat;
                 flags |= sideBit;
             }
+            // The threat the evaluation found (a mate, say) is tried first even when this node
+            // generates no such move.
+            if (const MoveCode threat = StoredThreatMove(pos)) {
+                ScoredMove *m = list;
+                while (m < end && !SameSquares(m->move, threat))
+                    ++m;
+                if (m == end && end < list + kMovesRoom) {
+                    m->move = GivesCheck(pos, threat) ? MoveCode(threat | kMoveCheckFlag) : threat;
+                    ++end;
+                }
+                if (m < end)
+                    m->score = 32600;
+            }
             best = standPat;
             deltaBase = e;
             searchAll = 0;
@@ -236,12 +249,13 @@ int QuiescenceSearch(SearchPosition &pos, int ply, int q, int alpha, int beta, i
     }
     if (hash.move)
         for (ScoredMove *m = list; m < end; ++m)
-            if ((m->move & kMoveSquaresMask) == hash.move)
+            if (SameSquares(m->move, hash.move))
                 m->score = 32600;
 
     const int alpha0 = alpha;
     MoveCode bestMove = 0;
     int searched = 0;
+    int evasionsLeft = int(end - list); // in check: the evasions not yet found to be mated
     for (ScoredMove *cur = list; cur < end; ++cur) {
         PickBest(cur, end);
         const MoveCode move = cur->move;
@@ -298,6 +312,8 @@ int QuiescenceSearch(SearchPosition &pos, int ply, int q, int alpha, int beta, i
             }
             best = v;
         }
+        if (inCheck && v < -7799)
+            --evasionsLeft;
         nodeType |= 1;
         if (best >= beta)
             break;
@@ -308,6 +324,8 @@ int QuiescenceSearch(SearchPosition &pos, int ply, int q, int alpha, int beta, i
         uint32_t bound = best < beta ? tt::ExactBound : tt::LowerBound;
         if (hit)
             bound |= hash.flags & (tt::Learned | tt::SingleReply);
+        if (inCheck && evasionsLeft == 1)
+            bound |= tt::SingleReply;
         StoreHash(pos, bound, best, 0, ply, bestMove);
     }
     if (best <= alpha0)

@@ -1230,13 +1230,15 @@ int StartThinking(const GoLimits &limits)
         // It chooses among the moves "searchmoves" allowed, which stand first.
         const int all = Root.count;
         Root.count = Root.listedCount;
+        RefreshTotals(); // a weaker move is reported with the figures of this search
         Root.weakMoveChosen
             = ChooseWeakMove(root, settings.elo, uint32_t(time(nullptr)), timeman::ElapsedMs());
         Root.count = all;
     }
 
-    // Final line when no progress output was shown during the search.
-    if (!Search.silent && !Search.progressStarted && Io.printInfoLine) {
+    // Final line when no progress output was shown during the search (a weaker move chosen after
+    // it has been reported already).
+    if (!Search.silent && !Search.progressStarted && !Root.weakMoveChosen && Io.printInfoLine) {
         RefreshTotals();
         const int selDepth = int(DeepestSelectiveDepth());
         if (Root.noLegalMove)

@@ -35,7 +35,7 @@ bool CaptureComesFirst(const SearchPosition &pos, const ScoredMove *list, const 
 {
     if (hashMove) {
         for (const ScoredMove *m = list; m < end; ++m)
-            if ((m->move & kMoveSquaresMask) == hashMove)
+            if (SameSquares(m->move, hashMove))
                 return true;
         return false;
     }
@@ -239,8 +239,7 @@ int SearchNode(
         } else {
             e = Evaluate(pos, ply, depth, alpha, beta);
             if (own.flags & (kBeyondPlyLimit | kVerdictMask))
-                if (own.flags & kVerdictMask)
-                    return e;
+                return e;
         }
     }
     if (ply + 1 < kKillerPlies)
@@ -248,13 +247,8 @@ int SearchNode(
 
     const UndoRecord &previous = *(pos.undoTop - 1);
     const bool improving = !inCheck && e >= (pos.undoTop - 2)->staticEval;
-    // Maximum gain of the last quiet move: how much a move of that piece to that square gained.
-    if (!inCheck && (own.flags & kEvalComputed) && (previous.flags & kEvalComputed) && own.historyIndex != 0
-        && !(own.move & (kMoveCapture | 0x2000)) && (own.move & kMoveKindMask) != kMoveCastle) {
-        const int g = -(previous.staticEval + e);
-        int16_t &gain = t.maxGain[own.historyIndex];
-        gain = g >= gain ? int16_t(g) : int16_t(gain - 1);
-    }
+    if (!inCheck)
+        UpdateMaximumGain(pos, t, e);
     int refined = e;
     if (!inCheck) {
         if (hit && (hash.flags & tt::LowerBound) && hash.score > refined)
@@ -352,6 +346,10 @@ int SearchNode(
         }
     }
 
+    // The threat the evaluation stored is answered first where the table knows no better move.
+    if (!inCheck && (!hash.move || (hash.depth == 0 && !hash.eval.present)))
+        if (const MoveCode threat = StoredThreatMove(pos))
+            hash.move = threat;
     // One ply from the horizon, a capture that outranks every quiet move is searched before the
     // quiet moves are generated: its reply is a quiescence search, which changes no history, so
     // they score the same afterwards, and they are not needed at all when the capture cuts off.
@@ -366,7 +364,7 @@ int SearchNode(
     }
     if (hash.move)
         for (ScoredMove *m = list; m < end; ++m)
-            if ((m->move & kMoveSquaresMask) == hash.move) {
+            if (SameSquares(m->move, hash.move)) {
                 m->score = 32600;
                 break;
             }
@@ -402,7 +400,7 @@ int SearchNode(
     // pruned); `hb` gets the move's history class when a test needs it.
     const auto IsPruned = [&](const ScoredMove &m, int &hb) {
         const MoveCode move = m.move;
-        if ((move & kMoveSquaresMask) == hash.move)
+        if (SameSquares(move, hash.move))
             return false;
         const int from = MoveFrom(move), to = MoveTo(move);
         const int kind = pos.board[from];
@@ -523,7 +521,7 @@ moveLoop:
                         v = -QuiescenceSearch(pos, ply + 1, 0, -beta, -alpha, childFlags, 0);
                 }
             } else if (n == 0) {
-                tacticalHashMove = !IsQuiet(move) && (move & kMoveSquaresMask) == hash.move;
+                tacticalHashMove = !IsQuiet(move) && SameSquares(move, hash.move);
                 v = -SearchNode(pos, ply + 1, w, childCarry, -beta, -alpha, childFlags, childType);
             } else {
                 bool reducedFailed = false;

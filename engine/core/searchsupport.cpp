@@ -5,6 +5,7 @@
 #include "eval.h"
 #include "keys.h"
 #include "makemove.h"
+#include "matethreat.h"
 #include "movegen.h"
 #include "ordering.h"
 #include "rootsearch.h"
@@ -281,6 +282,31 @@ bool ProbeHash(SearchPosition &pos, int ply, tt::ProbeResult &r)
         r.move = m;
     }
     return true;
+}
+
+void UpdateMaximumGain(const SearchPosition &pos, ThreadBlock &t, int eval)
+{
+    const UndoRecord &own = *pos.undoTop;
+    const UndoRecord &previous = *(pos.undoTop - 1);
+    // Captures, promotions, castling and the null move (castling's kind) gain by other means.
+    if (!(own.flags & kEvalComputed) || !(previous.flags & kEvalComputed) || own.historyIndex == 0
+        || (own.move & (kMoveCapture | 0x2000)) || (own.move & kMoveKindMask) == kMoveCastle)
+        return;
+    const int g = -(previous.staticEval + eval);
+    int16_t &gain = t.maxGain[own.historyIndex];
+    gain = g >= gain ? int16_t(g) : int16_t(gain - 1);
+}
+
+MoveCode StoredThreatMove(SearchPosition &pos)
+{
+    UndoRecord &own = *pos.undoTop;
+    if (!(own.flags & kUndoThreatMoveStored) || own.storedMove == 0)
+        return 0;
+    MoveCode m = own.storedMove;
+    if (IsPseudoLegalMove(pos, m))
+        return m;
+    own.storedMove = 0;
+    return 0;
 }
 
 void StoreHash(SearchPosition &pos, uint32_t flags, int score, int depth, int ply, MoveCode move)

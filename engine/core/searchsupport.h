@@ -121,6 +121,17 @@ int PieceTarget(const SearchPosition &pos, MoveCode move);
 int Log2Class(int n);
 void UpdateQuietHistories(SearchPosition &pos, int ply, int depth, MoveCode best, const ScoredMove *tried,
     int triedCount, int searched);
+// The maximum gain of the last move when it was quiet: what a move of that piece to that square
+// gained, from the cached evaluations before and after it (eval is the node's own).
+void UpdateMaximumGain(const SearchPosition &pos, ThreadBlock &t, int eval);
+// The move the evaluation stored for the side to move as the threat to play (a mate or a winning
+// capture it saw), completed, when it is possible here; one that is not is cleared. 0 for none.
+MoveCode StoredThreatMove(SearchPosition &pos);
+// Both moves have the same squares (hash moves carry their completed kind, list entries their own).
+inline bool SameSquares(MoveCode a, MoveCode b)
+{
+    return ((a ^ b) & kMoveSquaresMask) == 0;
+}
 // Probes the table and rejects a stored move that is not possible here (a key collision).
 bool ProbeHash(SearchPosition &pos, int ply, tt::ProbeResult &r);
 void StoreHash(SearchPosition &pos, uint32_t flags, int score, int depth, int ply, MoveCode move);

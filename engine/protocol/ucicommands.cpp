@@ -435,9 +435,16 @@ void HandlePosition(const char *text)
         size_t len = found ? size_t(found - p) : std::strlen(p);
         if (len >= sizeof fen)
             len = sizeof fen - 1;
+        while (len > 0 && IsBlank(p[len - 1]))
+            --len;
         std::memcpy(fen, p, len);
         fen[len] = '\0';
-        ParseFen(fen, Options.chess960 != 0);
+        if (!ParseFen(fen, Options.chess960 != 0)) {
+            // Searching on from the old position would answer a question the GUI never asked: say
+            // so, and play none of the moves after the refused text on it.
+            SayLine("info string illegal position <%s>: the previous position stays", fen);
+            return;
+        }
         NotePositionSetUp(true);
         timeman::Time.recordedPlies = int32_t(g_game.plyCount);
         timeman::Time.currentPly = int32_t(g_game.plyCount);

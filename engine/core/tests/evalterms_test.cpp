@@ -237,6 +237,14 @@ TEST_F(EvalTermsTest, NumericCases)
                 return PairEg(EvaluatePassedPawns(pos, kWhite, ProbePawnStructure(pos))) >= 160 ? 1 : 0;
             },
             0},
+        {"rook behind a passed pawn carries it past a rook covering the square after the stop",
+            "7k/r7/8/3P4/8/8/8/3R2K1 w - - 0 1",
+            [](SearchPosition &pos) { return EvaluatePassedPawns(pos, kWhite, ProbePawnStructure(pos)); },
+            Pair(42, 91)},
+        {"a queen behind a passed pawn counts as a queen: Qxd6 Qxd6 Bxd6 loses the stop square",
+            "5r1k/8/8/3P4/1q6/b7/8/3Q2K1 w - - 0 1",
+            [](SearchPosition &pos) { return EvaluatePassedPawns(pos, kWhite, ProbePawnStructure(pos)); },
+            Pair(10, 43)},
         {"doubled isolated pawns pay isolated and -10/-16 each", "4k3/8/8/8/3P4/3P4/8/4K3 w - - 0 1",
             [](SearchPosition &pos) { return ProbePawnStructure(pos).score; },
             // front pawn passed (placement only); rear pawn isolated, blocked, doubled

@@ -3,6 +3,7 @@
 #include "eval.h"
 #include "fen.h"
 #include "makemove.h"
+#include "matethreat.h"
 #include "movegen.h"
 #include "ordering.h"
 #include "rootsearch.h"
@@ -357,6 +358,104 @@ TEST_F(SearchCoreTest, RepetitionBeforeTheRootNeedsTwoEarlierOccurrences)
     SearchPosition &again = RootPosition();
     g_rootPly = int(again.ply) + 4; // pretend the search started here
     EXPECT_TRUE(IsRepetition(again, int(again.ply)));
+}
+
+// The evaluation of 6rk/p5pp/8/6N1/8/8/8/Q5K1 after a7a6 stores Nf7 mate as the threat of White.
+constexpr const char *kSmotherFen = "6rk/p5pp/8/6N1/8/8/8/Q5K1 b - - 0 1";
+
+TEST_F(SearchCoreTest, QuiescenceTriesTheStoredThreatWhereItGeneratesNoChecks)
+{
+    SearchPosition &pos = Load(kSmotherFen);
+    PrepareThreadForSearch(pos);
+    ASSERT_TRUE(MakeMove(pos, Move("a7a6")));
+    // Black's side bit: White generates captures only, and Nf7 is none.
+    EXPECT_EQ(QuiescenceSearch(pos, 2, -1, -8192, 8192, 0x2, 0), 8190);
+    EXPECT_EQ(pos.undoTop->flags & kUndoThreatMoveStored, kUndoThreatMoveStored);
+    UnmakeMove(pos);
+}
+
+TEST_F(SearchCoreTest, NodeSearchAnswersTheStoredThreatFirst)
+{
+    SearchPosition &pos = Load(kSmotherFen);
+    PrepareThreadForSearch(pos);
+    ASSERT_TRUE(MakeMove(pos, Move("a7a6")));
+    EXPECT_EQ(SearchNode(pos, 2, 1, 0, -8192, 8192, 0, 0), 8190);
+    // The first entry of the ply's list is the first move searched: the stored threat, not a capture.
+    EXPECT_EQ(MainThread->moves[2][0].move & kMoveSquaresMask, MakeMoveCode(G5, F7));
+    UnmakeMove(pos);
+}
+
+TEST_F(SearchCoreTest, QuiescenceKeepsTheMaximumGainOfTheLastQuietMove)
+{
+    SearchPosition &pos = Load("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+    PrepareThreadForSearch(pos);
+    const int before = Evaluate(pos, 1, 0, -8192, 8192);
+    ASSERT_TRUE(MakeMove(pos, Move("f1c4")));
+    const int index = pos.undoTop->historyIndex;
+    MainThread->maxGain[index] = -3000;
+    QuiescenceSearch(pos, 2, 0, -8192, 8192, 0, 0);
+    ASSERT_NE(pos.undoTop->flags & kEvalComputed, 0u);
+    EXPECT_EQ(MainThread->maxGain[index], -(before + pos.undoTop->staticEval));
+    UnmakeMove(pos);
+}
+
+TEST_F(SearchCoreTest, QuiescenceBeyondTheEvaluationPlyLimitReturnsTheEvaluation)
+{
+    // White could win the queen; past the limit the node answers with its evaluation alone.
+    SearchPosition &pos = Load("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1");
+    PrepareThreadForSearch(pos);
+    const int limit = g_eval.evalPlyLimit;
+    g_eval.evalPlyLimit = 4;
+    const int v = QuiescenceSearch(pos, 6, 0, -8192, 8192, 0, 0);
+    EXPECT_NE(pos.undoTop->flags & kBeyondPlyLimit, 0u);
+    EXPECT_EQ(v, Evaluate(pos, 6, 0, -8192, 8192));
+    g_eval.evalPlyLimit = limit;
+}
+
+TEST_F(SearchCoreTest, QuiescenceStoresTheSingleReplyOfACheck)
+{
+    // Ra1+ leaves only Rc1, covered by the rook on c8.
+    SearchPosition &pos = Load("2R5/7k/8/8/8/8/r1R3PP/7K b - - 0 1");
+    PrepareThreadForSearch(pos);
+    tt::Hash.enabled = true;
+    ASSERT_TRUE(MakeMove(pos, Move("a2a1")));
+    EXPECT_GT(QuiescenceSearch(pos, 2, 0, -8192, 8192, 0, 0), -7800);
+    tt::ProbeResult r {};
+    ASSERT_TRUE(tt::Probe(pos.sideToMove, uint32_t(pos.key), uint32_t(pos.key >> 32), 2, r));
+    EXPECT_EQ(r.move, MakeMoveCode(C2, C1));
+    EXPECT_NE(r.flags & tt::SingleReply, 0u);
+    UnmakeMove(pos);
+    tt::Hash.enabled = false;
+}
+
+TEST_F(SearchCoreTest, CheckWithoutALegalEvasionIsMateInBothSearches)
+{
+    // Back-rank mate: whatever evasion a generator offers is illegal.
+    SearchPosition &pos = Load("6k1/8/8/8/8/8/r4PPP/6K1 b - - 0 1");
+    PrepareThreadForSearch(pos);
+    ASSERT_TRUE(MakeMove(pos, Move("a2a1")));
+    EXPECT_EQ(QuiescenceSearch(pos, 2, 0, -8192, 8192, 0, 0), 2 - 8193);
+    EXPECT_EQ(QuiescenceSearch(pos, 2, -10, -8192, 8192, 0, 0), 2 - 8193);
+    EXPECT_EQ(SearchNode(pos, 2, 3, 0, -8192, 8192, 0, 0), 2 - 8193);
+    UnmakeMove(pos);
+}
+
+TEST_F(SearchCoreTest, ACaptureFromTheTableIsSearchedFirstInBothSearches)
+{
+    // exd5 takes a queen and orders first, unless the table names Rxh7.
+    SearchPosition &pos = Load("4k3/7r/8/3q4/4P3/8/8/4K2R w - - 0 1");
+    PrepareThreadForSearch(pos);
+    tt::Hash.enabled = true;
+    for (const bool quiescence : {false, true}) {
+        tt::ClearHash(false, pos.key);
+        detail::StoreHash(pos, tt::LowerBound, 0, 0, 1, MakeMoveCode(H1, H7));
+        if (quiescence)
+            QuiescenceSearch(pos, 1, 0, -8192, 8192, 0, 0);
+        else
+            SearchNode(pos, 1, 1, 0, -8192, 8192, 0, 0);
+        EXPECT_EQ(MainThread->moves[1][0].move & kMoveSquaresMask, MakeMoveCode(H1, H7)) << quiescence;
+    }
+    tt::Hash.enabled = false;
 }
 
 TEST_F(SearchCoreTest, RootSearchFindsMateInProcess)

@@ -29,6 +29,17 @@ const std::vector<std::string> kOptionNames = {"Threads", "CPU Usage", "OwnBook"
 const std::set<std::string> kRepliesToE4 = {"a7a6", "a7a5", "b7b6", "b7b5", "c7c6", "c7c5", "d7d6", "d7d5",
     "e7e6", "e7e5", "f7f6", "f7f5", "g7g6", "g7g5", "h7h6", "h7h5", "b8a6", "b8c6", "g8f6", "g8h6"};
 
+// Searches the position set up after 1.e4, expects one of Black's replies and ends the engine.
+void ExpectReplyToE4ThenQuit(Session &s, const std::string &go)
+{
+    s.engine.sendLine(go);
+    std::vector<std::string> out;
+    ASSERT_TRUE(s.engine.readUntil("bestmove", out));
+    EXPECT_EQ(kRepliesToE4.count(BestMoveOf(out)), 1u) << out.back();
+    s.engine.sendLine("quit");
+    EXPECT_EQ(s.engine.wait(), 0);
+}
+
 std::string OptionName(const std::string &line)
 {
     const std::string head = "option name ";
@@ -84,12 +95,7 @@ TEST_P(UciBuilds, PlaysALegalReplyAtDepthTen)
     ASSERT_TRUE(s.ok);
     EXPECT_TRUE(Contains(s.exchange({}), "readyok"));
     s.engine.sendLine("position startpos moves e2e4");
-    s.engine.sendLine("go depth 10");
-    std::vector<std::string> out;
-    ASSERT_TRUE(s.engine.readUntil("bestmove", out));
-    EXPECT_EQ(kRepliesToE4.count(BestMoveOf(out)), 1u) << out.back();
-    s.engine.sendLine("quit");
-    EXPECT_EQ(s.engine.wait(), 0);
+    ExpectReplyToE4ThenQuit(s, "go depth 10");
 }
 
 TEST_P(UciBuilds, InfiniteSearchAnswersStopWithABestMove)
@@ -220,6 +226,54 @@ TEST(UciDialogue, MalformedLinesGetAnInfoStringAndNeverEndTheEngine)
     std::vector<std::string> search;
     ASSERT_TRUE(s.engine.readUntil("bestmove", search));
     EXPECT_NE(BestMoveOf(search), "");
+    s.engine.sendLine("quit");
+    EXPECT_EQ(s.engine.wait(), 0);
+}
+
+TEST(UciDialogue, RefusedPositionIsReportedAndTheMovesAfterItAreNotPlayed)
+{
+    Session s(SingleEnginePath());
+    ASSERT_TRUE(s.ok);
+    // After 1.e4: a text with the side not to move in check, then one without kings.
+    const auto out = s.exchange({"position startpos moves e2e4",
+        "position fen 4k3/8/8/8/8/8/8/4R1K1 w - - 0 1 moves e1e2", "position fen 8/8/8/8/8/8/8/8 w - - 0 1"});
+    EXPECT_TRUE(
+        Contains(out, "info string illegal position <4k3/8/8/8/8/8/8/4R1K1 w - - 0 1>: the previous position stays"));
+    EXPECT_TRUE(Contains(out, "info string illegal position <8/8/8/8/8/8/8/8 w - - 0 1>: the previous position stays"));
+    // The search answers for the position that stayed, Black's reply to 1.e4.
+    ExpectReplyToE4ThenQuit(s, "go depth 4");
+}
+
+TEST(UciDialogue, StrengthLimitReportsItsOwnFiguresAndEachLineOnce)
+{
+    Session s(SingleEnginePath());
+    ASSERT_TRUE(s.ok);
+    s.exchange({"setoption name UCI_LimitStrength value true", "setoption name UCI_Elo value 1000",
+        "position startpos moves e2e4"});
+    s.engine.sendLine("go wtime 60000 btime 60000");
+    std::vector<std::string> out;
+    ASSERT_TRUE(s.engine.readUntil("bestmove", out, 30s));
+    const auto figure = [](const std::string &line, const std::string &word) {
+        const size_t at = line.find(" " + word + " ");
+        return at == std::string::npos ? -1LL : std::stoll(line.substr(at + word.size() + 2));
+    };
+    long long searched = -1;
+    for (const std::string &line : out)
+        if (line.rfind("info time ", 0) == 0)
+            searched = figure(line, "nodes");
+    ASSERT_GT(searched, 0);
+    std::set<std::string> reported;
+    for (const std::string &line : out) {
+        if (line.rfind("info depth ", 0) != 0)
+            continue;
+        // Nothing from an earlier search (the start-up calibration) shows in this one's lines.
+        EXPECT_LE(figure(line, "nodes"), searched) << line;
+        const size_t score = line.find(" score ");
+        ASSERT_NE(score, std::string::npos) << line;
+        EXPECT_TRUE(reported.insert(line.substr(0, line.find(" time ")) + line.substr(score)).second)
+            << "reported twice: " << line;
+    }
+    EXPECT_FALSE(reported.empty());
     s.engine.sendLine("quit");
     EXPECT_EQ(s.engine.wait(), 0);
 }
