@@ -216,13 +216,17 @@ int ParseFen(char *text, bool chess960)
     for (int r = 0; r < 8; ++r) {
         int rank = 7 - r;
         int file = 0;
-        for (const char *c = tokens[r]; *c && file < 8; ++c) {
-            if (isdigit(static_cast<unsigned char>(*c))) {
+        for (const char *c = tokens[r]; *c; ++c) {
+            // Every rank describes exactly its eight squares: a short or long one is no board.
+            if (*c >= '1' && *c <= '8') {
                 file += *c - '0';
+                if (file > 8) {
+                    return 0;
+                }
                 continue;
             }
             int kind = KindOfLetter(*c);
-            if (!kind) {
+            if (!kind || file >= 8) {
                 return 0;
             }
             int square = MakeSquare(file, rank);
@@ -234,12 +238,18 @@ int ParseFen(char *text, bool chess960)
             }
             ++file;
         }
+        if (file != 8) {
+            return 0;
+        }
     }
 
     int side = kWhite;
     int moveNumber = 1;
     uint32_t flags = 0;
     if (count > 8) {
+        if (strcmp(tokens[8], "w") != 0 && strcmp(tokens[8], "b") != 0) {
+            return 0;
+        }
         side = strcmp(tokens[8], "w") == 0 ? kWhite : kBlack;
     }
     if (count > 9 && strcmp(tokens[9], "-") != 0) {
