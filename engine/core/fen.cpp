@@ -284,7 +284,16 @@ int ParseFen(char *text, bool chess960)
         const char *t = tokens[10];
         int epRank = side == kWhite ? 5 : 2;
         if (strlen(t) == 2 && t[0] >= 'a' && t[0] <= 'h' && t[1] - '1' == epRank) {
-            flags |= kSetupEnPassantGiven | uint32_t(MakeSquare(t[0] - 'a', epRank));
+            // Only behind a pawn that has just made its double step: a capture of a pawn that is
+            // not there would take a piece off an empty square.
+            const int file = t[0] - 'a';
+            const int mover = side ^ 1;
+            const int pawn = MakeSquare(file, side == kWhite ? 4 : 3);
+            const int origin = MakeSquare(file, side == kWhite ? 6 : 1);
+            if (board[pawn] == kPawn && colour[pawn] == mover && board[MakeSquare(file, epRank)] == kEmpty
+                && board[origin] == kEmpty) {
+                flags |= kSetupEnPassantGiven | uint32_t(MakeSquare(file, epRank));
+            }
         } else {
             countersValid = false;
         }

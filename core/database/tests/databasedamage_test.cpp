@@ -26,19 +26,6 @@ namespace {
 
 using namespace databasetest;
 
-void runRaw(const QString &file, const QStringList &statements)
-{
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("crafter"));
-        db.setDatabaseName(file);
-        ASSERT_TRUE(db.open());
-        QSqlQuery query(db);
-        for (const QString &statement : statements)
-            EXPECT_TRUE(query.exec(statement)) << qPrintable(statement);
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("crafter"));
-}
-
 QByteArray contentsOf(const QString &file)
 {
     QFile f(file);

@@ -40,19 +40,6 @@ ToolRun dbtool(const QStringList &arguments)
     return run;
 }
 
-// Statements on the file through a connection of its own, as another program would run them.
-void runOther(const QString &file, const QString &statement)
-{
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
-        db.setDatabaseName(file);
-        ASSERT_TRUE(db.open());
-        QSqlQuery query(db);
-        EXPECT_TRUE(query.exec(statement)) << qPrintable(statement);
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("other"));
-}
-
 QString gamePgn(const QString &white, const QString &black)
 {
     return QStringLiteral("[Event \"Writers\"]\n[Site \"Here\"]\n[White \"%1\"]\n[Black \"%2\"]\n"
@@ -109,7 +96,7 @@ TEST_F(DatabaseWriters, ANameIdTakenByAnotherConnectionIsNeverGivenToAGame)
     ASSERT_TRUE(db.create());
     ASSERT_TRUE(appendAll(db, {gameFromPgn(gamePgn(QStringLiteral("A"), QStringLiteral("B")))}));
     // Ids 1 to 2 are A and B; the next one the cache would give out is 3.
-    runOther(file, QStringLiteral("INSERT INTO players (player_id, player) VALUES (3, 'Intruder')"));
+    runRaw(file, {QStringLiteral("INSERT INTO players (player_id, player) VALUES (3, 'Intruder')")});
 
     EXPECT_FALSE(db.appendGame(gameFromPgn(gamePgn(QStringLiteral("C"), QStringLiteral("A")))));
     Database reopened(file);
@@ -125,8 +112,8 @@ TEST_F(DatabaseWriters, ARolledBackImportRemovesOnlyTheGamesItAdded)
     ASSERT_TRUE(db.create());
     ASSERT_TRUE(appendAll(db, numberedGames(5)));
     // Game 10 was written behind this database's back; taking back games 4 and 5 leaves it.
-    runOther(file, QStringLiteral("INSERT INTO games (game_id, white, black, event_id, site_id) "
-                                  "SELECT 10, white, black, event_id, site_id FROM games WHERE game_id=1"));
+    runRaw(file, {QStringLiteral("INSERT INTO games (game_id, white, black, event_id, site_id) "
+                                 "SELECT 10, white, black, event_id, site_id FROM games WHERE game_id=1")});
     db.truncate(3);
     EXPECT_EQ(db.connection().database()->queryToList(QStringLiteral("SELECT game_id FROM games ORDER BY game_id")),
         QStringList({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("10")}));

@@ -68,6 +68,12 @@ TEST_F(FenTest, EnPassantTokenNeedsAPawnAndTheRightRank)
     Setup("rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR w KQkq e3 0 30");
     EXPECT_EQ(RootPosition().enPassant, 0);
     EXPECT_EQ(g_game.moveNumber, 0);
+    // No pawn has just made its step there: the square is dropped, so no capture of a
+    // missing pawn is ever played.
+    Setup("3k4/8/8/8/3p4/8/8/5K2 b - e3 0 1");
+    EXPECT_EQ(RootPosition().enPassant, 0);
+    Setup("3k4/8/8/8/3pP3/8/4N3/5K2 b - e3 0 1");
+    EXPECT_EQ(RootPosition().enPassant, 0);
 }
 
 TEST_F(FenTest, FileLettersGiveZerez960Rights)
