@@ -494,5 +494,5 @@ IOStatus Database::failedImport(qint64 stored)
     if (stored <= 0)
         return failed;
     return IOStatus(failed.errorMessage() + QLatin1Char(' ')
-        + tr("%n games were stored.", nullptr, int(stored)));
+        + tr("Games stored: %1.").arg(stored));
 }

@@ -177,7 +177,7 @@ TEST_F(DatabaseDamage, AnImportStoppedByAFullDiskReportsTheGamesItStored)
     const int stored = db.connection().database()->queryToCount(QStringLiteral("SELECT COUNT(*) FROM games"));
     EXPECT_GE(stored, Database::CommitInterval);
     EXPECT_EQ(db.size(), stored);
-    EXPECT_TRUE(status.errorMessage().contains(QStringLiteral("%1 games were stored").arg(stored)))
+    EXPECT_TRUE(status.errorMessage().contains(QStringLiteral("Games stored: %1.").arg(stored)))
         << qPrintable(status.errorMessage());
 }
 
