@@ -4,6 +4,7 @@
 #   ./dev.sh test    install what is missing, build, run every test
 #   ./dev.sh bench   install what is missing, build, run the benchmark programs
 #   ./dev.sh build   install what is missing and build only
+#   ./dev.sh fuzz    install what is missing and build the fuzz targets with clang (build-fuzz)
 # Options through the environment of the build, not of the programs:
 #   BUILD_DIR (default build), SANITIZE=address|thread (a separate build folder),
 #   JOBS (parallel compile and test jobs; default: the processor count).
@@ -54,6 +55,16 @@ build() {
   cmake --build "$BUILD" --parallel "${JOBS:-$(nproc)}"
 }
 
+# The libFuzzer targets, built with clang in their own folder (every library instrumented).
+build_fuzzers() {
+  local dir=${BUILD_DIR:-build-fuzz}
+  BUILD="$ROOT/$dir"
+  if [ ! -f "$BUILD/build.ninja" ]; then
+    CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTQP_FUZZ=ON
+  fi
+  cmake --build "$BUILD" --target fuzzers --parallel "${JOBS:-$(nproc)}"
+}
+
 run_app() {
   exec "$BUILD/bin/QuillonPro" "$@"
 }
@@ -88,6 +99,7 @@ case "$verb" in
   test)  install_missing; build; run_tests ;;
   bench) install_missing; build; run_benches ;;
   build) install_missing; build ;;
+  fuzz)  install_missing; build_fuzzers ;;
   install) install_missing ;;
-  *) echo "usage: ./dev.sh run|test|bench|build" >&2; exit 2 ;;
+  *) echo "usage: ./dev.sh run|test|bench|build|fuzz" >&2; exit 2 ;;
 esac

@@ -8,10 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace {
-
-// The user of the process at the other end of a connected local socket; -1 when unknown.
-long long peerUid(qintptr descriptor)
+long long HandOverServer::peerUid(qintptr descriptor)
 {
     struct ucred credentials {};
     socklen_t size = sizeof credentials;
@@ -19,8 +16,6 @@ long long peerUid(qintptr descriptor)
         return -1;
     return credentials.uid;
 }
-
-} // namespace
 
 HandOverServer::HandOverServer(QObject *parent)
     : QObject(parent)

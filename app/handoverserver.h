@@ -28,6 +28,8 @@ public:
     bool isListening() const;
     // True when an instance answers on the name within the time.
     static bool isServing(const QString &name, int timeoutMs);
+    // The user of the process at the other end of a connected local socket; -1 when unknown.
+    static long long peerUid(qintptr descriptor);
     // The user whose connections are accepted: this process's own unless set.
     void setOwner(uid_t uid) { m_owner = uid; }
 

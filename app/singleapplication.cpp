@@ -14,6 +14,7 @@
 
 #include <cstdio>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -29,38 +30,76 @@ SingleApplication::SingleApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     OS::initialize();
+    QString problem;
+    const QString name = serverName(&problem);
+    // Without a folder only this user can reach, the channel is not used: this instance runs
+    // on its own rather than hand file names to, or wait for, another user's socket.
+    if (name.isEmpty()) {
+        std::fprintf(stderr, "QuillonPro: no single-instance channel: %s\n", qPrintable(problem));
+        return;
+    }
     // Two starts at the same moment take turns, so they never both serve.
-    QLockFile lock(serverName() + QStringLiteral(".lock"));
+    QLockFile lock(name + QStringLiteral(".lock"));
     lock.tryLock(lockTimeoutMs);
-    if (connectToServer()) {
+    if (connectToServer(name)) {
         m_another = true;
         return;
     }
-    startServer();
+    startServer(name);
 }
 
 SingleApplication::~SingleApplication() = default;
 
-QString SingleApplication::serverName()
+QString SingleApplication::privateFolderProblem(const QString &folder, uid_t owner)
+{
+    struct stat status {};
+    if (::lstat(QFile::encodeName(folder).constData(), &status) != 0)
+        return QStringLiteral("%1 cannot be read").arg(folder);
+    if (S_ISLNK(status.st_mode))
+        return QStringLiteral("%1 is a symbolic link").arg(folder);
+    if (!S_ISDIR(status.st_mode))
+        return QStringLiteral("%1 is not a folder").arg(folder);
+    if (status.st_uid != owner)
+        return QStringLiteral("%1 belongs to another user (%2)").arg(folder).arg(status.st_uid);
+    if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        return QStringLiteral("%1 is open to other users (mode %2)").arg(folder).arg(status.st_mode & 07777, 4, 8, QLatin1Char('0'));
+    return QString();
+}
+
+QString SingleApplication::serverName(QString *problem)
 {
     const QString name = QStringLiteral("%1-%2").arg(QFileInfo(QCoreApplication::applicationFilePath()).fileName()).arg(::getuid());
     // The runtime folder is private to the user ($XDG_RUNTIME_DIR, else a 0700 folder named
     // after the user), so no other user reaches the socket.
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (!runtime.isEmpty())
-        return QDir(runtime).filePath(name);
-    const QString own = QDir::temp().filePath(QStringLiteral("quillonpro-%1").arg(::getuid()));
-    QDir().mkpath(own);
-    QFile::setPermissions(own, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return QDir(own).filePath(name);
+    const QString folder = !runtime.isEmpty() ? runtime : QDir::temp().filePath(QStringLiteral("quillonpro-%1").arg(::getuid()));
+    // Made private from the start; one that exists already is trusted only after the check.
+    if (runtime.isEmpty())
+        ::mkdir(QFile::encodeName(folder).constData(), S_IRWXU);
+    const QString refused = privateFolderProblem(folder, ::getuid());
+    if (!refused.isEmpty()) {
+        if (problem)
+            *problem = refused;
+        return QString();
+    }
+    return QDir(folder).filePath(name);
 }
 
-bool SingleApplication::connectToServer()
+bool SingleApplication::connectToServer(const QString &name)
 {
     QLocalSocket socket;
-    socket.connectToServer(serverName());
+    socket.connectToServer(name);
     if (!socket.waitForConnected(connectTimeoutMs))
         return false;
+    // The file names go only to an instance of this user.
+    const long long listener = HandOverServer::peerUid(socket.socketDescriptor());
+    if (listener != ::getuid()) {
+        socket.abort();
+        std::fprintf(stderr, "QuillonPro: the single-instance channel %s is served by another user (%lld); "
+                             "running on its own\n", qPrintable(name), listener);
+        m_refusedListener = true;
+        return false;
+    }
     QStringList arguments = QCoreApplication::arguments().mid(1);
     // Relative paths mean this process's folder, which the first instance does not share.
     for (QString &argument : arguments)
@@ -81,12 +120,15 @@ bool SingleApplication::connectToServer()
     return true;
 }
 
-void SingleApplication::startServer()
+void SingleApplication::startServer(const QString &name)
 {
+    // Another user's socket stays where it is: this instance runs without a channel.
+    if (m_refusedListener)
+        return;
     m_server = new HandOverServer(this);
     connect(m_server, &HandOverServer::received, this, &SingleApplication::acceptConnection);
     // Without the channel this instance still runs; a later start then runs on its own too.
-    m_server->listen(serverName());
+    m_server->listen(name);
 }
 
 void SingleApplication::acceptConnection(const QString &message)

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QStringList>
 
+#include <sys/types.h>
+
 class HandOverServer;
 class QWidget;
 
@@ -23,8 +25,12 @@ public:
     QWidget *topLevelWindow() const;
     // Raises a visible dialog, else the main window; false without a main window.
     bool activate();
-    // The channel: the executable's name and the user's id in the user's runtime folder.
-    static QString serverName();
+    // The channel: the executable's name and the user's id in the user's runtime folder;
+    // empty, with the reason in problem, when that folder is not private to the user.
+    static QString serverName(QString *problem = nullptr);
+    // Why the folder cannot hold the channel (a link, not a folder, another owner, open to
+    // others); empty when it can.
+    static QString privateFolderProblem(const QString &folder, uid_t owner);
     // The parts of a handed-over message that name an existing file or an http(s) address.
     static QStringList acceptedArguments(const QString &message);
 
@@ -36,10 +42,12 @@ public slots:
     void acceptConnection(const QString &message);
 
 private:
-    bool connectToServer();
-    void startServer();
+    bool connectToServer(const QString &name);
+    void startServer(const QString &name);
 
     bool m_another = false;
     bool m_handedOver = true;
+    // The socket answered for another user: it is neither used nor replaced.
+    bool m_refusedListener = false;
     HandOverServer *m_server = nullptr;
 };

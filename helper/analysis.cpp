@@ -398,6 +398,17 @@ void PrintMeritReport(int n)
     }
 }
 
+namespace {
+
+// Merit and game-walk searches (input level 1) still read lines: "abort" and "quit" stop the
+// request, other lines wait for its end. The calibration (level 0) reads nothing.
+bool ReadsInputWhenQuiet()
+{
+    return Helper.inputPolling >= 1;
+}
+
+} // namespace
+
 void InstallAnalysisLinks()
 {
     engine::Io.inputAvailable = HelperInputAvailable;
@@ -407,6 +418,7 @@ void InstallAnalysisLinks()
     engine::Io.printDepthLine = engine::PrintDepthLine;
     engine::Io.reportProgress = nullptr;
     engine::Io.printCurrMove = nullptr;
+    engine::Io.readsInputWhenQuiet = ReadsInputWhenQuiet;
     engine::RootIterationHook = OnIteration;
     engine::InstallTablebaseProbes();
     engine::UpperCasePromotions = true;

@@ -54,18 +54,26 @@ int ValueOf(const RequestLine &r, Limit limit)
     return r.value > 2147483647 ? 2147483647 : int(r.value);
 }
 
+// The Elo a search plays at: no stronger than the advertised UCI_Elo maximum, whose time this
+// machine gives in seconds; a higher number would search for hours.
+int SearchElo(const RequestLine &r)
+{
+    const int elo = ValueOf(r, Limit::Elo);
+    return elo > Helper.eloMax ? Helper.eloMax : elo;
+}
+
 // The search time of a merit or best-move request.
 int64_t RequestTime(const RequestLine &r)
 {
     if (r.limit == Limit::Elo)
-        return int64_t(AnalysisTimeOfElo(ValueOf(r, Limit::Elo), Helper.speedFigure));
+        return int64_t(AnalysisTimeOfElo(SearchElo(r), Helper.speedFigure));
     return r.value;
 }
 
 void RunKind(int kind, const RequestLine &r)
 {
     const int side = engine::RootPosition().sideToMove;
-    const int elo = ValueOf(r, Limit::Elo), time = ValueOf(r, Limit::Time), depth = ValueOf(r, Limit::Depth);
+    const int elo = SearchElo(r), time = ValueOf(r, Limit::Time), depth = ValueOf(r, Limit::Depth);
     switch (kind) {
     case MeritAnalysis:
         AnalysePosition(side, kModeMerits, Helper.searchOptions, Helper.optionFlags, 1, RequestTime(r), 0);

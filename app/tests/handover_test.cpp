@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -142,3 +143,43 @@ TEST_F(HandOverTest, OnlyFilesAndWebAddressesAreOpened)
 }
 
 } // namespace
+
+// The channel's folder is used only when nobody else can reach into it.
+TEST_F(HandOverTest, OnlyAPrivateFolderOfTheUserHoldsTheChannel)
+{
+    const QString own = path(QStringLiteral("own"));
+    const QString open = path(QStringLiteral("open"));
+    const QString link = path(QStringLiteral("link"));
+    const QString file = path(QStringLiteral("file"));
+    for (const QString &folder : {own, open})
+        ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::setPermissions(own, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_TRUE(QFile::setPermissions(open, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+            | QFile::WriteOther | QFile::ExeOther));
+    ASSERT_TRUE(QFile::link(own, link));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    struct Case
+    {
+        QString folder;
+        uid_t owner;
+        const char *problem;
+    } cases[] = {
+        {own, ::getuid(), ""},
+        // The same folder as another user would see it: it is not theirs.
+        {own, ::getuid() + 1, "belongs to another user"},
+        {open, ::getuid(), "is open to other users"},
+        {link, ::getuid(), "is a symbolic link"},
+        {file, ::getuid(), "is not a folder"},
+        {path(QStringLiteral("missing")), ::getuid(), "cannot be read"},
+    };
+    for (const Case &c : cases) {
+        const QString problem = SingleApplication::privateFolderProblem(c.folder, c.owner);
+        if (*c.problem == '\0')
+            EXPECT_TRUE(problem.isEmpty()) << qPrintable(problem);
+        else
+            EXPECT_TRUE(problem.contains(QLatin1String(c.problem))) << c.problem << ": " << qPrintable(problem);
+    }
+}

@@ -14,6 +14,8 @@
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 using namespace shelltest;
 
@@ -114,6 +116,37 @@ TEST_F(OpenHandlerTest, OpensNativeAndPgnFilesOnThePool)
         EXPECT_EQ(outcome.database->size(), games);
         EXPECT_EQ(outcome.database->filename(), file);
         EXPECT_EQ(outcome.database->thread(), QThread::currentThread()) << "handed over to the GUI thread";
+    }
+}
+
+// Names and games numbered beyond what the file can hold (a crafted file) are a damaged file:
+// a message, no list sized by the number.
+TEST_F(OpenHandlerTest, CraftedIdsOpenAsADamagedFile)
+{
+    const struct
+    {
+        const char *name;
+        const char *statement;
+    } cases[] = {
+        {"player", "UPDATE players SET player_id=2000000000 WHERE player_id=(SELECT white FROM games WHERE game_id=1)"},
+        {"game", "UPDATE games SET game_id=2000000000 WHERE game_id=2"},
+    };
+    for (const auto &c : cases) {
+        const QString file = writeDatabase(path(QLatin1String(c.name) + QStringLiteral(".tqp")),
+            {makeGame(QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("e4")),
+                makeGame(QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("d4"))});
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("crafter"));
+            db.setDatabaseName(file);
+            ASSERT_TRUE(db.open());
+            QSqlQuery query(db);
+            ASSERT_TRUE(query.exec(QLatin1String(c.statement)));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("crafter"));
+        const Outcome outcome = run(file);
+        EXPECT_FALSE(outcome.database) << c.name;
+        EXPECT_EQ(outcome.failures, QStringList({QStringLiteral("Error: the database '%1' is damaged.").arg(QLatin1String(c.name))}))
+            << c.name;
     }
 }
 

@@ -287,3 +287,89 @@ TEST_F(StartupTest, TheSessionOutlivesTheRunAndAKilledRunIsNoticed)
     EXPECT_EQ(sessionOf(), (QStringList {QStringLiteral("a.tqp"), QStringLiteral("b.pgn")}));
     EXPECT_EQ(QFileInfo(stored("Recent/currentFile").toString()).fileName(), QStringLiteral("b.pgn"));
 }
+
+namespace {
+
+constexpr uid_t otherUser = 65534;
+
+// Ends a child process the test started, by its own id.
+void endProcess(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    ::kill(pid_t(process.processId()), SIGTERM);
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+}
+
+} // namespace
+
+// Another user's socket where the channel should be: this start neither hands it the file
+// names nor stops; it runs on its own.
+TEST_F(StartupTest, AListenerOfAnotherUserGetsNoFileNames)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "a listener of another user needs root to start it";
+    const QString home = path(QStringLiteral("home"));
+    const QString file = writeDatabase(path(QStringLiteral("secret.tqp")), {makeGame(QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("e4"))});
+    Program program(home);
+    // The other user binds its socket in a folder it may write; it is then put where the
+    // channel is looked for.
+    QTemporaryDir spot(QDir::tempPath() + QStringLiteral("/listener-XXXXXX"));
+    ASSERT_TRUE(QFile::setPermissions(spot.path(), QFileDevice::Permissions(0x7777)));
+    const QString bound = spot.path() + QStringLiteral("/socket");
+    const QString received = spot.path() + QStringLiteral("/received");
+    QProcess listener;
+    listener.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=%1").arg(otherUser), QStringLiteral("--regid=%1").arg(otherUser),
+        QStringLiteral("--clear-groups"), QStringLiteral("socat"), QStringLiteral("-u"), QStringLiteral("UNIX-LISTEN:%1").arg(bound),
+        QStringLiteral("CREATE:%1").arg(received)});
+    ASSERT_TRUE(listener.waitForStarted());
+    ASSERT_TRUE(processEventsUntil([&] { return QFile::exists(bound); }, 10000)) << listener.readAllStandardError().toStdString();
+    const QString channel = home + QStringLiteral("/run/QuillonPro-%1").arg(::getuid());
+    ASSERT_TRUE(QFile::rename(bound, channel));
+
+    program.start({file});
+    const QString workBase = home + QStringLiteral("/Documents/TORVEX Zerez/Databases/WorkBase.tqp");
+    const bool started = processEventsUntil([&] { return QFile::exists(workBase); }, 60000);
+    const QString errors = program.errors();
+    endProcess(program.process());
+    endProcess(listener);
+    EXPECT_TRUE(started) << "the program runs on its own: " << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QStringLiteral("served by another user"))) << errors.toStdString();
+    QFile got(received);
+    EXPECT_TRUE(!got.open(QIODevice::ReadOnly) || got.readAll().isEmpty());
+}
+
+// Without a runtime folder, the fallback folder in the temporary folder is used only when it is
+// this user's own and private; another user's is refused with a message, and the program starts.
+TEST_F(StartupTest, AFallbackFolderOfAnotherUserIsRefused)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "a folder of another user needs root to make it";
+    const QString home = path(QStringLiteral("home"));
+    const QString temporary = path(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(temporary));
+    // The toolkit's own runtime folder and the fallback, both made by the other user.
+    const QString fallback = temporary + QStringLiteral("/quillonpro-%1").arg(::getuid());
+    for (const QString &folder : {temporary + QStringLiteral("/runtime-root"), fallback}) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::Permissions(0x7777)));
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), otherUser, otherUser), 0);
+    }
+    Program program(home);
+    QProcessEnvironment environment = program.process().processEnvironment();
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    environment.insert(QStringLiteral("TMPDIR"), temporary);
+    program.process().setProcessEnvironment(environment);
+    program.start();
+    const QString workBase = home + QStringLiteral("/Documents/TORVEX Zerez/Databases/WorkBase.tqp");
+    const bool started = processEventsUntil([&] { return QFile::exists(workBase); }, 60000);
+    QThread::msleep(500);
+    const QString errors = program.errors();
+    endProcess(program.process());
+    EXPECT_TRUE(started) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QStringLiteral("no single-instance channel"))) << errors.toStdString();
+    EXPECT_TRUE(QDir(fallback).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).isEmpty());
+}

@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlError>
 #include <QSqlQuery>
 
 namespace {
@@ -92,6 +93,9 @@ Database::~Database()
 {
     // Workers use the index file and the caches, which go before the pool would wait.
     m_workers->waitForFinished();
+    // The writer lock goes after the connection (WriterLock::release).
+    m_connection->close();
+    m_writerLock.release();
 }
 
 bool Database::isFileWritable() const
@@ -113,17 +117,30 @@ int Database::indexedGames() const
 
 IOStatus Database::create()
 {
+    const bool inMemory = IndexFile::isMemoryPath(m_filename);
+    // Never replace a file another program is writing.
+    if (!inMemory && QFile::exists(m_filename) && !m_writerLock.acquire(m_filename))
+        return IOStatus::error(IOStatus::CannotCreate, m_filename);
+    m_writerLock.release();
     if (!m_connection->create(m_filename))
         return IOStatus::error(IOStatus::CannotCreate, m_filename);
+    if (!inMemory && !m_writerLock.acquire(m_filename))
+        lock(DatabaseProtection::OtherProgram);
+    else if (isLockedBy(DatabaseProtection::OtherProgram))
+        unlock(DatabaseProtection::OtherProgram);
     m_name = QFileInfo(filename()).completeBaseName();
     m_connection->exec(QStringLiteral("PRAGMA synchronous=normal"));
     m_connection->exec(QStringLiteral("PRAGMA page_size=4096"));
+    // One transaction: a creation cut short leaves an empty file, never half a schema.
+    m_connection->setAutoCommitting(false);
     for (const QString &statement : creationList)
         m_connection->exec(statement);
     createIndices();
-    m_index.create(filename(), 0);
     prepareQueries();
     setConfiguration(ConfigFlipPlayers, flipPlayers());
+    if (!m_connection->setAutoCommitting(true))
+        return IOStatus::error(IOStatus::CannotCreate, m_filename);
+    m_index.create(filename(), 0);
     m_size = 0;
     m_deleted.clear();
     return IOStatus::ok();
@@ -140,9 +157,49 @@ IOStatus Database::connectFile(bool readOnly)
 {
     if (!QFile::exists(m_filename))
         return IOStatus::error(IOStatus::DoesNotExist, m_filename);
+    if (!IndexFile::isMemoryPath(m_filename) && !QFileInfo(m_filename).isReadable())
+        return IOStatus::error(IOStatus::NotReadable, m_filename);
     if (!(readOnly ? m_connection->openReadOnly(m_filename) : m_connection->open(m_filename)))
         return IOStatus::error(IOStatus::IncorrectFormat, m_filename);
+    return checkFile();
+}
+
+// Before anything is written: a file without the game and name tables is not a database
+// of this program (another program's SQLite file, an empty file), and a small file is
+// checked by SQLite as a whole, where that costs little.
+IOStatus Database::checkFile()
+{
+    QSqlQuery tables(m_connection->database());
+    tables.setForwardOnly(true);
+    if (!tables.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'")))
+        return failedRead(tables.lastError(), IOStatus::IncorrectFormat);
+    QSet<QString> names;
+    while (tables.next())
+        names.insert(tables.value(0).toString());
+    if (isDamaging(tables.lastError()))
+        return failedRead(tables.lastError(), IOStatus::IncorrectFormat);
+    for (const char *required : {"games", "players", "events", "sites"}) {
+        if (!names.contains(QLatin1String(required)))
+            return IOStatus::error(IOStatus::IncorrectFormat, m_filename);
+    }
+    if (QFileInfo(m_filename).size() <= QuickCheckLimit) {
+        const QVariant verdict = m_connection->value(QStringLiteral("PRAGMA quick_check(1)"));
+        if (verdict.toString() != QLatin1String("ok"))
+            return IOStatus::error(IOStatus::Damaged, m_filename);
+    }
     return IOStatus::ok();
+}
+
+bool Database::isDamaging(const QSqlError &error)
+{
+    // SQLite's primary codes: 11 the file is malformed, 26 it is not a database.
+    const int code = error.nativeErrorCode().toInt() & 0xFF;
+    return code == 11 || code == 26;
+}
+
+IOStatus Database::failedRead(const QSqlError &error, IOStatus::StandardError otherwise)
+{
+    return IOStatus::error(isDamaging(error) ? IOStatus::Damaged : otherwise, m_filename);
 }
 
 IOStatus Database::open()
@@ -162,6 +219,8 @@ IOStatus Database::openReadWrite()
         return connected;
     if (!isFileWritable())
         lock(DatabaseProtection::FilePermission);
+    else if (!IndexFile::isMemoryPath(m_filename) && !m_writerLock.acquire(m_filename))
+        lock(DatabaseProtection::OtherProgram);
     ProgressOperation progress(this, tr("Opening %1").arg(filename()), 22);
     prepareQueries();
     if (!upgrade())
@@ -198,18 +257,37 @@ IOStatus Database::readContents(ProgressOperation *progress)
     const bool events = m_tagCaches.events().retrieve();
     steps(3);
     if (!players || !sites || !events)
-        return IOStatus::error(IOStatus::Incomplete, m_filename);
+        return failedRead(m_connection->database().lastError(), IOStatus::Incomplete);
+    // Every id is a row of the file: one beyond what the file can hold is not a real
+    // name or game, and lists sized by it would take all memory.
+    const qint64 names = rowCapacity(MinimumNameRowBytes);
+    for (const TagCache *cache : {&m_tagCaches.players(), &m_tagCaches.sites(), &m_tagCaches.events()}) {
+        if (cache->largestStoredId() > names)
+            return IOStatus::error(IOStatus::Damaged, m_filename);
+    }
     m_deleted.clear();
     QSqlQuery deleted = m_connection->exec(QStringLiteral("SELECT game_id FROM deleted"));
     while (deleted.next())
         m_deleted.insert(deleted.value(0).toInt());
+    if (isDamaging(deleted.lastError()))
+        return failedRead(deleted.lastError(), IOStatus::Damaged);
     steps(2);
-    const int size = m_connection->queryToCount(QStringLiteral("SELECT MAX(game_id) FROM games"));
-    if (size < 0)
-        return IOStatus::error(IOStatus::NoGames, m_filename);
+    QSqlQuery count(m_connection->database());
+    if (!count.exec(QStringLiteral("SELECT MAX(game_id) FROM games")) || !count.next())
+        return failedRead(count.lastError(), IOStatus::NoGames);
+    const qint64 size = count.value(0).toLongLong();
+    if (size < 0 || size > rowCapacity(MinimumGameRowBytes))
+        return IOStatus::error(IOStatus::Damaged, m_filename);
     m_size = size;
     steps(1);
     return IOStatus::ok();
+}
+
+qint64 Database::rowCapacity(qint64 rowBytes)
+{
+    const qint64 pages = m_connection->value(QStringLiteral("PRAGMA page_count")).toLongLong();
+    const qint64 pageSize = m_connection->value(QStringLiteral("PRAGMA page_size")).toLongLong();
+    return pages * pageSize / rowBytes;
 }
 
 // A version with any of bits 8 to 15 set belongs to a newer, incompatible format.
@@ -233,6 +311,9 @@ bool Database::upgrade()
         return true;
     if (isNewerVersion(version))
         return false;
+    // The program that writes the file upgrades it.
+    if (isLockedBy(DatabaseProtection::OtherProgram))
+        return true;
     if (version <= 0)
         m_connection->exec(creationList.at(6));
     if (version <= 1)
@@ -272,10 +353,38 @@ void Database::checkWriteAccess()
 {
     const bool writable = isFileWritable();
     const bool permitted = !isLockedBy(DatabaseProtection::FilePermission);
+    // Writing also needs the file to itself: a program that wrote it meanwhile has changed
+    // the games and the names, which are read again first.
+    const bool lockable = writable && !IndexFile::isMemoryPath(m_filename) && !m_writerLock.isHeld()
+        && m_connection->database().isOpen() && QFile::exists(m_filename);
+    if (lockable && m_writerLock.acquire(m_filename)) {
+        if (isLockedBy(DatabaseProtection::OtherProgram) && rereadContents())
+            unlock(DatabaseProtection::OtherProgram);
+    } else if (lockable && !isLockedBy(DatabaseProtection::OtherProgram)) {
+        lock(DatabaseProtection::OtherProgram);
+    }
     if (writable && !permitted)
         unlock(DatabaseProtection::FilePermission);
     else if (!writable && permitted)
         lock(DatabaseProtection::FilePermission);
+}
+
+bool Database::rereadContents()
+{
+    const qint64 before = m_size;
+    if (!m_tagCaches.retrieve())
+        return false;
+    m_deleted.clear();
+    QSqlQuery deleted = m_connection->exec(QStringLiteral("SELECT game_id FROM deleted"));
+    while (deleted.next())
+        m_deleted.insert(deleted.value(0).toInt());
+    const int size = m_connection->queryToCount(QStringLiteral("SELECT MAX(game_id) FROM games"));
+    if (size < 0)
+        return false;
+    m_size = size;
+    if (m_size != before)
+        emitSizeChanged();
+    return true;
 }
 
 void Database::prepareQueries()
@@ -377,6 +486,7 @@ void Database::destroy()
     m_workers->waitForFinished();
     m_index.destroy();
     m_connection->close();
+    m_writerLock.release();
     QFile::remove(m_filename);
     m_size = 0;
 }

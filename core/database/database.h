@@ -19,6 +19,7 @@
 #include "databasequery.h"
 #include "indexfile.h"
 #include "tagcache.h"
+#include "writerlock.h"
 
 #include <delayedconnection.h>
 #include <gamesink.h>
@@ -33,6 +34,7 @@
 #include <QMap>
 #include <QObject>
 #include <QSet>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -87,6 +89,12 @@ public:
     // An import into a database of at most this many games drops the indexes on games
     // for a large file and builds them once at its end.
     static constexpr qint64 BulkIndexLimit = 9999;
+    // Files up to this size are checked by SQLite as a whole when they are opened.
+    static constexpr qint64 QuickCheckLimit = 32 * 1024 * 1024;
+    // Fewer bytes than a row of a name table, and of games (its cell pointer and its
+    // record header of 16 columns), take in the file: the bounds of real ids.
+    static constexpr qint64 MinimumNameRowBytes = 4;
+    static constexpr qint64 MinimumGameRowBytes = 16;
 
     enum ReadGame { ReadHeader = 0, ReadWholeGame = 1 };
 
@@ -164,8 +172,11 @@ public:
     QString writeLockReason() const { return m_protection.writeLockReason(); }
     // Held while the file cannot be written, and for a ZerezBase database.
     bool isReadOnly() const;
-    // Takes or drops FilePermission as the file's write permission now says.
+    // Takes or drops FilePermission as the file's write permission now says, and OtherProgram
+    // as another program holds the file or has let it go.
     void checkWriteAccess();
+    // SQLite says the file is malformed or not a database.
+    static bool isDamaging(const QSqlError &error);
 
     // ---- Reading games (databasegames.cpp)
     // The whole game, or its header only; an empty game when reading is locked or the
@@ -196,7 +207,8 @@ public:
     // the number of games and the deletion flag.
     bool saveGame(QSqlQuery &query, const Game &game);
     void setSaveQuery(QSqlQuery &query, const Game &game);
-    // Removes every game above the number, with its deletion flag.
+    // Removes the games this database added above the number, with their deletion flags;
+    // an open transaction is dropped. Games the file keeps (a full disk) stay counted.
     void truncate(int number);
     // Folds the change signals of a batch into one notification at its end.
     void beginTransaction();
@@ -282,8 +294,16 @@ private:
     int storedVersion();
     static bool isNewerVersion(int version);
     IOStatus readContents(ProgressOperation *progress);
+    IOStatus checkFile();
+    // The names, flags and number of games again, after another program wrote the file.
+    bool rereadContents();
+    // The most rows of that size the file could hold, by its pages.
+    qint64 rowCapacity(qint64 rowBytes);
+    IOStatus failedRead(const QSqlError &error, IOStatus::StandardError otherwise);
     void prepareCaches(TagCaches &caches);
-    void bindStored(QSqlQuery &query, const StoredGame &game);
+    // False when a name could not be given an id.
+    bool bindStored(QSqlQuery &query, const StoredGame &game);
+    IOStatus failedImport(qint64 stored);
     bool saveStored(QSqlQuery &query, const StoredGame &game);
 
     // The state writers change: the members, or the copy of a bulk write on another thread.
@@ -321,6 +341,10 @@ private:
     QSet<int> m_deleted;
     bool m_modified = false;
     DatabaseProtection m_protection;
+    // Held from opening to the end while this program may write the file.
+    WriterLock m_writerLock;
+    // The error of the last refused game, for the report of a failed write.
+    QSqlError m_lastWriteError;
     WorkerPool *m_workers;
     bool m_inTransaction = false;
     QList<int> m_changedGames;

@@ -20,6 +20,8 @@
 #include <QSqlQuery>
 #include <QThread>
 
+#include <algorithm>
+
 namespace {
 
 // Registered statement 0 (Database::prepareQueries).
@@ -111,13 +113,17 @@ void Database::setSaveQuery(QSqlQuery &query, const Game &game)
     bindStored(query, StoredGame::from(game));
 }
 
-void Database::bindStored(QSqlQuery &query, const StoredGame &game)
+bool Database::bindStored(QSqlQuery &query, const StoredGame &game)
 {
     TagCaches &caches = writingCaches();
-    query.bindValue(WhiteColumn, caches.players().add(game.white));
-    query.bindValue(BlackColumn, caches.players().add(game.black));
-    query.bindValue(EventColumn, caches.events().add(game.event));
-    query.bindValue(SiteColumn, caches.sites().add(game.site));
+    const int white = caches.players().add(game.white);
+    const int black = caches.players().add(game.black);
+    const int event = caches.events().add(game.event);
+    const int site = caches.sites().add(game.site);
+    query.bindValue(WhiteColumn, white);
+    query.bindValue(BlackColumn, black);
+    query.bindValue(EventColumn, event);
+    query.bindValue(SiteColumn, site);
     query.bindValue(ResultColumn, game.result);
     query.bindValue(RoundColumn, game.round);
     query.bindValue(DateColumn, game.date);
@@ -129,6 +135,8 @@ void Database::bindStored(QSqlQuery &query, const StoredGame &game)
     query.bindValue(FenColumn, game.fen);
     query.bindValue(MainlineColumn, game.mainline);
     query.bindValue(GameColumn, game.annotations);
+    // A name the table refused has no id: the game would show another name or none.
+    return white != 0 && black != 0 && event != 0 && site != 0;
 }
 
 bool Database::saveGame(QSqlQuery &query, const Game &game)
@@ -138,8 +146,13 @@ bool Database::saveGame(QSqlQuery &query, const Game &game)
 
 bool Database::saveStored(QSqlQuery &query, const StoredGame &game)
 {
-    bindStored(query, game);
+    if (!bindStored(query, game)) {
+        Services::log()->error(LogArea::Database,
+            QStringLiteral("'%1': a name could not be stored").arg(m_name));
+        return false;
+    }
     if (!query.exec()) {
+        m_lastWriteError = query.lastError();
         m_connection->logQuery(query);
         return false;
     }
@@ -195,7 +208,8 @@ bool Database::replace(int number, const Game &game)
                            .arg(assignments.join(QStringLiteral(", ")), m_columnNames.at(GameIdColumn))))
         return false;
     const StoredGame stored = StoredGame::from(game);
-    bindStored(query, stored);
+    if (!bindStored(query, stored))
+        return false;
     query.bindValue(GameIdColumn, number);
     if (!query.exec()) {
         m_connection->logQuery(query);
@@ -218,13 +232,22 @@ void Database::truncate(int number)
     TagCaches &caches = writingCaches();
     caches.rollback();
     caches.setAutoCommitting(true);
-    m_connection->setAutoCommitting(true);
-    m_connection->exec(QStringLiteral("DELETE FROM games WHERE game_id>%1").arg(number));
+    // The open transaction's games go with it (their names were never written); games of
+    // earlier commits are removed by number.
+    m_connection->rollback();
+    const qint64 added = writingSize();
+    // Only the numbers this program added: another writer's games are never touched.
+    m_connection->exec(
+        QStringLiteral("DELETE FROM games WHERE game_id>%1 AND game_id<=%2").arg(number).arg(added));
     // Flags of the removed numbers would flag the games appended under them later.
-    m_connection->exec(QStringLiteral("DELETE FROM deleted WHERE game_id>%1").arg(number));
-    writingDeleted().removeIf([number](int game) { return game > number; });
-    writingSize() = number;
-    m_index.truncate(number);
+    m_connection->exec(
+        QStringLiteral("DELETE FROM deleted WHERE game_id>%1 AND game_id<=%2").arg(number).arg(added));
+    // A full disk can refuse the removal: the games the file still holds stay counted.
+    const qint64 remaining = std::clamp<qint64>(
+        m_connection->queryToCount(QStringLiteral("SELECT MAX(game_id) FROM games")), number, qMax<qint64>(number, added));
+    writingDeleted().removeIf([remaining](int game) { return game > remaining; });
+    writingSize() = remaining;
+    m_index.truncate(int(remaining));
 }
 
 // ---- Notifications
@@ -288,7 +311,10 @@ void Database::endBulkWrite(bool changed)
 
 bool Database::commitBulk()
 {
-    writingCaches().commit();
+    if (!writingCaches().commit()) {
+        logCommitError();
+        return false;
+    }
     const bool committed = m_connection->setAutoCommitting(true);
     if (!committed)
         logCommitError();
@@ -298,6 +324,10 @@ bool Database::commitBulk()
 
 bool Database::endAutoCommitOff()
 {
+    if (!writingCaches().commit()) {
+        logCommitError();
+        return false;
+    }
     writingCaches().setAutoCommitting(true);
     if (m_connection->setAutoCommitting(true))
         return true;
@@ -311,12 +341,12 @@ void Database::logCommitError()
         QStringLiteral("SQL commit error '%1'").arg(m_connection->database().lastError().text()));
 }
 
-// Removes what a bulk write added. After a failed commit the caches may hold names the
-// table lacks: they read it again.
+// Removes what a bulk write added. After a failed commit, or a removal the disk refused,
+// the caches may differ from the tables: they read them again.
 void Database::rollBackBulk(qint64 startSize, BulkEnd end)
 {
     truncate(int(startSize));
-    if (end == BulkEnd::CommitFailed)
+    if (end == BulkEnd::CommitFailed || writingSize() > startSize)
         writingCaches().retrieve();
 }
 
@@ -413,8 +443,9 @@ IOStatus Database::import(AbstractImport *importer)
     bool allowed = false;
     const bool foreign = QThread::currentThread() != thread();
     onOwnThread([&] { allowed = beginBulkWrite(QStringLiteral("import"), foreign); });
+    // Why nothing could be written: a protected file, another program, a running operation.
     if (!allowed)
-        return IOStatus::cancelled();
+        return IOStatus(tr("Error: %1").arg(writeLockReason()));
     const bool rebuildIndexes = writingSize() <= BulkIndexLimit && importer->isLargeFile();
     if (rebuildIndexes)
         dropIndices();
@@ -445,11 +476,23 @@ IOStatus Database::import(AbstractImport *importer)
         return IOStatus::cancelled();
     case BulkEnd::SaveFailed:
     case BulkEnd::CommitFailed:
-        return IOStatus::error(IOStatus::CannotSave, m_filename);
+        return failedImport(added);
     case BulkEnd::EndOfSource:
         break;
     }
     if (added == 0 && importer->hasErrors())
         return IOStatus::error(IOStatus::IncorrectFormat, importer->filename());
     return IOStatus::ok();
+}
+
+// A failed import says what the file still holds of it, and whether SQLite found the file
+// malformed.
+IOStatus Database::failedImport(qint64 stored)
+{
+    const bool damaged = isDamaging(m_lastWriteError) || isDamaging(m_connection->database().lastError());
+    const IOStatus failed = IOStatus::error(damaged ? IOStatus::Damaged : IOStatus::CannotSave, m_filename);
+    if (stored <= 0)
+        return failed;
+    return IOStatus(failed.errorMessage() + QLatin1Char(' ')
+        + tr("Games stored: %1.").arg(stored));
 }

@@ -4,10 +4,10 @@
 
 namespace {
 
-constexpr int reasonCount = 9;
+constexpr int reasonCount = 10;
 
 const char *const reasonNames[reasonCount] = {"", "ZerezBase", "file permission", "duplicates", "indexing",
-    "cleanup", "copying", "removing tags", "reordering"};
+    "cleanup", "copying", "removing tags", "reordering", "other program"};
 
 const char *const lockMessages[reasonCount] = {
     "",
@@ -23,6 +23,9 @@ const char *const lockMessages[reasonCount] = {
     QT_TRANSLATE_NOOP("DatabaseProtection", "Please wait until the games are copied."),
     QT_TRANSLATE_NOOP("DatabaseProtection", "Please wait until the extra tags are removed."),
     QT_TRANSLATE_NOOP("DatabaseProtection", "Please wait until the database is reordered."),
+    QT_TRANSLATE_NOOP("DatabaseProtection",
+        "The database is in use by another program.\nIts games can be read; it can be changed once that "
+        "program has closed it."),
 };
 
 bool isKnown(DatabaseProtection::Reason reason)

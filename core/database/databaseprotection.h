@@ -26,6 +26,8 @@ public:
         Copying = 6,
         RemovingTags = 7,
         Reordering = 8,
+        // Another program writes to the file (WriterLock); reading stays allowed.
+        OtherProgram = 9,
     };
 
     // Locks are counted: a reason taken twice needs two unlocks.
@@ -33,7 +35,7 @@ public:
     // Removes one occurrence; a reason that is not held is ignored.
     void unlock(Reason reason);
 
-    static bool isReadingBlocked(Reason reason) { return reason > Indexing; }
+    static bool isReadingBlocked(Reason reason) { return reason > Indexing && reason <= Reordering; }
     bool canRead() const;
     bool canWrite() const;
     bool containsReason(Reason reason) const;

@@ -1,9 +1,15 @@
 #include "databasequery.h"
 
+#include "database.h"
 #include "gameset.h"
 #include "nativedecoder.h"
 
+#include <log.h>
+#include <services.h>
 #include <sqldatabase.h>
+
+#include <QFileInfo>
+#include <QSqlError>
 
 #include <atomic>
 #include <utility>
@@ -99,6 +105,20 @@ QString DatabaseQuery::selectStatement(int columns)
     }
     return QStringLiteral("SELECT %1 FROM %2")
         .arg(names, (columns & nameColumns) ? QStringLiteral("fullgames") : QStringLiteral("games"));
+}
+
+bool DatabaseQuery::next()
+{
+    if (m_query.next())
+        return true;
+    // The rows before the damage were all there is: the list, the index or the copy is short.
+    if (Database::isDamaging(m_query.lastError())) {
+        const SqlDatabase *db = m_connection->database();
+        Services::log()->error(LogArea::Database,
+            QStringLiteral("the database file '%1' is damaged: %2")
+                .arg(db ? QFileInfo(db->filename()).fileName() : QString(), m_query.lastError().text()));
+    }
+    return false;
 }
 
 bool DatabaseQuery::run(const QString &statement)

@@ -85,7 +85,8 @@ public:
     bool exec(int columns, int game);
     void defineColumns(int columns);
     void setDeleted(const QSet<int> &deleted) { m_deleted = deleted; }
-    bool next() { return m_query.next(); }
+    // The next row; a read that SQLite ends on a malformed page is logged as a damaged file.
+    bool next();
 
     // The statement last executed, and the temporary table this query owns (empty
     // when none).

@@ -5,6 +5,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <limits>
 
 void TagCache::setDatabase(SqlDatabase &db, const QString &insert, const QString &select,
     const QString &rename, const QString &remove)
@@ -22,10 +23,16 @@ bool TagCache::retrieve()
     m_names.clear();
     m_ids.clear();
     m_lastId = 0;
+    m_largestStoredId = 0;
     if (!m_select.exec())
         return false;
     while (m_select.next()) {
-        const int id = m_select.value(0).toInt();
+        const qint64 stored = m_select.value(0).toLongLong();
+        m_largestStoredId = std::max(m_largestStoredId, stored);
+        // An id beyond int is no name of ours: the database reports the file damaged.
+        if (stored > std::numeric_limits<int>::max() - 1)
+            continue;
+        const int id = int(stored);
         const QString name = m_select.value(1).toString();
         m_names.insert(name, id);
         m_ids.insert(name, id);
@@ -37,11 +44,11 @@ bool TagCache::retrieve()
     return true;
 }
 
-void TagCache::insert(int id, const QString &name)
+bool TagCache::insert(int id, const QString &name)
 {
     m_insert.bindValue(0, id);
     m_insert.bindValue(1, name);
-    m_insert.exec();
+    return m_insert.exec();
 }
 
 int TagCache::add(const QString &name)
@@ -49,13 +56,16 @@ int TagCache::add(const QString &name)
     const auto found = m_ids.constFind(name);
     if (found != m_ids.constEnd() && found.value() != 0)
         return found.value();
-    const int id = ++m_lastId;
-    m_names.insert(name, id);
-    m_ids.insert(name, id);
+    const int id = m_lastId + 1;
     if (m_autoCommitting) {
-        insert(id, name);
+        // A refused id (the table has it already) must not name the game.
+        if (!insert(id, name))
+            return 0;
         m_committedId = id;
     }
+    m_lastId = id;
+    m_names.insert(name, id);
+    m_ids.insert(name, id);
     return id;
 }
 
@@ -145,15 +155,16 @@ void TagCache::setAutoComitting(bool on)
         commit();
 }
 
-void TagCache::commit()
+bool TagCache::commit()
 {
     if (m_committedId == m_lastId)
-        return;
+        return true;
     for (auto it = m_names.cbegin(); it != m_names.cend(); ++it) {
-        if (it.value() > m_committedId)
-            insert(it.value(), it.key());
+        if (it.value() > m_committedId && !insert(it.value(), it.key()))
+            return false;
     }
     m_committedId = m_lastId;
+    return true;
 }
 
 void TagCache::rollback()
@@ -204,11 +215,12 @@ bool TagCaches::retrieve()
     return players && events && sites;
 }
 
-void TagCaches::commit()
+bool TagCaches::commit()
 {
-    m_players.commit();
-    m_events.commit();
-    m_sites.commit();
+    const bool players = m_players.commit();
+    const bool events = m_events.commit();
+    const bool sites = m_sites.commit();
+    return players && events && sites;
 }
 
 void TagCaches::copyNames(const TagCaches &other)

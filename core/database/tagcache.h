@@ -26,11 +26,13 @@ public:
     // Reloads the names from the table; false when the select statement fails.
     bool retrieve();
 
-    // The name's id, the name added when it is new.
+    // The name's id, the name added when it is new; 0 when the table refused it.
     int add(const QString &name);
     // The id of exactly this name (case-sensitive), or -1.
     int indexOf(const QString &name) const;
     int size() const { return int(m_names.size()); }
+    // The largest id the table held at the last retrieve(), beyond int when the file says so.
+    qint64 largestStoredId() const { return m_largestStoredId; }
 
     // Ids of the names that contain the text, in name order: case-insensitive when the
     // text has no capital letter, exact otherwise.
@@ -49,8 +51,9 @@ public:
 
     void setAutoComitting(bool on);
     bool autoComitting() const { return m_autoCommitting; }
-    // Inserts the names added since the last commit, in name order.
-    void commit();
+    // Inserts the names added since the last commit, in name order; false when the table
+    // refused one (the names stay uncommitted).
+    bool commit();
     // Forgets the names added since the last commit; their ids are handed out again.
     void rollback();
     // Takes the names and ids of another cache of the same table, keeping this cache's
@@ -58,7 +61,7 @@ public:
     void copyNames(const TagCache &other);
 
 private:
-    void insert(int id, const QString &name);
+    bool insert(int id, const QString &name);
 
     bool m_autoCommitting = true;
     QSqlQuery m_insert;
@@ -71,6 +74,7 @@ private:
     QHash<QString, int> m_ids;
     int m_committedId = 0;
     int m_lastId = 0;
+    qint64 m_largestStoredId = 0;
 };
 
 // The three caches of a database and the tags whose values go through them.
@@ -92,7 +96,7 @@ public:
     void setAutoCommitting(bool on);
     // Reloads all three; false when any select fails.
     bool retrieve();
-    void commit();
+    bool commit();
     void rollback();
     void copyNames(const TagCaches &other);
 

@@ -76,8 +76,9 @@ bool EpdImport::parseLine(const QString &line)
         if (end == start)
             return false;
     }
+    // A board without kings, or one no game can reach, is no position to store.
     Board board;
-    if (!board.fromFen(line.left(end)))
+    if (!board.fromFen(line.left(end)) || board.validate() != Board::Valid)
         return false;
     m_game.clear();
     m_game.setStartingBoard(board);

@@ -28,6 +28,10 @@ QString IOStatus::standardText(StandardError error)
                           "upgrade to open this file.");
     case IncorrectFormat:
         return QT_TR_NOOP("the database '%1' has incorrect format.");
+    case Damaged:
+        return QT_TR_NOOP("the database '%1' is damaged.");
+    case NotReadable:
+        return QT_TR_NOOP("the database '%1' cannot be read: permission denied.");
     }
     return QString();
 }

@@ -22,7 +22,11 @@ public:
         NoGames = 6,
         NotSupported = 7,
         NewerVersion = 8,
-        IncorrectFormat = 9
+        IncorrectFormat = 9,
+        // SQLite finds the file malformed, or its game or name numbers cannot be real.
+        Damaged = 10,
+        // The file exists but this user may not read it.
+        NotReadable = 11,
     };
 
     IOStatus() = default;

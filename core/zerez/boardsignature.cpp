@@ -93,10 +93,17 @@ inline PawnSets<Lanes> pawnLanes(quint64 white, quint64 black)
 // Two positions' pawns as they are kept, White's and Black's of each, the bytes of each
 // position's lanes as the pawn sets read them: its own lanes (Black's board turned over) and
 // its enemy lanes (the own lanes swapped and turned over).
-constexpr Bytes32 OwnLanes = {0, 1, 2, 3, 4, 5, 6, 7, 15, 14, 13, 12, 11, 10, 9, 8,
-    16, 17, 18, 19, 20, 21, 22, 23, 31, 30, 29, 28, 27, 26, 25, 24};
-constexpr Bytes32 EnemyLanes = {8, 9, 10, 11, 12, 13, 14, 15, 7, 6, 5, 4, 3, 2, 1, 0,
-    24, 25, 26, 27, 28, 29, 30, 31, 23, 22, 21, 20, 19, 18, 17, 16};
+#define OWN_LANES 0, 1, 2, 3, 4, 5, 6, 7, 15, 14, 13, 12, 11, 10, 9, 8, \
+    16, 17, 18, 19, 20, 21, 22, 23, 31, 30, 29, 28, 27, 26, 25, 24
+#define ENEMY_LANES 8, 9, 10, 11, 12, 13, 14, 15, 7, 6, 5, 4, 3, 2, 1, 0, \
+    24, 25, 26, 27, 28, 29, 30, 31, 23, 22, 21, 20, 19, 18, 17, 16
+// The lanes of one vector in the order of the constant indexes: GCC takes them as a vector,
+// clang (the fuzz and sanitizer builds) as arguments.
+#if defined(__clang__)
+#define SHUFFLE(vector, Type, ...) __builtin_shufflevector(vector, vector, __VA_ARGS__)
+#else
+#define SHUFFLE(vector, Type, ...) __builtin_shuffle(vector, Type {__VA_ARGS__})
+#endif
 // The home rank in both lanes: the pawn words mark a pawn missing there.
 constexpr Lanes4 HomeRanks = {0xFF00, 0xFF00, 0xFF00, 0xFF00};
 
@@ -110,10 +117,11 @@ constexpr Lanes4 HomeRanks = {0xFF00, 0xFF00, 0xFF00, 0xFF00};
     // The file sets of the last position added, in both halves (before the first, all ones,
     // which is none): a pawn's step keeps them, so most positions mark nothing new.
     Lanes4 marked = ~Lanes4 {};
-    // Inline: a call would not be built for AVX2 (and would pass the pair another way).
-    auto add = [&](Bytes32 pair) __attribute__((always_inline)) {
-        const Lanes4 own = Lanes4(__builtin_shuffle(pair, OwnLanes));
-        const Lanes4 enemy = Lanes4(__builtin_shuffle(pair, EnemyLanes));
+    // Inline: a call would not be built for AVX2. By reference, so that no clone passes a
+    // 256-bit vector by value (clang refuses that without AVX in the default clone).
+    auto add = [&](const Bytes32 &pair) __attribute__((always_inline)) {
+        const Lanes4 own = Lanes4(SHUFFLE(pair, Bytes32, OWN_LANES));
+        const Lanes4 enemy = Lanes4(SHUFFLE(pair, Bytes32, ENEMY_LANES));
         const PawnSets<Lanes4> sets = pawnSets(own, enemy);
         // Unrolled, the sums stay in registers.
 #pragma GCC unroll 7
@@ -121,9 +129,9 @@ constexpr Lanes4 HomeRanks = {0xFF00, 0xFF00, 0xFF00, 0xFF00};
             squares[k] |= sets.squares[k];
         words |= own ^ HomeRanks;
         const Lanes4 changed = sets.files ^ marked;
-        const Lanes4 either = changed | __builtin_shuffle(changed, Lanes4 {2, 3, 0, 1});
+        const Lanes4 either = changed | SHUFFLE(changed, Lanes4, 2, 3, 0, 1);
         if (either[0] | either[1]) {
-            marked = __builtin_shuffle(sets.files, Lanes4 {2, 3, 2, 3});
+            marked = SHUFFLE(sets.files, Lanes4, 2, 3, 2, 3);
 #pragma GCC unroll 4
             for (int lane = 0; lane < 4; ++lane) {
                 const unsigned f = unsigned(sets.files[lane]);

@@ -1,7 +1,20 @@
 #include "results.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cmath>
+#include <limits>
+
+namespace {
+
+// Counts come from files and books of any size: sums stop at the limits of a count rather
+// than wrap around.
+int saturated(qint64 n)
+{
+    return int(std::clamp<qint64>(n, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+} // namespace
 
 void Results::clear()
 {
@@ -20,14 +33,24 @@ void Results::setAt(int i, int n)
         m_counts[i] = n;
 }
 
+qint64 Results::finished64() const
+{
+    return qint64(m_counts[WhiteWins]) + m_counts[Draw] + m_counts[BlackWins];
+}
+
+qint64 Results::games64() const
+{
+    return finished64() + m_counts[0];
+}
+
 int Results::games() const
 {
-    return m_counts[0] + m_counts[1] + m_counts[2] + m_counts[3];
+    return saturated(games64());
 }
 
 int Results::finishedGames() const
 {
-    return m_counts[WhiteWins] + m_counts[Draw] + m_counts[BlackWins];
+    return saturated(finished64());
 }
 
 int Results::differentResults() const
@@ -48,7 +71,7 @@ Results Results::operator+(const Results &other) const
 Results &Results::operator+=(const Results &other)
 {
     for (int i = 0; i < 4; ++i)
-        m_counts[i] += other.m_counts[i];
+        m_counts[i] = saturated(qint64(m_counts[i]) + other.m_counts[i]);
     return *this;
 }
 
@@ -66,7 +89,7 @@ double Results::score(Color c) const
 
 double Results::percentage() const
 {
-    const int finished = finishedGames();
+    const qint64 finished = finished64();
     if (finished == 0)
         return 0.0;
     return (100.0 * m_counts[WhiteWins] + 50.0 * m_counts[Draw]) / finished;
@@ -74,7 +97,7 @@ double Results::percentage() const
 
 double Results::percentage(Result r) const
 {
-    const int all = games();
+    const qint64 all = games64();
     if (all == 0)
         return 0.0;
     return 100.0 * m_counts[r] / all;

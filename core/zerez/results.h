@@ -7,6 +7,8 @@
 
 #include "board.h"
 
+#include <limits>
+
 class Results
 {
 public:
@@ -18,7 +20,11 @@ public:
     int at(Result r) const { return m_counts[r]; }
     int at(int i) const;
     void setAt(int i, int n);
-    void add(Result r) { ++m_counts[r]; }
+    void add(Result r)
+    {
+        if (m_counts[r] < std::numeric_limits<int>::max())
+            ++m_counts[r];
+    }
 
     int games() const;
     int finishedGames() const;
@@ -40,5 +46,9 @@ public:
     QString text(const QStringList &labels) const;
 
 private:
+    // The sums without overflow; games() and finishedGames() stop at the largest int.
+    qint64 games64() const;
+    qint64 finished64() const;
+
     int m_counts[4] = {0, 0, 0, 0};
 };

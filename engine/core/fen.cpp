@@ -216,13 +216,17 @@ int ParseFen(char *text, bool chess960)
     for (int r = 0; r < 8; ++r) {
         int rank = 7 - r;
         int file = 0;
-        for (const char *c = tokens[r]; *c && file < 8; ++c) {
-            if (isdigit(static_cast<unsigned char>(*c))) {
+        for (const char *c = tokens[r]; *c; ++c) {
+            // Every rank describes exactly its eight squares: a short or long one is no board.
+            if (*c >= '1' && *c <= '8') {
                 file += *c - '0';
+                if (file > 8) {
+                    return 0;
+                }
                 continue;
             }
             int kind = KindOfLetter(*c);
-            if (!kind) {
+            if (!kind || file >= 8) {
                 return 0;
             }
             int square = MakeSquare(file, rank);
@@ -234,12 +238,18 @@ int ParseFen(char *text, bool chess960)
             }
             ++file;
         }
+        if (file != 8) {
+            return 0;
+        }
     }
 
     int side = kWhite;
     int moveNumber = 1;
     uint32_t flags = 0;
     if (count > 8) {
+        if (strcmp(tokens[8], "w") != 0 && strcmp(tokens[8], "b") != 0) {
+            return 0;
+        }
         side = strcmp(tokens[8], "w") == 0 ? kWhite : kBlack;
     }
     if (count > 9 && strcmp(tokens[9], "-") != 0) {
@@ -274,7 +284,16 @@ int ParseFen(char *text, bool chess960)
         const char *t = tokens[10];
         int epRank = side == kWhite ? 5 : 2;
         if (strlen(t) == 2 && t[0] >= 'a' && t[0] <= 'h' && t[1] - '1' == epRank) {
-            flags |= kSetupEnPassantGiven | uint32_t(MakeSquare(t[0] - 'a', epRank));
+            // Only behind a pawn that has just made its double step: a capture of a pawn that is
+            // not there would take a piece off an empty square.
+            const int file = t[0] - 'a';
+            const int mover = side ^ 1;
+            const int pawn = MakeSquare(file, side == kWhite ? 4 : 3);
+            const int origin = MakeSquare(file, side == kWhite ? 6 : 1);
+            if (board[pawn] == kPawn && colour[pawn] == mover && board[MakeSquare(file, epRank)] == kEmpty
+                && board[origin] == kEmpty) {
+                flags |= kSetupEnPassantGiven | uint32_t(MakeSquare(file, epRank));
+            }
         } else {
             countersValid = false;
         }

@@ -20,6 +20,6 @@ uint64_t NoNodes()
 } // namespace
 
 SearchIo Io = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, NoStop, IgnoreStop,
-    NoIterations, NoNodes, NoNodes};
+    NoIterations, NoNodes, NoNodes, nullptr};
 
 } // namespace engine

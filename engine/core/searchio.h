@@ -27,6 +27,10 @@ struct SearchIo
     int (*iterationsDone)();
     uint64_t (*mainNodes)();
     uint64_t (*totalNodes)();
+
+    // A quiet search (no interim output) reads input only when this says so: the helper stops
+    // its merit and game-walk searches on "abort" and "quit". May be null.
+    bool (*readsInputWhenQuiet)();
 };
 
 extern SearchIo Io;

@@ -193,7 +193,8 @@ int32_t CheckClocksAndInput(int kind)
         Time.checkInterval = 8192;
         return elapsed;
     }
-    if (Time.reportLevel >= 2 && io.stopReason() == 0 && io.inputAvailable && io.inputAvailable()) {
+    const bool quietReads = Time.reportLevel == 0 && io.readsInputWhenQuiet && io.readsInputWhenQuiet();
+    if ((Time.reportLevel >= 2 || quietReads) && io.stopReason() == 0 && io.inputAvailable && io.inputAvailable()) {
         io.readInput();
         if (io.stopReason() != 0) {
             Time.checkInterval = 8192;
@@ -237,7 +238,7 @@ int32_t CheckClocksAndInput(int kind)
             // The wait is cut into short sleeps: input and the time limit are looked at as often
             // as the full search looks at them, however long the wait.
             while (io.stopReason() == 0 && elapsed < target - Time.offset - 1) {
-                if (Time.reportLevel != 0 && io.inputAvailable && io.inputAvailable()) {
+                if ((Time.reportLevel != 0 || quietReads) && io.inputAvailable && io.inputAvailable()) {
                     io.readInput();
                     if (io.stopReason() != 0)
                         break;

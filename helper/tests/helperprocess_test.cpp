@@ -283,3 +283,53 @@ TEST(HelperProcess, GoPlaysALocalBookMove)
     EXPECT_TRUE(Has(lines, lines[lines.size() - 3]) && lines[lines.size() - 3].find(" merit 8 book pv b2b3 ") != std::string::npos)
         << lines[lines.size() - 3];
 }
+
+// Requests whose searches print nothing until their end still hear "abort" and "quit": the
+// request ends at once as aborted, and quit then ends the process.
+TEST(HelperProcess, AbortAndQuitStopQuietRequests)
+{
+    struct Case
+    {
+        const char *kind;
+        const char *rest;
+    } cases[] = {
+        {"merits", "time 600000 position startpos"},
+        {"evaluation", "time 600000 position startpos"},
+        {"response", "time 600000 position startpos moves e2e4 e7e5 g1f3 b8c6"},
+    };
+    for (const Case &c : cases) {
+        for (const bool quit : {false, true}) {
+            TestHome home;
+            HelperChild helper(home);
+            helper.Enable();
+            helper.Send(HelperWord(c.kind) + " id 8 " + c.rest);
+            std::vector<std::string> lines;
+            ASSERT_TRUE(helper.ReadUntil("start of 8", lines)) << c.kind;
+            helper.Send(quit ? "quit" : "abort 8");
+            EXPECT_TRUE(helper.ReadUntil("abort of 8", lines, 20)) << c.kind << (quit ? " quit" : " abort");
+            if (quit) {
+                EXPECT_EQ(helper.process.wait(), 0) << c.kind;
+            } else {
+                helper.Send("quit");
+                EXPECT_EQ(helper.process.wait(), 0) << c.kind;
+            }
+        }
+    }
+}
+
+// A request position that is no board is refused at once, however the engine would have read it.
+TEST(HelperProcess, AMalformedFenIsRefused)
+{
+    TestHome home;
+    HelperChild helper(home);
+    helper.Enable();
+    for (const char *fen : {"nbqqk/qppqpp/7/8/4Q3/8/QNBRK bq d", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1",
+             "rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"}) {
+        const std::vector<std::string> reply
+            = helper.Ask("merits", 4, std::string("time 100 position fen ") + fen + " moves e7e6b");
+        ASSERT_EQ(reply.size(), 1u) << fen;
+        EXPECT_TRUE(StartsWith(reply[0], "info string Error 4: Illegal position")) << reply[0];
+    }
+    helper.Send("quit");
+    EXPECT_EQ(helper.process.wait(), 0);
+}

@@ -28,20 +28,6 @@ const char *const gamesTable
       "INTEGER, result INTEGER, round TEXT, date INTEGER, eventdate INTEGER, white_elo INTEGER, black_elo "
       "INTEGER, eco TEXT, length INTEGER, fen TEXT, mainline BLOB, game BLOB)";
 
-// Runs raw statements on a file, as an older program would have written it.
-void runRaw(const QString &file, const QStringList &statements)
-{
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
-        db.setDatabaseName(file);
-        ASSERT_TRUE(db.open());
-        QSqlQuery query(db);
-        for (const QString &statement : statements)
-            EXPECT_TRUE(query.exec(statement)) << qPrintable(statement);
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
-}
-
 // A file of format version 0 (no configuration table), 1 (no site index) or any later
 // number, holding one game row with its names.
 void writeOldFile(const QString &file, int version)

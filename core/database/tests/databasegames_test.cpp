@@ -341,11 +341,11 @@ TEST_F(DatabaseGames, ImportOutcomes)
         }
     }
 
-    // Refused while writing is: the cancelled status, nothing done.
+    // Refused while writing is: an error with the reason, nothing done.
     auto db = created("locked.tqp");
     db->lock(DatabaseProtection::Indexing);
     ListImport importer(games);
-    EXPECT_TRUE(db->import(&importer).isCancelled());
+    EXPECT_EQ(db->import(&importer).errorMessage(), QStringLiteral("Error: Please wait until the index is processed."));
     EXPECT_EQ(db->size(), 0);
 }
 
@@ -393,7 +393,8 @@ TEST_F(DatabaseGames, LargeImportsIntoSmallDatabasesRebuildTheIndexesOnce)
         {
             auto db = created("sized.tqp");
             db->connection().database()->exec(QStringLiteral(
-                "INSERT INTO games (game_id, white, black, event_id, site_id) VALUES (%1, 1, 1, 1, 1)")
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<%1) "
+                "INSERT INTO games (game_id, white, black, event_id, site_id) SELECT i, 1, 1, 1, 1 FROM n")
                                                   .arg(c.games));
         }
         Database db(path(QStringLiteral("sized.tqp")));

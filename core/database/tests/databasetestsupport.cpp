@@ -1,5 +1,8 @@
 #include "databasetestsupport.h"
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
 #include <database.h>
 #include <nativeencoder.h>
 
@@ -153,6 +156,19 @@ QStringList takeLogLines()
 QString StandInTab::filename() const
 {
     return m_database->filename();
+}
+
+void runRaw(const QString &file, const QStringList &statements)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
+        db.setDatabaseName(file);
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        for (const QString &statement : statements)
+            EXPECT_TRUE(query.exec(statement)) << qPrintable(statement);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
 }
 
 } // namespace databasetest

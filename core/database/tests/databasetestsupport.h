@@ -73,6 +73,9 @@ Game headerOf(const Game &game);
 bool waitForIndexing(Database &database);
 // The log lines written since the last call.
 QStringList takeLogLines();
+// Runs raw statements on a file through a connection of its own, as an older program or
+// another program would write it.
+void runRaw(const QString &file, const QStringList &statements);
 
 // What the shell's tab offers the list: its database and word before it closes.
 class StandInTab : public DatabaseTab

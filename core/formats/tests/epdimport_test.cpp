@@ -87,3 +87,22 @@ TEST(EpdImport, OverlongLineIsSkipped)
     EXPECT_EQ(importer.next().tag(TagWhite), QStringLiteral("after"));
     EXPECT_FALSE(importer.hasNext());
 }
+
+TEST(EpdImport, LinesWithImpossiblePositionsAreSkipped)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("impossible.epd"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("8/8/8/8/8/8/8/8 w - - id \"no kings\";\n"
+               "8/8/8/8/8/8/8/K6K w - - id \"two white kings\";\n"
+               "P3k3/8/8/8/8/8/8/4K3 w - - id \"pawn on the last rank\";\n"
+               "8/8/8/8/8/8/8/K6k w - - id \"fine\";\n");
+    file.close();
+    EpdImport importer;
+    ASSERT_TRUE(static_cast<bool>(importer.open(path, QString())));
+    QStringList read;
+    while (importer.hasNext())
+        read.append(importer.next().tag(TagWhite));
+    EXPECT_EQ(read, QStringList({QStringLiteral("fine")}));
+}

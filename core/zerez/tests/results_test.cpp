@@ -3,6 +3,8 @@
 #include "pgnstandard.h"
 #include "results.h"
 
+#include <limits>
+
 namespace {
 
 Results sampleTally()
@@ -62,6 +64,25 @@ TEST(Results, LenientTextAndRangeChecks)
     EXPECT_EQ(r.at(-1), 0);
     r.setAt(7, 1);
     EXPECT_EQ(r, Results());
+}
+
+// Tallies read from books and files can hold counts near the limit of a count: sums stop at
+// the largest count, shares are taken of the true total.
+TEST(Results, CountsNearTheLimitNeitherWrapNorDistortShares)
+{
+    constexpr int most = std::numeric_limits<int>::max();
+    Results r;
+    r[WhiteWins] = most;
+    r[Draw] = most;
+    r[BlackWins] = 2;
+    r[ResultUnknown] = most;
+    EXPECT_EQ(r.games(), most);
+    EXPECT_EQ(r.finishedGames(), most);
+    EXPECT_NEAR(r.percentage(Draw), 100.0 / 3, 0.001);
+    EXPECT_NEAR(r.percentage(), 75.0, 0.001);
+    EXPECT_EQ((r + r).at(WhiteWins), most);
+    r.add(WhiteWins);
+    EXPECT_EQ(r.at(WhiteWins), most);
 }
 
 TEST(PgnStandard, ResultTexts)

@@ -68,6 +68,12 @@ TEST_F(FenTest, EnPassantTokenNeedsAPawnAndTheRightRank)
     Setup("rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR w KQkq e3 0 30");
     EXPECT_EQ(RootPosition().enPassant, 0);
     EXPECT_EQ(g_game.moveNumber, 0);
+    // No pawn has just made its step there: the square is dropped, so no capture of a
+    // missing pawn is ever played.
+    Setup("3k4/8/8/8/3p4/8/8/5K2 b - e3 0 1");
+    EXPECT_EQ(RootPosition().enPassant, 0);
+    Setup("3k4/8/8/8/3pP3/8/4N3/5K2 b - e3 0 1");
+    EXPECT_EQ(RootPosition().enPassant, 0);
 }
 
 TEST_F(FenTest, FileLettersGiveZerez960Rights)
@@ -163,9 +169,14 @@ TEST_F(FenTest, RefusedTextsKeepThePreviousPosition)
         "rnbqkbnr/pppppp?p/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", // stray character in a rank
         "",
         "{unclosed rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w",
+        "nbqqk/qppqpp/7/8/4Q3/8/QNBRK bq d", // short ranks, a rank from the side token, side "d"
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNRR w - - 0 1", // nine squares in a rank
+        "rnbqkbnr/pppppppp/44/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1", // eight by two digits: fine
+        "rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1", // a digit beyond the board
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x - - 0 1", // no side to move
     };
-    const bool accepted[]
-        = {false, false, false, false, false, false, false, false, true, false, true, false, false, false};
+    const bool accepted[] = {false, false, false, false, false, false, false, false, true, false, true, false,
+        false, false, false, false, true, false, false};
     static_assert(sizeof refused / sizeof refused[0] == sizeof accepted / sizeof accepted[0]);
     for (size_t i = 0; i < sizeof refused / sizeof refused[0]; ++i) {
         Setup("r3k2r/8/8/8/3pP3/8/8/R3K2R b KQkq e3 0 20");

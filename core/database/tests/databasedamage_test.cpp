@@ -1,0 +1,197 @@
+// Files that are not what a database should be: ids no file of that size can hold, another
+// program's SQLite file, an empty file, a malformed one, a creation cut short, a disk that
+// fills during an import, a file that may not be written. Each gets an error that says what
+// is wrong, and nothing is written into a file that is not ours.
+#include "databasetestsupport.h"
+
+#include <database.h>
+
+#include <paths.h>
+#include <sqldatabase.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <test_paths.h>
+
+#include <sqlite3.h>
+
+#include <memory>
+
+#include <unistd.h>
+
+namespace {
+
+using namespace databasetest;
+
+QByteArray contentsOf(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// dbtool's exit code and its output, standard error after standard output.
+std::pair<int, QString> dbtool(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QString::fromStdString(testpaths::binDir()) + QStringLiteral("/dbtool"),
+        QStringList {QStringLiteral("--cache"), Paths::cacheDirectory(QString())} + arguments);
+    if (!process.waitForFinished(60000))
+        return {-1, QString()};
+    const int code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return {code, QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError())};
+}
+
+class DatabaseDamage : public DatabaseTest
+{
+protected:
+    QString databaseWithGames(const QString &name, int games)
+    {
+        const QString file = path(name);
+        Database db(file);
+        EXPECT_TRUE(db.create());
+        EXPECT_TRUE(importAll(db, numberedGames(games)));
+        return file;
+    }
+};
+
+TEST_F(DatabaseDamage, IdsBeyondWhatTheFileCanHoldAreADamagedFile)
+{
+    struct Case
+    {
+        const char *what;
+        QStringList statements;
+    } cases[] = {
+        {"a player id", {QStringLiteral("UPDATE games SET white=2000000000 WHERE white=1"),
+                            QStringLiteral("UPDATE players SET player_id=2000000000 WHERE player_id=1")}},
+        {"a site id beyond int", {QStringLiteral("UPDATE sites SET site_id=8000000000 WHERE site_id=1")}},
+        {"a game id", {QStringLiteral("UPDATE games SET game_id=2000000000 WHERE game_id=3")}},
+    };
+    for (const Case &c : cases) {
+        const QString file = databaseWithGames(QStringLiteral("crafted.tqp"), 3);
+        runRaw(file, c.statements);
+        Database db(file);
+        const IOStatus opened = db.open();
+        EXPECT_EQ(opened.errorMessage(), QStringLiteral("Error: the database 'crafted' is damaged.")) << c.what;
+        Database readOnly(file);
+        EXPECT_TRUE(readOnly.openReadonly().isError()) << c.what;
+        const auto [code, output] = dbtool({QStringLiteral("info"), file});
+        EXPECT_EQ(code, 1) << c.what;
+        EXPECT_TRUE(output.contains(QStringLiteral("is damaged"))) << c.what << qPrintable(output);
+        EXPECT_FALSE(output.contains(QStringLiteral("games: "))) << c.what << qPrintable(output);
+    }
+}
+
+TEST_F(DatabaseDamage, AnotherProgramsFileAndAnEmptyFileAreRefusedWithoutAWrite)
+{
+    const QString empty = path(QStringLiteral("empty.tqp"));
+    {
+        QFile f(empty);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString foreign = path(QStringLiteral("foreign.tqp"));
+    runRaw(foreign, {QStringLiteral("CREATE TABLE notes (line TEXT)"), QStringLiteral("INSERT INTO notes VALUES ('kept')")});
+    for (const QString &file : {empty, foreign}) {
+        const QByteArray before = contentsOf(file);
+        {
+            Database db(file);
+            EXPECT_TRUE(db.open().errorMessage().contains(QStringLiteral("has incorrect format"))) << qPrintable(file);
+            Database readOnly(file);
+            EXPECT_TRUE(readOnly.openReadonly().isError()) << qPrintable(file);
+        }
+        EXPECT_EQ(contentsOf(file), before) << qPrintable(file);
+    }
+}
+
+TEST_F(DatabaseDamage, AMalformedFileIsReportedAsDamaged)
+{
+    const QString file = databaseWithGames(QStringLiteral("malformed.tqp"), 400);
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_GT(f.size(), 8 * 4096);
+        // The head of every page but the first, which holds the schema.
+        for (qint64 page = 1; page < f.size() / 4096; ++page) {
+            f.seek(page * 4096);
+            f.write(QByteArray(16, '\xA5'));
+        }
+    }
+    Database db(file);
+    EXPECT_EQ(db.open().errorMessage(), QStringLiteral("Error: the database 'malformed' is damaged."));
+}
+
+TEST_F(DatabaseDamage, AFileThisUserMayNotReadSaysSo)
+{
+    const QString file = databaseWithGames(QStringLiteral("private.tqp"), 1);
+    ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::Permissions()));
+    if (::access(QFile::encodeName(file).constData(), R_OK) == 0)
+        GTEST_SKIP() << "this user reads every file";
+    Database db(file);
+    EXPECT_EQ(db.open().errorMessage(),
+        QStringLiteral("Error: the database 'private' cannot be read: permission denied."));
+}
+
+int commits = 0;
+
+int countCommit(void *)
+{
+    ++commits;
+    return 0;
+}
+
+int watchCommits(sqlite3 *db, const char **, const sqlite3_api_routines *)
+{
+    sqlite3_commit_hook(db, countCommit, nullptr);
+    return SQLITE_OK;
+}
+
+TEST_F(DatabaseDamage, TheSchemaIsCreatedInOneTransaction)
+{
+    // A creation killed half-way then leaves an empty file, never one without some tables.
+    commits = 0;
+    sqlite3_auto_extension(reinterpret_cast<void (*)()>(watchCommits));
+    Database db(path(QStringLiteral("new.tqp")));
+    const IOStatus created = db.create();
+    sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(watchCommits));
+    ASSERT_TRUE(created);
+    EXPECT_EQ(commits, 1);
+    EXPECT_EQ(db.connection().database()->queryToCount(QStringLiteral("SELECT COUNT(*) FROM configuration")), 2);
+}
+
+TEST_F(DatabaseDamage, AnImportStoppedByAFullDiskReportsTheGamesItStored)
+{
+    const QString file = path(QStringLiteral("full.tqp"));
+    Database db(file);
+    ASSERT_TRUE(db.create());
+    // The disk fills after 5,500 games, and the removal of the uncommitted ones fails as well.
+    db.connection().database()->exec(QStringLiteral(
+        "CREATE TRIGGER full_disk BEFORE INSERT ON games WHEN CAST(NEW.round AS INTEGER) > 5500 "
+        "BEGIN SELECT RAISE(FAIL, 'database or disk is full'); END"));
+    db.connection().database()->exec(QStringLiteral(
+        "CREATE TRIGGER no_space BEFORE DELETE ON games BEGIN SELECT RAISE(FAIL, 'database or disk is full'); END"));
+    ListImport importer(numberedGames(6000));
+    const IOStatus status = db.import(&importer);
+    ASSERT_TRUE(status.isError());
+    const int stored = db.connection().database()->queryToCount(QStringLiteral("SELECT COUNT(*) FROM games"));
+    EXPECT_GE(stored, Database::CommitInterval);
+    EXPECT_EQ(db.size(), stored);
+    EXPECT_TRUE(status.errorMessage().contains(QStringLiteral("Games stored: %1.").arg(stored)))
+        << qPrintable(status.errorMessage());
+}
+
+TEST_F(DatabaseDamage, AnImportThatMayNotWriteSaysWhy)
+{
+    Database db(path(QStringLiteral("protected.tqp")));
+    ASSERT_TRUE(db.create());
+    db.lock(DatabaseProtection::FilePermission);
+    ListImport importer(numberedGames(2));
+    const IOStatus status = db.import(&importer);
+    EXPECT_TRUE(status.isError());
+    EXPECT_TRUE(status.errorMessage().contains(QStringLiteral("The database file is not writable")))
+        << qPrintable(status.errorMessage());
+    EXPECT_EQ(db.size(), 0);
+}
+
+} // namespace

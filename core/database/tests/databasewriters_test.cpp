@@ -1,0 +1,122 @@
+// Two programs and one database file: while one writes it, another (dbtool here) may read
+// it but is refused writing with the reason; names keep the ids the file gave them even
+// when another connection took an id first; a rolled-back import removes only its own rows.
+#include "databasetestsupport.h"
+
+#include <database.h>
+
+#include <paths.h>
+#include <sqldatabase.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <test_paths.h>
+
+namespace {
+
+using namespace databasetest;
+
+struct ToolRun
+{
+    int exitCode = -1;
+    QString output;
+    QString errors;
+};
+
+ToolRun dbtool(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QString::fromStdString(testpaths::binDir()) + QStringLiteral("/dbtool"),
+        QStringList {QStringLiteral("--cache"), Paths::cacheDirectory(QString())} + arguments);
+    ToolRun run;
+    if (!process.waitForFinished(120000))
+        return run;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.output = QString::fromUtf8(process.readAllStandardOutput());
+    run.errors = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QString gamePgn(const QString &white, const QString &black)
+{
+    return QStringLiteral("[Event \"Writers\"]\n[Site \"Here\"]\n[White \"%1\"]\n[Black \"%2\"]\n"
+                          "[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 1-0\n\n")
+        .arg(white, black);
+}
+
+class DatabaseWriters : public DatabaseTest
+{ };
+
+TEST_F(DatabaseWriters, ASecondProgramReadsButCannotWriteWhileTheFirstHasTheFile)
+{
+    const QString file = path(QStringLiteral("shared.tqp"));
+    const QString pgn = path(QStringLiteral("other.pgn"));
+    {
+        QFile text(pgn);
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write((gamePgn(QStringLiteral("Other White"), QStringLiteral("Other Black"))
+                    + gamePgn(QStringLiteral("Third"), QStringLiteral("Fourth")))
+                .toUtf8());
+    }
+    auto first = std::make_unique<Database>(file);
+    ASSERT_TRUE(first->create());
+    ASSERT_TRUE(appendAll(*first, {gameFromPgn(gamePgn(QStringLiteral("Own White"), QStringLiteral("Own Black")))}));
+
+    const ToolRun refused = dbtool({QStringLiteral("import"), file, pgn});
+    EXPECT_EQ(refused.exitCode, 1) << qPrintable(refused.output);
+    EXPECT_TRUE(refused.errors.contains(QStringLiteral("in use by another program"))) << qPrintable(refused.errors);
+    const ToolRun listed = dbtool({QStringLiteral("info"), file});
+    EXPECT_EQ(listed.exitCode, 0) << qPrintable(listed.errors);
+    EXPECT_TRUE(listed.output.contains(QStringLiteral("games: 1\n"))) << qPrintable(listed.output);
+
+    // The first program's next names take the ids it expects: nobody else wrote any.
+    ASSERT_TRUE(first->appendGame(gameFromPgn(gamePgn(QStringLiteral("Late White"), QStringLiteral("Late Black")))));
+    EXPECT_EQ(first->game(2).tag(TagWhite), QStringLiteral("Late White"));
+    first.reset();
+
+    const ToolRun imported = dbtool({QStringLiteral("import"), file, pgn});
+    EXPECT_EQ(imported.exitCode, 0) << qPrintable(imported.errors);
+    Database reopened(file);
+    ASSERT_TRUE(reopened.open());
+    ASSERT_TRUE(waitForIndexing(reopened));
+    ASSERT_EQ(reopened.size(), 4);
+    const QStringList whites = {QStringLiteral("Own White"), QStringLiteral("Late White"),
+        QStringLiteral("Other White"), QStringLiteral("Third")};
+    for (int number = 1; number <= 4; ++number)
+        EXPECT_EQ(reopened.game(number).tag(TagWhite), whites.at(number - 1)) << number;
+}
+
+TEST_F(DatabaseWriters, ANameIdTakenByAnotherConnectionIsNeverGivenToAGame)
+{
+    const QString file = path(QStringLiteral("names.tqp"));
+    Database db(file);
+    ASSERT_TRUE(db.create());
+    ASSERT_TRUE(appendAll(db, {gameFromPgn(gamePgn(QStringLiteral("A"), QStringLiteral("B")))}));
+    // Ids 1 to 2 are A and B; the next one the cache would give out is 3.
+    runRaw(file, {QStringLiteral("INSERT INTO players (player_id, player) VALUES (3, 'Intruder')")});
+
+    EXPECT_FALSE(db.appendGame(gameFromPgn(gamePgn(QStringLiteral("C"), QStringLiteral("A")))));
+    Database reopened(file);
+    ASSERT_TRUE(reopened.open());
+    for (int number = 1; number <= reopened.size(); ++number)
+        EXPECT_NE(reopened.gameHeader(number).tag(TagWhite), QStringLiteral("Intruder")) << number;
+}
+
+TEST_F(DatabaseWriters, ARolledBackImportRemovesOnlyTheGamesItAdded)
+{
+    const QString file = path(QStringLiteral("rollback.tqp"));
+    Database db(file);
+    ASSERT_TRUE(db.create());
+    ASSERT_TRUE(appendAll(db, numberedGames(5)));
+    // Game 10 was written behind this database's back; taking back games 4 and 5 leaves it.
+    runRaw(file, {QStringLiteral("INSERT INTO games (game_id, white, black, event_id, site_id) "
+                                 "SELECT 10, white, black, event_id, site_id FROM games WHERE game_id=1")});
+    db.truncate(3);
+    EXPECT_EQ(db.connection().database()->queryToList(QStringLiteral("SELECT game_id FROM games ORDER BY game_id")),
+        QStringList({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("10")}));
+}
+
+} // namespace
