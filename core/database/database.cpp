@@ -3,6 +3,7 @@
 #include "nativeimport.h"
 #include "zerezbaseimport.h"
 
+#include <algorithm>
 #include <configuration.h>
 #include <log.h>
 #include <paths.h>
@@ -287,7 +288,7 @@ qint64 Database::rowCapacity(qint64 rowBytes)
 {
     const qint64 pages = m_connection->value(QStringLiteral("PRAGMA page_count")).toLongLong();
     const qint64 pageSize = m_connection->value(QStringLiteral("PRAGMA page_size")).toLongLong();
-    return pages * pageSize / rowBytes;
+    return std::max(IdsAlwaysAccepted, pages * pageSize / rowBytes);
 }
 
 // A version with any of bits 8 to 15 set belongs to a newer, incompatible format.

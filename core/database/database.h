@@ -95,6 +95,10 @@ public:
     // record header of 16 columns), take in the file: the bounds of real ids.
     static constexpr qint64 MinimumNameRowBytes = 4;
     static constexpr qint64 MinimumGameRowBytes = 16;
+    // Ids up to this many are taken as they are whatever the file's size: a clean-up removes
+    // unused names without renumbering the rest and then compacts the file, so a small file
+    // may rightly hold a large name id. Lists sized by it stay a few megabytes.
+    static constexpr qint64 IdsAlwaysAccepted = qint64(1) << 22;
 
     enum ReadGame { ReadHeader = 0, ReadWholeGame = 1 };
 

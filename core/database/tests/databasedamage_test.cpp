@@ -84,6 +84,20 @@ TEST_F(DatabaseDamage, IdsBeyondWhatTheFileCanHoldAreADamagedFile)
     }
 }
 
+// A clean-up removes unused names without renumbering the others and compacts the file:
+// a small file may rightly hold a name id far beyond its own row count.
+TEST_F(DatabaseDamage, ALargeNameIdLeftByACleanUpStillOpens)
+{
+    const QString file = databaseWithGames(QStringLiteral("cleaned.tqp"), 3);
+    runRaw(file, {QStringLiteral("UPDATE games SET white=3000000 WHERE white=1"),
+                     QStringLiteral("UPDATE players SET player_id=3000000 WHERE player_id=1"),
+                     QStringLiteral("VACUUM")});
+    Database db(file);
+    const IOStatus opened = db.open();
+    EXPECT_FALSE(opened.isError()) << qPrintable(opened.errorMessage());
+    EXPECT_EQ(db.size(), 3);
+}
+
 TEST_F(DatabaseDamage, AnotherProgramsFileAndAnEmptyFileAreRefusedWithoutAWrite)
 {
     const QString empty = path(QStringLiteral("empty.tqp"));
