@@ -141,7 +141,9 @@ TEST_F(DatabaseReliability, ImportsKilledAtRandomMomentsLeaveNoIndexMissing)
         import.waitForFinished(std::uniform_int_distribution<int>(0, 1500)(random));
         if (import.state() == QProcess::Running)
             ::kill(pid_t(import.processId()), SIGKILL);
-        ASSERT_TRUE(import.waitForFinished());
+        // An import that ended by itself first is a round like any other.
+        import.waitForFinished();
+        ASSERT_EQ(import.state(), QProcess::NotRunning);
 
         {
             Database db(file);
