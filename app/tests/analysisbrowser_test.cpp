@@ -4,6 +4,8 @@
 #include <boardpreview.h>
 
 #include <analysiscache.h>
+#include <appenvironment.h>
+#include <configuration.h>
 #include <services.h>
 
 #include <QApplication>
@@ -14,6 +16,7 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 #include <QTest>
+#include <QtMath>
 
 using namespace shelltest;
 
@@ -128,6 +131,47 @@ TEST_F(AnalysisBrowserTest, BurstOfLinesRebuildsOnce)
     emit browser->anchorClicked(QUrl(QStringLiteral("restart")));
     ASSERT_EQ(urls.size(), 1);
     EXPECT_EQ(urls.first().first().toString(), QStringLiteral("restart"));
+}
+
+// The panel sizes itself by heightForLines: the lines as the view lays them out must fit it, neither
+// clipped (a scroll bar) nor with empty rows below, for the game fonts the preferences store
+// (none on a fresh profile, which draws in the view's own font) and each piece format.
+TEST_F(AnalysisBrowserTest, HeightForLinesFitsTheLinesDrawn)
+{
+    struct Case {
+        const char *family;
+        int size;
+        int pieceFormat;
+    };
+    const Case cases[] = {{"", 0, 0}, {"Sans Serif", 9, 0}, {"DejaVu Serif", 16, 0}, {"Sans Serif", 9, 3}, {"", 0, 2}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.family << " " << c.size << " format " << c.pieceFormat);
+        apptest::setSetting(Configuration::advancedGameFontFamily, QString::fromLatin1(c.family));
+        apptest::setSetting(Configuration::advancedGameFontSize, c.size);
+        apptest::setSetting(Configuration::advancedPieceFormat, c.pieceFormat);
+        browser = std::make_unique<AnalysisBrowser>();
+        browser->setPosition(board);
+        browser->setLines(3);
+        // The second depth changes the evaluations: each line gets an arrow.
+        for (int depth = 19; depth <= 20; ++depth) {
+            for (int index = 1; index <= 3; ++index)
+                browser->addAnalysis(line(board,
+                    QStringLiteral("info depth %1 multipv %2 score cp %3 time 10 pv %4 g8f6 b1c3 d7d5 d1h5")
+                        .arg(depth)
+                        .arg(index)
+                        .arg(depth == 19 ? -10 * index : 200 - 10 * index)
+                        .arg(QStringList{QStringLiteral("g1f3"), QStringLiteral("e2e4"), QStringLiteral("d2d4")}[index - 1])));
+            settle();
+        }
+        ASSERT_EQ(browser->visibleLines(), 3);
+        browser->resize(600, browser->heightForLines(3));
+        browser->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(browser.get()));
+        const int room = browser->viewport()->height();
+        const int drawn = qCeil(browser->document()->size().height());
+        EXPECT_LE(drawn, room);
+        EXPECT_LT(room - drawn, 3) << "room for " << double(room - drawn) / browser->lineHeight() << " more lines";
+    }
 }
 
 TEST_F(AnalysisBrowserTest, ScreenshotWhenAsked)

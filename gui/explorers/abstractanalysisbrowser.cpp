@@ -1,16 +1,16 @@
 #include "abstractanalysisbrowser.h"
 
 #include <boardpreview.h>
-#include <configuration.h>
 #include <formatnotation.h>
 #include <palette.h>
-#include <services.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
-#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QRawFont>
+#include <QTextDocument>
+#include <QtMath>
 
 AbstractAnalysisBrowser::AbstractAnalysisBrowser(QWidget *parent)
     : QTextBrowser(parent)
@@ -142,20 +142,17 @@ void AbstractAnalysisBrowser::configure()
                    .arg(Palette::colorName(Palette::Color(5)), palette().color(QPalette::Text).name(),
                        palette().color(QPalette::Link).name());
 
-    AbstractConfiguration *settings = Services::configuration();
-    int size = settings->value(Configuration::advancedGameFontSize).toInt();
-    if (size < 8)
-        size = 14;
-    QFont font(settings->value(Configuration::advancedGameFontFamily).toString());
-    font.setPointSize(size);
-    const QFontMetrics metrics(font, QApplication::activeWindow());
-    m_lineHeight = metrics.boundingRect(QRect(0, 0, 1000, 1000), Qt::TextWordWrap, QStringLiteral("Aj\nAj")).height() / 2;
-    if (settings->value(Configuration::advancedPieceFormat).toInt() == 0) {
-        // Figurines come from the project's own font, whose lines may be higher.
-        QFont figurine(QStringLiteral("Zerez Figurine"));
-        figurine.setPointSize(size);
-        m_lineHeight = std::max(m_lineHeight, QFontMetrics(figurine, QApplication::activeWindow()).lineSpacing());
-    }
+    // The height of a line as this view lays it out: the game font of the style (or the view's own
+    // font when none is set), a bold evaluation and figurines, in a document like the view's own.
+    // Font metrics of the chosen font alone miss the figurines' taller lines and the view's font.
+    QTextDocument sample;
+    sample.setDefaultFont(document()->defaultFont());
+    sample.setDocumentMargin(0);
+    sample.documentLayout()->setPaintDevice(viewport());
+    const QString line = QStringLiteral("<b>+0.25/20</b>\u2191 1.e4 e5 2.%1 %2").arg(
+        notation.formatSan(QStringLiteral("Nf3")), notation.formatSan(QStringLiteral("Qxd8+")));
+    sample.setHtml(QStringLiteral("<style>%1</style><body>%2<br>%2</body>").arg(m_style, line));
+    m_lineHeight = qCeil(sample.size().height() / 2);
 }
 
 void AbstractAnalysisBrowser::setText(const QString &body)
