@@ -123,7 +123,8 @@ TEST_F(MoveTableTest, QuickChangesGiveOneSearchAfterTheLast)
     }
     EXPECT_EQ(table.searches.size(), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return table.searches.size() == 2; }, 5000));
-    EXPECT_GE(lastChange.elapsed(), 50) << "the delay runs from the last change";
+    // A coarse timer may fire up to 5 % early: 50 ms after the last change, not after the first.
+    EXPECT_GE(lastChange.elapsed(), 47) << "the delay runs from the last change";
     EXPECT_EQ(table.searches.last(), tab.position().toFen());
     EXPECT_EQ(table.position().toFen(), tab.position().toFen());
     QTest::qWait(80);
