@@ -22,6 +22,7 @@
 #include <randomgame.h>
 #include <gameboardview.h>
 #include <gamehistory.h>
+#include <headerproposal.h>
 #include <movesound.h>
 #include <paths.h>
 #include <pgnstandard.h>
@@ -442,6 +443,10 @@ bool DatabaseZerezTab::saveOrAddGame(SaveMode mode)
 
 void DatabaseZerezTab::autoSaveGame()
 {
+    // Saved without the header editor: the date and a name come from the game itself.
+    TagGuesser().fill(&m_game);
+    if (m_undoIndex < m_undo.size())
+        m_undo[m_undoIndex] = m_game;
     bool saved;
     if (m_gameId != 0) {
         saved = m_database->replace(m_gameId, m_game);

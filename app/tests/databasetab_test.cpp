@@ -27,6 +27,7 @@
 #include <variationdialog.h>
 
 #include <QApplication>
+#include <QDate>
 #include <QDialog>
 #include <QFile>
 #include <QRadioButton>
@@ -323,6 +324,24 @@ TEST_F(DatabaseTabTest, TheWorkBaseSavesSilently)
     EXPECT_TRUE(ShellMessages::shownTexts().first().contains(QStringLiteral("read-only")));
     ShellMessages::script({true});
     EXPECT_TRUE(work.queryClose(ZerezTab::Closing)) << "abandon";
+}
+
+TEST_F(DatabaseTabTest, TheWorkBaseNamesANewGameItSavesSilently)
+{
+    const QString file = writeDatabase(Paths::databasePath(Paths::WorkBase),
+        {makeGame(QStringLiteral("W"), QStringLiteral("B"), QStringLiteral("e4"))});
+    DatabaseZerezTab work(openDatabase(file));
+    waitForIndex(work.database());
+    work.handleAction(Action(ActionKey::NewGame));
+    ASSERT_EQ(work.gameId(), 0);
+    work.onBoardMoveMade(work.game().position().createMove(d2, d4), Qt::NoModifier);
+    ASSERT_TRUE(work.game().isModified());
+    EXPECT_TRUE(work.queryClose(ZerezTab::Closing));
+    ASSERT_EQ(work.database()->size(), 2);
+    const Game saved = work.database()->game(2);
+    EXPECT_EQ(saved.tag(TagDate), QDate::currentDate().toString(QStringLiteral("yyyy.MM.dd")));
+    EXPECT_FALSE(saved.tag(TagWhite).isEmpty()) << "named after its opening or its phase";
+    EXPECT_EQ(work.database()->game(1).tag(TagWhite), QStringLiteral("W"));
 }
 
 TEST_F(DatabaseTabTest, HistoryRecordsChosenGames)

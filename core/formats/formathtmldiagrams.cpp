@@ -93,7 +93,8 @@ TagList FormatHtmlDiagrams::escapedTags(const TagList &tags)
 QString FormatHtmlDiagrams::formatHeader(const TagList &tags) const
 {
     static const QRegularExpression link(QStringLiteral("<a [^>]*>"));
-    QString header = escapedTags(tags).htmlHeader() + QStringLiteral("<br>");
+    // The HTML header escapes the tag values itself.
+    QString header = tags.htmlHeader() + QStringLiteral("<br>");
     header.replace(link, QStringLiteral("<span class=\"header\">"));
     header.replace(QLatin1String("</a>"), QLatin1String("</span>"));
     if (!m_openingName.isEmpty())

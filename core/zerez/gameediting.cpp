@@ -285,14 +285,16 @@ void Game::updateStartingBoard(const Board &board)
         auto [position, e] = stack.takeLast();
         while (true) {
             const unsigned short f = m_moves.at(e).next;
-            if (f == NoNode)
-                break;
-            const Move replayed = recreate(position, m_moves.at(f).move);
-            if (replayed.moveIsZero()) {
-                cutAfter(e);
-                break;
+            Move replayed;
+            if (f != NoNode) {
+                replayed = recreate(position, m_moves.at(f).move);
+                if (replayed.moveIsZero()) {
+                    cutAfter(e);
+                    break;
+                }
+                m_moves[f].move = replayed;
             }
-            m_moves[f].move = replayed;
+            // Variations also branch at the end of a line, where e has no continuation.
             if (QList<unsigned short> *found = m_variations.find(e)) {
                 QList<unsigned short> &list = *found;
                 for (qsizetype i = 0; i < list.size();) {
@@ -309,6 +311,8 @@ void Game::updateStartingBoard(const Board &board)
                 if (list.isEmpty())
                     m_variations.remove(e);
             }
+            if (f == NoNode)
+                break;
             position.doMove(replayed);
             e = f;
         }

@@ -191,3 +191,16 @@ TEST(PrintFormat, DiagramsAreDeclaredAtAnEighthOfTheirSize)
     writer.setGrayScale(true);
     EXPECT_EQ(writer.color(FormatHtml::CommentColor), QStringLiteral("#000000"));
 }
+
+TEST(PrintFormat, HeaderTextsAreEscapedOnce)
+{
+    FormatPrint writer;
+    Game game = gameFromMoves({QStringLiteral("e4")});
+    game.setTag(TagWhite, QStringLiteral("Smith & Sons"));
+    game.setTag(TagEvent, QStringLiteral("<Open>"));
+    const QString html = writer.saveGame(game);
+    EXPECT_TRUE(html.contains(QStringLiteral("<span class=\"header\">Smith &amp; Sons</span>"))) << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("&lt;Open&gt;"))) << html.toStdString();
+    EXPECT_FALSE(html.contains(QStringLiteral("&amp;amp;")));
+    EXPECT_FALSE(html.contains(QStringLiteral("&amp;lt;")));
+}

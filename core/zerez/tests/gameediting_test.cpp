@@ -244,6 +244,38 @@ TEST(GameEditing, StartingBoard)
     EXPECT_EQ(game.position().toFen(), game.tag(TagFEN));
 }
 
+// A variation may be recorded at the end of a line, where its branch node has no
+// continuation: a new start checks its moves too.
+TEST(GameEditing, NewStartChecksVariationsAtALineEnd)
+{
+    Game game = gameOf({"e4", "e5"});
+    variation(game, {"Nf3"});
+    game.goToStart();
+    Game empty;
+    variation(empty, {"d4"});
+    ASSERT_EQ(game.variations(2).size(), 1);
+    ASSERT_EQ(empty.variations(0).size(), 1);
+
+    // Without the king's knight Nf3 is illegal; without the d-pawn d4 is.
+    game.updateStartingBoard(Board(QStringLiteral("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKB1R w KQkq - 0 1")));
+    EXPECT_EQ(game.plyCount(), 2);
+    EXPECT_TRUE(game.variations(2).isEmpty());
+    EXPECT_EQ(game.nodeCount(), 3);
+    empty.updateStartingBoard(Board(QStringLiteral("rnbqkbnr/pppppppp/8/8/8/8/PPP1PPPP/RNBQKBNR w KQkq - 0 1")));
+    EXPECT_TRUE(empty.variations(0).isEmpty());
+    EXPECT_EQ(empty.nodeCount(), 1);
+
+    // A legal one stays, with its move taken from the new start.
+    Game kept = gameOf({"e4", "e5"});
+    variation(kept, {"Nf3"});
+    kept.updateStartingBoard(Board(QStringLiteral("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 12")));
+    ASSERT_EQ(kept.variations(2).size(), 1);
+    kept.goToNode(kept.variations(2).first());
+    EXPECT_EQ(kept.position().toFen(), QStringLiteral("rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 13"));
+    kept.backward(1);
+    EXPECT_EQ(kept.position().toFen(), kept.position(2).toFen());
+}
+
 TEST(GameEditing, NewStartKeepsUnderpromotions)
 {
     Game game;

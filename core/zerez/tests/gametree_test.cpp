@@ -118,6 +118,23 @@ TEST(GameTree, AddingALineAtTheEndOfTheMainLine)
     EXPECT_EQ(game.variations(variationEnd), QList<unsigned short>());
 }
 
+// addMove in the middle of the main line replaces the rest of it: the ply count is that of
+// the line the game now has, not the old count plus one.
+TEST(GameTree, AddingInsideTheMainLineReplacesItsRest)
+{
+    Game game = gameOf({"e4", "e5", "Nf3", "Nc6"});
+    game.goToNode(1);
+    ASSERT_NE(game.addMove(QStringLiteral("c5")), Game::NoNode);
+    EXPECT_EQ(mainLine(game), (QStringList {"e4", "c5"}));
+    EXPECT_EQ(game.plyCount(), 2);
+    EXPECT_EQ(game.moveCount(), 1);
+    game.goToNode(0);
+    ASSERT_NE(game.addMove(QStringLiteral("d4")), Game::NoNode);
+    EXPECT_EQ(game.plyCount(), 1);
+    game.goToEnd();
+    EXPECT_EQ(game.previousMoveToSan(), QStringLiteral("d4"));
+}
+
 TEST(GameTree, NodeLimit)
 {
     Game game;
