@@ -47,6 +47,7 @@ DatabaseZerezTab::DatabaseZerezTab(Database *database, QWidget *parent)
     database->setParent(this);
     connect(this, &ZerezTab::actionChecked, this, &DatabaseZerezTab::onPuzzleModeChecked);
     connect(database, &Database::cleaned, this, &DatabaseZerezTab::cleaningFinished);
+    connect(database, &Database::cleanupFailed, this, &DatabaseZerezTab::cleaningFailed);
     connect(database, &Database::gameChanged, this, &DatabaseZerezTab::scheduleDatabaseSave);
     connect(database, &Database::gamesChanged, this, &DatabaseZerezTab::scheduleDatabaseSave);
     connect(database, &Database::sizeChanged, this, &DatabaseZerezTab::scheduleDatabaseSave);

@@ -16,6 +16,7 @@
 #include <databaselist.h>
 #include <notification.h>
 #include <services.h>
+#include <sqldatabase.h>
 #include <tooldock.h>
 
 #include <QApplication>
@@ -238,6 +239,24 @@ TEST_F(DatabaseGamesTest, CleanUpAndReorderSelectTheCurrentGamesNewNumber)
                 QStringLiteral("White %1").arg(c.current));
         EXPECT_EQ(tab->history()->size(), 0);
     }
+}
+
+TEST_F(DatabaseGamesTest, ACleanUpThatFailsIsShownAndKeepsTheCurrentGame)
+{
+    DatabaseZerezTab *tab = open(QStringLiteral("failing.tqp"), numbered(5));
+    tab->setCurrentGame(4, DatabaseZerezTab::Record);
+    ASSERT_TRUE(tab->database()->toggleDeleted(2, true));
+    // The file refuses to drop the flags: the clean-up is undone as a whole.
+    tab->database()->connection().database()->exec(QStringLiteral(
+        "CREATE TRIGGER keep BEFORE DELETE ON deleted BEGIN SELECT RAISE(ABORT, 'kept'); END"));
+    ShellMessages::script({QVariant()});
+    tab->handleAction(Action(ActionKey::CleanupDatabase));
+    ASSERT_TRUE(processEventsUntil([] { return !ShellMessages::shownTexts().isEmpty(); }));
+    EXPECT_EQ(ShellMessages::shownTexts(), QStringList({QStringLiteral("Error: cannot save the database 'failing'.")}));
+    EXPECT_EQ(tab->gameId(), 4);
+    EXPECT_EQ(tab->gameList()->gameList()->currentGame(), 4) << "the list shows the current game again";
+    EXPECT_EQ(tab->database()->size(), 5);
+    EXPECT_TRUE(tab->database()->canWrite(QStringLiteral("cleanup")));
 }
 
 } // namespace
