@@ -274,6 +274,12 @@ void DatabaseZerezTab::cleanup(CleanupMode mode)
     }
 }
 
+void DatabaseZerezTab::cleaningFailed(const QString &message)
+{
+    m_gameList->selectGame(m_gameId);
+    showError(message);
+}
+
 void DatabaseZerezTab::cleaningFinished()
 {
     m_history->clear();

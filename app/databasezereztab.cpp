@@ -28,6 +28,7 @@
 #include <pgnstandard.h>
 #include <services.h>
 #include <setupdialog.h>
+#include <specialdatabase.h>
 #include <sessions.h>
 #include <tooldock.h>
 
@@ -47,6 +48,9 @@ DatabaseZerezTab::DatabaseZerezTab(Database *database, QWidget *parent)
     database->setParent(this);
     connect(this, &ZerezTab::actionChecked, this, &DatabaseZerezTab::onPuzzleModeChecked);
     connect(database, &Database::cleaned, this, &DatabaseZerezTab::cleaningFinished);
+    connect(database, &Database::cleanupFailed, this, &DatabaseZerezTab::cleaningFailed);
+    // A played or engine game kept while the database was busy, which it then could not store.
+    connect(PendingGames::of(database), &PendingGames::appendFailed, this, &ZerezTab::showError);
     connect(database, &Database::gameChanged, this, &DatabaseZerezTab::scheduleDatabaseSave);
     connect(database, &Database::gamesChanged, this, &DatabaseZerezTab::scheduleDatabaseSave);
     connect(database, &Database::sizeChanged, this, &DatabaseZerezTab::scheduleDatabaseSave);

@@ -116,6 +116,9 @@ public:
     void showDuplicates(const DuplicateList &list, int count);
     void cleanup(CleanupMode mode);
     void cleaningFinished();
+    // A clean-up that could not be done leaves the database as it was: the list shows the
+    // current game again and the user is told.
+    void cleaningFailed(const QString &message);
     int gameToSelect() const { return m_selectAfterCleanup; }
 
     // Guessing, replay and the electronic board (databasetabreplay.cpp).

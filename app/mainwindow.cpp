@@ -43,6 +43,7 @@
 #include <piecetheme.h>
 #include <resourcemonitor.h>
 #include <screen.h>
+#include <specialdatabase.h>
 #include <services.h>
 #include <squaretheme.h>
 #include <statusicon.h>
@@ -740,17 +741,11 @@ void MainWindow::openSpecialDatabase(Paths::SpecialType type)
         makeCurrent(tab);
         return;
     }
-    if (!QFileInfo::exists(path)) {
-        // The special databases are made on first use.
-        Paths::ensureDirectoryExists(QFileInfo(path).absolutePath());
-        if (Database *database = CreateFactory::create(path)) {
-            const IOStatus status = database->create();
-            delete database;
-            if (!status) {
-                showError(tr("Cannot create database %1").arg(path));
-                return;
-            }
-        }
+    // Made on first use, with the games of the earlier version's store taken over.
+    const SpecialDatabase special(type);
+    if (!QFileInfo::exists(special.path())) {
+        showError(tr("Cannot create database %1").arg(path));
+        return;
     }
     openDatabase(path);
 }

@@ -15,7 +15,10 @@
 #include <database.h>
 #include <databaselist.h>
 #include <notification.h>
+#include <paths.h>
 #include <services.h>
+#include <specialdatabase.h>
+#include <sqldatabase.h>
 #include <tooldock.h>
 
 #include <QApplication>
@@ -238,6 +241,46 @@ TEST_F(DatabaseGamesTest, CleanUpAndReorderSelectTheCurrentGamesNewNumber)
                 QStringLiteral("White %1").arg(c.current));
         EXPECT_EQ(tab->history()->size(), 0);
     }
+}
+
+TEST_F(DatabaseGamesTest, ACleanUpThatFailsIsShownAndKeepsTheCurrentGame)
+{
+    DatabaseZerezTab *tab = open(QStringLiteral("failing.tqp"), numbered(5));
+    tab->setCurrentGame(4, DatabaseZerezTab::Record);
+    ASSERT_TRUE(tab->database()->toggleDeleted(2, true));
+    // The file refuses to drop the flags: the clean-up is undone as a whole.
+    tab->database()->connection().database()->exec(QStringLiteral(
+        "CREATE TRIGGER keep BEFORE DELETE ON deleted BEGIN SELECT RAISE(ABORT, 'kept'); END"));
+    ShellMessages::script({QVariant()});
+    tab->handleAction(Action(ActionKey::CleanupDatabase));
+    ASSERT_TRUE(processEventsUntil([] { return !ShellMessages::shownTexts().isEmpty(); }));
+    EXPECT_EQ(ShellMessages::shownTexts(), QStringList({QStringLiteral("Error: cannot save the database 'failing'.")}));
+    EXPECT_EQ(tab->gameId(), 4);
+    EXPECT_EQ(tab->gameList()->gameList()->currentGame(), 4) << "the list shows the current game again";
+    EXPECT_EQ(tab->database()->size(), 5);
+    EXPECT_TRUE(tab->database()->canWrite(QStringLiteral("cleanup")));
+}
+
+TEST_F(DatabaseGamesTest, APlayedGameKeptWhileBusyThatCannotBeStoredIsShown)
+{
+    const QString file = Paths::databasePath(Paths::PlayedGames);
+    auto tab = std::make_unique<DatabaseZerezTab>(openDatabase(writeDatabase(file, {})));
+    ASSERT_TRUE(processEventsUntil([&tab] { return tab->database()->canWrite(QStringLiteral("save game")); }));
+    ZerezTab::openDatabases()->add(tab.get());
+    tabs.push_back(std::move(tab));
+    Database *database = tabs.back()->database();
+
+    // Kept while a duplicate search holds its lock; the file then refuses the game.
+    database->lock(DatabaseProtection::Duplicates);
+    ASSERT_TRUE(SpecialDatabase(Paths::PlayedGames, ZerezTab::openDatabases()).appendGame(numbered(1).first()));
+    database->connection().database()->exec(QStringLiteral(
+        "CREATE TRIGGER refuse BEFORE INSERT ON games BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    ShellMessages::script({QVariant()});
+    database->unlock(DatabaseProtection::Duplicates);
+    ASSERT_TRUE(processEventsUntil([] { return !ShellMessages::shownTexts().isEmpty(); }));
+    EXPECT_EQ(ShellMessages::shownTexts(), QStringList({QStringLiteral("A game could not be stored in PlayedGames.")}));
+    EXPECT_EQ(database->size(), 0);
+    database->connection().database()->exec(QStringLiteral("DROP TRIGGER refuse"));
 }
 
 } // namespace

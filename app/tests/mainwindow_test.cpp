@@ -388,6 +388,24 @@ TEST_F(MainWindowTest, TheWorkBaseStaysAsTheLastTab)
     EXPECT_TRUE(ZerezTab::openDatabases()->tab(a) == nullptr);
 }
 
+TEST_F(MainWindowTest, TheFirstWorkBaseTakesOverTheEarlierVersionsGames)
+{
+    const QString store = Paths::databaseDirectory() + QStringLiteral("/WorkBase.pgn");
+    {
+        QFile file(store);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[White \"Tal\"]\n[Black \"Botvinnik\"]\n\n1. e4 e5 1-0\n\n"
+                   "[White \"Botvinnik\"]\n[Black \"Tal\"]\n\n1. d4 d5 0-1\n");
+    }
+    ASSERT_FALSE(QFile::exists(Paths::databasePath(Paths::WorkBase)));
+    auto window = readyWindow();
+    auto *tab = dynamic_cast<DatabaseZerezTab *>(window->tabWidget()->tab(0));
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab->database()->size(), 2);
+    EXPECT_EQ(tab->database()->gameHeader(2).tag(TagWhite), QStringLiteral("Botvinnik"));
+    EXPECT_TRUE(QFile::exists(store)) << "the old store stays where it is";
+}
+
 TEST_F(MainWindowTest, TheLoadIconShowsWhileEnginesClaimTooMuch)
 {
     MainWindow window;

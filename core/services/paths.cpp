@@ -172,6 +172,8 @@ QString Paths::logDirectory()
 QString Paths::databasePath(SpecialType type)
 {
     static const char *const names[] = {"WorkBase", "PlayedGames", "EngineGames"};
+    if (type < WorkBase || type > EngineGames)
+        return QString();
     return QStringLiteral("%1/%2.tqp").arg(databaseDirectory(), QLatin1String(names[type]));
 }
 

@@ -43,6 +43,7 @@ TEST_F(PathsTest, RootsAndFileNames)
     EXPECT_EQ(Paths::databasePath(Paths::WorkBase), documents + "/Databases/WorkBase.tqp");
     EXPECT_EQ(Paths::databasePath(Paths::PlayedGames), documents + "/Databases/PlayedGames.tqp");
     EXPECT_EQ(Paths::databasePath(Paths::EngineGames), documents + "/Databases/EngineGames.tqp");
+    EXPECT_TRUE(Paths::databasePath(Paths::SpecialType(3)).isEmpty());
     EXPECT_EQ(Paths::configDirectory(), root() + "/config");
     EXPECT_EQ(Paths::sessionsFile(), root() + "/config/sessions.db");
     EXPECT_EQ(Paths::openingIndex(), Paths::dataRoot() + "/eco/openings.idx");
