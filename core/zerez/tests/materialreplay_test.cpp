@@ -26,9 +26,9 @@ struct Side
 Side sideOf(const Board &board, Color c)
 {
     const quint64 bishops = board.pieces(c, Bishop);
-    return {std::popcount(board.pieces(c, Queen)), std::popcount(board.pieces(c, Rook)), std::popcount(bishops),
-        std::popcount(board.pieces(c, Knight)), std::popcount(board.pieces(c, Pawn)), bool(bishops & Board::g_bbSqCol),
-        bool(bishops & ~Board::g_bbSqCol)};
+    return {std::popcount(board.pieces(c, Queen)), std::popcount(board.pieces(c, Rook)),
+        std::popcount(bishops), std::popcount(board.pieces(c, Knight)), std::popcount(board.pieces(c, Pawn)),
+        bool(bishops & Board::g_bbSqCol), bool(bishops & ~Board::g_bbSqCol)};
 }
 
 using Meaning = std::function<bool(const Side &first, const Side &second)>;
@@ -55,7 +55,8 @@ const std::vector<QueryCase> &queries()
                 return w.q == 1 && b.q == 1 && w.r == b.r && w.r <= 2 && w.b == b.b && w.b <= 2 && w.n == b.n
                     && w.n <= 2 && w.p == b.p;
             }},
-        {"2R*M*P v 2r*m*p", [](const Side &w, const Side &b) { return !w.q && !b.q && w.r == 2 && b.r == 2; }},
+        {"2R*M*P v 2r*m*p",
+            [](const Side &w, const Side &b) { return !w.q && !b.q && w.r == 2 && b.r == 2; }},
         {"*R*N*PB v *r*n*pob",
             [](const Side &w, const Side &b) {
                 return !w.q && !b.q && w.b == 1 && b.b == 1 && w.darkBishop != b.darkBishop;
@@ -64,13 +65,16 @@ const std::vector<QueryCase> &queries()
             [](const Side &w, const Side &b) {
                 return !w.q && !b.q && w.b == 1 && b.b == 1 && w.darkBishop == b.darkBishop;
             }},
-        {"*Q*R*N*PdB v *q*r*n*p", [](const Side &w, const Side &b) { return w.b == 1 && w.darkBishop && !b.b; }},
+        {"*Q*R*N*PdB v *q*r*n*p",
+            [](const Side &w, const Side &b) { return w.b == 1 && w.darkBishop && !b.b; }},
         {"*Q*R*B*N*P v *q*r*b*n+1p", [](const Side &w, const Side &b) { return b.p == w.p + 1; }},
         {"*Q*R*B*N*P v *q*r*b*n=p", [](const Side &w, const Side &b) { return b.p == w.p; }},
         {"*Q*R*B*N*P v *q*r*b*n-1+1p", [](const Side &w, const Side &b) { return std::abs(b.p - w.p) <= 1; }},
         {"*Q*R*M*P v *q*r=m*p", [](const Side &w, const Side &b) { return b.minors() == w.minors(); }},
         {"*Q*R2M*P v *q*r1-2m*p",
-            [](const Side &w, const Side &b) { return w.minors() == 2 && b.minors() >= 1 && b.minors() <= 2; }},
+            [](const Side &w, const Side &b) {
+                return w.minors() == 2 && b.minors() >= 1 && b.minors() <= 2;
+            }},
         {"*QR*B*N*P v *q*b*n*p", [](const Side &w, const Side &b) { return w.r == 1 && !b.r; }},
         {"*Q*R*B*N*P v *q*r*b*n", [](const Side &, const Side &b) { return !b.p; }},
     };
@@ -140,7 +144,8 @@ TEST_F(MaterialReplay, PositionTestsAndIndexAgreeWithTheQueriesMeaning)
             MaterialConstraints constraints;
             GameSignature pattern;
             ASSERT_EQ(Board::p_standardBoard.setMaterialConstraints(constraints, query.text), 10);
-            ASSERT_EQ(Board::p_standardBoard.enumerateMaterialCombinations(pattern, constraints, orientation), 10);
+            ASSERT_EQ(
+                Board::p_standardBoard.enumerateMaterialCombinations(pattern, constraints, orientation), 10);
             int matchingGames = 0;
             for (std::size_t g = 0; g < games.size(); ++g) {
                 Board board = Board::p_standardBoard;

@@ -52,7 +52,7 @@ TEST_F(PawnReplay, PatternOfAPositionIsFoundThere)
                 if (board.pieceTypeAt(m.from()) == Pawn)
                     pawnMoves.push_back(m);
             const Move m = g % 2 && !pawnMoves.empty() && rng() % 2 ? pawnMoves[rng() % pawnMoves.size()]
-                                                                     : buffer.moves[rng() % unsigned(count)];
+                                                                    : buffer.moves[rng() % unsigned(count)];
             moves.push_back(m);
             board.doMove(m);
         }

@@ -21,8 +21,8 @@ namespace {
 
 QString findProgram(const char *name)
 {
-    return QStandardPaths::findExecutable(QString::fromLatin1(name), {QStringLiteral("/usr/games"),
-                                                                         QStringLiteral("/usr/bin")});
+    return QStandardPaths::findExecutable(
+        QString::fromLatin1(name), {QStringLiteral("/usr/games"), QStringLiteral("/usr/bin")});
 }
 
 enum class Style { Random, Forcing, Pawns };
@@ -85,9 +85,11 @@ std::vector<Position> samplePositions()
     for (int i = 0; i < 150; ++i)
         positions.push_back({playedOut(Board::p_standardBoard, int(rng() % 120), Style::Random, rng), false});
     for (int i = 0; i < 150; ++i)
-        positions.push_back({playedOut(Board::p_standardBoard, 20 + int(rng() % 100), Style::Forcing, rng), false});
+        positions.push_back(
+            {playedOut(Board::p_standardBoard, 20 + int(rng() % 100), Style::Forcing, rng), false});
     for (int i = 0; i < 200; ++i)
-        positions.push_back({playedOut(Board::p_standardBoard, 4 + int(rng() % 40), Style::Pawns, rng), false});
+        positions.push_back(
+            {playedOut(Board::p_standardBoard, 4 + int(rng() % 40), Style::Pawns, rng), false});
     for (int i = 0; i < 50; ++i)
         positions.push_back({playedOut(open, int(rng() % 12), Style::Random, rng), false});
     for (int i = 0; i < 100; ++i) {
@@ -97,7 +99,8 @@ std::vector<Position> samplePositions()
     for (int i = 0; i < 100; ++i) {
         Board start;
         start.zerez960toFen(int(rng() % 960));
-        positions.push_back({playedOut(start, int(rng() % 60), i % 2 ? Style::Forcing : Style::Pawns, rng), true});
+        positions.push_back(
+            {playedOut(start, int(rng() % 60), i % 2 ? Style::Forcing : Style::Pawns, rng), true});
     }
     return positions;
 }
@@ -265,14 +268,18 @@ TEST_F(ZerezPeers, SanAgreesWithPgnExtract)
             if (m.moveIsZero())
                 break;
             const QString san = board.moveToSan(m);
-            static const QRegularExpression fromPart(QStringLiteral("^[KQRBN]([a-h]|[1-8]|[a-h][1-8])x?[a-h][1-8]"));
+            static const QRegularExpression fromPart(
+                QStringLiteral("^[KQRBN]([a-h]|[1-8]|[a-h][1-8])x?[a-h][1-8]"));
             disambiguated += fromPart.match(san).hasMatch();
             mates += san.endsWith(QLatin1Char('#'));
             sans << san;
             moves.push_back(m);
             board.doMove(m);
         }
-        pgn += QStringLiteral("[Event \"g%1\"]\n[Result \"*\"]\n\n%2 *\n\n").arg(g).arg(sans.join(' ')).toLatin1();
+        pgn += QStringLiteral("[Event \"g%1\"]\n[Result \"*\"]\n\n%2 *\n\n")
+                   .arg(g)
+                   .arg(sans.join(' '))
+                   .toLatin1();
         games.push_back(moves);
         ourSan.push_back(sans);
     }
@@ -306,8 +313,8 @@ TEST_F(ZerezPeers, SanAgreesWithPgnExtract)
         for (int ply = 0; ply < theirs.size() && ply < int(games[std::size_t(g)].size()); ++ply) {
             const Move expected = games[std::size_t(g)][std::size_t(ply)];
             const Move read = board.parseMove(theirs[ply]);
-            ASSERT_EQ(read.toAlgebraic(), expected.toAlgebraic()) << qPrintable(theirs[ply]) << " in "
-                                                                  << qPrintable(board.toFen());
+            ASSERT_EQ(read.toAlgebraic(), expected.toAlgebraic())
+                << qPrintable(theirs[ply]) << " in " << qPrintable(board.toFen());
             board.doMove(read);
             ++checked;
         }
