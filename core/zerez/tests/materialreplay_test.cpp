@@ -98,35 +98,10 @@ std::vector<std::vector<Move>> sampleGames()
     std::mt19937 rng(1116);
     std::vector<std::vector<Move>> games;
     for (int g = 0; g < 400; ++g) {
-        Board board = Board::p_standardBoard;
-        std::vector<Move> moves;
-        for (int ply = 0; ply < 300; ++ply) {
-            MoveBuffer buffer;
-            const int count = board.generateLegalMoves(buffer);
-            if (count == 0)
-                break;
-            std::vector<Move> tactical;
-            for (const Move &m : buffer)
-                if (m.isTactical() || (g % 2 && board.pieceTypeAt(m.from()) == Pawn))
-                    tactical.push_back(m);
-            const Move m = !tactical.empty() && rng() % 3 == 0 ? tactical[rng() % tactical.size()]
-                                                               : buffer.moves[rng() % unsigned(count)];
-            moves.push_back(m);
-            board.doMove(m);
-        }
-        games.push_back(moves);
+        const randomgames::Style style = g % 2 ? randomgames::Style::Pawns : randomgames::Style::Forcing;
+        games.push_back(randomgames::styledGame(Board::p_standardBoard, 300, style, rng));
     }
     return games;
-}
-
-QByteArray storedLine(const std::vector<Move> &moves)
-{
-    QByteArray bytes;
-    for (const Move &m : moves) {
-        bytes.append(char(m.getSmallMove() >> 8));
-        bytes.append(char(m.getSmallMove() & 0xFF));
-    }
-    return bytes;
 }
 
 using MaterialReplay = BoardTest;
@@ -136,7 +111,7 @@ TEST_F(MaterialReplay, PositionTestsAndIndexAgreeWithTheQueriesMeaning)
     const std::vector<std::vector<Move>> games = sampleGames();
     std::vector<GameSignature> signatures;
     for (const std::vector<Move> &moves : games)
-        signatures.push_back(SimpleGame(storedLine(moves)).signature(ResultUnknown, 0, 0, 0));
+        signatures.push_back(SimpleGame(randomgames::storedLine(moves)).signature(ResultUnknown, 0, 0, 0));
 
     for (const QueryCase &query : queries()) {
         for (Color orientation : {White, Black, NoColor}) {

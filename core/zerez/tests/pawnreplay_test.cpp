@@ -16,16 +16,6 @@ constexpr quint64 PawnSquares = 0x00FFFFFFFFFFFF00ull;
 constexpr int ExactPattern = 0x1FFF;
 constexpr int FuzzyPattern = 0x2F01;
 
-QByteArray storedLine(const std::vector<Move> &moves)
-{
-    QByteArray bytes;
-    for (const Move &m : moves) {
-        bytes.append(char(m.getSmallMove() >> 8));
-        bytes.append(char(m.getSmallMove() & 0xFF));
-    }
-    return bytes;
-}
-
 struct PatternCase
 {
     GameSignature pattern;
@@ -40,23 +30,10 @@ TEST_F(PawnReplay, PatternOfAPositionIsFoundThere)
     std::mt19937 rng(1110);
     int matches = 0, fuzzySquares = 0;
     for (int g = 0; g < 300; ++g) {
-        std::vector<Move> moves;
-        Board board = Board::p_standardBoard;
-        for (int ply = 0; ply < 160; ++ply) {
-            MoveBuffer buffer;
-            const int count = board.generateLegalMoves(buffer);
-            if (count == 0)
-                break;
-            std::vector<Move> pawnMoves;
-            for (const Move &m : buffer)
-                if (board.pieceTypeAt(m.from()) == Pawn)
-                    pawnMoves.push_back(m);
-            const Move m = g % 2 && !pawnMoves.empty() && rng() % 2 ? pawnMoves[rng() % pawnMoves.size()]
-                                                                    : buffer.moves[rng() % unsigned(count)];
-            moves.push_back(m);
-            board.doMove(m);
-        }
-        const GameSignature signature = SimpleGame(storedLine(moves)).signature(ResultUnknown, 0, 0, 0);
+        const randomgames::Style style = g % 2 ? randomgames::Style::Pawns : randomgames::Style::Random;
+        const std::vector<Move> moves = randomgames::styledGame(Board::p_standardBoard, 160, style, rng);
+        const GameSignature signature
+            = SimpleGame(randomgames::storedLine(moves)).signature(ResultUnknown, 0, 0, 0);
         const std::size_t target = rng() % (moves.size() + 1);
         Board position = Board::p_standardBoard;
         for (std::size_t i = 0; i < target; ++i)

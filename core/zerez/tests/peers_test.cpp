@@ -25,33 +25,13 @@ QString findProgram(const char *name)
         QString::fromLatin1(name), {QStringLiteral("/usr/games"), QStringLiteral("/usr/bin")});
 }
 
-enum class Style { Random, Forcing, Pawns };
-
-// A random legal move; played for captures and promotions, games reach endings, several queens
-// and under-promotions; played for pawn moves, they reach promotions and en-passant captures.
-Move styledMove(const Board &board, Style style, std::mt19937 &rng)
-{
-    MoveBuffer buffer;
-    const int count = board.generateLegalMoves(buffer);
-    if (count == 0)
-        return Move();
-    std::vector<Move> preferred;
-    for (const Move &m : buffer)
-        if (style == Style::Forcing ? m.isTactical() : board.pieceTypeAt(m.from()) == Pawn)
-            preferred.push_back(m);
-    if (style != Style::Random && !preferred.empty() && rng() % 4 != 0)
-        return preferred[rng() % preferred.size()];
-    return buffer.moves[rng() % unsigned(count)];
-}
+using randomgames::Style;
+using randomgames::styledMove;
 
 Board playedOut(Board board, int plies, Style style, std::mt19937 &rng)
 {
-    for (int i = 0; i < plies; ++i) {
-        const Move m = styledMove(board, style, rng);
-        if (m.moveIsZero())
-            break;
+    for (const Move &m : randomgames::styledGame(board, plies, style, rng))
         board.doMove(m);
-    }
     return board;
 }
 
