@@ -1,11 +1,13 @@
-// The rules core beside two independent programs: the legal move trees of many positions
-// against stockfish's "go perft", and the move text of many games against pgn-extract, which
-// reads our SAN, writes its own for the same moves, and whose SAN we read back.
+// The rules core beside two independent programs: the legal move trees of many positions, and
+// the moves made from two squares, against stockfish's "go perft"; and the move text of many
+// games against pgn-extract, which reads our SAN, writes its own for the same moves, and whose
+// SAN we read back.
 #include <QDir>
 #include <QFile>
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -159,6 +161,28 @@ TEST_F(ZerezPeers, MoveTreesMatchStockfishPerft)
         QMap<QString, quint64> theirs;
         ASSERT_TRUE(stockfish.divide(fen, p.zerez960, 3, theirs)) << qPrintable(fen);
         EXPECT_EQ(ourDivide(p.board, 3), theirs) << qPrintable(fen);
+
+        // Completing a move from two squares, as the board and the readers do, gives exactly
+        // the moves stockfish knows (the null move aside), and a piece is movable when one of
+        // them starts from its square.
+        QSet<QString> squarePairs;
+        QSet<int> movable;
+        for (auto it = theirs.constBegin(); it != theirs.constEnd(); ++it) {
+            squarePairs.insert(it.key().left(4));
+            movable.insert(Move::fromAlgebraic(it.key()).from());
+        }
+        for (int from = 0; from < 64; ++from) {
+            for (int to = 0; to < 64; ++to) {
+                const Move m = p.board.createMove(from, to);
+                if (m.isNullMove())
+                    continue;
+                ASSERT_EQ(m.isLegal(), squarePairs.contains(Move(from, to).toAlgebraic()))
+                    << qPrintable(fen) << " " << from << "-" << to;
+            }
+            // In Zerez960 any man counts as movable while a castling is possible.
+            if (!p.zerez960)
+                ASSERT_EQ(p.board.isMovable(from), movable.contains(from)) << qPrintable(fen) << " " << from;
+        }
 
         MoveBuffer moves;
         p.board.generateLegalMoves(moves);
