@@ -1,7 +1,7 @@
 // The rules core beside two independent programs: the legal move trees of many positions, and
 // the moves made from two squares, against stockfish's "go perft"; and the move text of many
 // games against pgn-extract, which reads our SAN, writes its own for the same moves, and whose
-// SAN we read back.
+// SAN we read back, over random games and the real collections.
 #include <QDir>
 #include <QFile>
 #include <QMap>
@@ -202,27 +202,34 @@ TEST_F(ZerezPeers, MoveTreesMatchStockfishPerft)
     EXPECT_GT(promotionPositions, 20);
 }
 
-// The move tokens of each game of pgn-extract's output, by the game number in its Event tag.
-QMap<int, QStringList> gamesOf(const QByteArray &output)
+// One game of pgn-extract's output: its FEN tag, when it has one, and its move tokens.
+struct GameText
 {
-    QMap<int, QStringList> games;
-    static const QRegularExpression event(QStringLiteral("^\\[Event \"g(\\d+)\"\\]$"));
+    QString fen;
+    QStringList moves;
+};
+
+// The games of pgn-extract's output in their order; each begins at its Event tag.
+QList<GameText> gamesOf(const QByteArray &output)
+{
+    QList<GameText> games;
     static const QRegularExpression moveNumber(QStringLiteral("^\\d+\\.+$"));
-    int current = -1;
+    static const QSet<QString> results {"*", "1-0", "0-1", "1/2-1/2"};
     for (const QByteArray &raw : output.split('\n')) {
         const QString line = QString::fromLatin1(raw).trimmed();
-        const QRegularExpressionMatch match = event.match(line);
-        if (match.hasMatch()) {
-            current = match.captured(1).toInt();
-            games[current];
+        if (line.startsWith(QLatin1String("[Event "))) {
+            games.append(GameText());
             continue;
         }
-        if (current < 0 || line.startsWith(QLatin1Char('[')))
+        if (games.isEmpty())
+            continue;
+        if (line.startsWith(QLatin1String("[FEN ")))
+            games.last().fen = line.section(QLatin1Char('"'), 1, 1);
+        if (line.startsWith(QLatin1Char('[')))
             continue;
         for (const QString &token : line.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-            if (moveNumber.match(token).hasMatch() || token == QLatin1String("*"))
-                continue;
-            games[current].append(token);
+            if (!moveNumber.match(token).hasMatch() && !results.contains(token))
+                games.last().moves.append(token);
         }
     }
     return games;
@@ -294,8 +301,8 @@ TEST_F(ZerezPeers, SanAgreesWithPgnExtract)
     out.write(pgn);
     out.close();
 
-    const QMap<int, QStringList> uci = gamesOf(runPgnExtract(program, {"-s", "-Wuci", "-w5000", file}));
-    const QMap<int, QStringList> san
+    const QList<GameText> uci = gamesOf(runPgnExtract(program, {"-s", "-Wuci", "-w5000", file}));
+    const QList<GameText> san
         = gamesOf(runPgnExtract(program, {"-s", "-Wsan", "--nomovenumbers", "-w5000", file}));
     ASSERT_EQ(uci.size(), int(games.size())) << "pgn-extract refused games";
     ASSERT_EQ(san.size(), int(games.size()));
@@ -307,13 +314,14 @@ TEST_F(ZerezPeers, SanAgreesWithPgnExtract)
         // Castling: pgn-extract's UCI text is the king's two-square move, like ours.
         // pgn-extract writes the promotion piece in capitals.
         QStringList theirCoordinates;
-        for (const QString &move : uci.value(g))
+        for (const QString &move : uci.value(g).moves)
             theirCoordinates << move.toLower();
         EXPECT_EQ(firstDifference(theirCoordinates, coordinates).toStdString(), "") << "game " << g;
-        EXPECT_EQ(firstDifference(san.value(g), ourSan[std::size_t(g)]).toStdString(), "") << "game " << g;
+        EXPECT_EQ(firstDifference(san.value(g).moves, ourSan[std::size_t(g)]).toStdString(), "")
+            << "game " << g;
 
         Board board = Board::p_standardBoard;
-        const QStringList theirs = san.value(g);
+        const QStringList theirs = san.value(g).moves;
         for (int ply = 0; ply < theirs.size() && ply < int(games[std::size_t(g)].size()); ++ply) {
             const Move expected = games[std::size_t(g)][std::size_t(ply)];
             const Move read = board.parseMove(theirs[ply]);
@@ -325,6 +333,40 @@ TEST_F(ZerezPeers, SanAgreesWithPgnExtract)
     }
     EXPECT_GT(checked, 20000);
     EXPECT_GT(disambiguated, 100);
+}
+
+// Real games, annotated studies from set-up positions among them: every move pgn-extract reads
+// from their text we read as the same move, and write as pgn-extract writes it.
+TEST_F(ZerezPeers, RealGamesReadAndWrittenLikePgnExtract)
+{
+    const QString program = findProgram("pgn-extract");
+    if (program.isEmpty())
+        GTEST_SKIP() << "pgn-extract is not installed";
+    int moves = 0;
+    for (const char *name : {"world-championship-1886-1985", "annotated-studies-1", "annotated-studies-2"}) {
+        const QString file = QStringLiteral(TQP_SHARED_PGN "/%1.pgn").arg(QLatin1String(name));
+        ASSERT_TRUE(QFile::exists(file)) << qPrintable(file);
+        const QStringList plain {"-s", "--nocomments", "--novars", "--nonags", "-w5000"};
+        const QList<GameText> uci = gamesOf(runPgnExtract(program, plain + QStringList {"-Wuci", file}));
+        const QList<GameText> san
+            = gamesOf(runPgnExtract(program, plain + QStringList {"-Wsan", "--nomovenumbers", file}));
+        ASSERT_GT(san.size(), 30) << name;
+        ASSERT_EQ(uci.size(), san.size()) << name;
+        for (int g = 0; g < san.size(); ++g) {
+            Board board = san[g].fen.isEmpty() ? Board::p_standardBoard : Board(san[g].fen);
+            ASSERT_EQ(uci[g].moves.size(), san[g].moves.size()) << name << " game " << g;
+            for (int ply = 0; ply < san[g].moves.size(); ++ply) {
+                const Move m = board.parseMove(san[g].moves[ply]);
+                ASSERT_EQ(m.toAlgebraic(), uci[g].moves[ply].toLower())
+                    << name << " game " << g << ": " << qPrintable(san[g].moves[ply]) << " in "
+                    << qPrintable(board.toFen());
+                ASSERT_EQ(board.moveToSan(m), san[g].moves[ply]) << qPrintable(board.toFen());
+                board.doMove(m);
+                ++moves;
+            }
+        }
+    }
+    EXPECT_GT(moves, 60000);
 }
 
 } // namespace
