@@ -128,13 +128,11 @@ bool Board::fromFen(const QString &fen)
             bool kingSide = false;
             if (upper == 'K' || upper == 'Q') {
                 kingSide = upper == 'K';
-                const int standardRook = backRank + (kingSide ? 7 : 0);
-                if (kingSq == backRank + 4) {
-                    // A king on its standard square keeps the letters' standard meaning: a right
-                    // whose rook is not in the corner is absent, the game does not become Zerez960.
-                    if (squares[standardRook] == rook)
-                        rookSq = standardRook;
+                const int originRook = kingSide ? kingRookOrigin[color] : queenRookOrigin[color];
+                if (kingSq == kingOrigin[color] && squares[originRook] == rook) {
+                    rookSq = originRook;
                 } else {
+                    // Zerez960 texts use the letters too, also with the king on the e-file.
                     rookSq = outermostRook(squares, kingSq, kingSide, rook);
                     if (rookSq >= 0)
                         zerez960 = true;

@@ -594,9 +594,11 @@ int blackMinimum(const MC &mc, int slot)
     return mc.minimum[1][slot];
 }
 
+// A single bishop of the other colour, or none, never becomes one of the asked colour; of two
+// or more bishops (promoted ones too) any may be taken until one remains.
 bool bishopColourLost(const SideCounts &side, quint8 kind)
 {
-    if (side.count[MC::Bishops] == 2)
+    if (side.count[MC::Bishops] >= 2)
         return false;
     if (kind == MC::DarkBishop)
         return side.bishopClass != MaterialClass::DarkBishop;

@@ -84,9 +84,12 @@ TEST_F(ZerezFen, ReadingNormalizes)
         {"4k3/8/8/8/8/8/8/RK2R1R1 w KQ - 0 1", "4k3/8/8/8/8/8/8/RK2R1R1 w GA - 0 1"},
         {"4k3/8/8/8/8/8/8/RK2R1R1 w E - 0 1", "4k3/8/8/8/8/8/8/RK2R1R1 w E - 0 1"},
         {"r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1", "r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1"},
-        // A king on e1 keeps the standard meaning: without a rook on h1 the right is absent.
-        {"4k3/8/8/8/8/8/8/R3K1R1 w KQ - 0 1", "4k3/8/8/8/8/8/8/R3K1R1 w Q - 0 1"},
-        {"1r2k3/8/8/8/8/8/8/4K3 b q - 0 1", "1r2k3/8/8/8/8/8/8/4K3 b - - 0 1"},
+        // With the king on e1 too: a letter whose rook is not in the corner names the
+        // outermost rook on its side, and the position is Zerez960.
+        {"4k3/8/8/8/8/8/8/R3K1R1 w KQ - 0 1", "4k3/8/8/8/8/8/8/R3K1R1 w GA - 0 1"},
+        {"1r2k3/8/8/8/8/8/8/4K3 b q - 0 1", "1r2k3/8/8/8/8/8/8/4K3 b b - 0 1"},
+        {"bnrbkrqn/pppppppp/8/8/8/8/PPPPPPPP/BNRBKRQN w KQkq - 0 1",
+            "bnrbkrqn/pppppppp/8/8/8/8/PPPPPPPP/BNRBKRQN w FCfc - 0 1"},
         // A castling letter for a king off its first rank is ignored.
         {"8/8/8/8/8/4k3/8/R3K2R w KQk - 0 1", "8/8/8/8/8/4k3/8/R3K2R w KQ - 0 1"},
     };

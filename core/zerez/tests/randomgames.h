@@ -41,4 +41,48 @@ inline QByteArray randomGame(
     return bytes;
 }
 
+enum class Style { Random, Forcing, Pawns };
+
+// A random legal move; played for captures and promotions, games reach endings, several queens
+// and under-promotions; played for pawn moves, they reach promotions and en-passant captures.
+inline Move styledMove(const Board &board, Style style, std::mt19937 &rng)
+{
+    MoveBuffer buffer;
+    const int count = board.generateLegalMoves(buffer);
+    if (count == 0)
+        return Move();
+    std::vector<Move> preferred;
+    for (const Move &m : buffer)
+        if (style == Style::Forcing ? m.isTactical() : board.pieceTypeAt(m.from()) == Pawn)
+            preferred.push_back(m);
+    if (style != Style::Random && !preferred.empty() && rng() % 4 != 0)
+        return preferred[rng() % preferred.size()];
+    return buffer.moves[rng() % unsigned(count)];
+}
+
+// The moves of a game of at most `plies` plies played in that style.
+inline std::vector<Move> styledGame(Board board, int plies, Style style, std::mt19937 &rng)
+{
+    std::vector<Move> moves;
+    for (int i = 0; i < plies; ++i) {
+        const Move m = styledMove(board, style, rng);
+        if (m.moveIsZero())
+            break;
+        moves.push_back(m);
+        board.doMove(m);
+    }
+    return moves;
+}
+
+// The stored main line (two bytes a ply, big-endian) of the moves.
+inline QByteArray storedLine(const std::vector<Move> &moves)
+{
+    QByteArray bytes;
+    for (const Move &m : moves) {
+        bytes.append(char(m.getSmallMove() >> 8));
+        bytes.append(char(m.getSmallMove() & 0xFF));
+    }
+    return bytes;
+}
+
 } // namespace randomgames
