@@ -73,7 +73,7 @@ public:
     int undoIndex() const { return m_undoIndex; }
     int savedIndex() const { return m_savedIndex; }
     int undoCount() const { return int(m_undo.size()); }
-    GameSet filter() const;
+    GameSet filter() const override;
     Board searchPosition() const { return m_searchPosition; }
     void executeAction(const Action &action);
     void onMoveMade(Move move);

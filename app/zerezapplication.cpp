@@ -55,6 +55,8 @@ ZerezApplication::ZerezApplication(int &argc, char **argv)
 
 ZerezApplication::~ZerezApplication()
 {
+    if (ShortcutMap::application() == m_shortcuts)
+        ShortcutMap::setApplication(nullptr);
     delete m_shortcuts;
     if (s_instance == this)
         s_instance = nullptr;
@@ -68,6 +70,7 @@ void ZerezApplication::setRetryInterval(int milliseconds)
 void ZerezApplication::initialize()
 {
     m_shortcuts = new ShortcutMap;
+    ShortcutMap::setApplication(m_shortcuts);
     setOrganizationName(QStringLiteral("torvex"));
     setOrganizationDomain(QStringLiteral(TQP_ORGANIZATION_DOMAIN));
     setApplicationName(QStringLiteral("QuillonPro"));

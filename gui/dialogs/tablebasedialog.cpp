@@ -7,7 +7,6 @@
 #include <services.h>
 #include <shortcutmap.h>
 #include <tablebasequery.h>
-#include <zerezapplication.h>
 #include <zerezbrowser.h>
 
 #include <QDialogButtonBox>
@@ -92,8 +91,7 @@ TablebaseDialog::TablebaseDialog(QWidget *parent)
     });
     // The application's key for flipping the board; its default outside the application.
     const ShortcutMap defaults;
-    const ZerezApplication *application = ZerezApplication::instance();
-    const ShortcutMap *shortcuts = application && application->shortcuts() ? application->shortcuts() : &defaults;
+    const ShortcutMap *shortcuts = ShortcutMap::application() ? ShortcutMap::application() : &defaults;
     if (QShortcut *flip = shortcuts->create(ActionKey::FlipBoard, this))
         connect(flip, &QShortcut::activated, m_boardView, &BoardView::flip);
 

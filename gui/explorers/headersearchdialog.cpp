@@ -1,7 +1,5 @@
 #include "headersearchdialog.h"
 
-#include "singleapplication.h"
-
 #include <database.h>
 #include <daterangedialog.h>
 #include <ecobrowserdialog.h>
@@ -9,6 +7,7 @@
 #include <search.h>
 
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
@@ -43,8 +42,6 @@ QLabel *buddyLabel(const QString &text, QWidget *buddy, QWidget *parent)
 
 QWidget *mainWindow()
 {
-    if (auto *application = qobject_cast<SingleApplication *>(qApp))
-        return application->topLevelWindow();
     for (QWidget *widget : QApplication::topLevelWidgets())
         if (qobject_cast<QMainWindow *>(widget))
             return widget;

@@ -1,9 +1,10 @@
 #include "treeexplorer.h"
 
-#include "databasezereztab.h"
 #include "gamelistexplorer.h"
 #include "gamesetdialog.h"
-#include "shortcutmap.h"
+#include "zereztab.h"
+
+#include <shortcutmap.h>
 
 #include <database.h>
 #include <databaselist.h>
@@ -129,9 +130,8 @@ void TreeExplorer::selectSource(Database *database)
         m_tree->setSearchScope(OpeningTree::AllGames);
         titleBar()->setWindowTitle(local ? tr("Tree: all games") : tr("Tree of %1: all games").arg(database->name()));
     } else {
-        GameSet filter = GameSet::allGames(database);
-        if (auto *tab = dynamic_cast<DatabaseZerezTab *>(tabOf(database)))
-            filter = tab->gameList()->filter();
+        const ZerezTab *tab = tabOf(database);
+        const GameSet filter = tab ? tab->filter() : GameSet::allGames(database);
         m_tree->setFilter(filter);
         m_tree->setSearchScope(OpeningTree::FilterGames);
         const QString description = filter.description().toString();

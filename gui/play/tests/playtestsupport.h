@@ -4,7 +4,7 @@
 #pragma once
 
 #include "playzereztab.h"
-#include "tests/shelltestsupport.h"
+#include "shelltestsupport.h"
 
 #include <appenvironment.h>
 #include <test_paths.h>

@@ -1,7 +1,6 @@
 #include "gamesetzereztab.h"
 
-#include "shortcutmap.h"
-#include "zerezapplication.h"
+#include <shortcutmap.h>
 
 #include <gamesetexplorer.h>
 #include <gameviewexplorer.h>
@@ -49,9 +48,7 @@ GameSetZerezTab::~GameSetZerezTab() = default;
 void GameSetZerezTab::addShortcuts()
 {
     static const ShortcutMap stored;
-    const ShortcutMap *map = ZerezApplication::instance() && ZerezApplication::instance()->shortcuts()
-        ? ZerezApplication::instance()->shortcuts()
-        : &stored;
+    const ShortcutMap *map = ShortcutMap::application() ? ShortcutMap::application() : &stored;
     auto add = [this, map](ActionKey key, std::function<void()> run) {
         const QKeySequence keys = map->shortcut(Action(key));
         if (keys.isEmpty())

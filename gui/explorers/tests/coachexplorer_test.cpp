@@ -1,6 +1,6 @@
 #include "coachexplorer.h"
-#include "tests/faketab.h"
-#include "tests/shelltestsupport.h"
+#include "faketab.h"
+#include "shelltestsupport.h"
 
 #include <helperrequest.h>
 #include <services.h>

@@ -1,7 +1,5 @@
 #include "shortcutmap.h"
 
-#include "zerezapplication.h"
-
 #include <log.h>
 #include <services.h>
 
@@ -117,8 +115,8 @@ constexpr int lastKey = 152;
 
 const ShortcutMap *ShortcutMap::inForce()
 {
-    if (ZerezApplication::instance() && ZerezApplication::instance()->shortcuts())
-        return ZerezApplication::instance()->shortcuts();
+    if (s_application)
+        return s_application;
     static const ShortcutMap stored = [] {
         ShortcutMap map;
         map.restore();

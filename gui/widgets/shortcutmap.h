@@ -33,6 +33,9 @@ public:
 
     // The application's map; without the application object (tests) the stored shortcuts.
     static const ShortcutMap *inForce();
+    // The map the application object made and owns; null before it is installed, and in tests.
+    static ShortcutMap *application() { return s_application; }
+    static void setApplication(ShortcutMap *map) { s_application = map; }
 
     // The stored key of an action: its identifier, with ":value" for the engine toggles.
     static QString storedKey(const Action &action);
@@ -40,4 +43,6 @@ public:
 private:
     QMap<Action, QKeySequence> m_current;
     QMap<Action, QKeySequence> m_defaults;
+
+    static inline ShortcutMap *s_application = nullptr;
 };

@@ -1,8 +1,8 @@
 #include "clockexplorer.h"
 #include "forfeitdialog.h"
 #include "shellmessages.h"
-#include "tests/faketab.h"
-#include "tests/shelltestsupport.h"
+#include "faketab.h"
+#include "shelltestsupport.h"
 
 #include <appenvironment.h>
 #include <clocklabel.h>

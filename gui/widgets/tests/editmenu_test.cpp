@@ -1,5 +1,3 @@
-#include "shelltestsupport.h"
-
 #include <editmenu.h>
 
 #include <pgnimport.h>
@@ -9,7 +7,7 @@
 #include <QSignalSpy>
 #include <QWidget>
 
-using namespace shelltest;
+#include <gtest/gtest.h>
 
 namespace {
 

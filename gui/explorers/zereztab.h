@@ -8,6 +8,7 @@
 #include <board.h>
 #include <fontawesome.h>
 #include <game.h>
+#include <gameset.h>
 
 #include <QSet>
 #include <QSplitter>
@@ -75,6 +76,8 @@ public:
     virtual void configure();
     virtual void handleAction(const Action &action);
     Database *database() const override { return nullptr; }
+    // The games the tab lists (a database tab's filter); all games of its database otherwise.
+    virtual GameSet filter() const { return GameSet::allGames(database()); }
     void onAboutToClose(QObject *context, std::function<void()> function) override;
     virtual GameHistory *history() const { return nullptr; }
     virtual int selectedGameCount() const { return 1; }

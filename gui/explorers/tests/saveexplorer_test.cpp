@@ -1,6 +1,6 @@
 #include "saveexplorer.h"
-#include "tests/faketab.h"
-#include "tests/shelltestsupport.h"
+#include "faketab.h"
+#include "shelltestsupport.h"
 
 #include <appenvironment.h>
 #include <configuration.h>

@@ -2,7 +2,7 @@
 #include "mainwindow.h"
 #include "playtestsupport.h"
 #include "shellmessages.h"
-#include "tests/faketab.h"
+#include "faketab.h"
 #include "zereztabwidget.h"
 
 #include <applicationenvironment.h>
