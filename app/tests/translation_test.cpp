@@ -13,7 +13,7 @@
 namespace {
 
 // The (context, text) of every plural message in a translation file, with whether all its
-// forms are filled.
+// forms are filled, each with its own text (the singular is not the plural).
 QHash<QString, bool> pluralMessages(const QString &path)
 {
     QHash<QString, bool> messages;
@@ -23,6 +23,7 @@ QHash<QString, bool> pluralMessages(const QString &path)
     QXmlStreamReader xml(&file);
     QString context, source;
     bool numerus = false, filled = true;
+    QSet<QString> forms;
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement()) {
@@ -31,10 +32,14 @@ QHash<QString, bool> pluralMessages(const QString &path)
             else if (xml.name() == QLatin1String("message")) {
                 numerus = xml.attributes().value(QLatin1String("numerus")) == QLatin1String("yes");
                 filled = true;
+                forms.clear();
             } else if (xml.name() == QLatin1String("source"))
                 source = xml.readElementText();
-            else if (xml.name() == QLatin1String("numerusform"))
-                filled = filled && !xml.readElementText().isEmpty();
+            else if (xml.name() == QLatin1String("numerusform")) {
+                const QString form = xml.readElementText();
+                filled = filled && !form.isEmpty() && !forms.contains(form);
+                forms.insert(form);
+            }
         } else if (xml.isEndElement() && xml.name() == QLatin1String("message") && numerus)
             messages.insert(context + QLatin1Char('|') + source, filled);
     }
@@ -56,6 +61,7 @@ TEST(Translations, EnglishCountsTakeTheSingularForOne)
         {"ExportDialog", "Selection (%Ln games)", 3, "Selection (3 games)"},
         {"Annotator", "%n inaccuracies", 1, "1 inaccuracy"},
         {"ProgressStatus", " and %n other tasks in progress...", 1, " and 1 other task in progress..."},
+        {"EditHeaderDialog", "%n extra tags", 1, "1 extra tag"},
     };
     for (const Case &c : cases) {
         const QString text = english.translate(c.context, c.text, nullptr, c.count);

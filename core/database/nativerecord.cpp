@@ -142,10 +142,10 @@ bool nextExtraTag(Reader &reader, QString &name)
 {
     while (!reader.atEnd()) {
         name = reader.string();
-        if (name.isNull())
-            return false;
         if (!name.isEmpty())
             return true;
+        if (!reader.holdsString())
+            return false;
         reader.string();
     }
     return false;

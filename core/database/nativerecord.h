@@ -77,6 +77,14 @@ public:
     qsizetype remaining() const { return m_end - m_data; }
     // Whether a read went past the end: the record was cut short.
     bool isCutShort() const { return m_cutShort; }
+    // Whether a whole non-null string (its count and its units) starts at the read position.
+    bool holdsString() const
+    {
+        if (remaining() < 4)
+            return false;
+        const quint32 bytes = qFromBigEndian<quint32>(m_data);
+        return bytes != NullString && bytes % 2 == 0 && qsizetype(bytes) <= remaining() - 4;
+    }
 
     qint8 int8() { return have(1) ? qint8(*m_data++) : qint8(0); }
     quint8 uint8() { return quint8(int8()); }
@@ -162,8 +170,10 @@ private:
 
 // Reads the name of the next entry of an extra-tag section ("T") and leaves the reader on
 // its value; false at the section's end (the null name) or at the end of the data. Encoders
-// of earlier versions stored a tag without a name, which sorts first, as an empty name: that
-// entry is passed over with its value, so the tags written after it are still read.
+// of earlier versions stored a tag without a name, which sorts first, as a null or an empty
+// name followed by its value: that entry is passed over with its value, so the tags written
+// after it are still read. A name that is the section's end is followed by the end of the data
+// or by a section's type byte, which never reads as the count of a string the record holds.
 bool nextExtraTag(Reader &reader, QString &name);
 
 } // namespace NativeRecord

@@ -1,13 +1,14 @@
 #include "email.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUrl>
 #include <QUuid>
 
@@ -33,6 +34,12 @@ Launchers &defaultLaunchers()
     return launchers;
 }
 
+// Fixed folders: the program reads no environment variables, PATH included.
+QString systemTool(const QString &name)
+{
+    return QStandardPaths::findExecutable(name, {QStringLiteral("/usr/bin"), QStringLiteral("/usr/local/bin"), QStringLiteral("/bin")});
+}
+
 QString oneLine(const QString &text)
 {
     QString line = text;
@@ -43,19 +50,45 @@ QString oneLine(const QString &text)
 } // namespace
 
 Email::Email()
-    // Fixed folders: the program reads no environment variables, PATH included.
-    : m_mailTool(QStandardPaths::findExecutable(QStringLiteral("xdg-email"),
-        {QStringLiteral("/usr/bin"), QStringLiteral("/usr/local/bin"), QStringLiteral("/bin")}))
-    , m_runner([](const QString &program, const QStringList &arguments) {
-        return QProcess::execute(program, arguments);
+    : m_mailTool(systemTool(QStringLiteral("xdg-email")))
+    , m_runner([](const QString &program, const QStringList &arguments) { return launch(program, arguments); })
+    , m_opener([](const QString &path) {
+        const QString opener = systemTool(QStringLiteral("xdg-open"));
+        return !opener.isEmpty() && launch(opener, {path}) == 0;
     })
-    , m_opener([](const QString &path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); })
 {
     const Launchers &launchers = defaultLaunchers();
     if (launchers.runner)
         m_runner = launchers.runner;
     if (launchers.opener)
         m_opener = launchers.opener;
+}
+
+int Email::launch(const QString &program, const QStringList &arguments, int waitMs)
+{
+    // The tool runs on its own, not as our child: it may stay for as long as the mail program
+    // it started, which must outlive us. A shell beside it writes the tool's exit status into
+    // a file; the arguments reach the tool as the shell's own, never as part of its script.
+    const QString status = fullPath(QStringLiteral("launch-%1").arg(QUuid::createUuid().toString(QUuid::Id128)));
+    static const QString script = QStringLiteral(
+        "status=$1; shift; \"$@\"; { echo $? > \"$status.part\" && mv \"$status.part\" \"$status\"; } 2>/dev/null");
+    if (!QProcess::startDetached(QStringLiteral("/bin/sh"),
+            QStringList {QStringLiteral("-c"), script, QStringLiteral("sh"), status, program} + arguments))
+        return -1;
+    QElapsedTimer waited;
+    waited.start();
+    QFile file(status);
+    do {
+        if (file.exists() && file.open(QIODevice::ReadOnly)) {
+            bool ok = false;
+            const int code = QString::fromLatin1(file.readAll()).trimmed().toInt(&ok);
+            file.close();
+            file.remove();
+            return ok ? code : -1;
+        }
+        QThread::msleep(20);
+    } while (waited.elapsed() < waitMs);
+    return 0;
 }
 
 void Email::setDefaultLaunchers(const Runner &runner, const Opener &opener)

@@ -18,12 +18,19 @@ public:
         QString toBase64() const;
     };
 
-    // Runs a program with arguments and tells whether it succeeded; opens a file with
-    // the default handler. Tests replace them so that nothing is launched.
+    // Runs a program with arguments and gives its exit status; opens a file with the default
+    // handler ("xdg-open") and tells whether it was taken. Tests replace them so that nothing
+    // is launched.
     using Runner = std::function<int(const QString &program, const QStringList &arguments)>;
     using Opener = std::function<bool(const QString &path)>;
 
     Email();
+
+    // Starts a mail tool or file opener on its own and gives its exit status when it ends
+    // within the wait (-1 when it cannot start); one still running after the wait has started
+    // the program that took the message (these tools wait for it where no desktop service
+    // opens it for them), which counts as a success.
+    static int launch(const QString &program, const QStringList &arguments, int waitMs = 3000);
 
     // The runner and the opener of every mail made from now on; empty ones restore the real
     // launchers. Tests of the commands that mail use them so that nothing is launched.

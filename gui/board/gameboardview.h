@@ -13,9 +13,9 @@
 
 #include <meritlist.h>
 
-class HelperRequest;
-
 #include <functional>
+
+class HelperRequest;
 
 class GameBoardView : public InteractiveBoardView
 {

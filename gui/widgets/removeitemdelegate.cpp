@@ -9,13 +9,17 @@
 QPixmap RemoveItemDelegate::closeButton(int size) const
 {
     static QPixmap cross;
-    if (cross.isNull()) {
+    static QColor drawnIn;
+    // Made again only when the window-text colour changes: a switch between light and dark.
+    const QColor color = Palette::color(Palette::WindowText);
+    if (cross.isNull() || color != drawnIn) {
+        drawnIn = color;
         const qreal ratio = qApp->devicePixelRatio();
         cross = QPixmap(QSize(size, size) * ratio);
         cross.setDevicePixelRatio(ratio);
         cross.fill(Qt::transparent);
         QPainter painter(&cross);
-        QPen pen(Palette::color(Palette::WindowText));
+        QPen pen(color);
         pen.setCosmetic(true);
         painter.setPen(pen);
         painter.drawLine(QPointF(4, 4), QPointF(size - 4, size - 4));

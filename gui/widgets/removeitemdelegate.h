@@ -11,7 +11,8 @@ class RemoveItemDelegate : public QItemDelegate
 public:
     using QItemDelegate::QItemDelegate;
 
-    // Made on the first call and shared for the rest of the run, whatever size is asked later.
+    // Made on the first call and shared for the rest of the run, whatever size is asked later;
+    // drawn again in the window-text colour when that changes (light and dark appearance).
     QPixmap closeButton(int size) const;
 
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,

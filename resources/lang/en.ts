@@ -91,7 +91,7 @@
         <message numerus="yes">
             <source>%n extra tags</source>
             <translation>
-                <numerusform>%n extra tags</numerusform>
+                <numerusform>%n extra tag</numerusform>
                 <numerusform>%n extra tags</numerusform>
             </translation>
         </message>

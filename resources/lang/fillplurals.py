@@ -27,7 +27,7 @@ def singular(word):
 
 
 def forms(source):
-    one = re.sub(r"(%L?n)(\s+)(?:(selected|other)\s+)?([A-Za-z]+)",
+    one = re.sub(r"(%L?n)(\s+)(?:(selected|other|extra)\s+)?([A-Za-z]+)",
                  lambda m: m.group(1) + m.group(2) + (m.group(3) + " " if m.group(3) else "") + singular(m.group(4)),
                  source, count=1)
     one = one.replace("(s)", "")

@@ -6,6 +6,7 @@
 #include <edittags.h>
 #include <extratags.h>
 #include <gameset.h>
+#include <nativedecoder.h>
 #include <nativeencoder.h>
 #include <nativeextradecoder.h>
 #include <nativerecord.h>
@@ -162,37 +163,57 @@ TEST_F(TagEditing, ScanOfADatabaseWithoutExtraTags)
 // and a nameless tag is never stored again.
 TEST_F(TagEditing, RecordsWithANamelessTagKeepTheTagsAfterIt)
 {
-    QByteArray record;
-    NativeRecord::Writer writer(record);
-    writer.int8(NativeRecord::ExtraTags);
-    for (const char *text : {"", "orphan", "MyNote", "keep me", "Zeta", "last"})
-        writer.string(QString::fromLatin1(text));
-    writer.string(QString());
-    {
-        QSqlQuery update = database->connection().database()->prepare(QStringLiteral("UPDATE games SET game=? WHERE game_id=3"));
-        update.addBindValue(record);
-        ASSERT_TRUE(update.exec());
+    // Earlier encoders wrote a row whose name was never typed as a null name (the header
+    // editor's new row), and a name read from text as an empty one; the value followed.
+    for (const QString &nameless : {QString(), QString(QLatin1String(""))}) {
+        SCOPED_TRACE(nameless.isNull() ? "null name" : "empty name");
+        QByteArray record;
+        NativeRecord::Writer writer(record);
+        writer.int8(NativeRecord::ExtraTags);
+        writer.string(nameless);
+        for (const char *text : {"orphan", "MyNote", "keep me", "Zeta", "last"})
+            writer.string(QString::fromLatin1(text));
+        writer.string(QString());
+        {
+            QSqlQuery update = database->connection().database()->prepare(QStringLiteral("UPDATE games SET game=? WHERE game_id=3"));
+            update.addBindValue(record);
+            ASSERT_TRUE(update.exec());
+        }
+        database.reset();
+        database = std::make_unique<Database>(path(QStringLiteral("tags.tqp")));
+        ASSERT_TRUE(database->open());
+        takeLogLines();
+
+        const Game game = database->game(3);
+        EXPECT_EQ(game.tag(QStringLiteral("MyNote")), QStringLiteral("keep me"));
+        EXPECT_EQ(game.tag(QStringLiteral("Zeta")), QStringLiteral("last"));
+        EXPECT_EQ(game.tags().extraTags(), QStringList({"MyNote", "Zeta"}));
+        EXPECT_EQ(game.tag(QStringLiteral("White")), QStringLiteral("Keres"));
+        EXPECT_FALSE(takeLogLines().join(QLatin1Char('\n')).contains(QStringLiteral("unknown annotation type")));
+        const NativeExtraDecoder scanner(record);
+        EXPECT_EQ(scanner.tags(), QStringList({"MyNote", "Zeta"}));
+        EXPECT_TRUE(scanner.containsExtraTag(QStringLiteral("Zeta"), QStringLiteral("LAST")));
+
+        // Stored again, the game keeps its named tags and drops the nameless one.
+        Game named = game;
+        named.setTag(nameless, QStringLiteral("orphan"));
+        EXPECT_EQ(named.tags().extraTags(), QStringList({"MyNote", "Zeta"}));
+        EXPECT_EQ(NativeExtraDecoder(NativeEncoder(named).annotations()).tags(), QStringList({"MyNote", "Zeta"}));
     }
-    database.reset();
-    database = std::make_unique<Database>(path(QStringLiteral("tags.tqp")));
-    ASSERT_TRUE(database->open());
-    takeLogLines();
 
-    const Game game = database->game(3);
-    EXPECT_EQ(game.tag(QStringLiteral("MyNote")), QStringLiteral("keep me"));
-    EXPECT_EQ(game.tag(QStringLiteral("Zeta")), QStringLiteral("last"));
-    EXPECT_EQ(game.tags().extraTags(), QStringList({"MyNote", "Zeta"}));
-    EXPECT_EQ(game.tag(QStringLiteral("White")), QStringLiteral("Keres"));
-    EXPECT_FALSE(takeLogLines().join(QLatin1Char('\n')).contains(QStringLiteral("unknown annotation type")));
-    const NativeExtraDecoder scanner(record);
-    EXPECT_EQ(scanner.tags(), QStringList({"MyNote", "Zeta"}));
-    EXPECT_TRUE(scanner.containsExtraTag(QStringLiteral("Zeta"), QStringLiteral("LAST")));
-
-    // Stored again, the game keeps its named tags and drops the nameless one.
-    Game named = game;
-    named.setTag(QString(QLatin1String("")), QStringLiteral("orphan"));
-    EXPECT_EQ(named.tags().extraTags(), QStringList({"MyNote", "Zeta"}));
-    EXPECT_EQ(NativeExtraDecoder(NativeEncoder(named).annotations()).tags(), QStringList({"MyNote", "Zeta"}));
+    // The null name that ends the section stays its end when another section follows it.
+    Game commented = database->game(3);
+    commented.setTag(QStringLiteral("MyNote"), QStringLiteral("kept"));
+    QByteArray record = NativeEncoder(commented).rawAnnotations();
+    NativeRecord::Writer after(record);
+    after.int8(NativeRecord::Comments);
+    after.int16(1);
+    after.string(QStringLiteral("Good"));
+    after.int16(-1);
+    Game read = database->game(3);
+    NativeDecoder::decodeAnnotations(read, record);
+    EXPECT_EQ(read.tag(QStringLiteral("MyNote")), QStringLiteral("kept"));
+    EXPECT_EQ(read.comment(1), QStringLiteral("Good"));
 }
 
 } // namespace

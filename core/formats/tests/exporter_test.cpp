@@ -178,6 +178,33 @@ TEST(Email, MailToolGetsAnArgumentListAndFailuresFallBackToTheMessageFile)
     EXPECT_FALSE(mail.errorString().isEmpty());
 }
 
+TEST(Email, LaunchedToolsReportTheirStatusOrStayWithTheMailProgram)
+{
+    const QString shell = QStringLiteral("/bin/sh");
+    struct Case {
+        const char *what;
+        QString program;
+        QStringList arguments;
+        int waitMs;
+        int status;
+    };
+    const QList<Case> cases {
+        // "xdg-open" where nothing opens the file ends at once with its failure.
+        {"failing tool", shell, {QStringLiteral("-c"), QStringLiteral("exit 4")}, 10000, 4},
+        {"tool that hands over", shell, {QStringLiteral("-c"), QStringLiteral("exit 0")}, 10000, 0},
+        {"missing tool", QStringLiteral("/nonexistent/xdg-open"), {}, 10000, 127},
+        // A tool waiting for the mail program it started has found one.
+        {"tool that stays", shell, {QStringLiteral("-c"), QStringLiteral("sleep 2")}, 200, 0},
+        // Arguments reach the tool as they are, never read by a shell.
+        {"arguments kept", shell,
+            {QStringLiteral("-c"), QStringLiteral("test \"$1\" = 'a \"b\"; $(exit 1) `x`' && test $# = 1"),
+                QStringLiteral("sh"), QStringLiteral("a \"b\"; $(exit 1) `x`")},
+            10000, 0},
+    };
+    for (const Case &test : cases)
+        EXPECT_EQ(Email::launch(test.program, test.arguments, test.waitMs), test.status) << test.what;
+}
+
 TEST(Email, AppleScriptLiteralsCannotBeBroken)
 {
     Email mail;

@@ -3,6 +3,7 @@
 #include "enginecombobox.h"
 #include "guiinformation.h"
 #include "hashspinbox.h"
+#include "removeitemdelegate.h"
 #include "statusicon.h"
 #include "styledtextbrowser.h"
 #include "tabbar.h"
@@ -244,4 +245,15 @@ TEST(DarkPalette, GlyphsAndUncheckedBoxesStayVisible)
     delegate.paint(&painter, option, model.index(0, 1));
     painter.end();
     EXPECT_GT(lightest(cell), 100) << "the box's outline";
+
+    // The cross of a removable row, made once in the light appearance, follows a switch to dark.
+    const QPalette light = QApplication::palette();
+    Palette::initializeColors();
+    const RemoveItemDelegate removable;
+    EXPECT_LT(lightest(removable.closeButton(16).toImage()), 100);
+    QApplication::setPalette(dark);
+    Palette::initializeColors();
+    EXPECT_GT(lightest(removable.closeButton(16).toImage()), visible) << "the remove cross";
+    QApplication::setPalette(light);
+    Palette::initializeColors();
 }
