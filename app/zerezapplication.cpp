@@ -10,6 +10,7 @@
 #include <database.h>
 #include <eboardplatform.h>
 #include <enginedialog.h>
+#include <engineservices.h>
 #include <fontawesome.h>
 #include <game.h>
 #include <log.h>
@@ -80,6 +81,8 @@ void ZerezApplication::initialize()
 
     Services::add(new Configuration);
     Services::add(new Log);
+    // The analysis cache and the helper clients are made on first use from here on.
+    installEngineServices();
     Services::add(new TorvexHelper(nullptr, TorvexHelper::PositionRequests));
     // The text client of the helper: game evaluations and annotations.
     Services::addAnnotator(new TorvexHelper(nullptr, TorvexHelper::TextRequests));
