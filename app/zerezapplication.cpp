@@ -10,6 +10,7 @@
 #include <database.h>
 #include <eboardplatform.h>
 #include <enginedialog.h>
+#include <engineservices.h>
 #include <fontawesome.h>
 #include <game.h>
 #include <log.h>
@@ -80,9 +81,10 @@ void ZerezApplication::initialize()
 
     Services::add(new Configuration);
     Services::add(new Log);
+    // From here on the analysis cache and the helper's text client (game evaluations and
+    // annotations) are made on first use; the position client starts its helper at once.
+    installEngineServices();
     Services::add(new TorvexHelper(nullptr, TorvexHelper::PositionRequests));
-    // The text client of the helper: game evaluations and annotations.
-    Services::addAnnotator(new TorvexHelper(nullptr, TorvexHelper::TextRequests));
     Services::setFactory<Clipboard>([] { return new Clipboard; });
     Configuration *settings = Services::configuration();
     const QString cache = settings->localValue(QStringLiteral("Paths/cache")).toString();

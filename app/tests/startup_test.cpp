@@ -260,6 +260,8 @@ TEST_F(StartupTest, TheSessionOutlivesTheRunAndAKilledRunIsNoticed)
     EXPECT_EQ(sessionOf(), (QStringList {QStringLiteral("a.tqp"), QStringLiteral("b.pgn")}));
     EXPECT_EQ(QFileInfo(stored("Recent/currentFile").toString()).fileName(), QStringLiteral("b.pgn"));
     EXPECT_TRUE(stored("Recent/quitDate").toDateTime().isValid());
+    // The first quit's clean-up of cached engine lines reached the analysis cache.
+    EXPECT_TRUE(QFileInfo::exists(home + QStringLiteral("/.cache/torvex/QuillonPro/engine.cache")));
 
     // A bare start reopens both, b current; then the run is killed.
     Program second(home);

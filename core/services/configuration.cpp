@@ -131,7 +131,7 @@ void Configuration::addKeys()
     add(engineMatchWhitePonder, "EngineMatch/whitePonder", false);
     add(engineMatchSaveClock, "EngineMatch/saveClock", false);
     add(engineMatchSwitchColors, "EngineMatch/switchColors", true);
-    add(engineMatchTime, "EngineMatch/time", QStringLiteral("300"));
+    add(engineMatchTime, "EngineMatch/time", 5);
     add(engineMatchTitle, "EngineMatch/title", QString());
     add(boardGuessMove, "Board/guessMove", 2);
     add(boardShowMoveQuality, "Board/showMoveQuality", 2);

@@ -47,8 +47,10 @@ void ProgressOperation::initialize(QObject *owner, QObject *other)
         connect(this, &ProgressOperation::cancelled, m_manager, &ProgressManager::cancelled);
         emit m_manager->started(m_id, m_description, isCancellable());
     }
+    // The description is filled in one step with the numbers: a file name in it may hold "%1".
     Services::log()->information(LogArea::Progress,
-        QStringLiteral("start operation %1 \"%2\" (%3 steps)").arg(m_id).arg(logDescription()).arg(m_steps));
+        QStringLiteral("start operation %1 \"%2\" (%3 steps)")
+            .arg(QString::number(m_id), logDescription(), QString::number(m_steps)));
 }
 
 ProgressOperation::~ProgressOperation()
@@ -57,20 +59,15 @@ ProgressOperation::~ProgressOperation()
     if (m_step == m_steps) {
         Services::log()->information(LogArea::Progress,
             QStringLiteral("finished operation %1 \"%2\" in %3 ms.")
-                .arg(m_id)
-                .arg(logDescription())
-                .arg(elapsedMs));
+                .arg(QString::number(m_id), logDescription(), QString::number(elapsedMs)));
         emit finished(m_id, int(elapsedMs));
     } else {
         const bool wasCancelled = isCancellable() && m_manager->isCancelled(m_id);
         Services::log()->information(LogArea::Progress,
             QStringLiteral("%1 operation %2 \"%3\" (steps %4/%5) after %6 ms.")
-                .arg(wasCancelled ? QStringLiteral("cancelled") : QStringLiteral("aborted"))
-                .arg(m_id)
-                .arg(logDescription())
-                .arg(m_step)
-                .arg(m_steps)
-                .arg(elapsedMs));
+                .arg(wasCancelled ? QStringLiteral("cancelled") : QStringLiteral("aborted"), QString::number(m_id),
+                    logDescription(), QString::number(m_step), QString::number(m_steps),
+                    QString::number(elapsedMs)));
         emit cancelled(m_id, m_errorMessage);
     }
     m_manager->deregisterOperation(m_id);

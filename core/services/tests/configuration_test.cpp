@@ -4,6 +4,7 @@
 #include "servicestestsupport.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QFile>
 #include <QSettings>
 #include <QSignalSpy>
@@ -39,6 +40,36 @@ TEST_F(ConfigurationTest, FirstStartGivesEveryDefault)
     EXPECT_TRUE(c->key(Configuration::engineLogging).isEmpty());
     EXPECT_FALSE(c->value(Configuration::recentQuitDate).toDateTime().isValid());
     EXPECT_TRUE(c->modified().isEmpty());
+}
+
+// Defaults whose type matters to their readers: a time-control text kept as a number, sizes,
+// null dates, the square lists of the position search.
+TEST_F(ConfigurationTest, DefaultsHaveTheirDeclaredTypes)
+{
+    struct Case
+    {
+        Configuration::Key key;
+        const char *name;
+        QVariant expected;
+    };
+    const Case cases[] = {
+        {Configuration::engineMatchTime, "EngineMatch/time", 5},
+        {Configuration::gamePlayTimeControl, "GamePlay/timeControl", QStringLiteral("300")},
+        {Configuration::geometryGameList, "Geometry/gameList", QSize(200, 150)},
+        {Configuration::geometryMainWindow, "Geometry/mainWindow", QSize(-1, -1)},
+        {Configuration::recentTorvexVersion, "Recent/torvexVersion", 14000},
+        {Configuration::recentEngineCacheCleanup, "Recent/engineCacheCleanup", QDate()},
+        {Configuration::eboardLastSeen, "Eboard/lastSeen", QDateTime()},
+        {Configuration::engineMatchBlackBook, "EngineMatch/blackBook", QStringLiteral("internal:")},
+        {Configuration::enginesTablebaseCache, "Engines/tablebaseCache", 32},
+        {Configuration::positionSearchFuzzyPawns, "", QVariant::fromValue(QList<quint8>())},
+    };
+    Configuration *c = configuration();
+    for (const Case &row : cases) {
+        EXPECT_EQ(c->key(row.key), row.name) << row.key;
+        EXPECT_EQ(c->defaultValue(row.key).metaType(), row.expected.metaType()) << row.name;
+        EXPECT_EQ(c->defaultValue(row.key), row.expected) << row.name;
+    }
 }
 
 TEST_F(ConfigurationTest, ValuesSurviveARestartButReadOnlyKeysDoNot)

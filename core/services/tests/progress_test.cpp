@@ -70,6 +70,24 @@ TEST_F(ProgressTest, TwoHundredStepsEmitEveryPercent)
     EXPECT_EQ(manager->runningCount(), 0);
 }
 
+// A file name in a description may hold "%" followed by digits; the log lines keep it.
+TEST_F(ProgressTest, DescriptionsAreLoggedAsTheyStand)
+{
+    {
+        ProgressOperation operation(&owner, "Importing 100%2 sure%1.pgn...", 4);
+        operation.nextSteps(2);
+    }
+    {
+        ProgressOperation operation(&owner, "Copying %3%4.pgn", 0);
+    }
+    const QStringList lines = progressLines();
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines.at(0).endsWith("\"Importing 100%2 sure%1.pgn\" (4 steps)")) << lines.at(0).toStdString();
+    EXPECT_TRUE(lines.at(1).contains("\"Importing 100%2 sure%1.pgn\" (steps 2/4) after ")) << lines.at(1).toStdString();
+    EXPECT_TRUE(lines.at(2).endsWith("\"Copying %3%4.pgn\" (0 steps)")) << lines.at(2).toStdString();
+    EXPECT_TRUE(lines.at(3).contains("\"Copying %3%4.pgn\" in ")) << lines.at(3).toStdString();
+}
+
 TEST_F(ProgressTest, StepsNeverGoBackOrPastTheEnd)
 {
     ProgressOperation fifty(&owner, "Fifty", 50);
