@@ -131,7 +131,8 @@ void Configuration::addKeys()
     add(engineMatchWhitePonder, "EngineMatch/whitePonder", false);
     add(engineMatchSaveClock, "EngineMatch/saveClock", false);
     add(engineMatchSwitchColors, "EngineMatch/switchColors", true);
-    add(engineMatchTime, "EngineMatch/time", 5);
+    // Five minutes a game: the time-control text counts seconds, and the editor shows whole minutes.
+    add(engineMatchTime, "EngineMatch/time", QStringLiteral("300"));
     add(engineMatchTitle, "EngineMatch/title", QString());
     add(boardGuessMove, "Board/guessMove", 2);
     add(boardShowMoveQuality, "Board/showMoveQuality", 2);

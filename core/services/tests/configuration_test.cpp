@@ -42,7 +42,7 @@ TEST_F(ConfigurationTest, FirstStartGivesEveryDefault)
     EXPECT_TRUE(c->modified().isEmpty());
 }
 
-// Defaults whose type matters to their readers: a time-control text kept as a number, sizes,
+// Defaults whose type matters to their readers: the time-control texts, sizes,
 // null dates, the square lists of the position search.
 TEST_F(ConfigurationTest, DefaultsHaveTheirDeclaredTypes)
 {
@@ -53,7 +53,7 @@ TEST_F(ConfigurationTest, DefaultsHaveTheirDeclaredTypes)
         QVariant expected;
     };
     const Case cases[] = {
-        {Configuration::engineMatchTime, "EngineMatch/time", 5},
+        {Configuration::engineMatchTime, "EngineMatch/time", QStringLiteral("300")},
         {Configuration::gamePlayTimeControl, "GamePlay/timeControl", QStringLiteral("300")},
         {Configuration::geometryGameList, "Geometry/gameList", QSize(200, 150)},
         {Configuration::geometryMainWindow, "Geometry/mainWindow", QSize(-1, -1)},

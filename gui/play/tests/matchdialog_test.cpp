@@ -209,8 +209,7 @@ TEST_F(MatchDialogTest, CurrentStartNeedsAGameAndSettingsRoundTrip)
     }
     EXPECT_EQ(Services::configuration()->intValue(Configuration::engineMatchMode), int(MatchDialog::Standard));
     EXPECT_EQ(Services::configuration()->textValue(Configuration::engineMatchTitle), QString());
-    // The stored default of 5 seconds shows as the editor's least whole minute, which is kept.
-    EXPECT_EQ(Services::configuration()->textValue(Configuration::engineMatchTime), QStringLiteral("60"));
+    EXPECT_EQ(Services::configuration()->textValue(Configuration::engineMatchTime), QStringLiteral("300"));
     {
         MatchDialog dialog(nullptr);
         EXPECT_EQ(dialog.engineCombo(White)->engineData().label(), QStringLiteral("B"));
