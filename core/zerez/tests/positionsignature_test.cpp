@@ -1,9 +1,11 @@
 // The signature of single positions field by field against the record's definitions,
-// computed the plain way square by square, over the positions of many random games. The
-// builders compute most fields set-wise over bitboards; this is what they must agree with.
+// computed the plain way square by square, over the positions of many random games (the
+// builders compute most fields set-wise over bitboards); and each game's signature, which
+// must never rule out a position the game passed through.
 #include "board.h"
 #include "gamesignature.h"
 #include "randomgames.h"
+#include "signaturebuilder.h"
 #include "signaturetables.h"
 
 #include <gtest/gtest.h>
@@ -261,10 +263,32 @@ void expectPlainFields(const Board &board, const char *label, int ply)
     }
 }
 
+// A game's signature rules out none of its own positions: not as a position pattern, and
+// not as a pawn pattern under any of the pawn tests.
+void expectContained(const GameSignature &game, const std::vector<Board> &positions, const char *label)
+{
+    for (std::size_t ply = 0; ply < positions.size(); ++ply) {
+        const Board &position = positions[ply];
+        const auto where = [&] {
+            return QStringLiteral("%1, ply %2: %3").arg(QLatin1String(label)).arg(ply).arg(position.toFen());
+        };
+        ASSERT_TRUE(game.canContain(position.buildSignatures())) << qPrintable(where());
+        GameSignature pawns;
+        position.buildPawnSearchSignatures(pawns);
+        for (const int flags : {0x1FFF, 0x2FFF, 0x4FFF}) {
+            ASSERT_TRUE(game.canContainPawns(pawns, ExactColors, flags))
+                << qPrintable(where()) << " " << flags;
+            ASSERT_TRUE(game.canContainPawns(pawns, AnyColors, flags)) << qPrintable(where()) << " " << flags;
+        }
+    }
+}
+
 void walk(const Board &start, int games, int plies, std::mt19937 &rng, bool pawnsFirst, const char *label)
 {
     for (int game = 0; game < games; ++game) {
         Board board = start;
+        SignatureBuilder builder(start);
+        std::vector<Board> positions {board};
         expectPlainFields(board, label, 0);
         for (int ply = 1; ply <= plies; ++ply) {
             MoveBuffer buffer;
@@ -278,15 +302,21 @@ void walk(const Board &start, int games, int plies, std::mt19937 &rng, bool pawn
             }
             const bool narrow = !preferred.empty();
             std::uniform_int_distribution<int> pick(0, narrow ? int(preferred.size()) - 1 : count - 1);
-            board.doMove(narrow ? preferred[std::size_t(pick(rng))] : buffer.moves[pick(rng)]);
+            const Move move = narrow ? preferred[std::size_t(pick(rng))] : buffer.moves[pick(rng)];
+            board.doMove(move);
+            builder.add(board, move);
+            positions.push_back(board);
             expectPlainFields(board, label, ply);
             if (::testing::Test::HasFatalFailure())
                 return;
         }
+        expectContained(builder.signature(), positions, label);
+        if (::testing::Test::HasFatalFailure())
+            return;
     }
 }
 
-TEST_F(PositionSignature, EveryFieldAsDefinedAlongRandomGames)
+TEST_F(PositionSignature, EveryFieldAsDefinedAndNoOwnPositionRuledOut)
 {
     std::mt19937 rng(7031);
     walk(Board::p_standardBoard, 150, 160, rng, false, "random game");
