@@ -785,7 +785,7 @@ QStringList MainWindow::supportedFiles(const QList<QUrl> &urls) const
 {
     QStringList files;
     for (const QUrl &url : urls)
-        if (url.isLocalFile() && Extension::isSupported(url.toLocalFile()))
+        if (Extension::isSupported(url))
             files.append(url.toLocalFile());
     return files;
 }

@@ -31,7 +31,9 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QDragEnterEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
@@ -106,6 +108,34 @@ public slots:
 };
 
 } // namespace
+
+// Dragged files are taken when they name an existing file of a kind the program opens.
+TEST_F(MainWindowTest, DraggedFilesAreTakenOnlyWhenTheyCanBeOpened)
+{
+    MainWindow window;
+    QFile(path(QStringLiteral("games.pgn"))).open(QIODevice::WriteOnly);
+    QFile(path(QStringLiteral("notes.txt"))).open(QIODevice::WriteOnly);
+    QDir().mkpath(path(QStringLiteral("folder.pgn")));
+    struct Case
+    {
+        QUrl url;
+        bool taken;
+    };
+    const Case cases[] = {
+        {QUrl::fromLocalFile(path(QStringLiteral("games.pgn"))), true},
+        {QUrl::fromLocalFile(path(QStringLiteral("notes.txt"))), false},
+        {QUrl::fromLocalFile(path(QStringLiteral("folder.pgn"))), false},
+        {QUrl::fromLocalFile(path(QStringLiteral("missing.pgn"))), false},
+        {QUrl(QStringLiteral("https://example.org/games.pgn")), false},
+    };
+    for (const Case &c : cases) {
+        QMimeData data;
+        data.setUrls({c.url});
+        QDragEnterEvent event(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &event);
+        EXPECT_EQ(event.isAccepted(), c.taken) << qPrintable(c.url.toString());
+    }
+}
 
 TEST_F(MainWindowTest, HelpPagesCarryThePlatformAndVersion)
 {

@@ -239,12 +239,35 @@ void DatabaseSort::reverse(GameSet &set)
 
 GameSetSort::GameSetSort(const GameSet &set, Tag tag, Qt::SortOrder order)
     : DatabaseSort(set, tag, order)
+    , m_tag(tag)
+    , m_direction(order)
 {
+    rank(set);
+}
+
+void GameSetSort::rank(const GameSet &set)
+{
+    m_positions.clear();
     if (set.isFull() && set.isSorted())
         return;
     m_positions.reserve(set.size());
     for (qint64 i = 0; i < set.size(); ++i)
         m_positions.insert(set[i], int(i + 1));
+}
+
+void GameSetSort::sort(GameSet &set)
+{
+    if (!m_positions.isEmpty()) {
+        for (const int game : set) {
+            if (!m_positions.contains(game)) {
+                // The ranks keep the direction they were built for; a reversal stays.
+                TagOrder(m_tag, values(m_tag, set), m_order, m_valueCount, m_direction);
+                rank(set);
+                break;
+            }
+        }
+    }
+    DatabaseSort::sort(set);
 }
 
 int GameSetSort::order(int game) const

@@ -105,10 +105,17 @@ class GameSetSort : public DatabaseSort
 {
 public:
     GameSetSort(const GameSet &set, Tag tag, Qt::SortOrder order);
+    // A set holding games that the set this sort was built over lacks (a list given new
+    // games) has its values read first, so that those games are ranked by their own.
+    void sort(GameSet &set) override;
     // The rank of a game; a game outside the set ranks 0.
     int order(int game) const override;
 
 private:
+    void rank(const GameSet &set);
+
+    Tag m_tag;
+    Qt::SortOrder m_direction;
     // Game number to its 1-based place; empty when the set was full and sorted.
     QHash<int, int> m_positions;
 };

@@ -22,8 +22,9 @@ IOStatus LiveDatabase::importContent(const QString &pgnText)
     setConfiguration(ConfigSourceFile, filename());
     setConfiguration(ConfigLiveSource, m_url.toString());
     PgnImport importer;
+    // The text is read as pasted text is: the error names it so.
     if (!importer.parseText(this, pgnText))
-        return IOStatus::error(IOStatus::IncorrectFormat, filename());
+        return IOStatus::error(IOStatus::IncorrectFormat, QStringLiteral("clipboard content"));
     setModified(false);
     return IOStatus::ok();
 }

@@ -286,10 +286,10 @@ TEST_F(ConvertedDatabaseTest, LiveDatabaseFillsFromText)
     LiveDatabase empty(QUrl(QStringLiteral("https://user:pw@example.org/empty.pgn")));
     const IOStatus status = empty.importContent(QStringLiteral("no games here"));
     EXPECT_EQ(status.errorMessage(),
-        IOStatus::error(IOStatus::IncorrectFormat, QStringLiteral("https://example.org/empty.pgn")).errorMessage());
+        IOStatus::error(IOStatus::IncorrectFormat, QStringLiteral("clipboard content")).errorMessage());
     const QList<QString> lines = Services::log()->messages();
     EXPECT_TRUE(std::any_of(lines.cbegin(), lines.cend(),
-        [](const QString &line) { return line.contains(QStringLiteral("'https://example.org/empty.pgn'")); }));
+        [](const QString &line) { return line.contains(QStringLiteral("'clipboard content'")); }));
     for (const QString &line : lines)
         EXPECT_FALSE(line.contains(QStringLiteral("secret")) || line.contains(QStringLiteral(":pw@"))) << qPrintable(line);
 }

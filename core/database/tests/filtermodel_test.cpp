@@ -1,9 +1,11 @@
 // The game-list model: its cells, the busy row, sorting through the view's clicks, the
 // custom order, the selection and the database's change signals, each under Qt's model
-// tester; and a long list in a real table view, reading headers only for what it shows.
+// tester; a long list in a real table view, reading headers only for what it shows; and
+// random clicks and filters against the headers of a plain query, stably sorted.
 #include "databasetestsupport.h"
 
 #include <database.h>
+#include <databasequery.h>
 #include <filtermodel.h>
 #include <gameset.h>
 
@@ -15,6 +17,9 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
+
+#include <algorithm>
+#include <random>
 
 namespace {
 
@@ -301,4 +306,226 @@ TEST_F(FilterModelTest, LongListReadsHeadersOnlyForShownRows)
     EXPECT_EQ(model.headerReads(), before);
 }
 
+// Games with headers that tie, differ only in case, lack values or hold odd rounds, some
+// with comments and variations.
+QList<Game> variedGames(int count, std::mt19937 &rng)
+{
+    const auto any = [&rng](const QStringList &values) {
+        return values.at(std::uniform_int_distribution<int>(0, int(values.size()) - 1)(rng));
+    };
+    const auto chance
+        = [&rng](int percent) { return std::uniform_int_distribution<int>(0, 99)(rng) < percent; };
+    const QStringList names = {QStringLiteral("adams"), QStringLiteral("Adams"), QStringLiteral("Zeller"),
+        QStringLiteral("?"), QStringLiteral("??"), QStringLiteral("Ärger"), QStringLiteral("van Wely"),
+        QStringLiteral("Carlsen, M"), QString()};
+    const QStringList rounds
+        = {QString(), QStringLiteral("?"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("10"),
+            QStringLiteral("3.2"), QStringLiteral("3.10"), QStringLiteral(".5"), QStringLiteral("x")};
+    const QStringList dates = {QStringLiteral("????.??.??"), QStringLiteral("1990.??.??"),
+        QStringLiteral("1990.05.??"), QStringLiteral("1990.05.17"), QStringLiteral("1991.01.02"),
+        QStringLiteral("1989.12.31"), QStringLiteral("2001.07.??")};
+    const QStringList elos = {QString(), QStringLiteral("2200"), QStringLiteral("2450"),
+        QStringLiteral("2451"), QStringLiteral("2800")};
+    const QStringList ecos = {QString(), QStringLiteral("A00"), QStringLiteral("B12"), QStringLiteral("E99")};
+    QList<Game> games;
+    for (int i = 0; i < count; ++i) {
+        Game game;
+        game.setTag(TagWhite, any(names));
+        game.setTag(TagBlack, any(names));
+        game.setTag(TagEvent, any(names));
+        game.setTag(TagSite, any(names));
+        game.setTag(TagRound, any(rounds));
+        game.setTag(TagDate, any(dates));
+        game.setTag(TagWhiteElo, any(elos));
+        game.setTag(TagBlackElo, any(elos));
+        game.setTag(TagECO, any(ecos));
+        game.setResult(Result(std::uniform_int_distribution<int>(0, 3)(rng)));
+        const int plies = std::uniform_int_distribution<int>(0, 9)(rng);
+        for (int ply = 0; ply < plies; ++ply) {
+            MoveBuffer moves;
+            const int n = game.position().generateLegalMoves(moves);
+            if (n == 0)
+                break;
+            game.addMove(moves.moves[std::uniform_int_distribution<int>(0, n - 1)(rng)]);
+        }
+        if (plies > 1 && chance(25)) {
+            game.goToNode(game.nextMove(0));
+            game.setComment(QStringLiteral("a comment"));
+        }
+        if (plies > 2 && chance(25)) {
+            game.goToStart();
+            MoveBuffer moves;
+            const int n = game.position().generateLegalMoves(moves);
+            const Move played = game.move(game.nextMove(0));
+            for (int k = 0; k < n; ++k) {
+                if (moves.moves[k].from() != played.from() || moves.moves[k].to() != played.to()) {
+                    EXPECT_NE(game.addVariation(moves.moves[k]), Game::NoNode);
+                    break;
+                }
+            }
+        }
+        game.goToStart();
+        games.append(game);
+    }
+    return games;
+}
+
+// What a plain query of every game gives for the sort keys of each column.
+struct HeaderKeys
+{
+    QList<QStringList> texts; // by game number: White, Black, Event, Site, ECO, flags
+    QList<QList<int>> numbers; // by game number: WhiteElo, BlackElo, year, month, day, result, plies, round
+};
+
+HeaderKeys plainKeys(Database &db)
+{
+    HeaderKeys keys;
+    keys.texts.append(QStringList());
+    keys.numbers.append(QList<int>());
+    DatabaseQuery query(db.connection());
+    query.exec(DatabaseQuery::AllColumns);
+    const auto integer = [](const QString &text) {
+        bool ok = false;
+        const int value = text.toInt(&ok);
+        return ok ? value : 0;
+    };
+    while (query.next()) {
+        EXPECT_EQ(query.id(), keys.texts.size());
+        const Game game = query.game();
+        bool comments = false, variations = false;
+        for (unsigned short node = 0; node < game.nodeCount(); ++node) {
+            comments |= !game.comment(node).isEmpty() || !game.precomment(node).isEmpty();
+            variations |= !game.variations(node).isEmpty();
+        }
+        const QString flags = QLatin1String(comments ? "C" : "") + QLatin1String(variations ? "V" : "");
+        keys.texts.append({game.tag(TagWhite), game.tag(TagBlack), game.tag(TagEvent), game.tag(TagSite),
+            game.tag(TagECO), flags});
+        const QStringList date = game.tag(TagDate).split(QLatin1Char('.'));
+        const QString round = game.tag(TagRound);
+        const qsizetype dot = round.indexOf(QLatin1Char('.'));
+        keys.numbers.append({integer(game.tag(TagWhiteElo)), integer(game.tag(TagBlackElo)),
+            integer(date.value(0)), integer(date.value(1)), integer(date.value(2)), int(game.result()),
+            integer(game.tag(TagPlyCount)), integer(dot < 0 ? round : round.left(dot)),
+            dot < 0 ? 0 : integer(round.mid(dot + 1))});
+    }
+    return keys;
+}
+
+// Below zero when game a sorts before game b by the column, ascending.
+int compareBy(const HeaderKeys &keys, int column, int a, int b)
+{
+    const auto numbers = [&](std::initializer_list<int> fields) {
+        for (const int field : fields) {
+            const int x = keys.numbers.at(a).at(field), y = keys.numbers.at(b).at(field);
+            if (x != y)
+                return x < y ? -1 : 1;
+        }
+        return 0;
+    };
+    const auto text = [&](int field) {
+        const QString &x = keys.texts.at(a).at(field), &y = keys.texts.at(b).at(field);
+        return x < y ? -1 : y < x ? 1 : 0;
+    };
+    switch (column) {
+    case 2:
+        return text(0);
+    case 3:
+        return numbers({0});
+    case 4:
+        return text(1);
+    case 5:
+        return numbers({1});
+    case 6:
+        return text(2);
+    case 7:
+        return text(3);
+    case 8:
+        return numbers({7, 8});
+    case 9:
+        return numbers({2, 3, 4});
+    case 10:
+        return numbers({5});
+    case 11:
+        return text(4);
+    case 12:
+        return numbers({6});
+    case 13:
+        return text(5);
+    default:
+        return a < b ? -1 : a > b ? 1 : 0;
+    }
+}
+
+// Both game-list models through random clicks and new filters: every list they show is the
+// one before it (or the new filter) stably sorted by the clicked column's values as a plain
+// query reads them, and every cell shows the header that query gives.
+template<class Model>
+void sortsLikeTheHeaders(Database &db, const HeaderKeys &keys, std::mt19937 &rng)
+{
+    const int games = int(db.size());
+    Model model(&db);
+    QList<int> expected = GameSet::allGames(&db).toList();
+    int column = 1;
+    Qt::SortOrder order = Qt::AscendingOrder;
+    const auto sorted = [&](QList<int> list) {
+        std::stable_sort(list.begin(), list.end(), [&](int a, int b) {
+            const int c = compareBy(keys, column, a, b);
+            return order == Qt::AscendingOrder ? c < 0 : c > 0;
+        });
+        return list;
+    };
+    for (int step = 0; step < 120; ++step) {
+        std::uniform_int_distribution<int> action(0, 9);
+        if (action(rng) < 7) {
+            const int clicked = std::uniform_int_distribution<int>(0, 13)(rng);
+            const Qt::SortOrder direction = action(rng) < 5 ? Qt::AscendingOrder : Qt::DescendingOrder;
+            model.sort(clicked, direction);
+            if (std::max(clicked, 1) != column || direction != order) {
+                column = std::max(clicked, 1);
+                order = direction;
+                expected = sorted(expected);
+            }
+        } else {
+            // A new filter: a random part of the database in random order, or all of it.
+            QList<int> numbers = GameSet::allGames(&db).toList();
+            std::shuffle(numbers.begin(), numbers.end(), rng);
+            if (action(rng) < 7)
+                numbers.resize(std::uniform_int_distribution<int>(0, games)(rng));
+            const GameSet filter
+                = numbers.size() == games && action(rng) < 5 ? GameSet::allGames(&db) : GameSet(&db, numbers);
+            model.setFilter(filter, true);
+            expected = sorted(filter.toList());
+        }
+        ASSERT_EQ(model.filter().toList(), expected)
+            << model.metaObject()->className() << " step " << step << ", column " << column;
+    }
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const int game = model.filter()[row];
+        const auto shown = [&](int column) { return model.data(model.index(row, column)); };
+        const auto asShown
+            = [](const QString &text) { return text == QLatin1String("?") ? QString() : text; };
+        ASSERT_EQ(shown(1).toInt(), game);
+        EXPECT_EQ(shown(2).toString(), asShown(keys.texts.at(game).at(0))) << game;
+        EXPECT_EQ(shown(4).toString(), asShown(keys.texts.at(game).at(1))) << game;
+        EXPECT_EQ(shown(6).toString(), asShown(keys.texts.at(game).at(2))) << game;
+        EXPECT_EQ(shown(12).toInt(), (keys.numbers.at(game).at(6) + 1) / 2) << game;
+        EXPECT_EQ(shown(13).toString(), keys.texts.at(game).at(5)) << game;
+    }
+}
+
+TEST_F(FilterModelTest, SortedListsAreTheHeadersOfAPlainQueryStablySorted)
+{
+    std::mt19937 rng(515);
+    auto db = std::make_unique<Database>(path(QStringLiteral("varied.tqp")));
+    ASSERT_TRUE(db->create());
+    ASSERT_TRUE(importAll(*db, variedGames(300, rng)));
+    ASSERT_TRUE(waitForIndexing(*db));
+    const HeaderKeys keys = plainKeys(*db);
+    ASSERT_EQ(keys.texts.size(), 301);
+    for (int trial = 0; trial < 4; ++trial) {
+        SCOPED_TRACE(trial);
+        sortsLikeTheHeaders<FilterModel>(*db, keys, rng);
+        sortsLikeTheHeaders<GameSetFilterModel>(*db, keys, rng);
+    }
+}
 } // namespace

@@ -97,16 +97,27 @@ TEST_F(GameSorting, ByNumberKeepsTheAllGamesForm)
 
 TEST_F(GameSorting, SetSortRanksItsOwnValuesAndOutsidersFirst)
 {
-    const auto database = withWhite({"c", "a", "b", "d"});
+    const auto database = withWhite({"c", "z", "b", "d"});
     const GameSet over(database.get(), {1, 3});
     GameSetSort sort(over, TagWhite, Qt::AscendingOrder);
     EXPECT_EQ(sort.valueCount(), 2);
     EXPECT_EQ(sort.order(1), 1);
     EXPECT_EQ(sort.order(3), 0);
-    // Game 2 is outside the set: rank 0, beside "b", keeping its place before 3.
-    GameSet list(database.get(), {1, 2, 3});
+    // Game 2 is outside the set: rank 0, beside "b".
+    EXPECT_EQ(sort.order(2), 0);
+    GameSet part(database.get(), {1, 3});
+    sort.sort(part);
+    EXPECT_EQ(part.toList(), QList<int>({3, 1}));
+    // A list given games the set lacks (the game-set list shown whole again after a
+    // filter) is sorted by their own values, in the direction and reversal the sort has.
+    GameSet list(database.get(), {1, 2, 4, 3});
     sort.sort(list);
-    EXPECT_EQ(list.toList(), QList<int>({2, 3, 1}));
+    EXPECT_EQ(list.toList(), QList<int>({3, 1, 4, 2}));
+    sort.reverse(list);
+    EXPECT_EQ(list.toList(), QList<int>({2, 4, 1, 3}));
+    GameSet again(database.get(), {4, 1, 2});
+    sort.sort(again);
+    EXPECT_EQ(again.toList(), QList<int>({2, 4, 1}));
 }
 
 TEST_F(GameSorting, CustomOrderPutsNewerGamesLast)

@@ -10,7 +10,14 @@
 #include <progressoperation.h>
 #include <sqldatabase.h>
 
+#include <openingindex.h>
+#include <scratchsignature.h>
+
+#include <test_paths.h>
+
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 
 #include <memory>
@@ -158,6 +165,86 @@ TEST_F(IndexWorkerTest, ACancelledIndexingIsCompletedAtTheNextOpening)
         for (const int number : {1, kept + 1, 300})
             EXPECT_EQ(db->signature(number), games.at(number - 1).signature()) << c.what << " " << number;
     }
+}
+
+// What a game's signature must hold, found by replaying its main line position by position
+// and reading its header and tree.
+GameSignature replayedSignature(const Game &game)
+{
+    Board board = game.startingPosition();
+    ScratchSignature scratch(board);
+    for (unsigned short node = game.nextMove(0); node != Game::NoNode; node = game.nextMove(node)) {
+        board.doMove(game.move(node));
+        scratch.add(board, game.move(node));
+    }
+    GameSignature expected = scratch.signature();
+    expected.setOpening(OpeningIndex::signature(game));
+    const auto number = [&game](Tag tag) {
+        bool ok = false;
+        const int value = game.tag(tag).trimmed().toInt(&ok);
+        return ok ? value : 0;
+    };
+    bool ok = false;
+    const int year = game.tag(TagDate).section(QLatin1Char('.'), 0, 0).trimmed().toInt(&ok);
+    expected.setMetadata(game.result(), number(TagWhiteElo), number(TagBlackElo), ok ? year : 0);
+    bool comments = false, variations = false, nags = false;
+    for (unsigned short node = 0; node < game.nodeCount(); ++node) {
+        comments |= !game.comment(node).isEmpty() || !game.precomment(node).isEmpty();
+        variations |= !game.variations(node).isEmpty();
+        nags |= !game.nags(node).isEmpty();
+    }
+    expected.setAttribute(GameSignature::Comments, comments);
+    expected.setAttribute(GameSignature::Variations, variations);
+    expected.setAttribute(GameSignature::Nags, nags);
+    expected.setAttribute(GameSignature::ExtraTags, game.tags().hasExtraTags());
+    return expected;
+}
+
+// Real games, annotated and plain: the signatures stored with the games, and those the
+// worker rebuilds from the stored records (whole games for the annotated ones, the compact
+// main line for the others), are what a replay of each game gives.
+TEST_F(IndexWorkerTest, ARebuiltIndexHoldsWhatAReplayOfEveryGameGives)
+{
+    // The seeded corpus (annotated, with variations), and the real collections where the
+    // machine has them.
+    const QString corpus = path(QStringLiteral("corpus.pgn"));
+    const QString program = QString::fromStdString(testpaths::binDir()) + QStringLiteral("/pgn-corpus");
+    ASSERT_EQ(QProcess::execute(program, {QStringLiteral("400"), QStringLiteral("20250117"), corpus}), 0);
+    QStringList files = {corpus};
+    const QDir data(QStringLiteral(SHARED_PGN_DATA));
+    for (const QString &name : data.entryList({QStringLiteral("*.pgn")}, QDir::Files, QDir::Name))
+        files.append(data.filePath(name));
+    QList<Game> games;
+    for (const QString &name : files) {
+        QFile pgn(name);
+        ASSERT_TRUE(pgn.open(QIODevice::ReadOnly));
+        games += gamesFromPgn(QString::fromUtf8(pgn.readAll()));
+    }
+    ASSERT_GE(games.size(), 400);
+    {
+        Database db(file());
+        ASSERT_TRUE(db.create());
+        ASSERT_TRUE(importAll(db, games));
+        m_indexFile = db.indexFilename();
+    }
+    QList<GameSignature> stored;
+    int annotated = 0;
+    {
+        auto db = opened();
+        ASSERT_TRUE(db->isIndexAvailable());
+        for (int number = 1; number <= db->size(); ++number) {
+            const Game game = db->game(number);
+            stored.append(db->signature(number));
+            ASSERT_EQ(stored.last(), replayedSignature(game)) << "stored signature of game " << number;
+            annotated += stored.last().attributesToString().isEmpty() ? 0 : 1;
+        }
+    }
+    EXPECT_GT(annotated, 50);
+    ASSERT_TRUE(QFile::remove(m_indexFile));
+    auto db = opened();
+    ASSERT_TRUE(db->isIndexAvailable());
+    for (int number = 1; number <= db->size(); ++number)
+        ASSERT_EQ(db->signature(number), stored.at(number - 1)) << "rebuilt signature of game " << number;
 }
 
 TEST_F(IndexWorkerTest, AnEmptyDatabaseGetsItsIndexOnceItHoldsGames)

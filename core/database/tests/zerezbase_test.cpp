@@ -13,9 +13,13 @@
 #include <formatpgn.h>
 #include <services.h>
 
+#include <test_paths.h>
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QProcess>
 
 namespace {
 
@@ -465,6 +469,80 @@ TEST_F(ZerezBaseTest, DamagedFiles)
         EXPECT_EQ(importer.skippedGames(), c.skipped) << c.what;
         EXPECT_EQ(importer.lastError(), c.error) << c.what;
     }
+}
+
+// Many games written by the test writer from the format description and read back through
+// the database: the seeded corpus (variations, comments, NAGs, promotions, set-up starts)
+// and the real collections where the machine has them. Every game comes back with its
+// moves, variations, annotations and header as they were written.
+TEST_F(ZerezBaseTest, EveryWrittenGameComesBackAsItWas)
+{
+    const QString corpus = path(QStringLiteral("corpus.pgn"));
+    const QString program = QString::fromStdString(testpaths::binDir()) + QStringLiteral("/pgn-corpus");
+    ASSERT_EQ(QProcess::execute(program, {QStringLiteral("600"), QStringLiteral("20250119"), corpus}), 0);
+    QStringList files = {corpus};
+    const QDir data(QStringLiteral(SHARED_PGN_DATA));
+    for (const QString &name : data.entryList({QStringLiteral("*.pgn")}, QDir::Files, QDir::Name))
+        files.append(data.filePath(name));
+    QList<Game> games;
+    for (const QString &name : files) {
+        QFile pgn(name);
+        ASSERT_TRUE(pgn.open(QIODevice::ReadOnly));
+        games += gamesFromPgn(QString::fromUtf8(pgn.readAll()));
+    }
+    Writer writer;
+    QHash<QString, int> players;
+    const auto player = [&](const QString &name) {
+        if (!players.contains(name)) {
+            const QString last = name.section(QStringLiteral(", "), 0, 0);
+            const QString first = name.section(QStringLiteral(", "), 1);
+            players.insert(name, writer.addPlayer(last.toUtf8(), first.toUtf8()));
+        }
+        return players.value(name);
+    };
+    QList<Game> written;
+    for (Game game : std::as_const(games)) {
+        // The format keeps comments on one line.
+        for (unsigned short node = 0; node < game.nodeCount(); ++node) {
+            if (!game.comment(node).isEmpty())
+                game.setComment(node, game.comment(node).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+            if (!game.precomment(node).isEmpty())
+                game.setPrecomment(node, game.precomment(node).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        }
+        Header header;
+        header.white = player(game.tag(TagWhite));
+        header.black = player(game.tag(TagBlack));
+        PartialDate date;
+        date.fromString(game.tag(TagDate));
+        header.date = packDate(date.year(), date.month(), date.day());
+        const Result result = game.result();
+        header.result = result == WhiteWins ? 2 : result == Draw ? 1 : result == BlackWins ? 0 : 3;
+        header.whiteElo = quint16(game.tag(TagWhiteElo).toInt());
+        header.blackElo = quint16(game.tag(TagBlackElo).toInt());
+        if (writer.addGame(header, game))
+            written.append(game);
+    }
+    ASSERT_EQ(written.size(), games.size());
+    ASSERT_TRUE(writer.write(path(QStringLiteral("corpus"))));
+    ZerezBaseDatabase database(path(QStringLiteral("corpus.cbh")));
+    ASSERT_TRUE(database.open());
+    ASSERT_EQ(database.size(), written.size());
+    int annotated = 0, setUp = 0;
+    for (int i = 0; i < written.size(); ++i) {
+        const Game &original = written.at(i);
+        const Game read = database.game(i + 1);
+        ASSERT_EQ(movesOf(read), movesOf(original)) << "game " << i + 1;
+        EXPECT_EQ(read.startingPosition().toFen(), original.startingPosition().toFen()) << "game " << i + 1;
+        EXPECT_EQ(read.tag(TagWhite), original.tag(TagWhite)) << "game " << i + 1;
+        EXPECT_EQ(read.tag(TagBlack), original.tag(TagBlack)) << "game " << i + 1;
+        EXPECT_EQ(read.tag(TagDate), original.tag(TagDate)) << "game " << i + 1;
+        EXPECT_EQ(read.result(), original.result()) << "game " << i + 1;
+        EXPECT_EQ(read.tag(TagWhiteElo), original.tag(TagWhiteElo)) << "game " << i + 1;
+        annotated += movesOf(original).contains(QLatin1Char('{')) ? 1 : 0;
+        setUp += original.hasNonstandardPosition() ? 1 : 0;
+    }
+    EXPECT_GT(annotated, 50);
+    EXPECT_GT(setUp, 0);
 }
 
 } // namespace
