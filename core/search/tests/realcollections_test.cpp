@@ -215,6 +215,9 @@ TEST_F(RealCollections, HeaderWordsFindTheGamesWhoseTagsSayIt)
     cases.append({QStringLiteral("½-½"), [](const PgnGame &g) { return g.result() == 2; }});
     cases.append({QStringLiteral("!1-0"), [](const PgnGame &g) { return g.result() != 1; }});
     cases.append({QStringLiteral("Result:1-0;0-1"), [](const PgnGame &g) { return g.result() == 1 || g.result() == 3; }});
+    // As the header-search dialog writes its result boxes.
+    cases.append({QStringLiteral("Result:1-0;½-½"), [](const PgnGame &g) { return g.result() == 1 || g.result() == 2; }});
+    cases.append({QStringLiteral("Result:0-1;*"), [](const PgnGame &g) { return g.result() == 3 || g.result() == 0; }});
     const auto average = [](const PgnGame &g) { return (g.number("WhiteElo") + g.number("BlackElo")) / 2; };
     cases.append({QStringLiteral("Elo:2600-2700"), [=](const PgnGame &g) { return average(g) >= 2600 && average(g) <= 2700; }});
     cases.append({QStringLiteral(">2650"), [=](const PgnGame &g) { return average(g) >= 2650; }});
