@@ -21,8 +21,9 @@ void DatabaseZerezTab::searchGames(const QString &text, int mode)
     QuickSearch search;
     search.setQuery(query);
     const GameSet found = search.execute(m_gameList->filter(), mode == WholeDatabase ? search.mode() : mode);
+    // A search that cannot run says why in an error box and leaves the list as it was.
     if (!search.error().isEmpty()) {
-        notify(search.error());
+        showError(search.error());
         return;
     }
     m_gameList->setFilter(found);

@@ -21,6 +21,7 @@
 #include <email.h>
 #include <filtermodel.h>
 #include <gamehistory.h>
+#include <indexfile.h>
 #include <notification.h>
 #include <services.h>
 #include <tableview.h>
@@ -188,6 +189,14 @@ TEST_F(DatabaseActionsTest, AHashSearchesForTheBoardPosition)
     EXPECT_EQ(tab->searchPosition().getKey(), tab->position().getKey());
     tab->quickSearch(QStringLiteral("A"));
     EXPECT_EQ(tab->searchPosition().getKey(), 0u);
+
+    // Without the search index a board search cannot run: an error box says so, the list stays.
+    tab->database()->indexFile()->truncate(1);
+    ShellMessages::script({true});
+    tab->quickSearch(QStringLiteral("position:#"));
+    EXPECT_EQ(ShellMessages::shownTexts(), QStringList{QStringLiteral("Search index is not ready yet")});
+    ShellMessages::endScript();
+    EXPECT_EQ(tab->filter().toList(), (QList<int> {1}));
 }
 
 TEST_F(DatabaseActionsTest, FindPositionSearchesTheCopiedBoard)

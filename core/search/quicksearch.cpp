@@ -94,8 +94,10 @@ std::vector<std::unique_ptr<Search>> QuickSearch::createSearch(const QString &te
             parts.push_back(std::move(part));
             continue;
         }
+        // A leading "!" negates a header condition; the tag after it decides the word's kind.
         const qsizetype colon = word.indexOf(QLatin1Char(':'));
-        if (colon >= 0 && isExtraTag(word.left(colon)))
+        const qsizetype start = word.startsWith(QLatin1Char('!')) ? 1 : 0;
+        if (colon >= 0 && isExtraTag(word.mid(start, colon - start)))
             extraTagWords.append(word);
         else
             headerWords.append(quoted(word));

@@ -47,6 +47,9 @@ TEST_F(QuickSearches, WordsBecomeParts)
     EXPECT_TRUE(isA<ExtraTagSearch>(quick.createSearch(QStringLiteral("Position:x"), all).front()));
     EXPECT_TRUE(isA<ExtraTagSearch>(quick.createSearch(QStringLiteral("Annotator:x"), all).front()));
     EXPECT_TRUE(isA<HeaderSearch>(quick.createSearch(QStringLiteral("white:x"), all).front()));
+    // A negated header word stays a header word.
+    for (const char *word : {"!White:x", "!ECO:B20-B99", "!BlackElo:2600-2700"})
+        EXPECT_TRUE(isA<HeaderSearch>(quick.createSearch(QString::fromLatin1(word), all).front())) << word;
     EXPECT_FALSE(QuickSearch::isExtraTag(QStringLiteral("PLYCOUNT")));
 
     parts = quick.createSearch(QStringLiteral("Remark:a Kasparov Source:b 1990 White:\"Karpov, Anatoly\""), all);
