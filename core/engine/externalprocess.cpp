@@ -71,6 +71,8 @@ bool ExternalProcess::isRunning() const
 void ExternalProcess::lowerPriority()
 {
     m_lowerPriority = true;
+    if (isRunning())
+        OS::lowerPriority(m_process);
 }
 
 void ExternalProcess::send(const QString &line)

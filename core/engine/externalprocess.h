@@ -35,8 +35,7 @@ public:
     bool run();
     bool wasStarted() const { return m_wasStarted; }
     bool isRunning() const;
-    // Children started from now on run at a lowered scheduling priority (the platform layer
-    // lowers it between fork and exec, so every thread of the child has it).
+    // Lowers the child's scheduling priority: at once when it runs, else from its start on.
     void lowerPriority();
 
     // Writes one line to the child, or keeps it until the child runs.

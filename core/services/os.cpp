@@ -4,6 +4,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusUnixFileDescriptor>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -161,12 +162,30 @@ int OS::sleepRequests()
 
 void OS::lowerPriority(QProcess *process)
 {
-    // Applied in the child between fork and exec, so the engine and every thread it
-    // starts run at the lowered priority from their first instruction.
-    process->setChildProcessModifier([] {
-        const int current = getpriority(PRIO_PROCESS, 0);
-        setpriority(PRIO_PROCESS, 0, qMin(current + loweredPriorityIncrement, 19));
-    });
+    const int lowered = qMin(getpriority(PRIO_PROCESS, 0) + loweredPriorityIncrement, 19);
+    const qint64 pid = process->processId();
+    if (pid <= 0) {
+        // Applied in the child between fork and exec, so the engine and every thread it
+        // starts run at the lowered priority from their first instruction.
+        process->setChildProcessModifier([lowered] { setpriority(PRIO_PROCESS, 0, lowered); });
+        return;
+    }
+    // A child that runs already: each of its threads has a niceness of its own. A thread started
+    // while the list is read may have missed its creator's change, so the list is read again until
+    // it holds no thread left to lower.
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (int pass = 0; pass < 4; ++pass) {
+        bool changed = false;
+        for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const id_t thread = id_t(task.toInt());
+            if (thread > 0 && getpriority(PRIO_PROCESS, thread) != lowered) {
+                setpriority(PRIO_PROCESS, thread, lowered);
+                changed = true;
+            }
+        }
+        if (!changed)
+            break;
+    }
 }
 
 void OS::initialize() { }

@@ -1,6 +1,8 @@
 #include "enginetestsupport.h"
 #include "externalprocess.h"
 
+#include "os.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
@@ -9,6 +11,8 @@
 
 #include <cerrno>
 #include <csignal>
+
+#include <sys/resource.h>
 
 using enginetest::fakeEnginePath;
 using enginetest::processEvents;
@@ -162,6 +166,27 @@ TEST(ExternalProcess, KeepsATranscriptThatASecondSettingEmpties)
     EXPECT_TRUE(enginetest::readLines(path).isEmpty());
     channel.setLogFile(QString());
     EXPECT_FALSE(channel.isLoggingEnabled());
+}
+
+TEST(ExternalProcess, LowersTheChildBeforeOrAfterItStarts)
+{
+    // The analysis panel lowers its engine right after starting it.
+    const int lowered = qMin(getpriority(PRIO_PROCESS, 0) + OS::loweredPriorityIncrement, 19);
+    for (const bool afterRun : {false, true}) {
+        const QString pidFile = enginetest::root() + QStringLiteral("/lowered-%1.pid").arg(afterRun);
+        qputenv("FAKE_UCI_PIDFILE", pidFile.toUtf8());
+        Channel channel(QStringLiteral("echo"));
+        if (!afterRun)
+            channel.lowerPriority();
+        ASSERT_TRUE(channel.run());
+        if (afterRun)
+            channel.lowerPriority();
+        ASSERT_TRUE(waitUntil([&] { return !enginetest::readLines(pidFile).isEmpty(); }));
+        qunsetenv("FAKE_UCI_PIDFILE");
+        const pid_t pid = enginetest::readLines(pidFile).constFirst().toInt();
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(getpriority(PRIO_PROCESS, id_t(pid)), lowered) << "lowered after the start: " << afterRun;
+    }
 }
 
 TEST(ExternalProcess, LeavesAChildThatIgnoresQuitToTheKillerForTwoSeconds)

@@ -71,6 +71,31 @@ TEST(OS, EnginesStartWithLoweredPriority)
         process.readAllStandardOutput().trimmed().toInt(), qMin(own + OS::loweredPriorityIncrement, 19));
 }
 
+TEST(OS, ARunningChildIsLoweredInEveryThread)
+{
+    // A child that has started its threads before it is lowered: each thread has a niceness of
+    // its own, and every one of them must end up lowered.
+    QProcess process;
+    process.start("python3",
+        {"-c",
+            "import sys, threading, time\n"
+            "for _ in range(3): threading.Thread(target=time.sleep, args=(60,), daemon=True).start()\n"
+            "print('ready', flush=True)\n"
+            "sys.stdin.read()\n"});
+    ASSERT_TRUE(process.waitForReadyRead(10000));
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(process.processId());
+    const QStringList threads = QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_GE(threads.size(), 4);
+
+    OS::lowerPriority(&process);
+    OS::lowerPriority(&process);
+    const int lowered = qMin(getpriority(PRIO_PROCESS, 0) + OS::loweredPriorityIncrement, 19);
+    for (const QString &thread : threads)
+        EXPECT_EQ(getpriority(PRIO_PROCESS, id_t(thread.toInt())), lowered) << thread.toStdString();
+    process.closeWriteChannel();
+    EXPECT_TRUE(process.waitForFinished());
+}
+
 TEST(OS, SoundsGoToTheSystemPlayer)
 {
     QTemporaryDir dir;
