@@ -30,6 +30,7 @@
 #include <services.h>
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDate>
 #include <QDir>
 #include <QGridLayout>
@@ -237,10 +238,18 @@ QWidget *gallery(const EngineData &stockfish, const EngineData &ours, RecentFile
 
 int main(int argc, char *argv[])
 {
-    if (argc < 2) {
-        QTextStream(stderr) << "usage: widget-gallery OUTDIR\n";
-        return 2;
-    }
+    // Read before the application is made: the engines it starts inherit the home set below.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Shows the small widgets and writes a PNG of them."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("folder"), QStringLiteral("The folder for the PNG files, made when missing."));
+    parser.process(arguments);
+    if (parser.positionalArguments().size() != 1)
+        parser.showHelp(2);
+    const QString folder = parser.positionalArguments().constFirst();
     QTemporaryDir root;
     const QString home = root.path() + QStringLiteral("/home");
     QDir().mkpath(home + QStringLiteral("/Documents/TORVEX Zerez"));
@@ -261,7 +270,6 @@ int main(int argc, char *argv[])
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(12);
     QApplication::setFont(font);
-    const QString folder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(folder);
 
     EngineData stockfish, ours;
