@@ -55,7 +55,8 @@ protected:
     {
         auto *handler = new OpenHandler(&list, nullptr);
         handlers.emplace_back(handler);
-        auto *outcome = &outcomes[handler];
+        // A new handler may take the address of one deleted before: it starts without an outcome.
+        auto *outcome = &(outcomes[handler] = Outcome());
         QObject::connect(handler, &OpenHandler::opened, [this, outcome](Database *database) {
             outcome->database = database;
             opened.append(database);
