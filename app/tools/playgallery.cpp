@@ -5,6 +5,7 @@
 #include <playerdialog.h>
 #include <tournamentdialog.h>
 
+#include <chartview.h>
 #include <database.h>
 #include <fontawesome.h>
 #include <tabwidget.h>
@@ -67,9 +68,17 @@ int main(int argc, char *argv[])
     waitFor([&] { return !player.isRunning(); }, 30000, QStringLiteral("the player's statistics"));
     QTest::qWait(200);
     save(&player, QStringLiteral("playerdialog.png"));
-    player.innerTabs()->setCurrentIndex(1);
-    QTest::qWait(200);
-    save(&player, QStringLiteral("playerrating.png"));
+    // The rating page is there only for a player with a rating history.
+    QWidget *ratingPage = player.ratingChart()->parentWidget();
+    if (player.innerTabs()->isTabVisible(player.innerTabs()->indexOf(ratingPage))) {
+        player.innerTabs()->setCurrentWidget(ratingPage);
+        QTest::qWait(200);
+        save(&player, QStringLiteral("playerrating.png"));
+        player.innerTabs()->setCurrentIndex(0);
+    } else {
+        QTextStream(stderr) << "play-gallery: " << player.playerList()->currentIndex().data().toString()
+                            << " has no rating history, so no playerrating.png (name a player who has one)\n";
+    }
     player.modeTabs()->setCurrentIndex(1);
     waitFor([&] { return !player.isRunning(); }, 30000, QStringLiteral("the player's statistics"));
     QTest::qWait(200);
