@@ -114,20 +114,23 @@ int main(int argc, char **argv)
     waiting.start();
     bool toldWaiting = false;
     QObject::connect(manager, &EboardDiscovery::listUpdated, &tab, [&] {
-        if (manager->inDiscovery())
-            return;
         if (linked || manager->isDetected())
             say(QStringLiteral("listUpdated %1")
                     .arg(manager->name().isEmpty() ? QStringLiteral("(no board)") : manager->name()));
         if (linked)
             return;
         if (manager->isDetected()) {
+            // A board found by the serial probe is reported while discover() still runs.
             linked = true;
-            version.start();
-            manager->setReceiver(&tab);
-            manager->setPosition(game, Move());
+            QTimer::singleShot(0, &tab, [&] {
+                version.start();
+                manager->setReceiver(&tab);
+                manager->setPosition(game, Move());
+            });
             return;
         }
+        if (manager->inDiscovery())
+            return;
         if (waitSeconds > 0 && waiting.elapsed() >= waitSeconds * 1000LL) {
             say(QStringLiteral("no board answered on %1").arg(path));
             QCoreApplication::exit(1);
