@@ -57,12 +57,14 @@ protected:
         handlers.emplace_back(handler);
         // A new handler may take the address of one deleted before: it starts without an outcome.
         auto *outcome = &(outcomes[handler] = Outcome());
-        QObject::connect(handler, &OpenHandler::opened, [this, outcome](Database *database) {
+        // Recorded on this thread, as the window receives them: the opening itself signals from the pool.
+        QObject::connect(handler, &OpenHandler::opened, handler, [this, outcome](Database *database) {
             outcome->database = database;
             opened.append(database);
         });
-        QObject::connect(handler, &OpenHandler::failed, [outcome](const QString &m) { outcome->failures.append(m); });
-        QObject::connect(handler, &OpenHandler::alreadyOpen, [outcome] { ++outcome->alreadyOpen; });
+        QObject::connect(
+            handler, &OpenHandler::failed, handler, [outcome](const QString &m) { outcome->failures.append(m); });
+        QObject::connect(handler, &OpenHandler::alreadyOpen, handler, [outcome] { ++outcome->alreadyOpen; });
         handler->open(path, target);
         return handler;
     }
