@@ -3,8 +3,8 @@
 add_compile_options(-Wall -Wextra)
 # Warnings that have each pointed at a real fault (an initialiser forgotten, an else bound to the
 # wrong if, a failure not looked at, a value the switch cannot hold, a copy per loop step) stop
-# the build of our own code with GCC. Clang's groups of the same names check more than GCC's, so
-# the fuzz build (clang) keeps them as warnings.
+# the build of our own code. They are GCC's groups; the fuzz build, with clang, keeps its groups
+# of these names as warnings.
 set(TQP_ERROR_WARNINGS missing-field-initializers dangling-else unused-result switch range-loop-construct)
 foreach(group IN LISTS TQP_ERROR_WARNINGS)
   add_compile_options($<$<COMPILE_LANG_AND_ID:CXX,GNU>:-Werror=${group}>)
