@@ -238,18 +238,16 @@ QWidget *gallery(const EngineData &stockfish, const EngineData &ours, RecentFile
 
 int main(int argc, char *argv[])
 {
-    // Read before the application is made: the engines it starts inherit the home set below.
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
+    QApplication application(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Shows the small widgets and writes a PNG of them."));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("folder"), QStringLiteral("The folder for the PNG files, made when missing."));
-    parser.process(arguments);
+    parser.process(application);
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(2);
     const QString folder = parser.positionalArguments().constFirst();
+    // The engines the gallery starts inherit this home.
     QTemporaryDir root;
     const QString home = root.path() + QStringLiteral("/home");
     QDir().mkpath(home + QStringLiteral("/Documents/TORVEX Zerez"));
@@ -258,7 +256,6 @@ int main(int argc, char *argv[])
     if (QFile::exists(binDir + QStringLiteral("/libtorvex-testhome.so")))
         qputenv("LD_PRELOAD", QFile::encodeName(binDir + QStringLiteral("/libtorvex-testhome.so")));
 
-    QApplication application(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setOrganizationName(QStringLiteral("QuillonProGallery"));
     QApplication::setApplicationName(QStringLiteral("QuillonPro"));
