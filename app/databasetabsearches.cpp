@@ -100,7 +100,7 @@ void DatabaseZerezTab::showTag(const QString &tag)
 void DatabaseZerezTab::onPlayerRenamed(const QString &oldName, const QString &newName)
 {
     const bool modified = m_game.isModified();
-    for (const QString tag : {QStringLiteral("White"), QStringLiteral("Black")})
+    for (const QString &tag : {QStringLiteral("White"), QStringLiteral("Black")})
         if (m_game.tag(tag) == oldName)
             m_game.setTag(tag, newName);
     m_game.setModified(modified);

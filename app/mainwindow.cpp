@@ -232,7 +232,7 @@ void MainWindow::setupActions()
     });
     connect(m_form.entry(QStringLiteral("&About TORVEX Quillon Pro")), &QAction::triggered, this,
         &MainWindow::onHelpAbout);
-    for (const QString name : {QStringLiteral("menuView"), QStringLiteral("menuHelp")})
+    for (const QString &name : {QStringLiteral("menuView"), QStringLiteral("menuHelp")})
         connect(m_form.menu(name), &QMenu::aboutToShow, this, &MainWindow::showExtraMenuItems);
 
     for (QAction *entry : m_form.allEntries()) {

@@ -1,6 +1,14 @@
 # Build conventions shared by every area.
 
 add_compile_options(-Wall -Wextra)
+# Warnings that have each pointed at a real fault (an initialiser forgotten, an else bound to the
+# wrong if, a failure not looked at, a value the switch cannot hold, a copy per loop step) stop
+# the build of our own code. They are GCC's groups; the fuzz build, with clang, keeps its groups
+# of these names as warnings.
+set(TQP_ERROR_WARNINGS missing-field-initializers dangling-else unused-result switch range-loop-construct)
+foreach(group IN LISTS TQP_ERROR_WARNINGS)
+  add_compile_options($<$<COMPILE_LANG_AND_ID:CXX,GNU>:-Werror=${group}>)
+endforeach()
 
 if(TQP_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

@@ -106,8 +106,9 @@ TEST_F(DatabaseActionsTest, ReadingAndWritingActionsWaitForTheLocks)
         delete tab->window()->findChild<Notification *>();
         tab->handleAction(Action(c.key, 1));
         EXPECT_EQ(notice() == expected, c.refused) << notice().toStdString();
-        if (c.key == ActionKey::DeleteGame)
+        if (c.key == ActionKey::DeleteGame) {
             EXPECT_FALSE(database->isDeleted(1));
+        }
         database->unlock(c.lock);
     }
     EXPECT_EQ(DatabaseProtection::lockMessage(DatabaseProtection::Duplicates),

@@ -80,7 +80,7 @@ protected:
 TEST_F(DatabaseGamesTest, ImportingTwoFilesAndRefusingAnOpenOne)
 {
     DatabaseZerezTab *tab = open(QStringLiteral("main.tqp"), numbered(1));
-    for (const QString name : {QStringLiteral("a.pgn"), QStringLiteral("b.pgn")}) {
+    for (const QString &name : {QStringLiteral("a.pgn"), QStringLiteral("b.pgn")}) {
         QFile file(path(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("[White \"P\"]\n[Black \"Q\"]\n[Result \"1-0\"]\n\n1. e4 e5 1-0\n\n"
@@ -236,9 +236,10 @@ TEST_F(DatabaseGamesTest, CleanUpAndReorderSelectTheCurrentGamesNewNumber)
         ASSERT_TRUE(waitForNotice(tab, done.arg(tab->database()->name())));
         EXPECT_EQ(tab->gameId(), c.selected);
         EXPECT_EQ(tab->database()->size(), 12 - c.flagged.size());
-        if (c.selected)
+        if (c.selected) {
             EXPECT_EQ(tab->database()->game(c.selected).tag(QStringLiteral("White")),
                 QStringLiteral("White %1").arg(c.current));
+        }
         EXPECT_EQ(tab->history()->size(), 0);
     }
 }

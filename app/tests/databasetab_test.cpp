@@ -456,8 +456,9 @@ TEST_F(PgnAutoSaveTest, SmallPgnDatabasesAreSavedAfterEachChange)
         Game changed = tab->database()->game(2);
         changed.setTag(QStringLiteral("White"), QStringLiteral("Renamed"));
         ASSERT_TRUE(tab->database()->replace(2, changed));
-        if (games <= 1000)
+        if (games <= 1000) {
             EXPECT_TRUE(processEventsUntil([&tab] { return !tab->database()->isModified(); }));
+        }
         QCoreApplication::processEvents();
         QFile pgn(file);
         ASSERT_TRUE(pgn.open(QIODevice::ReadOnly));

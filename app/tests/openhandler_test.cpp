@@ -55,13 +55,16 @@ protected:
     {
         auto *handler = new OpenHandler(&list, nullptr);
         handlers.emplace_back(handler);
-        auto *outcome = &outcomes[handler];
-        QObject::connect(handler, &OpenHandler::opened, [this, outcome](Database *database) {
+        // A new handler may take the address of one deleted before: it starts without an outcome.
+        auto *outcome = &(outcomes[handler] = Outcome());
+        // Recorded on this thread, as the window receives them: the opening itself signals from the pool.
+        QObject::connect(handler, &OpenHandler::opened, handler, [this, outcome](Database *database) {
             outcome->database = database;
             opened.append(database);
         });
-        QObject::connect(handler, &OpenHandler::failed, [outcome](const QString &m) { outcome->failures.append(m); });
-        QObject::connect(handler, &OpenHandler::alreadyOpen, [outcome] { ++outcome->alreadyOpen; });
+        QObject::connect(
+            handler, &OpenHandler::failed, handler, [outcome](const QString &m) { outcome->failures.append(m); });
+        QObject::connect(handler, &OpenHandler::alreadyOpen, handler, [outcome] { ++outcome->alreadyOpen; });
         handler->open(path, target);
         return handler;
     }

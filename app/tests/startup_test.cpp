@@ -48,8 +48,9 @@ public:
         const QString program = bin() + QStringLiteral("/QuillonPro");
         if (::link(QFile::encodeName(binDir() + QStringLiteral("/QuillonPro")).constData(),
                 QFile::encodeName(program).constData())
-            != 0)
+            != 0) {
             EXPECT_TRUE(QFile::copy(binDir() + QStringLiteral("/QuillonPro"), program));
+        }
         QFile::copy(binDir() + QStringLiteral("/torvex-qn2"), bin() + QStringLiteral("/torvex-qn2"));
         setIndexSize(OpeningIndexFileSize);
         QFile book(data() + QStringLiteral("/helper/TQPPro-LocalBook.qlb"));

@@ -5,56 +5,97 @@
 #include <playerdialog.h>
 #include <tournamentdialog.h>
 
+#include <chartview.h>
 #include <database.h>
 #include <fontawesome.h>
 #include <tabwidget.h>
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDir>
 #include <QLineEdit>
 #include <QListView>
 #include <QTest>
+#include <QTextStream>
+
+#include <functional>
 
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
     FontAwesome::registerFont();
-    if (argc < 3)
-        return 2;
-    const QString folder = QString::fromLocal8Bit(argv[2]);
-    Database database(QString::fromLocal8Bit(argv[1]));
-    if (!database.open())
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Shows the Player Explorer, the tournament crosstable and the header search dialog over a native "
+        "database and writes a PNG of each."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("database"), QStringLiteral("The native database (.tqp)."));
+    parser.addPositionalArgument(QStringLiteral("folder"), QStringLiteral("The folder for the PNG files, made when missing."));
+    parser.addPositionalArgument(QStringLiteral("player"), QStringLiteral("The player to show (default: the first)."),
+        QStringLiteral("[player]"));
+    parser.process(application);
+    const QStringList arguments = parser.positionalArguments();
+    if (arguments.size() < 2 || arguments.size() > 3)
+        parser.showHelp(2);
+    const QString folder = arguments.at(1);
+    QDir().mkpath(folder);
+    int failures = 0;
+    const auto waitFor = [&failures](const std::function<bool()> &condition, int ms, const QString &what) {
+        if (QTest::qWaitFor(condition, ms))
+            return;
+        QTextStream(stderr) << "play-gallery: " << what << " not ready after " << ms / 1000 << " s\n";
+        ++failures;
+    };
+    const auto save = [&failures, &folder](QWidget *widget, const QString &name) {
+        const QString path = folder + QLatin1Char('/') + name;
+        if (widget->grab().save(path))
+            return;
+        QTextStream(stderr) << "play-gallery: cannot write " << path << "\n";
+        ++failures;
+    };
+    Database database(arguments.at(0));
+    if (!database.open()) {
+        QTextStream(stderr) << "play-gallery: cannot open " << arguments.at(0) << "\n";
         return 1;
-    QTest::qWaitFor([&] { return database.isIndexAvailable(); }, 60000);
+    }
+    waitFor([&] { return database.isIndexAvailable(); }, 60000, QStringLiteral("the search index"));
 
     PlayerDialog player(&database);
     player.show();
-    const QString name = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
+    const QString name = arguments.value(2);
     if (!player.selectPlayer(name))
         player.playerList()->setCurrentIndex(player.playerList()->model()->index(0, 0));
-    QTest::qWaitFor([&] { return !player.isRunning(); }, 30000);
+    waitFor([&] { return !player.isRunning(); }, 30000, QStringLiteral("the player's statistics"));
     QTest::qWait(200);
-    player.grab().save(folder + QStringLiteral("/playerdialog.png"));
-    player.innerTabs()->setCurrentIndex(1);
-    QTest::qWait(200);
-    player.grab().save(folder + QStringLiteral("/playerrating.png"));
+    save(&player, QStringLiteral("playerdialog.png"));
+    // The rating page is there only for a player with a rating history.
+    QWidget *ratingPage = player.ratingChart()->parentWidget();
+    if (player.innerTabs()->isTabVisible(player.innerTabs()->indexOf(ratingPage))) {
+        player.innerTabs()->setCurrentWidget(ratingPage);
+        QTest::qWait(200);
+        save(&player, QStringLiteral("playerrating.png"));
+        player.innerTabs()->setCurrentIndex(0);
+    } else {
+        QTextStream(stderr) << "play-gallery: " << player.playerList()->currentIndex().data().toString()
+                            << " has no rating history, so no playerrating.png (name a player who has one)\n";
+    }
     player.modeTabs()->setCurrentIndex(1);
-    QTest::qWaitFor([&] { return !player.isRunning(); }, 30000);
+    waitFor([&] { return !player.isRunning(); }, 30000, QStringLiteral("the player's statistics"));
     QTest::qWait(200);
-    player.grab().save(folder + QStringLiteral("/playerdatabase.png"));
+    save(&player, QStringLiteral("playerdatabase.png"));
     player.modeTabs()->setCurrentIndex(0);
-    QTest::qWaitFor([&] { return !player.isRunning(); }, 30000);
+    waitFor([&] { return !player.isRunning(); }, 30000, QStringLiteral("the player's statistics"));
     player.hide();
 
     TournamentDialog tournament;
     tournament.show();
     tournament.showTournament(&database, 1);
-    QTest::qWaitFor([&] { return !tournament.isCalculating(); }, 30000);
+    waitFor([&] { return !tournament.isCalculating(); }, 30000, QStringLiteral("the crosstable"));
     QTest::qWait(200);
-    tournament.grab().save(folder + QStringLiteral("/crosstable.png"));
+    save(&tournament, QStringLiteral("crosstable.png"));
     tournament.linkClicked(QUrl(QStringLiteral("player:0")));
     QTest::qWait(200);
-    tournament.grab().save(folder + QStringLiteral("/crosstableplayer.png"));
+    save(&tournament, QStringLiteral("crosstableplayer.png"));
     tournament.hide();
 
     HeaderSearchDialog search;
@@ -63,6 +104,6 @@ int main(int argc, char *argv[])
     search.whiteRating()->setText(QStringLiteral("2400-2600"));
     search.show();
     QTest::qWait(200);
-    search.grab().save(folder + QStringLiteral("/headersearch.png"));
-    return 0;
+    save(&search, QStringLiteral("headersearch.png"));
+    return failures ? 1 : 0;
 }

@@ -7,17 +7,31 @@
 #include <fontawesome.h>
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDir>
 #include <QMainWindow>
 #include <QMenu>
-#include <QScreen>
 #include <QTimer>
+
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
     FontAwesome::registerFont();
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Shows the status bar with running operations, its task menu and the shortcut table, "
+                       "and writes a PNG of each."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("folder"),
+        QStringLiteral("The folder for the PNG files, made when missing (default: the current folder)."),
+        QStringLiteral("[folder]"));
+    parser.process(application);
+    if (parser.positionalArguments().size() > 1)
+        parser.showHelp(2);
+    const QString folder = parser.positionalArguments().value(0, QDir::currentPath());
+    QDir().mkpath(folder);
 
     QMainWindow window;
     auto *status = new ProgressStatus(&window);
@@ -37,15 +51,23 @@ int main(int argc, char *argv[])
     table.resize(520, 420);
     table.show();
 
+    int failed = 0;
+    const auto save = [&](QWidget *widget, const QString &name) {
+        const QString path = folder + QLatin1Char('/') + name;
+        if (!widget || !widget->grab().save(path)) {
+            std::fprintf(stderr, "shell-gallery: cannot write %s\n", qPrintable(path));
+            failed = 1;
+        }
+    };
     QTimer::singleShot(300, [&] {
-        window.grab().save(folder + QStringLiteral("/progressstatus.png"));
-        table.grab().save(folder + QStringLiteral("/shortcuttable.png"));
+        save(&window, QStringLiteral("progressstatus.png"));
+        save(&table, QStringLiteral("shortcuttable.png"));
         status->showTasks();
         QTimer::singleShot(300, [&] {
-            window.screen()->grabWindow(0).save(folder + QStringLiteral("/taskmenu.png"));
+            save(status->taskMenu(), QStringLiteral("taskmenu.png"));
             if (status->taskMenu())
                 status->taskMenu()->close();
-            QApplication::quit();
+            QApplication::exit(failed);
         });
     });
     return application.exec();

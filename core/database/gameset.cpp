@@ -41,8 +41,10 @@ GameSet GameSet::fromString(Database *database, const QString &text)
         return set;
     const QStringView numbers = QStringView(text).mid(prefix.size(), text.size() - prefix.size() - 1);
     for (const QStringView part : numbers.split(QLatin1Char(','))) {
+        // A number stands alone: the conversion would also take one with white space around.
         bool ok = false;
         const int game = part.toInt(&ok, 10);
+        ok = ok && !part.front().isSpace() && !part.back().isSpace();
         set.m_games.append(ok ? game : 0);
     }
     return set;

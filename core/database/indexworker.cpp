@@ -100,8 +100,14 @@ bool IndexWorker::verifySignatures()
             return false;
         }
     }
-    // A game of the sample that cannot be read proves nothing either way.
-    return checked == sample.size();
+    // A sampled game that cannot be read (its row gone, or the file busy in another process)
+    // proves nothing against the index: it is kept.
+    if (checked < sample.size())
+        debug(QStringLiteral("%1 of %2 sampled games of '%3' read, index kept")
+                  .arg(checked)
+                  .arg(sample.size())
+                  .arg(m_filename));
+    return true;
 }
 
 bool IndexWorker::recreateIndex()

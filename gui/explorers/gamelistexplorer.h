@@ -21,13 +21,13 @@ class GameListExplorer : public AbstractExplorer
 public:
     // Glyphs of the title bar.
     static constexpr FontAwesomeIcon IconManage = IconCog;
-    static constexpr FontAwesomeIcon IconDelete = FontAwesomeIcon(0xF1F8);
-    static constexpr FontAwesomeIcon IconStatistics = FontAwesomeIcon(0xF05A);
-    static constexpr FontAwesomeIcon IconReverse = FontAwesomeIcon(0xF0EC);
-    static constexpr FontAwesomeIcon IconReset = FontAwesomeIcon(0xF021);
+    static constexpr FontAwesomeIcon IconDelete = IconTrash;
+    static constexpr FontAwesomeIcon IconStatistics = IconInfo;
+    static constexpr FontAwesomeIcon IconReverse = IconExchange;
+    static constexpr FontAwesomeIcon IconReset = IconRefresh;
     static constexpr FontAwesomeIcon IconQuickSearch = IconSearch;
-    static constexpr FontAwesomeIcon IconRestore = FontAwesomeIcon(0xF066);
-    static constexpr FontAwesomeIcon IconMaximize = FontAwesomeIcon(0xF065);
+    static constexpr FontAwesomeIcon IconRestore = IconCompress;
+    static constexpr FontAwesomeIcon IconMaximize = IconExpand;
     static constexpr FontAwesomeIcon IconColumns = IconBars;
 
     explicit GameListExplorer(ZerezTab *tab);

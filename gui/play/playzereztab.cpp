@@ -227,8 +227,6 @@ void PlayZerezTab::onEngineStarted()
         m_engine->setOption(QStringLiteral("UCI_Elo"), m_engineElo);
         m_evaluations.setEngineElo(m_engineElo);
     }
-    if (m_game.tag(QStringLiteral("Variant")) == QLatin1String("Zerez960"))
-        m_engine->setOption(QStringLiteral("UCI_Zerez960"), true);
     const QString book = config()->textValue(Configuration::gamePlayBook);
     m_book->setCurrentKey(book);
     const bool internal = book == QLatin1String("internal:");

@@ -22,10 +22,13 @@ enum FontAwesomeIcon : char16_t {
     IconRefresh = 0xF021,
     IconLock = 0xF023,
     IconSelectMoves = 0xF046,
+    IconInfo = 0xF05A,
     IconPlay = 0xF04B,
     IconPause = 0xF04C,
     IconStop = 0xF04D,
     IconArrowUp = 0xF062,
+    IconExpand = 0xF065,
+    IconCompress = 0xF066,
     IconPlus = 0xF067,
     IconMinus = 0xF068,
     IconWarning = 0xF071,
@@ -35,7 +38,9 @@ enum FontAwesomeIcon : char16_t {
     IconBars = 0xF0C9,
     IconCaretDown = 0xF0D7,
     IconLines = 0xF0DC,
+    IconExchange = 0xF0EC,
     IconMode = 0xF1DA,
+    IconTrash = 0xF1F8,
 };
 
 inline size_t qHash(FontAwesomeIcon icon, size_t seed = 0) noexcept

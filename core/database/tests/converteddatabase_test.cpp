@@ -132,8 +132,9 @@ TEST_F(ConvertedDatabaseTest, OpeningResults)
         EXPECT_EQ(status.result(), c.result) << c.what << ": " << qPrintable(status.errorMessage());
         EXPECT_EQ(database.size(), c.games) << c.what;
         // A failed opening leaves no source named, so the next one imports again.
-        if (!status)
+        if (!status) {
             EXPECT_FALSE(database.hasValidCache()) << c.what;
+        }
     }
 }
 

@@ -243,6 +243,8 @@ TEST_F(GameSetTest, TextForm)
         {"GameSet(1,,x)", {1, 0, 0}},
         {"GameSet()", {0}},
         {"GameSet(99999999999)", {0}},
+        {"GameSet( 7)", {0}},
+        {"GameSet(7 ,2,\t3)", {0, 2, 0}},
         {"gameset(1)", {}},
         {"GameSet(1", {}},
         {"", {}},

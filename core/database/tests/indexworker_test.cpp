@@ -1,7 +1,7 @@
 // The index worker at each opening: a valid index read as it is (only the sampled games
-// are checked), a sampled mismatch rebuilding it, an index lacking games extended, a
-// changed stored game rebuilding it, a cancelled indexing completed at the next opening,
-// and an empty database without an index.
+// are checked, and a sampled game that cannot be read proves nothing), a sampled mismatch
+// rebuilding it, an index lacking games extended, a changed stored game rebuilding it, a
+// cancelled indexing completed at the next opening, and an empty database without an index.
 #include "databasetestsupport.h"
 
 #include <database.h>
@@ -69,6 +69,7 @@ TEST_F(IndexWorkerTest, SpotChecksGames1HalfAndTheLastTwo)
         int games;
         int changed;
         bool rebuilt;
+        int unreadable = 0; // a sampled game whose row is gone, so fewer rows come back
     };
     const Case cases[] = {
         {11, 2, false},
@@ -80,9 +81,18 @@ TEST_F(IndexWorkerTest, SpotChecksGames1HalfAndTheLastTwo)
         {5, 4, true},
         {2, 2, true},
         {1, 1, true},
+        {11, 2, false, 5},
+        {5, 3, false, 1},
     };
     for (const Case &c : cases) {
         const QList<Game> games = createGames(c.games);
+        if (c.unreadable) {
+            Database db(file());
+            ASSERT_TRUE(db.open());
+            ASSERT_TRUE(waitForIndexing(db));
+            db.connection().database()->exec(
+                QStringLiteral("DELETE FROM games WHERE game_id=%1").arg(c.unreadable));
+        }
         Game other = numberedGames(1).first();
         other.setTag(TagWhiteElo, QStringLiteral("2999"));
         const GameSignature foreign = other.signature();
@@ -94,6 +104,7 @@ TEST_F(IndexWorkerTest, SpotChecksGames1HalfAndTheLastTwo)
         ASSERT_TRUE(waitForIndexing(db));
         EXPECT_EQ(available.size(), 1) << c.games << " " << c.changed;
         EXPECT_TRUE(db.isIndexAvailable());
+        EXPECT_EQ(db.size(), c.games);
         EXPECT_EQ(db.signature(c.changed) == foreign, !c.rebuilt) << c.games << " " << c.changed;
     }
 }

@@ -122,8 +122,9 @@ TEST(ZerezBaseDecoder, MovesWrittenByHand)
         ZerezBaseDecoder decoder;
         EXPECT_EQ(decoder.decodeGame(ZerezBaseRecord(c.moves), &game, 7), c.decoded) << c.what;
         EXPECT_EQ(movesOf(game), QString::fromLatin1(c.pgn)) << c.what;
-        if (!c.decoded)
+        if (!c.decoded) {
             EXPECT_TRUE(anyLineContains(takeLogLines(), QStringLiteral(" game 7. ? - ? ("))) << c.what;
+        }
     }
     Game game;
     ZerezBaseDecoder decoder;

@@ -129,11 +129,13 @@ void BoardSimulator::playMove(const QString &move)
         return;
     char piece = m_letters[from];
     const bool white = piece >= 'A' && piece <= 'Z';
+    // En passant: a pawn goes aside onto an empty square and the passed pawn is taken. Read
+    // before anything is lifted, as lifting a captured piece empties the target square too.
+    const bool enPassant = (piece == 'P' || piece == 'p') && from % 8 != to % 8 && m_letters[to] == '.';
     lift(from);
     if (m_letters[to] != '.')
         lift(to);
-    // En passant: a pawn goes aside onto an empty square and the passed pawn is taken.
-    if ((piece == 'P' || piece == 'p') && from % 8 != to % 8 && m_letters[to] == '.')
+    if (enPassant)
         lift(to % 8 + 8 * (from / 8));
     if (move.size() > 4) {
         const char promotion = move.at(4).toLatin1();

@@ -262,3 +262,33 @@ TEST_F(ReceiverTest, ATurnedBoardIsReadFromItsOtherSide)
     link.feed(reply('s', kings));
     EXPECT_FALSE(driver().m2000BoardIsRotated());
 }
+
+// The simulator's hands against the rules: after each line of play its squares hold what the
+// position after the same moves holds (captures, en passant, castling, promotion).
+TEST(BoardSimulatorTest, PlayedMovesLeaveThePlacementTheRulesGive)
+{
+    const struct
+    {
+        const char *fen;
+        QStringList moves;
+    } cases[] = {
+        {StartFen, {"e2e4", "d7d5", "e4d5", "d8d5"}},
+        {"rnbqkbnr/pp1ppppp/8/1Pp5/8/8/P1PPPPPP/RNBQKBNR w KQkq c6 0 3", {"b5c6", "d7c6"}},
+        {"rnbqkbnr/ppp1pppp/8/8/2Pp4/8/PP1PPPPP/RNBQKBNR b KQkq c3 0 3", {"d4c3", "b2c3"}},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", {"e1g1", "e8c8"}},
+        {"r3k3/1P6/8/8/8/8/8/4K3 w q - 0 1", {"b7a8q", "e8d7"}},
+    };
+    for (const auto &c : cases) {
+        BoardSimulator simulator;
+        Board rules;
+        ASSERT_TRUE(rules.fromFen(QString::fromLatin1(c.fen)));
+        simulator.setPlacement(QString::fromLatin1(c.fen));
+        for (const QString &move : c.moves) {
+            simulator.playMove(move);
+            const Move played = rules.parseMove(move);
+            ASSERT_TRUE(played.isLegal()) << c.fen << " " << move.toStdString();
+            rules = rules.after(played);
+            EXPECT_EQ(simulator.placement(), placement(rules)) << c.fen << " " << move.toStdString();
+        }
+    }
+}

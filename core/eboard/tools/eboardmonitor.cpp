@@ -9,9 +9,11 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -35,11 +37,20 @@ int main(int argc, char **argv)
     parser.addPositionalArgument(QStringLiteral("port"), QStringLiteral("The serial line, e.g. /dev/pts/4."));
     const QCommandLineOption verbose(
         QStringLiteral("verbose"), QStringLiteral("Print the driver's log too."));
-    parser.addOption(verbose);
+    const QCommandLineOption wait(QStringLiteral("wait"),
+        QStringLiteral("Seconds to wait for a board to answer; 0 waits without limit."),
+        QStringLiteral("seconds"), QStringLiteral("0"));
+    parser.addOptions({verbose, wait});
     parser.process(application);
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(2);
     const QString path = parser.positionalArguments().constFirst();
+    bool waitValid = false;
+    const int waitSeconds = parser.value(wait).toInt(&waitValid);
+    if (!waitValid || waitSeconds < 0) {
+        std::fprintf(stderr, "eboard-monitor: --wait takes a number of seconds\n");
+        return 2;
+    }
 
     if (parser.isSet(verbose)) {
         auto *log = new Log;
@@ -62,10 +73,6 @@ int main(int argc, char **argv)
     QObject tab;
     Board game = Board::p_standardBoard;
 
-    QObject::connect(manager, &EboardDiscovery::listUpdated, [manager] {
-        say(QStringLiteral("listUpdated %1")
-                .arg(manager->name().isEmpty() ? QStringLiteral("(no board)") : manager->name()));
-    });
     QObject::connect(manager, &EboardDiscovery::moveMade, &tab, [&](Move move) {
         say(QStringLiteral("moveMade %1").arg(move.toAlgebraic()));
         game.doMove(move);
@@ -79,13 +86,13 @@ int main(int argc, char **argv)
     QObject::connect(manager, &EboardDiscovery::resultSet, &tab,
         [](Result result) { say(QStringLiteral("resultSet %1").arg(int(result))); });
     QObject::connect(manager, &EboardDiscovery::inSync, [] { say(QStringLiteral("inSync")); });
-    QObject::connect(manager, &EboardDiscovery::disconnected, [] { say(QStringLiteral("disconnected")); });
+    bool linked = false;
+    QObject::connect(manager, &EboardDiscovery::disconnected, [&linked] {
+        // Every discovery closes the port first; only a lost link is news.
+        if (linked)
+            say(QStringLiteral("disconnected"));
+    });
 
-    manager->discover();
-    if (!manager->isDetected()) {
-        say(QStringLiteral("no board answered on %1").arg(path));
-        return 1;
-    }
     // The board tells its version during the opening sequence.
     QTimer version;
     version.setInterval(20);
@@ -95,8 +102,44 @@ int main(int argc, char **argv)
         version.stop();
         say(QStringLiteral("version %1").arg(manager->driver()->version()));
     });
-    version.start();
-    manager->setReceiver(&tab);
-    manager->setPosition(game, Move());
+
+    // Like the application's board manager, a discovery ends with listUpdated (at once for a
+    // serial line, after the scan when Bluetooth is searched too). A board not answering yet
+    // is asked again each second, as one plugged in or started later is still to come.
+    QTimer retry;
+    retry.setSingleShot(true);
+    retry.setInterval(1000);
+    QObject::connect(&retry, &QTimer::timeout, manager, [manager] { manager->discover(); });
+    QElapsedTimer waiting;
+    waiting.start();
+    bool toldWaiting = false;
+    QObject::connect(manager, &EboardDiscovery::listUpdated, &tab, [&] {
+        if (linked || manager->isDetected())
+            say(QStringLiteral("listUpdated %1")
+                    .arg(manager->name().isEmpty() ? QStringLiteral("(no board)") : manager->name()));
+        if (linked)
+            return;
+        if (manager->isDetected()) {
+            // A board found by the serial probe is reported while discover() still runs.
+            linked = true;
+            QTimer::singleShot(0, &tab, [&] {
+                version.start();
+                manager->setReceiver(&tab);
+                manager->setPosition(game, Move());
+            });
+            return;
+        }
+        if (manager->inDiscovery())
+            return;
+        if (waitSeconds > 0 && waiting.elapsed() >= waitSeconds * 1000LL) {
+            say(QStringLiteral("no board answered on %1").arg(path));
+            QCoreApplication::exit(1);
+            return;
+        }
+        if (!std::exchange(toldWaiting, true))
+            say(QStringLiteral("waiting for a board on %1").arg(path));
+        retry.start();
+    });
+    QTimer::singleShot(0, manager, [manager] { manager->discover(); });
     return application.exec();
 }

@@ -31,8 +31,8 @@ struct ItemCase
     QString token;
     QString tag;
     QStringList values; // the values list, empty for a range
-    QString from;
-    QString to;
+    QString from {}; // the range, null for a values list
+    QString to {};
     bool negated = false;
     bool exact = false;
 };

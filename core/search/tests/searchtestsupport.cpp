@@ -21,8 +21,9 @@ std::unique_ptr<Database> SearchTest::importFile(const QString &pgnFile, const Q
     processEventsUntil([&] { return !database->isLockedBy(DatabaseProtection::Indexing); });
     const std::unique_ptr<AbstractImport> importer(ImportFactory::importer(pgnFile, QStringLiteral("Importing")));
     EXPECT_TRUE(importer);
-    if (importer)
+    if (importer) {
         EXPECT_TRUE(database->import(importer.get()));
+    }
     EXPECT_TRUE(database->isIndexAvailable());
     return database;
 }

@@ -144,8 +144,9 @@ TEST_F(MaterialReplay, PositionTestsAndIndexAgreeWithTheQueriesMeaning)
                     quiet = m.isTactical() ? 0 : quiet + 1;
                 }
                 matchingGames += settledMatch;
-                if (settledMatch)
+                if (settledMatch) {
                     ASSERT_TRUE(signatures[g].canContainMaterial(pattern, constraints)) << "game " << g;
+                }
             }
             // Each query means something in the sample, and not everything.
             EXPECT_GT(matchingGames, 0);

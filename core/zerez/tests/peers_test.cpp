@@ -180,8 +180,9 @@ TEST_F(ZerezPeers, MoveTreesMatchStockfishPerft)
                     << qPrintable(fen) << " " << from << "-" << to;
             }
             // In Zerez960 any man counts as movable while a castling is possible.
-            if (!p.zerez960)
+            if (!p.zerez960) {
                 ASSERT_EQ(p.board.isMovable(from), movable.contains(from)) << qPrintable(fen) << " " << from;
+            }
         }
 
         MoveBuffer moves;

@@ -365,7 +365,8 @@ TEST(EngineDialog, InstalledRunnerEditsListRecordsWithTheirLabelAndTunesOthersWi
         EXPECT_EQ(labelShown, c.labelShown) << c.mode;
         EXPECT_TRUE(delegated);
         ASSERT_EQ(result.has_value(), c.accept) << c.mode;
-        if (result)
+        if (result) {
             EXPECT_EQ(result->label(), c.labelShown ? QStringLiteral("Renamed") : stockfishRecord().label()) << c.mode;
+        }
     }
 }

@@ -72,19 +72,16 @@ protected:
 TEST_F(RealBoxes, WarningClosedWithReturnAndNoSecondBoxOfItsText)
 {
     int boxesSeen = 0;
-    QWidget *activeAfterSecond = nullptr;
-    QMessageBox *seen = nullptr;
+    bool activeAfterSecond = false;
     whenModal<QMessageBox>([&](QMessageBox *box) {
-        seen = box;
         MessageDialog::warning(QStringLiteral("The file is locked."), QStringLiteral("Other title"));
         boxesSeen = openBoxes();
-        QTest::qWaitFor([&] { return QApplication::activeWindow() == box; }, 2000);
-        activeAfterSecond = QApplication::activeWindow();
+        activeAfterSecond = QTest::qWaitFor([&] { return QApplication::activeWindow() == box; }, 2000);
         QTest::keyClick(box, Qt::Key_Return);
     });
     MessageDialog::warning(QStringLiteral("The file is locked."));
     EXPECT_EQ(boxesSeen, 1);
-    EXPECT_EQ(activeAfterSecond, seen);
+    EXPECT_TRUE(activeAfterSecond) << "the first box is the active window again";
     EXPECT_EQ(openBoxes(), 0);
 }
 

@@ -135,8 +135,9 @@ TEST_F(TablebaseDialogTest, ShowsTheMovesOfAWonPositionWithTheBestLine)
         EXPECT_EQ(game.move(moves[i]).toAlgebraic(), QLatin1String(expected[i].move));
         const NagSet nags = game.nags(moves[i]);
         EXPECT_EQ(nags.isEmpty(), expected[i].nag == NullNag) << expected[i].move;
-        if (expected[i].nag != NullNag)
+        if (expected[i].nag != NullNag) {
             EXPECT_TRUE(nags.contains(expected[i].nag)) << expected[i].move;
+        }
         EXPECT_EQ(game.comment(moves[i]), QLatin1String(expected[i].comment));
     }
     EXPECT_EQ(game.current(), 0);

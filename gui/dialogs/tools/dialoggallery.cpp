@@ -42,6 +42,7 @@
 #include <squaretheme.h>
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QClipboard>
 #include <QComboBox>
 #include <QPlainTextEdit>
@@ -88,6 +89,16 @@ void save(QWidget *window, const QString &name)
         return;
     }
     QTextStream(stdout) << path << '\n';
+}
+
+// A step the pictures depend on: a failed one is reported and counted, and the gallery goes on.
+bool check(bool ok, const QString &what)
+{
+    if (!ok) {
+        QTextStream(stderr) << "dialog-gallery: " << what << '\n';
+        ++g_failures;
+    }
+    return ok;
 }
 
 // Grabs the active modal window as soon as it is shown, then closes it.
@@ -143,11 +154,14 @@ int main(int argc, char *argv[])
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(13);
     QApplication::setFont(font);
-    if (argc < 2) {
-        QTextStream(stderr) << "usage: dialog-gallery OUTDIR\n";
-        return 2;
-    }
-    g_folder = QString::fromLocal8Bit(argv[1]);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Shows the application's dialogs and writes a PNG of each."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("folder"), QStringLiteral("The folder for the PNG files, made when missing."));
+    parser.process(application);
+    if (parser.positionalArguments().size() != 1)
+        parser.showHelp(2);
+    g_folder = parser.positionalArguments().constFirst();
     QDir().mkpath(g_folder);
     QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     // Settings of its own, and the shipped themes of the build's data folder.
@@ -325,12 +339,15 @@ int main(int argc, char *argv[])
         }
         file.close();
         const QString path = fixtures.filePath(QStringLiteral("Club archive.tqp"));
-        QProcess::execute(QCoreApplication::applicationDirPath() + QStringLiteral("/dbtool"),
-                          {QStringLiteral("--cache"), fixtures.filePath(QStringLiteral("cache")), QStringLiteral("import"),
-                           path, pgn});
+        check(QProcess::execute(QCoreApplication::applicationDirPath() + QStringLiteral("/dbtool"),
+                  {QStringLiteral("--cache"), fixtures.filePath(QStringLiteral("cache")), QStringLiteral("import"),
+                      path, pgn})
+                == 0,
+            QStringLiteral("dbtool could not import ") + pgn);
         Database database(path);
-        database.open();
-        QTest::qWaitFor([&] { return !database.isLockedBy(DatabaseProtection::Indexing); }, 60000);
+        check(bool(database.open()), QStringLiteral("cannot open ") + path);
+        check(QTest::qWaitFor([&] { return !database.isLockedBy(DatabaseProtection::Indexing); }, 60000),
+            QStringLiteral("the index of %1 was not ready in a minute").arg(path));
         database.toggleDeleted(2, true);
         database.setConfiguration(Database::ConfigFlipPlayers, QStringList {QStringLiteral("Player 1"), QStringLiteral("Me*")});
         ManageDatabaseDialog manage(&database, &window);

@@ -189,8 +189,9 @@ TEST_F(HelperEvaluationTest, AMateIsLabelledAsAMate)
     EXPECT_TRUE(texts.at(3).contains('#') || texts.at(3).contains("Mate")) << texts.join(" | ").toStdString();
     for (const QString &text : texts) {
         const QString value = text.section(QStringLiteral(": "), 1);
-        if (!value.contains('#') && value != "Mate")
+        if (!value.contains('#') && value != "Mate") {
             EXPECT_LT(std::abs(value.toDouble()), 100.0) << text.toStdString();
+        }
     }
 }
 

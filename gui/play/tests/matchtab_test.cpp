@@ -377,8 +377,9 @@ TEST_F(MatchZerezTabTest, RealEnginesPlayAMatchToItsEnd)
     tab.startMatch(match);
     // Under Xvfb with TQP_SCREENSHOTS set, the tab during game 2 is saved there for a look by eye.
     if (const QString folder = qEnvironmentVariable("TQP_SCREENSHOTS"); !folder.isEmpty()) {
-        QTest::qWaitFor([&] { return started.size() == 2 && tab.game().plyCount() >= 24; }, 120000);
-        tab.grab().save(folder + QStringLiteral("/matchtab.png"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return started.size() == 2 && tab.game().plyCount() >= 24; }, 120000))
+            << "game 2 at move 12, for the screenshot";
+        EXPECT_TRUE(tab.grab().save(folder + QStringLiteral("/matchtab.png"))) << folder.toStdString();
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return saved.size() == games; }, 400000)) << tab.windowTitle().toStdString();
     for (int i = 0; i < games; ++i)

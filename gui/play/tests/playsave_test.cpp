@@ -118,8 +118,9 @@ TEST_F(PlaySaveTest, ADrawOfferIsTakenInADeadEqualEndingAndRefusedWhenTheEngineW
 TEST_F(PlaySaveTest, ClosingARunningGameFollowsTheSavePanel)
 {
     // The program's own ECO classification, as at start-up.
-    if (!Game::isEcoLoaded())
+    if (!Game::isEcoLoaded()) {
         ASSERT_TRUE(Game::loadEcoFile(QStringLiteral(":/data/eco/quillon.eco")));
+    }
     // Partly checked: a short game is neither saved nor rated.
     play(ratedGame());
     userMove(QStringLiteral("e4"));

@@ -313,8 +313,9 @@ TEST_F(PlayTabTest, TheEngineResignsOnlyAfterTenPliesAndNeverAgainOncePlayedOn)
             emit tab->engine()->bestMove(tab->game().position().parseMove(move));
             ASSERT_TRUE(waitFor([this] { return playerToMoveWithBoardFree() || tab->game().result() != ResultUnknown; }));
         }
-        if (tab->game().plyCount() < 10)
+        if (tab->game().plyCount() < 10) {
             EXPECT_EQ(tab->game().result(), ResultUnknown) << tab->game().plyCount();
+        }
         if (tab->game().result() != ResultUnknown)
             break;
     }

@@ -61,7 +61,7 @@ int main(int argc, char *argv[])
     TagCompletionModel model(&database);
     QTextStream out(stdout);
     out << "players: " << players.size() << '\n';
-    for (const QString prefix : {QStringLiteral("Ka"), QStringLiteral("Kasp")}) {
+    for (const QString &prefix : {QStringLiteral("Ka"), QStringLiteral("Kasp")}) {
         std::vector<qint64> times;
         for (int run = 0; run < 25; ++run) {
             QElapsedTimer timer;

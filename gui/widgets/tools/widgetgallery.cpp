@@ -30,6 +30,7 @@
 #include <services.h>
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDate>
 #include <QDir>
 #include <QGridLayout>
@@ -237,10 +238,16 @@ QWidget *gallery(const EngineData &stockfish, const EngineData &ours, RecentFile
 
 int main(int argc, char *argv[])
 {
-    if (argc < 2) {
-        QTextStream(stderr) << "usage: widget-gallery OUTDIR\n";
-        return 2;
-    }
+    QApplication application(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Shows the small widgets and writes a PNG of them."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("folder"), QStringLiteral("The folder for the PNG files, made when missing."));
+    parser.process(application);
+    if (parser.positionalArguments().size() != 1)
+        parser.showHelp(2);
+    const QString folder = parser.positionalArguments().constFirst();
+    // The engines the gallery starts inherit this home.
     QTemporaryDir root;
     const QString home = root.path() + QStringLiteral("/home");
     QDir().mkpath(home + QStringLiteral("/Documents/TORVEX Zerez"));
@@ -249,7 +256,6 @@ int main(int argc, char *argv[])
     if (QFile::exists(binDir + QStringLiteral("/libtorvex-testhome.so")))
         qputenv("LD_PRELOAD", QFile::encodeName(binDir + QStringLiteral("/libtorvex-testhome.so")));
 
-    QApplication application(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setOrganizationName(QStringLiteral("QuillonProGallery"));
     QApplication::setApplicationName(QStringLiteral("QuillonPro"));
@@ -261,7 +267,6 @@ int main(int argc, char *argv[])
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(12);
     QApplication::setFont(font);
-    const QString folder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(folder);
 
     EngineData stockfish, ours;

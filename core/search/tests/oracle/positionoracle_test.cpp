@@ -223,7 +223,7 @@ TEST_F(PositionOracle, OpeningListLines)
 TEST_F(PositionOracle, RealCollections)
 {
     int checked = 0;
-    for (const QString name : {QStringLiteral("world-championship-1886-1985"), QStringLiteral("annotated-studies-1"),
+    for (const QString &name : {QStringLiteral("world-championship-1886-1985"), QStringLiteral("annotated-studies-1"),
              QStringLiteral("annotated-studies-2")}) {
         ASSERT_TRUE(QFile::exists(shippedPgn(name + QStringLiteral(".pgn")))) << qPrintable(shippedPgn(name));
         const auto database = importFile(shippedPgn(name + QStringLiteral(".pgn")), name + QStringLiteral(".tqp"));
