@@ -46,7 +46,6 @@ TEST(EngineFilesProcess, EnginePlaysItsBookMoveWithoutSearching)
         lines, "option name Book Status type combo default Torvex15aBook.vbk OK var Torvex15aBook.vbk OK"));
     EXPECT_TRUE(HasLine(lines, "option name Book Positions type combo default 5 var 5"));
     EXPECT_TRUE(HasLine(lines, "option name OwnBook type check default true"));
-    engine.sendLine("setoption name Book Learning value false");
     for (const char *position : {"position startpos", "position startpos moves d2d4 g8f6"}) {
         engine.sendLine(position);
         engine.sendLine("go wtime 60000 btime 60000");
