@@ -90,6 +90,9 @@ void Report(const RootMove &rm, int state)
 {
     if (!Search.progressStarted || Search.silent)
         return;
+    // Analysis shows settled lines only: a fail high or fail low is followed by its exact result.
+    if (Search.analyseMode && state != 4)
+        return;
     RefreshTotals();
     if (state == 4) {
         if (Io.printInfoLine)
@@ -1049,7 +1052,8 @@ void PrintCurrentLines()
         return;
     }
     const RootMove &rm = Root.moves[0];
-    if (Io.printInfoLine)
+    const bool bound = rm.reportState == 2 || rm.reportState == 6;
+    if (Io.printInfoLine && !(bound && Search.analyseMode))
         Io.printInfoLine(rm.line, 0, rm.reportState ? rm.reportState : 3, rm.score, Search.iterations,
             int(DeepestSelectiveDepth()));
 }
@@ -1123,10 +1127,17 @@ int StartThinking(const GoLimits &limits)
     Search.progressStarted = false;
     Search.currMoveFlagged = false;
     MainThread->stopFlag = 0;
-    const bool analysis = limits.mode != ModeTimed;
-    Search.drawValue[side] = 0;
-    Search.drawValue[side ^ 1] = 0;
-    (void)analysis;
+    // Analysing, a draw is worth the same to White whoever is to move; in play the engine's side
+    // values it as its option says and the opponent as the opposite.
+    Search.analyseMode = limits.analyseMode;
+    if (limits.mode == ModeInfinite || limits.analyseMode) {
+        Search.drawValue[0] = limits.whiteDrawValue;
+        Search.drawValue[1] = -limits.whiteDrawValue;
+    } else {
+        Search.drawValue[side] = limits.drawValue;
+        Search.drawValue[side ^ 1] = -limits.drawValue;
+    }
+    const bool analysis = limits.analyseMode;
     ChooseKingTable(root);
     g_eval.evalPlyLimit = kDefaultDepthLimit;
     root.positionalMax[0] = root.positionalMax[1] = 100;
@@ -1174,7 +1185,9 @@ int StartThinking(const GoLimits &limits)
     if (!BuildRootMoves(root, limits.searchMoves, limits.searchMoveCount)) {
         Root.noLegalMove = true;
         Root.rootScore = InCheck(root) ? -8192 : Search.drawValue[side];
-        StopAllThreads(StopNoLegalMove);
+        // A "stop" already read at the start is kept: analysis waits for it and would wait again.
+        if (Search.stopReason != StopCommand)
+            StopAllThreads(StopNoLegalMove);
     } else {
         Search.rootMoveCount = Root.count;
         const int wanted = settings.multiPv > 1 ? settings.multiPv : 1;

@@ -24,6 +24,9 @@ struct GoLimits
     bool detectFortress; // "Detect Fortress": infinite analysis watches scores that stop growing
     uint64_t nodes; // "go nodes": the search ends after this many nodes of all threads; 0 = none
     int mate; // "go mate": the search ends once a mate in this many moves or fewer is proven; 0 = none
+    bool analyseMode; // "UCI_AnalyseMode": hash ages and reports as in analysis
+    int drawValue; // "Torvex Draw Value": the side to move's draw value in play
+    int whiteDrawValue; // "White Draw Value": White's draw value in analysis
 };
 
 constexpr int kDefaultDepthLimit = 120;

@@ -347,6 +347,72 @@ TEST(UciDialogue, MultiPvOptionGivesThatManyLines)
     }
 }
 
+// A stalemated root scores the draw value of the side to move: in play the engine's option for
+// whoever is to move, in analysis White's option (its opposite for Black). A "stop" right after
+// "go infinite" is answered at once, also when the root has no move.
+TEST(UciDialogue, DrawValueOptionsScoreTheDrawsOfPlayAndAnalysis)
+{
+    const char *blackStalemated = "position fen k7/8/1Q6/8/8/8/8/K7 b - - 0 1";
+    const char *whiteStalemated = "position fen K7/8/1q6/8/8/8/8/k7 w - - 0 1";
+    struct Case
+    {
+        const char *option;
+        const char *position;
+        const char *go;
+        bool analyseMode;
+        const char *score;
+    } cases[] = {
+        {"Torvex Draw Value", blackStalemated, "go depth 3", false, " score cp 50"},
+        {"Torvex Draw Value", whiteStalemated, "go depth 3", false, " score cp 50"},
+        {"Torvex Draw Value", blackStalemated, "go infinite", false, " score cp 0"},
+        {"White Draw Value", blackStalemated, "go infinite", false, " score cp -50"},
+        {"White Draw Value", whiteStalemated, "go infinite", false, " score cp 50"},
+        {"White Draw Value", blackStalemated, "go depth 3", true, " score cp -50"},
+        {"White Draw Value", blackStalemated, "go depth 3", false, " score cp 0"},
+    };
+    Session s(DeepEnginePath());
+    ASSERT_TRUE(s.ok);
+    for (const Case &c : cases) {
+        s.exchange({"setoption name Torvex Draw Value value 0", "setoption name White Draw Value value 0",
+            std::string("setoption name ") + c.option + " value 64",
+            std::string("setoption name UCI_AnalyseMode value ") + (c.analyseMode ? "true" : "false"),
+            c.position});
+        s.engine.sendLine(c.go);
+        if (std::string(c.go) == "go infinite")
+            s.engine.sendLine("stop");
+        std::vector<std::string> out;
+        ASSERT_TRUE(s.engine.readUntil("bestmove", out, 5s));
+        bool scored = false;
+        for (const std::string &line : out)
+            scored = scored || (line.rfind("info depth", 0) == 0 && line.find(c.score) != std::string::npos);
+        EXPECT_TRUE(scored) << c.option << " " << c.position << " " << c.go << ": " << out.front();
+    }
+    s.engine.sendLine("quit");
+    EXPECT_EQ(s.engine.wait(), 0);
+}
+
+// With UCI_AnalyseMode on only settled lines are shown: no fail-high or fail-low line.
+TEST(UciDialogue, AnalyseModeReportsNoBoundLines)
+{
+    Session s(DeepEnginePath());
+    ASSERT_TRUE(s.ok);
+    s.exchange({"setoption name UCI_AnalyseMode value true", "setoption name Hash value 16",
+        "position startpos"});
+    s.engine.sendLine("go infinite");
+    usleep(2500 * 1000);
+    s.engine.sendLine("stop");
+    std::vector<std::string> out;
+    ASSERT_TRUE(s.engine.readUntil("bestmove", out, 5s));
+    int exact = 0;
+    for (const std::string &line : out) {
+        EXPECT_EQ(line.find("bound"), std::string::npos) << line;
+        exact += line.find(" score cp ") != std::string::npos;
+    }
+    EXPECT_GT(exact, 0);
+    s.engine.sendLine("quit");
+    EXPECT_EQ(s.engine.wait(), 0);
+}
+
 TEST(UciDialogue, SingleThreadedBuildHasNoThreadsSettingButAcceptsCpuUsage)
 {
     Session s(SingleEnginePath());
