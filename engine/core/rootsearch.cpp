@@ -17,12 +17,15 @@
 #include "tt.h"
 #include "weakplay.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <time.h>
 
 namespace engine {
 
 RootState Root;
 MoveCode (*BookMoveHook)(int side) = nullptr;
+bool (*PositionLearningHook)(int rootPly) = nullptr;
 void (*RootIterationHook)(int iteration) = nullptr;
 
 namespace {
@@ -1021,6 +1024,13 @@ void Iterate(SearchPosition &root)
             SortRootMoves(1);
         if (RootIterationHook)
             RootIterationHook(d);
+        // The late iterations' range of best scores: a final score far outside it is learned.
+        if (d <= 16) {
+            Root.lowestBest = Root.highestBest = Root.bestScore;
+        } else {
+            Root.lowestBest = std::min(Root.lowestBest, Root.bestScore);
+            Root.highestBest = std::max(Root.highestBest, Root.bestScore);
+        }
         // How clearly the best move leads in the first iterations decides whether time may be saved.
         if (d <= 5 && Root.count > 1) {
             Root.secondScore = Root.moves[1].score;
@@ -1056,6 +1066,26 @@ void PrintCurrentLines()
     if (Io.printInfoLine && !(bound && Search.analyseMode))
         Io.printInfoLine(rm.line, 0, rm.reportState ? rm.reportState : 3, rm.score, Search.iterations,
             int(DeepestSelectiveDepth()));
+}
+
+// Position learning: a long full-strength search whose final score lies well away from what its
+// late iterations thought is kept in the tables as a learned entry (saved to the learning file).
+void LearnSurprisingResult(const SearchPosition &root, int side)
+{
+    if (Search.silent || Root.noLegalMove || Root.weakMoveChosen || !PositionLearningHook)
+        return;
+    if (MainThread->settings.strengthLimit || tt::Hash.sizeMb < 128 || Search.iterations <= 24)
+        return;
+    const RootMove &best = Root.moves[0];
+    const int score = best.score;
+    const int margin = std::max(63, std::abs(score) / 4);
+    if (Root.highestBest - score <= margin && score - Root.lowestBest <= margin)
+        return;
+    if (!PositionLearningHook(int(root.ply)))
+        return;
+    const int age = std::clamp(best.iteration + 200 - int(root.ply), 0, 255);
+    tt::StoreLearnEntry(side, uint32_t(root.key), uint32_t(root.key >> 32), score, best.iteration,
+        uint16_t(best.line[0] & 0xfff), uint32_t(age));
 }
 
 } // namespace
@@ -1248,6 +1278,8 @@ int StartThinking(const GoLimits &limits)
             = ChooseWeakMove(root, settings.elo, uint32_t(time(nullptr)), timeman::ElapsedMs());
         Root.count = all;
     }
+
+    LearnSurprisingResult(root, side);
 
     // Final line when no progress output was shown during the search (a weaker move chosen after
     // it has been reported already).
