@@ -4,6 +4,7 @@
 #include "tablebaseprobes.h"
 
 #include "eval.h"
+#include "evalpositional.h"
 #include "makemove.h"
 #include "movegen.h"
 #include "ordering.h"
@@ -532,15 +533,15 @@ int SearchMoveAtRoot(SearchPosition &pos, ThreadBlock &t, MoveCode move, bool se
         v = DrawScore(pos);
         t.pv[2][0] = 0;
     } else if (d == 1) {
-        v = -QuiescenceSearch(pos, 2, 0, -beta, -alpha, 0, nullWindow ? -1 : 0);
+        v = -QuiescenceSearch(pos, 2, 0, -beta, -alpha, Root.nodeFlags, nullWindow ? -1 : 0);
     } else if (d - 1 < 3 || !nullWindow || searchedBefore || nodes * 8 >= before) {
-        v = -SearchNode(pos, 2, d - 1, 0, -beta, -alpha, 0, nullWindow ? -1 : 0);
+        v = -SearchNode(pos, 2, d - 1, 0, -beta, -alpha, Root.nodeFlags, nullWindow ? -1 : 0);
     } else {
         pos.undoTop->flags |= 0x80000;
-        v = -SearchNode(pos, 2, d - 2, 0, -beta, -alpha, 0, -1);
+        v = -SearchNode(pos, 2, d - 2, 0, -beta, -alpha, Root.nodeFlags, -1);
         pos.undoTop->flags &= ~0x80000u;
         if (v > alpha && !Search.stopReason)
-            v = -SearchNode(pos, 2, d - 1, 0, -beta, -alpha, 0, -1);
+            v = -SearchNode(pos, 2, d - 1, 0, -beta, -alpha, Root.nodeFlags, -1);
     }
     nodes += ownNodes ? t.nodes - ownBefore : SearchNodesOfAllThreads() - before;
     UnmakeMove(pos);
@@ -1170,6 +1171,18 @@ int StartThinking(const GoLimits &limits)
     const bool analysis = limits.analyseMode;
     ChooseKingTable(root);
     g_eval.evalPlyLimit = kDefaultDepthLimit;
+    // Playing style: the side to move when aggressive, its opponent when solid, weighs its own
+    // threatened pieces and its king safety less.
+    if (limits.playingStyle == 1 || limits.playingStyle == 2) {
+        const int styled = limits.playingStyle == 1 ? side : side ^ 1;
+        g_eval.pieceThreatShift[styled] = 6;
+        g_eval.threatShift[styled] = 7;
+        g_eval.styleSide = styled + 1;
+    }
+    for (uint32_t &word : g_optionBits)
+        word = limits.avoidDraw ? word | kOptionAvoidDraw : word & ~kOptionAvoidDraw;
+    Root.nodeFlags = limits.noNullMove ? kNoNullMove : 0;
+    MainThread->settings.swindleMode = 0;
     root.positionalMax[0] = root.positionalMax[1] = 100;
     root.positionalMin[0] = root.positionalMin[1] = -100;
     static bool previousWasAnalysis = false;
@@ -1231,6 +1244,11 @@ int StartThinking(const GoLimits &limits)
             if (g_rootTb.syzygy && (root.undoTop->flags & kVerdictMask))
                 Root.rootScore = syzygyScore;
         }
+        // Swindle: a side ahead in material in a position the evaluation calls drawish plays on
+        // (tablebase draws are not taken, draws score the material) when it has time to.
+        MainThread->settings.swindleMode = limits.swindle && limits.mode != ModeInfinite
+            && root.valueSum[side] >= root.valueSum[side ^ 1] + 128 && (root.undoTop->flags & kVerdictDraw)
+            && Root.hardMax >= 31;
         FilterTablebaseMoves(Root.lineCount);
         // The helpers search with the settings of this search, tablebase limits included.
         MainThread->settings.minSplitDepth = kMinSplitDepth;

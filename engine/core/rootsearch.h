@@ -27,6 +27,10 @@ struct GoLimits
     bool analyseMode; // "UCI_AnalyseMode": hash ages and reports as in analysis
     int drawValue; // "Torvex Draw Value": the side to move's draw value in play
     int whiteDrawValue; // "White Draw Value": White's draw value in analysis
+    bool noNullMove; // "Use Null Move Pruning" off
+    int playingStyle; // "Playing Style": 0 Active, 1 Aggressive, 2 Solid
+    bool swindle; // "Swindle Opponent": a side ahead in a drawish position plays on
+    bool avoidDraw; // "Avoid Draw"
 };
 
 constexpr int kDefaultDepthLimit = 120;
@@ -77,6 +81,7 @@ struct RootState
     int lineCount; // lines reported: min(MultiPV, root moves)
     bool clearLead; // the best move led the second by a wide margin in the first iterations
     int lowestBest, highestBest; // best scores of the iterations from 17 on, for position learning
+    int nodeFlags; // flags of the root moves' searches (no null moves)
     int secondScore; // second move's score in the first iterations
     int weakDelta; // window below the best in which weak play needs exact scores; 0 without
     int mateMoves; // "go mate": a proven mate in this many moves or fewer ends the search; 0 without

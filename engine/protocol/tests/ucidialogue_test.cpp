@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -389,6 +390,48 @@ TEST(UciDialogue, DrawValueOptionsScoreTheDrawsOfPlayAndAnalysis)
     }
     s.engine.sendLine("quit");
     EXPECT_EQ(s.engine.wait(), 0);
+}
+
+// The nodes of a depth-9 search of a fresh single-threaded engine after the given option line.
+std::string NodesAtDepthNine(const std::string &option, const std::string &fen)
+{
+    Session s(DeepEnginePath());
+    EXPECT_TRUE(s.ok);
+    s.exchange({"setoption name Threads value 1", "setoption name Hash value 16", option, "position fen " + fen});
+    s.engine.sendLine("go depth 9");
+    std::vector<std::string> out;
+    EXPECT_TRUE(s.engine.readUntil("bestmove", out));
+    std::string nodes;
+    for (const std::string &line : out)
+        if (line.rfind("info depth 9 ", 0) == 0)
+            nodes = line.substr(line.find(" nodes "), line.find(" nps ") - line.find(" nodes "));
+    s.engine.sendLine("quit");
+    EXPECT_EQ(s.engine.wait(), 0);
+    return nodes;
+}
+
+// The search options reach the search: each changes what a fixed-depth search does.
+TEST(UciDialogue, SearchOptionsChangeTheSearch)
+{
+    const std::string middleGame = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+    const std::string fewPawnFiles = "r3k2r/ppp2ppp/2n5/8/8/2N5/PP3PPP/R3K2R w KQkq - 0 1";
+    struct Case
+    {
+        const char *option;
+        const std::string &fen;
+    } cases[] = {
+        {"setoption name Use Null Move Pruning value false", middleGame},
+        {"setoption name Playing Style value Aggressive", middleGame},
+        {"setoption name Playing Style value Solid", middleGame},
+        {"setoption name Avoid Draw value true", fewPawnFiles},
+    };
+    std::map<std::string, std::string> baseline;
+    for (const Case &c : cases) {
+        if (!baseline.count(c.fen))
+            baseline[c.fen] = NodesAtDepthNine("isready", c.fen);
+        ASSERT_FALSE(baseline[c.fen].empty());
+        EXPECT_NE(NodesAtDepthNine(c.option, c.fen), baseline[c.fen]) << c.option;
+    }
 }
 
 // With UCI_AnalyseMode on only settled lines are shown: no fail-high or fail-low line.
