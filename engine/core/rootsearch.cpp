@@ -4,6 +4,7 @@
 #include "tablebaseprobes.h"
 
 #include "eval.h"
+#include "evalpositional.h"
 #include "makemove.h"
 #include "movegen.h"
 #include "ordering.h"
@@ -17,12 +18,15 @@
 #include "tt.h"
 #include "weakplay.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <time.h>
 
 namespace engine {
 
 RootState Root;
 MoveCode (*BookMoveHook)(int side) = nullptr;
+bool (*PositionLearningHook)(int rootPly) = nullptr;
 void (*RootIterationHook)(int iteration) = nullptr;
 
 namespace {
@@ -89,6 +93,9 @@ void RefreshTotals()
 void Report(const RootMove &rm, int state)
 {
     if (!Search.progressStarted || Search.silent)
+        return;
+    // Analysis shows settled lines only: a fail high or fail low is followed by its exact result.
+    if (Search.analyseMode && state != 4)
         return;
     RefreshTotals();
     if (state == 4) {
@@ -526,15 +533,15 @@ int SearchMoveAtRoot(SearchPosition &pos, ThreadBlock &t, MoveCode move, bool se
         v = DrawScore(pos);
         t.pv[2][0] = 0;
     } else if (d == 1) {
-        v = -QuiescenceSearch(pos, 2, 0, -beta, -alpha, 0, nullWindow ? -1 : 0);
+        v = -QuiescenceSearch(pos, 2, 0, -beta, -alpha, Root.nodeFlags, nullWindow ? -1 : 0);
     } else if (d - 1 < 3 || !nullWindow || searchedBefore || nodes * 8 >= before) {
-        v = -SearchNode(pos, 2, d - 1, 0, -beta, -alpha, 0, nullWindow ? -1 : 0);
+        v = -SearchNode(pos, 2, d - 1, 0, -beta, -alpha, Root.nodeFlags, nullWindow ? -1 : 0);
     } else {
         pos.undoTop->flags |= 0x80000;
-        v = -SearchNode(pos, 2, d - 2, 0, -beta, -alpha, 0, -1);
+        v = -SearchNode(pos, 2, d - 2, 0, -beta, -alpha, Root.nodeFlags, -1);
         pos.undoTop->flags &= ~0x80000u;
         if (v > alpha && !Search.stopReason)
-            v = -SearchNode(pos, 2, d - 1, 0, -beta, -alpha, 0, -1);
+            v = -SearchNode(pos, 2, d - 1, 0, -beta, -alpha, Root.nodeFlags, -1);
     }
     nodes += ownNodes ? t.nodes - ownBefore : SearchNodesOfAllThreads() - before;
     UnmakeMove(pos);
@@ -1018,6 +1025,13 @@ void Iterate(SearchPosition &root)
             SortRootMoves(1);
         if (RootIterationHook)
             RootIterationHook(d);
+        // The late iterations' range of best scores: a final score far outside it is learned.
+        if (d <= 16) {
+            Root.lowestBest = Root.highestBest = Root.bestScore;
+        } else {
+            Root.lowestBest = std::min(Root.lowestBest, Root.bestScore);
+            Root.highestBest = std::max(Root.highestBest, Root.bestScore);
+        }
         // How clearly the best move leads in the first iterations decides whether time may be saved.
         if (d <= 5 && Root.count > 1) {
             Root.secondScore = Root.moves[1].score;
@@ -1049,9 +1063,30 @@ void PrintCurrentLines()
         return;
     }
     const RootMove &rm = Root.moves[0];
-    if (Io.printInfoLine)
+    const bool bound = rm.reportState == 2 || rm.reportState == 6;
+    if (Io.printInfoLine && !(bound && Search.analyseMode))
         Io.printInfoLine(rm.line, 0, rm.reportState ? rm.reportState : 3, rm.score, Search.iterations,
             int(DeepestSelectiveDepth()));
+}
+
+// Position learning: a long full-strength search whose final score lies well away from what its
+// late iterations thought is kept in the tables as a learned entry (saved to the learning file).
+void LearnSurprisingResult(const SearchPosition &root, int side)
+{
+    if (Search.silent || Root.noLegalMove || Root.weakMoveChosen || !PositionLearningHook)
+        return;
+    if (MainThread->settings.strengthLimit || tt::Hash.sizeMb < 128 || Search.iterations <= 24)
+        return;
+    const RootMove &best = Root.moves[0];
+    const int score = best.score;
+    const int margin = std::max(63, std::abs(score) / 4);
+    if (Root.highestBest - score <= margin && score - Root.lowestBest <= margin)
+        return;
+    if (!PositionLearningHook(int(root.ply)))
+        return;
+    const int age = std::clamp(best.iteration + 200 - int(root.ply), 0, 255);
+    tt::StoreLearnEntry(side, uint32_t(root.key), uint32_t(root.key >> 32), score, best.iteration,
+        uint16_t(best.line[0] & 0xfff), uint32_t(age));
 }
 
 } // namespace
@@ -1123,12 +1158,31 @@ int StartThinking(const GoLimits &limits)
     Search.progressStarted = false;
     Search.currMoveFlagged = false;
     MainThread->stopFlag = 0;
-    const bool analysis = limits.mode != ModeTimed;
-    Search.drawValue[side] = 0;
-    Search.drawValue[side ^ 1] = 0;
-    (void)analysis;
+    // Analysing, a draw is worth the same to White whoever is to move; in play the engine's side
+    // values it as its option says and the opponent as the opposite.
+    Search.analyseMode = limits.analyseMode;
+    if (limits.mode == ModeInfinite || limits.analyseMode) {
+        Search.drawValue[0] = limits.whiteDrawValue;
+        Search.drawValue[1] = -limits.whiteDrawValue;
+    } else {
+        Search.drawValue[side] = limits.drawValue;
+        Search.drawValue[side ^ 1] = -limits.drawValue;
+    }
+    const bool analysis = limits.analyseMode;
     ChooseKingTable(root);
     g_eval.evalPlyLimit = kDefaultDepthLimit;
+    // Playing style: the side to move when aggressive, its opponent when solid, weighs its own
+    // threatened pieces and its king safety less.
+    if (limits.playingStyle == 1 || limits.playingStyle == 2) {
+        const int styled = limits.playingStyle == 1 ? side : side ^ 1;
+        g_eval.pieceThreatShift[styled] = 6;
+        g_eval.threatShift[styled] = 7;
+        g_eval.styleSide = styled + 1;
+    }
+    for (uint32_t &word : g_optionBits)
+        word = limits.avoidDraw ? word | kOptionAvoidDraw : word & ~kOptionAvoidDraw;
+    Root.nodeFlags = limits.noNullMove ? kNoNullMove : 0;
+    MainThread->settings.swindleMode = 0;
     root.positionalMax[0] = root.positionalMax[1] = 100;
     root.positionalMin[0] = root.positionalMin[1] = -100;
     static bool previousWasAnalysis = false;
@@ -1174,7 +1228,9 @@ int StartThinking(const GoLimits &limits)
     if (!BuildRootMoves(root, limits.searchMoves, limits.searchMoveCount)) {
         Root.noLegalMove = true;
         Root.rootScore = InCheck(root) ? -8192 : Search.drawValue[side];
-        StopAllThreads(StopNoLegalMove);
+        // A "stop" already read at the start is kept: analysis waits for it and would wait again.
+        if (Search.stopReason != StopCommand)
+            StopAllThreads(StopNoLegalMove);
     } else {
         Search.rootMoveCount = Root.count;
         const int wanted = settings.multiPv > 1 ? settings.multiPv : 1;
@@ -1188,6 +1244,11 @@ int StartThinking(const GoLimits &limits)
             if (g_rootTb.syzygy && (root.undoTop->flags & kVerdictMask))
                 Root.rootScore = syzygyScore;
         }
+        // Swindle: a side ahead in material in a position the evaluation calls drawish plays on
+        // (tablebase draws are not taken, draws score the material) when it has time to.
+        MainThread->settings.swindleMode = limits.swindle && limits.mode != ModeInfinite
+            && root.valueSum[side] >= root.valueSum[side ^ 1] + 128 && (root.undoTop->flags & kVerdictDraw)
+            && Root.hardMax >= 31;
         FilterTablebaseMoves(Root.lineCount);
         // The helpers search with the settings of this search, tablebase limits included.
         MainThread->settings.minSplitDepth = kMinSplitDepth;
@@ -1235,6 +1296,8 @@ int StartThinking(const GoLimits &limits)
             = ChooseWeakMove(root, settings.elo, uint32_t(time(nullptr)), timeman::ElapsedMs());
         Root.count = all;
     }
+
+    LearnSurprisingResult(root, side);
 
     // Final line when no progress output was shown during the search (a weaker move chosen after
     // it has been reported already).

@@ -24,6 +24,13 @@ struct GoLimits
     bool detectFortress; // "Detect Fortress": infinite analysis watches scores that stop growing
     uint64_t nodes; // "go nodes": the search ends after this many nodes of all threads; 0 = none
     int mate; // "go mate": the search ends once a mate in this many moves or fewer is proven; 0 = none
+    bool analyseMode; // "UCI_AnalyseMode": hash ages and reports as in analysis
+    int drawValue; // "Torvex Draw Value": the side to move's draw value in play
+    int whiteDrawValue; // "White Draw Value": White's draw value in analysis
+    bool noNullMove; // "Use Null Move Pruning" off
+    int playingStyle; // "Playing Style": 0 Active, 1 Aggressive, 2 Solid
+    bool swindle; // "Swindle Opponent": a side ahead in a drawish position plays on
+    bool avoidDraw; // "Avoid Draw"
 };
 
 constexpr int kDefaultDepthLimit = 120;
@@ -73,6 +80,8 @@ struct RootState
     int fortressMaxCounter; // the largest fortress counter of the search
     int lineCount; // lines reported: min(MultiPV, root moves)
     bool clearLead; // the best move led the second by a wide margin in the first iterations
+    int lowestBest, highestBest; // best scores of the iterations from 17 on, for position learning
+    int nodeFlags; // flags of the root moves' searches (no null moves)
     int secondScore; // second move's score in the first iterations
     int weakDelta; // window below the best in which weak play needs exact scores; 0 without
     int mateMoves; // "go mate": a proven mate in this many moves or fewer ends the search; 0 without
@@ -89,6 +98,10 @@ extern RootState Root;
 
 // Asked before the search for a move of the opening book (0: none); null when no book is linked in.
 extern MoveCode (*BookMoveHook)(int side);
+
+// Asked after a search whose result surprised the late iterations: whether position learning keeps
+// it (the options allow it, and the root is analysed or near the game's learning start). Null: never.
+extern bool (*PositionLearningHook)(int rootPly);
 
 // Called with 0 once the root move list stands (before the first iteration) and with d after each
 // completed iteration d; the helper process keeps its per-line notes there. Null in the engine.

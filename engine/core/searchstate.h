@@ -91,6 +91,7 @@ struct SearchState
     std::atomic<int32_t> stopReason; // read by helper threads at their split points
     volatile int32_t mode;
     bool silent; // calibration: nothing is printed, no input read
+    bool analyseMode; // "UCI_AnalyseMode": fail-high and fail-low lines are not reported
     int32_t iterations;
     uint32_t nalimovHits, syzygyHits;
     // Current root move for the once-a-second report.

@@ -212,8 +212,11 @@ std::vector<BookRecord> BookBuilder::Records() const
         if (c.points2 * 10 < c.games * 8)
             w -= 2;
         w = std::clamp(w, 0, 7);
-        records.push_back(
-            BookRecord {uint32_t(k.first >> 8), uint16_t(k.second | (w << 12)), 0, uint8_t(k.first)});
+        // A fresh book starts learning from its weights: the learned value that tournament play
+        // with learning on reads is the one it takes from the weight class with learning off.
+        const uint8_t learned = uint8_t(4 * w);
+        records.push_back(BookRecord {
+            uint32_t(k.first >> 8), uint16_t(k.second | (w << 12)), learned, uint8_t(k.first)});
     }
     std::stable_sort(records.begin(), records.end(), [](const BookRecord &a, const BookRecord &b) {
         return ((uint64_t(a.key) << 8) | a.check) < ((uint64_t(b.key) << 8) | b.check);

@@ -84,6 +84,14 @@ MoveCode ProbeBookForSearch(int side)
     return BookProbe(side, CurrentBookSettings());
 }
 
+bool PositionLearningAllowed(int rootPly)
+{
+    const uint32_t bits = Options.optionBits;
+    if (!tt::Hash.positionLearning || !(bits & kOptPositionLearning) || !(bits & kOptRetainHash))
+        return false;
+    return (bits & kOptAnalyseMode) || Book.lastBookPly < 0 || rootPly <= Book.lastBookPly + 20;
+}
+
 void RunGameEnd()
 {
     FinishGame(CurrentBookSettings(), CurrentAutosaveSettings());
@@ -131,6 +139,7 @@ void InstallEngineFiles(const EngineBuild &build)
     tt::Hash.positionLearning = files.playLearnFile != nullptr;
     Book.bookRandom = uint32_t(std::time(nullptr));
     BookMoveHook = ProbeBookForSearch;
+    PositionLearningHook = PositionLearningAllowed;
     GameEndUpdate = RunGameEnd;
 }
 

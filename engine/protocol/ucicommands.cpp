@@ -540,6 +540,13 @@ void HandleGo(const char *p)
     g.searchMoves = Uci.searchMoves;
     g.searchMoveCount = Uci.searchMoveCount;
     g.detectFortress = (Options.optionBits & kOptDetectFortress) != 0;
+    g.analyseMode = (Options.optionBits & kOptAnalyseMode) != 0;
+    g.drawValue = Options.torvexDrawValue;
+    g.whiteDrawValue = Options.whiteDrawValue;
+    g.noNullMove = !(Options.optionBits & kOptNullMove);
+    g.playingStyle = int(Options.playingStyle);
+    g.swindle = (Options.optionBits & kOptSwindle) != 0;
+    g.avoidDraw = (Options.optionBits & kOptAvoidDraw) != 0;
     // A later "ponderhit" records the opponent's move for the other side.
     const int side = RootPosition().sideToMove;
     timeman::Time.engineSide = uint8_t(side);

@@ -119,6 +119,11 @@ TEST_F(BookTest, BuilderWeighsMovesByFrequencyAndSuccess)
     for (size_t i = 1; i < records.size(); ++i)
         EXPECT_LE((uint64_t(records[i - 1].key) << 8) | records[i - 1].check,
             (uint64_t(records[i].key) << 8) | records[i].check);
+    for (const BookRecord &r : records)
+        EXPECT_EQ(r.learn, 4 * WeightOf(&r)) << "a fresh book learns from its weights";
+    // Tournament mode with book learning, the engine's defaults, plays from a freshly built book.
+    ASSERT_EQ(OpenBook(Folder().c_str(), "Torvex15aBook.vbk"), kBookOpenReadWrite);
+    EXPECT_EQ(Choices(kStart, TournamentSettings()), (std::set<std::string> {"e2e4"}));
 }
 
 TEST_F(BookTest, ToolBuildsTheSameBookFromAFile)

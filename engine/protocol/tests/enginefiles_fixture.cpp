@@ -51,13 +51,14 @@ void EngineFilesTest::Play(const char *text, uint16_t flags, int score)
     timeman::RecordMoveTime(side, int(g_game.plyCount), score, 0, flags);
 }
 
-std::vector<BookRecord> EngineFilesTest::BuildBook(const char *pgn, const char *name, uint8_t learn)
+std::vector<BookRecord> EngineFilesTest::BuildBook(const char *pgn, const char *name, int learn)
 {
     BookBuilder builder(BookBuildOptions {});
     builder.AddPgn(pgn, std::strlen(pgn));
     std::vector<BookRecord> records = builder.Records();
-    for (BookRecord &r : records)
-        r.learn = learn;
+    if (learn >= 0 && learn <= 255)
+        for (BookRecord &r : records)
+            r.learn = uint8_t(learn);
     EXPECT_TRUE(WriteBookFile((m_folder + name).c_str(), records));
     // Building replays games on the root position; tests start from a clean one.
     SetupFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");

@@ -24,9 +24,10 @@ protected:
     // Plays a move of the game; flags and score (mover's view) go into its time record.
     void Play(const char *text, uint16_t flags = 0, int score = 0);
 
-    // A book built from PGN text into Folder() + name, with every learn byte set to `learn`.
+    // A book built from PGN text into Folder() + name, with every learn byte set to `learn` when it
+    // is 0 to 255 (else as the builder sets them).
     std::vector<engine::BookRecord> BuildBook(
-        const char *pgn, const char *name = "Torvex15aBook.vbk", uint8_t learn = 0);
+        const char *pgn, const char *name = "Torvex15aBook.vbk", int learn = -1);
     static std::vector<engine::BookRecord> ReadBook(const std::string &path);
     static void WriteRaw(const std::string &path, const std::string &bytes);
 

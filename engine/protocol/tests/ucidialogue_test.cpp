@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -345,6 +346,114 @@ TEST(UciDialogue, MultiPvOptionGivesThatManyLines)
         s.engine.sendLine("quit");
         EXPECT_EQ(s.engine.wait(), 0);
     }
+}
+
+// A stalemated root scores the draw value of the side to move: in play the engine's option for
+// whoever is to move, in analysis White's option (its opposite for Black). A "stop" right after
+// "go infinite" is answered at once, also when the root has no move.
+TEST(UciDialogue, DrawValueOptionsScoreTheDrawsOfPlayAndAnalysis)
+{
+    const char *blackStalemated = "position fen k7/8/1Q6/8/8/8/8/K7 b - - 0 1";
+    const char *whiteStalemated = "position fen K7/8/1q6/8/8/8/8/k7 w - - 0 1";
+    struct Case
+    {
+        const char *option;
+        const char *position;
+        const char *go;
+        bool analyseMode;
+        const char *score;
+    } cases[] = {
+        {"Torvex Draw Value", blackStalemated, "go depth 3", false, " score cp 50"},
+        {"Torvex Draw Value", whiteStalemated, "go depth 3", false, " score cp 50"},
+        {"Torvex Draw Value", blackStalemated, "go infinite", false, " score cp 0"},
+        {"White Draw Value", blackStalemated, "go infinite", false, " score cp -50"},
+        {"White Draw Value", whiteStalemated, "go infinite", false, " score cp 50"},
+        {"White Draw Value", blackStalemated, "go depth 3", true, " score cp -50"},
+        {"White Draw Value", blackStalemated, "go depth 3", false, " score cp 0"},
+    };
+    Session s(DeepEnginePath());
+    ASSERT_TRUE(s.ok);
+    for (const Case &c : cases) {
+        s.exchange({"setoption name Torvex Draw Value value 0", "setoption name White Draw Value value 0",
+            std::string("setoption name ") + c.option + " value 64",
+            std::string("setoption name UCI_AnalyseMode value ") + (c.analyseMode ? "true" : "false"),
+            c.position});
+        s.engine.sendLine(c.go);
+        if (std::string(c.go) == "go infinite")
+            s.engine.sendLine("stop");
+        std::vector<std::string> out;
+        ASSERT_TRUE(s.engine.readUntil("bestmove", out, 5s));
+        bool scored = false;
+        for (const std::string &line : out)
+            scored = scored || (line.rfind("info depth", 0) == 0 && line.find(c.score) != std::string::npos);
+        EXPECT_TRUE(scored) << c.option << " " << c.position << " " << c.go << ": " << out.front();
+    }
+    s.engine.sendLine("quit");
+    EXPECT_EQ(s.engine.wait(), 0);
+}
+
+// The nodes of a depth-9 search of a fresh single-threaded engine after the given option line.
+std::string NodesAtDepthNine(const std::string &option, const std::string &fen)
+{
+    Session s(DeepEnginePath());
+    EXPECT_TRUE(s.ok);
+    s.exchange({"setoption name Threads value 1", "setoption name Hash value 16", option, "position fen " + fen});
+    s.engine.sendLine("go depth 9");
+    std::vector<std::string> out;
+    EXPECT_TRUE(s.engine.readUntil("bestmove", out));
+    std::string nodes;
+    for (const std::string &line : out)
+        if (line.rfind("info depth 9 ", 0) == 0)
+            nodes = line.substr(line.find(" nodes "), line.find(" nps ") - line.find(" nodes "));
+    s.engine.sendLine("quit");
+    EXPECT_EQ(s.engine.wait(), 0);
+    return nodes;
+}
+
+// The search options reach the search: each changes what a fixed-depth search does.
+TEST(UciDialogue, SearchOptionsChangeTheSearch)
+{
+    const std::string middleGame = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+    const std::string fewPawnFiles = "r3k2r/ppp2ppp/2n5/8/8/2N5/PP3PPP/R3K2R w KQkq - 0 1";
+    struct Case
+    {
+        const char *option;
+        const std::string &fen;
+    } cases[] = {
+        {"setoption name Use Null Move Pruning value false", middleGame},
+        {"setoption name Playing Style value Aggressive", middleGame},
+        {"setoption name Playing Style value Solid", middleGame},
+        {"setoption name Avoid Draw value true", fewPawnFiles},
+    };
+    std::map<std::string, std::string> baseline;
+    for (const Case &c : cases) {
+        if (!baseline.count(c.fen))
+            baseline[c.fen] = NodesAtDepthNine("isready", c.fen);
+        ASSERT_FALSE(baseline[c.fen].empty());
+        EXPECT_NE(NodesAtDepthNine(c.option, c.fen), baseline[c.fen]) << c.option;
+    }
+}
+
+// With UCI_AnalyseMode on only settled lines are shown: no fail-high or fail-low line.
+TEST(UciDialogue, AnalyseModeReportsNoBoundLines)
+{
+    Session s(DeepEnginePath());
+    ASSERT_TRUE(s.ok);
+    s.exchange({"setoption name UCI_AnalyseMode value true", "setoption name Hash value 16",
+        "position startpos"});
+    s.engine.sendLine("go infinite");
+    usleep(2500 * 1000);
+    s.engine.sendLine("stop");
+    std::vector<std::string> out;
+    ASSERT_TRUE(s.engine.readUntil("bestmove", out, 5s));
+    int exact = 0;
+    for (const std::string &line : out) {
+        EXPECT_EQ(line.find("bound"), std::string::npos) << line;
+        exact += line.find(" score cp ") != std::string::npos;
+    }
+    EXPECT_GT(exact, 0);
+    s.engine.sendLine("quit");
+    EXPECT_EQ(s.engine.wait(), 0);
 }
 
 TEST(UciDialogue, SingleThreadedBuildHasNoThreadsSettingButAcceptsCpuUsage)

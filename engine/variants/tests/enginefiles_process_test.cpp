@@ -46,7 +46,6 @@ TEST(EngineFilesProcess, EnginePlaysItsBookMoveWithoutSearching)
         lines, "option name Book Status type combo default Torvex15aBook.vbk OK var Torvex15aBook.vbk OK"));
     EXPECT_TRUE(HasLine(lines, "option name Book Positions type combo default 5 var 5"));
     EXPECT_TRUE(HasLine(lines, "option name OwnBook type check default true"));
-    engine.sendLine("setoption name Book Learning value false");
     for (const char *position : {"position startpos", "position startpos moves d2d4 g8f6"}) {
         engine.sendLine(position);
         engine.sendLine("go wtime 60000 btime 60000");
@@ -117,6 +116,43 @@ TEST(EngineFilesProcess, LearningFileOfAnotherProcessIsLoadedAtStartUp)
     EXPECT_TRUE(HasLine(lines, "info string Loaded 1 learn entries"));
     engine.sendLine("quit");
     EXPECT_EQ(engine.wait(), 0);
+}
+
+// A long search whose final score leaves the range of its late iterations (rook and king against
+// king: the mate is seen only deep) is learned and saved, unless Position Learning is off.
+TEST(EngineFilesProcess, SurprisingSearchResultIsLearnedAndSaved)
+{
+    for (const bool learning : {true, false}) {
+        EngineHome home;
+        const std::string file = home.Folder("EngineData") + "Torvex15-4-Play.lrn";
+        UciProcess engine(testpaths::binDir() + "/DeepTorvex15.4-engine");
+        std::vector<std::string> lines;
+        engine.sendLine("uci");
+        ASSERT_TRUE(engine.readUntil("uciok", lines));
+        engine.sendLine("setoption name Hash value 128");
+        engine.sendLine(std::string("setoption name Position Learning value ") + (learning ? "true" : "false"));
+        engine.sendLine("position fen 8/8/8/4k3/8/8/8/R3K3 w - - 0 1");
+        engine.sendLine("go depth 27");
+        lines.clear();
+        ASSERT_TRUE(engine.readUntil("bestmove", lines, 60s));
+        const std::string best = lines.back().substr(9, 4);
+        engine.sendLine("quit");
+        EXPECT_EQ(engine.wait(), 0);
+        if (!learning) {
+            EXPECT_FALSE(std::filesystem::exists(file));
+            continue;
+        }
+        const std::string bytes = ReadFile(file);
+        ASSERT_EQ(bytes.size(), 4u + 16u);
+        EXPECT_EQ(bytes.substr(0, 4), std::string("\x57\xf3\x88\x4c", 4));
+        uint16_t fields[4];
+        std::memcpy(fields, bytes.data() + 12, 8);
+        const int from = (fields[0] >> 6) & 63, to = fields[0] & 63;
+        const std::string move {char('a' + from % 8), char('1' + from / 8), char('a' + to % 8), char('1' + to / 8)};
+        EXPECT_EQ(move, best) << "the learned move is the one played";
+        EXPECT_GT(int16_t(fields[1]), 7799) << "the mate found at the end";
+        EXPECT_EQ(fields[3] & 0x7f, 27) << "stored at the depth of the best move's last iteration";
+    }
 }
 
 // A search started while the tables are being replaced waits for the load; the loader's lines are
