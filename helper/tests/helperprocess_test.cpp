@@ -333,3 +333,33 @@ TEST(HelperProcess, AMalformedFenIsRefused)
     helper.Send("quit");
     EXPECT_EQ(helper.process.wait(), 0);
 }
+
+TEST(HelperProcess, ShippedBookRanksMainLinesFirst)
+{
+    // The opening table reaches main lines by many move orders; they still rank above the side
+    // lines that stand directly below a position.
+    TestHome home(false);
+    HelperChild helper(home);
+    helper.Enable();
+    const struct
+    {
+        const char *moves;
+        const char *first;
+    } cases[] = {{"", "e2e4 "}, {" moves e2e4 e7e5 g1f3", "b8c6 "}, {" moves e2e4 e7e5 g1f3 b8c6", "f1b5 "}};
+    int id = 1;
+    for (const auto &c : cases) {
+        const std::vector<std::string> lines
+            = Body(helper.Ask("bookmoves", id++, std::string("position startpos") + c.moves));
+        ASSERT_FALSE(lines.empty()) << c.moves;
+        EXPECT_TRUE(StartsWith(lines[0], c.first)) << c.moves << ": " << lines[0];
+    }
+    // The first merit line, which the coach reads as the position's score, is no gambit that loses a
+    // piece.
+    const std::vector<std::string> merits
+        = Body(helper.Ask("merits", id, "time 300 position startpos moves e2e4 e7e5 g1f3 b8c6"));
+    ASSERT_FALSE(merits.empty());
+    EXPECT_NE(merits[0].find(" merit 8 "), std::string::npos) << merits[0];
+    const size_t at = merits[0].find(" score cp ");
+    ASSERT_NE(at, std::string::npos) << merits[0];
+    EXPECT_GT(std::atoi(merits[0].c_str() + at + 10), -100) << merits[0];
+}

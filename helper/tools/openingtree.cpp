@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <unordered_map>
 
 namespace helper {
@@ -33,6 +34,39 @@ int LegalMoves(engine::SearchPosition &pos, engine::MoveCode *out)
             out[n++] = m->move & 0x7fff;
     }
     return n;
+}
+
+// Named positions reachable from each node over children and transpositions, as bit sets; a move
+// back into a position being counted (a cycle of the table) adds nothing.
+void CountReachable(OpeningTree &tree)
+{
+    const size_t n = tree.nodes.size(), words = (n + 63) / 64;
+    std::vector<std::vector<uint64_t>> reach(n);
+    std::vector<char> state(n, 0);
+    std::function<void(int)> visit = [&](int q) {
+        state[size_t(q)] = 1;
+        std::vector<uint64_t> bits(words, 0);
+        if (tree.nodes[size_t(q)].named)
+            bits[size_t(q) / 64] |= uint64_t(1) << (q % 64);
+        auto add = [&](int t) {
+            if (state[size_t(t)] == 0)
+                visit(t);
+            if (state[size_t(t)] == 2)
+                for (size_t w = 0; w < words; ++w)
+                    bits[w] |= reach[size_t(t)][w];
+        };
+        for (int c : tree.nodes[size_t(q)].children)
+            add(c);
+        for (const auto &t : tree.nodes[size_t(q)].transpositions)
+            add(t.second);
+        int count = 0;
+        for (uint64_t w : bits)
+            count += __builtin_popcountll(w);
+        tree.nodes[size_t(q)].namedReachable = count;
+        reach[size_t(q)] = std::move(bits);
+        state[size_t(q)] = 2;
+    };
+    visit(0);
 }
 
 } // namespace
@@ -186,6 +220,7 @@ bool BuildOpeningTree(const std::string &tsvPath, OpeningTree &tree, std::string
         for (int p = tree.nodes[size_t(n)].parent; p >= 0; p = tree.nodes[size_t(p)].parent)
             tree.nodes[size_t(p)].namedBelow += 1;
     }
+    CountReachable(tree);
     return true;
 }
 
@@ -199,6 +234,24 @@ std::vector<int> RankedChildren(const OpeningTree &tree, int node)
         return x.move < y.move;
     });
     return children;
+}
+
+std::vector<RankedMove> RankedMoves(const OpeningTree &tree, int node)
+{
+    const OpeningNode &n = tree.nodes[size_t(node)];
+    std::vector<RankedMove> moves;
+    for (int c : n.children)
+        moves.push_back(RankedMove {tree.nodes[size_t(c)].move, c});
+    for (const auto &t : n.transpositions)
+        moves.push_back(RankedMove {t.first, t.second});
+    std::stable_sort(moves.begin(), moves.end(), [&tree](const RankedMove &a, const RankedMove &b) {
+        const int x = tree.nodes[size_t(a.target)].namedReachable,
+                  y = tree.nodes[size_t(b.target)].namedReachable;
+        if (x != y)
+            return x > y;
+        return a.move < b.move;
+    });
+    return moves;
 }
 
 int ClassOfRank(int rank)

@@ -24,6 +24,7 @@ struct OpeningNode
     // Moves of the table that lead from here to a position placed elsewhere in the tree.
     std::vector<std::pair<engine::MoveCode, int>> transpositions;
     int namedBelow; // named positions in the subtree, this one included
+    int namedReachable = 0; // named positions reached by the table's moves from here, this one included
 };
 
 struct OpeningTree
@@ -41,6 +42,16 @@ void SetUpNode(const OpeningTree &tree, int node);
 
 // Children of a node ordered by the named positions below them, most first (ties by move).
 std::vector<int> RankedChildren(const OpeningTree &tree, int node);
+// Every move of the table from a node, to a child or to a position placed elsewhere in the tree,
+// ordered by the named positions that the table's moves reach from where the move leads (ties by
+// move): a main line that the tree reaches first by another move order ranks by all its positions,
+// not below the side lines placed under the node.
+struct RankedMove
+{
+    engine::MoveCode move;
+    int target; // the node the move leads to
+};
+std::vector<RankedMove> RankedMoves(const OpeningTree &tree, int node);
 // Class of a move by its rank among the node's moves: 6, 5, 4, then 3.
 int ClassOfRank(int rank);
 

@@ -268,22 +268,19 @@ int Eco(int argc, char **argv)
         SetUpNode(tree, int(n));
         uint32_t keyA, keyB;
         RootBookKeys(keyA, keyB);
-        const std::vector<int> ranked = RankedChildren(tree, int(n));
+        const std::vector<RankedMove> ranked = RankedMoves(tree, int(n));
         for (size_t rank = 0; rank < ranked.size(); ++rank) {
-            const OpeningNode &child = tree.nodes[size_t(ranked[rank])];
-            const EdgeStatistics &s = edge[size_t(ranked[rank])];
+            // The games of a move are those below the position it leads to, however the tree reaches it.
+            const EdgeStatistics &s = edge[size_t(ranked[rank].target)];
             const uint32_t games = s.whiteWins + s.draws + s.blackWins;
-            BookEntry e {keyA, keyB, uint16_t(child.move & engine::kMoveSquaresMask), ClassOfRank(int(rank)), -1,
-                s.whiteWins, s.draws, s.blackWins, s.year, 0, 0};
+            BookEntry e {keyA, keyB, uint16_t(ranked[rank].move & engine::kMoveSquaresMask),
+                ClassOfRank(int(rank)), -1, s.whiteWins, s.draws, s.blackWins, s.year, 0, 0};
             if (games) {
                 e.whiteElo = int(s.whiteElo / games);
                 e.blackElo = int(s.blackElo / games);
             }
             book.entries.push_back(e);
         }
-        for (const auto &t : node.transpositions)
-            book.entries.push_back(
-                BookEntry {keyA, keyB, uint16_t(t.first & engine::kMoveSquaresMask), 3, -1, 0, 0, 0, 0, 0, 0});
     }
     if (!WriteLocalBookFile(argv[4], book, error))
         return Fail(error);
