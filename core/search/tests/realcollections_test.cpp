@@ -367,8 +367,9 @@ TEST_F(RealCollections, EveryEventsCrosstableRecountsItsMatch)
         for (int place = 0; place < table->playerCount(); ++place) {
             const TournamentCard card = table->playerAt(place);
             EXPECT_EQ(card.score(), scores.value(card.name())) << qPrintable(card.name());
-            if (place > 0)
+            if (place > 0) {
                 EXPECT_GE(table->playerAt(place - 1).score(), card.score());
+            }
         }
     }
 }
