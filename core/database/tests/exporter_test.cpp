@@ -5,6 +5,7 @@
 
 #include <database.h>
 #include <databasegamesource.h>
+#include <csvexport.h>
 #include <exporter.h>
 #include <gameset.h>
 
@@ -148,6 +149,8 @@ TEST_F(ExporterTest, NativeDatabaseExportCopiesTheSetInItsOrder)
             const Game stored = copy.game(row + 1);
             EXPECT_EQ(pgnOf(stored), pgnOf(expected)) << row;
         }
+        // The index came along, or is rebuilt when the numbering of openings changed meanwhile.
+        ASSERT_TRUE(waitForIndexing(copy));
         EXPECT_TRUE(copy.isIndexAvailable());
     }
 
@@ -168,4 +171,32 @@ TEST_F(ExporterTest, NativeDatabaseExportCopiesTheSetInItsOrder)
     EXPECT_FALSE(cancelled.succeeded());
     EXPECT_TRUE(takeLogLines().join(QLatin1Char('\n')).contains(QStringLiteral("cancelled operation")));
     EXPECT_EQ(contents(target), written);
+}
+
+// The CSV list of a database's set, read from the headers alone, equals the list of the
+// same games read whole.
+TEST_F(ExporterTest, CsvFromHeadersEqualsCsvFromWholeGames)
+{
+    const QList<Game> games = numberedGames(40);
+    Database source(path(QStringLiteral("source.tqp")));
+    ASSERT_TRUE(source.create());
+    ASSERT_TRUE(importAll(source, games));
+    const QList<int> order {31, 4, 17, 4, 40};
+    MemoryGameSource whole;
+    for (int number : order)
+        whole.append(source.game(number));
+    CsvExport writer;
+    ASSERT_TRUE(writer.saveFilter(DatabaseGameSource(GameSet(&source, order)), path(QStringLiteral("headers.csv"))));
+    ASSERT_TRUE(writer.saveFilter(whole, path(QStringLiteral("whole.csv"))));
+    const QList<QByteArray> fromHeaders = contents(path(QStringLiteral("headers.csv"))).split('\n');
+    const QList<QByteArray> fromGames = contents(path(QStringLiteral("whole.csv"))).split('\n');
+    ASSERT_EQ(fromHeaders.size(), 7);
+    ASSERT_EQ(fromGames.size(), 7);
+    for (int line = 1; line <= 5; ++line) {
+        // The number column is the game's number in its database; in memory the row's.
+        EXPECT_EQ(fromHeaders.at(line).left(fromHeaders.at(line).indexOf(',')).toInt(), order.at(line - 1));
+        EXPECT_EQ(fromHeaders.at(line).mid(fromHeaders.at(line).indexOf(',')),
+            fromGames.at(line).mid(fromGames.at(line).indexOf(',')))
+            << line;
+    }
 }
