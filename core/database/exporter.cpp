@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPrinter>
+#include <QSaveFile>
 #include <QTemporaryFile>
 #include <QThreadPool>
 #include <QtConcurrent>
@@ -191,11 +192,20 @@ bool Exporter::exportPdf(const GameSource &games)
     }
     if (QFileInfo(temporary.fileName()).size() == 0)
         return fail(QString());
-    if (std::rename(
-            QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(m_fileName).constData())
-        != 0)
-        return fail(tr("Cannot write %1.").arg(target.fileName()));
-    temporary.setAutoRemove(false);
+    // Copied through a safe save rather than renamed: the temporary file is readable by its
+    // owner alone, the document gets the permissions of a new file (or keeps the old file's).
+    QSaveFile file(m_fileName);
+    if (!temporary.open() || !file.open(QIODevice::WriteOnly))
+        return fail(tr("Cannot write %1: %2").arg(target.fileName(), file.errorString()));
+    while (!temporary.atEnd()) {
+        const QByteArray block = temporary.read(1 << 20);
+        if (block.isEmpty() || file.write(block) != block.size()) {
+            file.cancelWriting();
+            break;
+        }
+    }
+    if (!file.commit())
+        return fail(tr("Cannot write %1: %2").arg(target.fileName(), file.errorString()));
     return true;
 }
 

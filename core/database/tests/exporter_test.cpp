@@ -80,6 +80,10 @@ TEST_F(ExporterTest, ExportsEveryFormatAndReportsFailures)
         {ExportEpub, "games.epub", "PK"},
         {ExportCsv, "games.csv", "Nr,"},
     };
+    // Every export gets the permissions of a new file, as the user's other files have.
+    QFile reference(dir.filePath(QStringLiteral("reference")));
+    ASSERT_TRUE(reference.open(QIODevice::WriteOnly));
+    reference.close();
     for (const auto &c : cases) {
         Exporter exporter;
         int finished = 0;
@@ -88,6 +92,7 @@ TEST_F(ExporterTest, ExportsEveryFormatAndReportsFailures)
         EXPECT_EQ(finished, 1) << c.name;
         EXPECT_TRUE(exporter.succeeded()) << c.name << ": " << exporter.errorString().toStdString();
         EXPECT_TRUE(contents(target).startsWith(c.start)) << c.name;
+        EXPECT_EQ(QFileInfo(target).permissions(), QFileInfo(reference).permissions()) << c.name;
     }
     // One game as CSV and as a database, through the in-memory copy.
     Exporter single;
