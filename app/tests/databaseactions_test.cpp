@@ -6,6 +6,7 @@
 #include "shelltestsupport.h"
 
 #include <positionsearchdialog.h>
+#include <messagescript.h>
 #include <gamelist.h>
 #include <gamelistexplorer.h>
 
@@ -27,6 +28,9 @@
 #include <tableview.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QClipboard>
 #include <QDialog>
 #include <QItemSelectionModel>
@@ -312,6 +316,74 @@ TEST_F(DatabaseActionsTest, PrintingTheFilterAsksAboveTwentyGames)
         const QString text = QString::fromUtf8(reader.readAllStandardOutput());
         EXPECT_TRUE(text.contains(QStringLiteral("White %1").arg(games))) << text.left(400).toStdString();
     }
+}
+
+// The Export command of the tab, as the user gives it: a format chosen in the dialog, a
+// file name in the chooser; each file is read back by the program that reads that format.
+TEST_F(DatabaseActionsTest, ExportWritesEveryFormatFromTheDialog)
+{
+    const QString unzip = QStandardPaths::findExecutable(QStringLiteral("unzip"));
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (unzip.isEmpty() || pdftotext.isEmpty())
+        GTEST_SKIP() << "unzip or pdftotext is not installed";
+    open(3);
+    const auto run = [](const QString &program, const QStringList &arguments) {
+        QProcess process;
+        process.start(program, arguments);
+        process.waitForFinished(30000);
+        return QString::fromUtf8(process.readAllStandardOutput());
+    };
+    const struct
+    {
+        const char *format;
+        const char *file;
+    } cases[] = {{"PGN database", "out.pgn"}, {"TQP database", "out.tqp"}, {"HTML document", "out.html"},
+        {"PDF document", "out.pdf"}, {"EPUB e-book", "out.epub"}, {"CSV file", "out.csv"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.format);
+        const QString target = path(QLatin1String(c.file));
+        QTimer::singleShot(0, [&c] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr);
+            auto *formats = dialog->findChild<QComboBox *>(QStringLiteral("formatCombo"));
+            ASSERT_NE(formats, nullptr);
+            const int index = formats->findText(QLatin1String(c.format));
+            ASSERT_GE(index, 0);
+            formats->setCurrentIndex(index);
+            auto *scopes = dialog->findChild<QComboBox *>(QStringLiteral("scopeCombo"));
+            scopes->setCurrentIndex(scopes->findText(QStringLiteral("Database (3 games)")));
+            static_cast<QDialog *>(dialog)->accept();
+        });
+        MessageScript chooser;
+        chooser.choose(target);
+        tab->handleAction(Action(ActionKey::ExportDatabase));
+        ASSERT_TRUE(processEventsUntil([&] { return QFileInfo(target).size() > 0; }));
+        // The background export is over once its temporary files are gone.
+        ASSERT_TRUE(processEventsUntil([&] {
+            return QDir(QFileInfo(target).path()).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden).isEmpty();
+        }));
+    }
+    QFile pgn(path(QStringLiteral("out.pgn")));
+    ASSERT_TRUE(pgn.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(pgn.readAll()).count(QStringLiteral("[White \"White ")), 3);
+    Database native(path(QStringLiteral("out.tqp")));
+    ASSERT_TRUE(native.open());
+    EXPECT_EQ(native.size(), 3);
+    EXPECT_EQ(native.game(3).tag(QStringLiteral("Black")), QStringLiteral("Black 3"));
+    QFile html(path(QStringLiteral("out.html")));
+    ASSERT_TRUE(html.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(html.readAll().contains("<h3>White 2 - Black 2</h3>"));
+    EXPECT_TRUE(run(pdftotext, {path(QStringLiteral("out.pdf")), QStringLiteral("-")}).contains(QStringLiteral("White 3")));
+    const QString book = run(unzip, {QStringLiteral("-Z1"), path(QStringLiteral("out.epub"))});
+    EXPECT_TRUE(book.startsWith(QStringLiteral("mimetype\n"))) << book.toStdString();
+    EXPECT_TRUE(book.contains(QStringLiteral("OEBPS/chapter-3.html"))) << book.toStdString();
+    EXPECT_TRUE(run(unzip, {QStringLiteral("-p"), path(QStringLiteral("out.epub")), QStringLiteral("OEBPS/toc.ncx")})
+                    .contains(QStringLiteral("<text>2. White 2 - Black 2</text>")));
+    QFile csv(path(QStringLiteral("out.csv")));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QStringList rows = QString::fromUtf8(csv.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_TRUE(rows.at(1).startsWith(QStringLiteral("1,White 1,,Black 1,"))) << rows.at(1).toStdString();
 }
 
 TEST_F(DatabaseActionsTest, RunningEnginesShowTheLightning)

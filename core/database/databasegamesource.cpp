@@ -62,6 +62,11 @@ Game DatabaseGameSource::game(int row) const
     return m_database->game(number(row));
 }
 
+GameSet DatabaseGameSource::gameSet() const
+{
+    return m_set ? *m_set : GameSet::allGames(m_database);
+}
+
 QString DatabaseGameSource::readBlockReason() const
 {
     return m_database->readLockReason();

@@ -22,6 +22,8 @@ public:
     Game game(int row) const override;
     QString readBlockReason() const override;
     QObject *owner() const override;
+    // The games as a set of their database: the set, or all its games.
+    GameSet gameSet() const;
     // All rows through one query, with their deletion flags.
     std::unique_ptr<Reader> reader() const override;
 

@@ -10,6 +10,9 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include <functional>
+#include <memory>
+
 CsvExport::CsvExport(QObject *parent)
     : QObject(parent)
     , m_separator(QLatin1Char(','))
@@ -54,9 +57,14 @@ bool CsvExport::saveFilter(const GameSource &games, const QString &fileName)
     const QStringList titles = {tr("Nr"), tr("White"), tr("White Elo"), tr("Black"), tr("Black Elo"),
         tr("Event"), tr("Site"), tr("Round"), tr("Date"), tr("Result"), tr("ECO"), tr("Length")};
     stream << titles.join(m_separator) << '\n';
-    for (int row = 0; row < games.size(); ++row) {
-        const Game game = games.game(row);
+    // One pass over the rows, headers only: a database gives them without decoding moves.
+    const std::unique_ptr<GameSource::Reader> rows = games.reader();
+    Game game;
+    std::function<void(Game *)> moves;
+    for (int row = 0; rows->next(&game, &moves); ++row) {
         const TagList &tags = game.tags();
+        // A header alone carries its length as the ply count; a whole game counts its moves.
+        const int plies = moves ? tags.value(TagPlyCount).toInt() : game.plyCount();
         const QStringList fields = {
             quote(games.number(row)),
             quote(tags.value(TagWhite)),
@@ -69,7 +77,7 @@ bool CsvExport::saveFilter(const GameSource &games, const QString &fileName)
             PartialDate(tags.value(TagDate)).toShortString(7),
             PgnStandard::resultToString(game.result()),
             quote(tags.value(TagECO)),
-            quote((game.plyCount() + 1) / 2),
+            quote((plies + 1) / 2),
         };
         stream << fields.join(m_separator) << '\n';
     }

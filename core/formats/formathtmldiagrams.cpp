@@ -43,9 +43,7 @@ QString FormatHtmlDiagrams::fontStyle() const
 
 void FormatHtmlDiagrams::initializeGame(Game *game)
 {
-    // The opening name comes from the classification once it exists; until then from
-    // the game's own Opening tag.
-    m_openingName = game->tag(QStringLiteral("Opening"));
+    m_openingName = game->openingName();
 }
 
 bool FormatHtmlDiagrams::containsDiagram(const QString &comment) const

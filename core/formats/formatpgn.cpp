@@ -53,7 +53,8 @@ QString FormatPgn::pgnResult(const QString &result)
 {
     if (result == QLatin1String("1-0") || result == QLatin1String("0-1") || result == QLatin1String("*"))
         return result;
-    if (result == QStringLiteral("\u00bd-\u00bd") || result == QLatin1String("1/2-1/2"))
+    // Every text that reads as a draw ("½-½", "½") is written in the standard's form.
+    if (result.startsWith(QChar(0xbd)) || result == QLatin1String("1/2-1/2"))
         return QStringLiteral("1/2-1/2");
     return QStringLiteral("*");
 }

@@ -11,7 +11,8 @@ public:
 
     static QString formattedKeyValue(const QString &key, const QString &value);
     static QString formatTagValue(const QString &value);
-    // The result as a PGN termination marker: one of the four, anything else "*".
+    // The result as a PGN termination marker: one of the four (every text beginning with
+    // "½" is a draw), anything else "*".
     static QString pgnResult(const QString &result);
     static const QString &variantTag();
     // Whether the header carries a PlyCount tag (by default it does). A PGN file written

@@ -129,7 +129,7 @@ FigurineMoveFormatter::FigurineMoveFormatter()
 
 QString FigurineMoveFormatter::fontFamily()
 {
-    return QStringLiteral("Zerez Figurine");
+    return QStringLiteral("Zerez Figurine Pirat");
 }
 
 QString FigurineMoveFormatter::loadFont()

@@ -225,7 +225,7 @@ bool OS::isSupported(Feature feature)
         return supportLookup()(feature);
     switch (feature) {
     case EpubBooks:
-        return !zip().isEmpty();
+        // The book is packed by the program's own zip writer: no system tool is needed.
     case AlwaysAvailable:
         return true;
     }

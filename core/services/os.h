@@ -16,7 +16,7 @@ class OS
 {
 public:
     enum Feature {
-        EpubBooks = 1, // needs the system zip tool
+        EpubBooks = 1, // packed by the program's own zip writer, so always there
         AlwaysAvailable = 2,
     };
 

@@ -182,7 +182,9 @@ void Clipboard::copyImage(const QImage &image)
 
 bool Clipboard::readPgn(const QString &text, Game *game) const
 {
+    // Pasted text is tried in more than one reading: what one cannot read is no error.
     PgnImport reader;
+    reader.setVerbose(false);
     return reader.parseGame(game, text);
 }
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-# Builds the figurine font "Zerez Figurine" from the chess symbols of DejaVu Sans:
+# Builds the figurine font "Zerez Figurine Pirat" from the chess symbols of DejaVu Sans:
 # the outlined king, queen, rook, bishop and knight are placed at the code points the
 # figurine notation writes (U+00E5, U+00E7, U+00E9, U+00E8, U+00EA). The font also carries
 # the annotation symbols that DejaVu Sans lacks, so that the application draws them on any
@@ -80,9 +80,9 @@ target[0x2313].glyphname = fontforge.nameFromUnicode(0x2313)
 if mono.em != target.em:
     target[0x2313].transform(psMat.scale(target.em / mono.em))
 
-target.fontname = "ZerezFigurine"
-target.familyname = "Zerez Figurine"
-target.fullname = "Zerez Figurine"
+target.fontname = "ZerezFigurinePirat"
+target.familyname = "Zerez Figurine Pirat"
+target.fullname = "Zerez Figurine Pirat"
 target.weight = "Book"
 target.version = "1.0"
 target.copyright = (
@@ -91,8 +91,8 @@ target.copyright = (
     "See DejaVu-LICENSE."
 )
 target.sfnt_names = ()
-target.appendSFNTName("English (US)", "Family", "Zerez Figurine")
+target.appendSFNTName("English (US)", "Family", "Zerez Figurine Pirat")
 target.appendSFNTName("English (US)", "SubFamily", "Regular")
-target.appendSFNTName("English (US)", "Fullname", "Zerez Figurine")
+target.appendSFNTName("English (US)", "Fullname", "Zerez Figurine Pirat")
 target.generate(OUTPUT)
 print("wrote", OUTPUT)

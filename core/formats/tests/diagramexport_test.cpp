@@ -5,6 +5,7 @@
 #include "writer_support.h"
 
 #include <configuration.h>
+#include <ecoclassification.h>
 
 #include <QDir>
 #include <QFile>
@@ -124,6 +125,22 @@ TEST(HtmlExport, SetUpGamesStartWithADiagramAndTextsAreEscaped)
     EXPECT_TRUE(html.contains(QStringLiteral("<h3>&lt;b&gt;Bold&lt;/b&gt; - ?</h3>"))) << html.toStdString();
     EXPECT_TRUE(html.contains(QStringLiteral("A &amp; B")));
     EXPECT_TRUE(html.contains(QStringLiteral("<img src=\"diagrams/diagram1.png\"><br>\n")));
+}
+
+// The heading names the opening the classification finds, not a tag of the game.
+TEST(HtmlExport, TheHeadingNamesTheClassifiedOpening)
+{
+    ASSERT_TRUE(Game::isEcoLoaded() || Game::loadEcoFile(QLatin1String(EcoClassification::ResourcePath)));
+    Game game = gameFromMoves({QStringLiteral("e4"), QStringLiteral("c5"), QStringLiteral("Nf3"), QStringLiteral("d6")});
+    game.setTag(QStringLiteral("Opening"), QStringLiteral("Not this one"));
+    const QString name = game.openingName();
+    ASSERT_FALSE(name.isEmpty());
+    FormatHtmlExport exported;
+    const QString page = exported.saveGame(game);
+    EXPECT_TRUE(page.contains(QStringLiteral("<br><i>%1</i></h4>").arg(FormatHtml::escape(name)))) << page.toStdString();
+    EXPECT_FALSE(page.contains(QStringLiteral("Not this one")));
+    FormatPrint printed;
+    EXPECT_TRUE(printed.saveGame(game).contains(FormatHtml::escape(name) + QStringLiteral("<br>")));
 }
 
 TEST(HtmlExport, ExportsKeepTheirOwnImagesAndReportFailures)

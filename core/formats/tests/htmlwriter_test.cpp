@@ -148,7 +148,7 @@ TEST(MoveNotation, WrapperKeepsItsNotationForUnknownValues)
     EXPECT_EQ(wrapper.pieceFormat(), UnicodeFormat);
     EXPECT_EQ(wrapper.css(), QStringLiteral(".fig {font-size: 1.2em}\n"));
     wrapper.setPieceFormat(FigurineFormat);
-    EXPECT_EQ(wrapper.css(), QStringLiteral(".fig {font-family: \"Zerez Figurine\"; font-weight: normal}\n"));
+    EXPECT_EQ(wrapper.css(), QStringLiteral(".fig {font-family: \"Zerez Figurine Pirat\"; font-weight: normal}\n"));
     wrapper.setPieceFormat(StandardFormat);
     EXPECT_TRUE(wrapper.css().isEmpty());
 }

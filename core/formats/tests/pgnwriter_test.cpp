@@ -138,7 +138,7 @@ TEST(PgnWriter, TagValuesKeepTheirBackslashes)
     EXPECT_EQ(read.first().tag(TagRound), QStringLiteral("88\\09"));
 }
 
-TEST(PgnWriter, ResultsOutsideTheFourAreWrittenAsUnknown)
+TEST(PgnWriter, DrawTextsAreWrittenAsTheStandardDrawAndOtherResultsAsUnknown)
 {
     struct Case
     {
@@ -150,7 +150,7 @@ TEST(PgnWriter, ResultsOutsideTheFourAreWrittenAsUnknown)
         {QStringLiteral("0-1"), QStringLiteral("0-1")},
         {QStringLiteral("\u00bd-\u00bd"), QStringLiteral("1/2-1/2")},
         {QStringLiteral("*"), QStringLiteral("*")},
-        {QStringLiteral("\u00bd"), QStringLiteral("*")},
+        {QStringLiteral("\u00bd"), QStringLiteral("1/2-1/2")},
         {QStringLiteral("2-0"), QStringLiteral("*")},
         {QString(), QStringLiteral("*")},
     };

@@ -43,7 +43,8 @@ TEST(OS, SystemTexts)
     EXPECT_GE(OS::availableThreads(), 1);
     EXPECT_FALSE(OS::printFont().isEmpty());
     EXPECT_TRUE(OS::isSupported(OS::AlwaysAvailable));
-    EXPECT_EQ(OS::isSupported(OS::EpubBooks), QFile::exists("/usr/bin/zip"));
+    // Books are packed without the system zip tool.
+    EXPECT_TRUE(OS::isSupported(OS::EpubBooks));
     EXPECT_FALSE(OS::isSupported(OS::Feature(3)));
 }
 

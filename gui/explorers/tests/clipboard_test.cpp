@@ -3,6 +3,8 @@
 
 #include <database.h>
 #include <gameset.h>
+#include <log.h>
+#include <services.h>
 
 #include <QAction>
 #include <QClipboard>
@@ -109,8 +111,13 @@ TEST_F(ClipboardTest, ParsingPastedText)
     const QString figurines = QStringLiteral("1. e4 e5 2. \u2658f3 Nc6");
     EXPECT_TRUE(clipboard.parsePgn(figurines));
     EXPECT_EQ(clipboard.game().plyCount(), 2);
+    Services::add(new Log); // the fixture's log keeps nothing
     EXPECT_TRUE(clipboard.parseGame(figurines));
     EXPECT_EQ(clipboard.game().plyCount(), 4);
+    // Trying the readings is no import: what one of them cannot read is not logged.
+    EXPECT_FALSE(Services::log()->messages().join(QLatin1Char('\n')).contains(QStringLiteral("PGN parse error")))
+        << Services::log()->messages().join(QLatin1Char('\n')).toStdString();
+    Services::add(static_cast<AbstractLog *>(new NullLog));
     EXPECT_TRUE(clipboard.parseGame(QStringLiteral("[White \"A\"]\n\n1. d4 d5 *")));
     EXPECT_EQ(clipboard.game().tag(QStringLiteral("White")), QStringLiteral("A"));
     EXPECT_EQ(clipboard.game().plyCount(), 2);

@@ -1,18 +1,25 @@
 #include "exporter.h"
 
 #include "csvexport.h"
+#include "database.h"
+#include "databasegamesource.h"
 #include "email.h"
 #include "epubexport.h"
 #include "formathtmldiagrams.h"
 #include "formatpgn.h"
 #include "gamesource.h"
+#include "indexfile.h"
 #include "printout.h"
+#include "writerlock.h"
+
+#include <paths.h>
 
 #include <taglist.h>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QPrinter>
+#include <QSaveFile>
 #include <QTemporaryFile>
 #include <QThreadPool>
 #include <QtConcurrent>
@@ -94,11 +101,68 @@ bool Exporter::exportPgn(const GameSource &games)
     return writer.saveFilter(games, m_fileName, message()) || fail(writer.errorString());
 }
 
-bool Exporter::exportTqp(const GameSource &)
+bool Exporter::exportTqp(const GameSource &games)
 {
-    // The native database writes its own files; until it exists the format is refused
-    // rather than reported as written.
-    return fail(tr("Exporting to a TQP database is not available."));
+    const QString blocked = games.readBlockReason();
+    if (!blocked.isEmpty())
+        return fail(blocked);
+    // The games go to a new database beside the target, which replaces it (and its search
+    // index) only when every game was copied.
+    const QFileInfo target(m_fileName);
+    QTemporaryFile temporary(target.absolutePath() + QStringLiteral("/.") + target.completeBaseName()
+        + QStringLiteral("-XXXXXX.") + target.suffix());
+    if (!temporary.open())
+        return fail(tr("Cannot write %1: %2").arg(target.fileName(), temporary.errorString()));
+    const QString work = temporary.fileName();
+    temporary.close();
+    // Taken while the file exists: the index is named after the file's canonical path.
+    const QString workIndex = Paths::indexForDatabase(work);
+    const auto discard = [&work, &workIndex] {
+        QFile::remove(work);
+        QFile::remove(workIndex);
+    };
+    {
+        Database database(work);
+        const IOStatus created = database.create();
+        if (!created) {
+            discard();
+            return fail(created.errorMessage());
+        }
+        database.setName(target.completeBaseName());
+        const auto *stored = dynamic_cast<const DatabaseGameSource *>(&games);
+        bool copied;
+        if (stored) {
+            copied = database.appendGames(stored->gameSet());
+        } else {
+            copied = true;
+            database.beginTransaction();
+            const std::unique_ptr<GameSource::Reader> rows = games.reader();
+            Game game;
+            while (copied && rows->next(&game))
+                copied = database.appendGame(game);
+            database.endTransaction();
+        }
+        if (!copied) {
+            database.destroy();
+            discard();
+            return fail(QString());
+        }
+    }
+    // Never replace a file another program is writing.
+    WriterLock targetLock;
+    if (target.exists() && !targetLock.acquire(m_fileName)) {
+        discard();
+        return fail(IOStatus::error(IOStatus::CannotCreate, m_fileName).errorMessage());
+    }
+    QFile::remove(Paths::indexForDatabase(m_fileName));
+    if (std::rename(QFile::encodeName(work).constData(), QFile::encodeName(m_fileName).constData()) != 0) {
+        discard();
+        return fail(tr("Cannot write %1.").arg(target.fileName()));
+    }
+    // The index names its database: moved with it, it needs no rebuilding (a missing one
+    // is rebuilt when the database is opened).
+    IndexFile::renameIndex(workIndex, m_fileName);
+    return true;
 }
 
 bool Exporter::exportHtml(const GameSource &games)
@@ -128,11 +192,20 @@ bool Exporter::exportPdf(const GameSource &games)
     }
     if (QFileInfo(temporary.fileName()).size() == 0)
         return fail(QString());
-    if (std::rename(
-            QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(m_fileName).constData())
-        != 0)
-        return fail(tr("Cannot write %1.").arg(target.fileName()));
-    temporary.setAutoRemove(false);
+    // Copied through a safe save rather than renamed: the temporary file is readable by its
+    // owner alone, the document gets the permissions of a new file (or keeps the old file's).
+    QSaveFile file(m_fileName);
+    if (!temporary.open() || !file.open(QIODevice::WriteOnly))
+        return fail(tr("Cannot write %1: %2").arg(target.fileName(), file.errorString()));
+    while (!temporary.atEnd()) {
+        const QByteArray block = temporary.read(1 << 20);
+        if (block.isEmpty() || file.write(block) != block.size()) {
+            file.cancelWriting();
+            break;
+        }
+    }
+    if (!file.commit())
+        return fail(tr("Cannot write %1: %2").arg(target.fileName(), file.errorString()));
     return true;
 }
 

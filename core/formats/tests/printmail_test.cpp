@@ -1,5 +1,4 @@
 #include "email.h"
-#include "exporter.h"
 #include "formathtmldiagrams.h"
 #include "gamesource.h"
 #include "pgnimport.h"
@@ -9,7 +8,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QPrinter>
 #include <QProcess>
@@ -35,15 +33,6 @@ QByteArray contents(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool waitFor(const std::function<bool()> &condition)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
 }
 
 } // namespace
@@ -218,58 +207,4 @@ TEST(Email, AppleScriptLiteralsCannotBeBroken)
         script.contains(QStringLiteral("with properties {name:\"Ann Lee\", address:\"ann@example.com\"}")));
     EXPECT_TRUE(script.endsWith(QStringLiteral("\tend tell\n\tactivate\nend tell\n")));
     EXPECT_EQ(script.count(QLatin1Char('\n')), 9);
-}
-
-TEST(Exporter, ExportsEveryFormatAndReportsFailures)
-{
-    QTemporaryDir dir;
-    auto games = std::make_shared<MemoryGameSource>(
-        QStringLiteral("db"), QList<Game> {diagramGame(), diagramGame()});
-    const struct
-    {
-        ExportFormat format;
-        const char *name;
-        QByteArray start;
-    } cases[] = {
-        {ExportPgn, "games.pgn", "[Event"},
-        {ExportHtml, "games.html", "<!DOCTYPE html>"},
-        {ExportPdf, "games.pdf", "%PDF"},
-        {ExportEpub, "games.epub", "PK"},
-        {ExportCsv, "games.csv", "Nr,"},
-    };
-    for (const auto &c : cases) {
-        Exporter exporter;
-        int finished = 0;
-        QObject::connect(&exporter, &Exporter::finished, [&finished] { ++finished; });
-        const QString path = dir.filePath(QLatin1String(c.name));
-        exporter.exportGames(c.format, games, path);
-        ASSERT_TRUE(waitFor([&] { return finished > 0; })) << c.name;
-        EXPECT_EQ(finished, 1) << c.name;
-        EXPECT_TRUE(exporter.succeeded()) << c.name << ": " << exporter.errorString().toStdString();
-        EXPECT_TRUE(contents(path).startsWith(c.start)) << c.name;
-    }
-    // One game as CSV, through the in-memory copy.
-    Exporter single;
-    single.exportGame(ExportCsv, diagramGame(), dir.filePath(QStringLiteral("one.csv")));
-    EXPECT_EQ(contents(dir.filePath(QStringLiteral("one.csv"))).count('\n'), 2);
-
-    // Unwritable targets: failure is reported, the old file stays as it was.
-    for (const auto &c : cases) {
-        const QString folder = dir.filePath(QStringLiteral("blocked-") + QLatin1String(c.name));
-        QDir().mkpath(folder);
-        Exporter exporter;
-        QString failure;
-        int finished = 0;
-        QObject::connect(&exporter, &Exporter::failed, [&failure](const QString &m) { failure = m; });
-        QObject::connect(&exporter, &Exporter::finished, [&finished] { ++finished; });
-        exporter.exportGames(c.format, games, folder);
-        ASSERT_TRUE(waitFor([&] { return finished > 0; })) << c.name;
-        EXPECT_FALSE(exporter.succeeded()) << c.name;
-        EXPECT_FALSE(failure.isEmpty()) << c.name;
-        EXPECT_TRUE(QFileInfo(folder).isDir()) << c.name;
-    }
-    Exporter native;
-    native.exportGame(ExportTqp, diagramGame(), dir.filePath(QStringLiteral("x.tqp")));
-    EXPECT_FALSE(native.succeeded());
-    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("x.tqp"))));
 }
