@@ -14,7 +14,8 @@ QString lineEndOf(QByteArrayView bytes)
         if (bytes.at(at) == '\n')
             return QStringLiteral("\n");
         if (bytes.at(at) == '\r')
-            return at + 1 < bytes.size() && bytes.at(at + 1) == '\n' ? QStringLiteral("\r\n") : QStringLiteral("\r");
+            return at + 1 < bytes.size() && bytes.at(at + 1) == '\n' ? QStringLiteral("\r\n")
+                                                                     : QStringLiteral("\r");
     }
     return QStringLiteral("\n");
 }

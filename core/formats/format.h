@@ -100,7 +100,10 @@ private:
         std::vector<std::unique_ptr<Format>> &writers, ProgressOperation *operation);
 
     // The text that goes to the stream for a game written as `written`.
-    QString replaced(QString written) const { return m_replacement ? m_replacement(std::move(written)) : written; }
+    QString replaced(QString written) const
+    {
+        return m_replacement ? m_replacement(std::move(written)) : written;
+    }
 
     QString m_output;
     TextReplacement m_replacement;

@@ -222,8 +222,9 @@ DuplicateGame AbstractDuplicate::compareAnnotated(DuplicateGame pair) const
     // without writing them.
     const auto original = m_stored.constFind(pair.original);
     const auto duplicate = m_stored.constFind(pair.duplicate);
-    if (original != m_stored.cend() && duplicate != m_stored.cend() && original->mainline == duplicate->mainline
-        && original->annotations == duplicate->annotations && original->deleted == duplicate->deleted
+    if (original != m_stored.cend() && duplicate != m_stored.cend()
+        && original->mainline == duplicate->mainline && original->annotations == duplicate->annotations
+        && original->deleted == duplicate->deleted
         && game(pair.original).tags() == game(pair.duplicate).tags())
         return pair;
     const auto whole = [this](int number) {
@@ -234,7 +235,8 @@ DuplicateGame AbstractDuplicate::compareAnnotated(DuplicateGame pair) const
         return game;
     };
     FormatPgn writer;
-    return writer.saveGame(whole(pair.original)) == writer.saveGame(whole(pair.duplicate)) ? pair : DuplicateGame();
+    return writer.saveGame(whole(pair.original)) == writer.saveGame(whole(pair.duplicate)) ? pair
+                                                                                           : DuplicateGame();
 }
 
 // ---- HeaderDuplicate

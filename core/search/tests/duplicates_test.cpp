@@ -101,7 +101,8 @@ TEST_F(Duplicates, AnnotatedGamesPairWhenWrittenAlike)
 {
     const QString moves = movesText(30, 7);
     const auto commented = [&moves](const char *comment) {
-        return QString(moves).replace(QStringLiteral("2. "), QStringLiteral("{%1} 2. ").arg(QLatin1String(comment)));
+        return QString(moves).replace(
+            QStringLiteral("2. "), QStringLiteral("{%1} 2. ").arg(QLatin1String(comment)));
     };
     const struct
     {
@@ -115,11 +116,13 @@ TEST_F(Duplicates, AnnotatedGamesPairWhenWrittenAlike)
         {"another event", commented("a comment"), 1, false},
     };
     for (const auto &c : cases) {
-        const auto database = importText(game(QStringLiteral("Baker, First"), QStringLiteral("Bloom, Second"), commented("a comment"))
+        const auto database = importText(
+            game(QStringLiteral("Baker, First"), QStringLiteral("Bloom, Second"), commented("a comment"))
             + game(QStringLiteral("Baker, First"), QStringLiteral("Bloom, Second"), c.second, c.place));
         DuplicateFinder finder(database.get());
         finder.find();
-        const QList<QPair<int, int>> expected = c.pair ? QList<QPair<int, int>>{{1, 2}} : QList<QPair<int, int>>();
+        const QList<QPair<int, int>> expected
+            = c.pair ? QList<QPair<int, int>> {{1, 2}} : QList<QPair<int, int>>();
         EXPECT_EQ(pairs(finder.duplicates()), expected) << c.what;
     }
 }

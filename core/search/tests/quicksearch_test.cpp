@@ -105,8 +105,9 @@ TEST_F(QuickSearches, PartsSearchWithinEachOther)
     EXPECT_EQ(run(QStringLiteral("AND Kasparov"), GameSet(database.get(), {3, 4, 5})), QList<int>({3}));
     EXPECT_EQ(run(QStringLiteral("OR Anand"), GameSet(database.get(), {1})), QList<int>({1, 3, 4}));
     // "Year" names the date's year range, as the bare years do; it is no extra tag.
-    for (const QString &years : {QStringLiteral("Year:1990-1995"), QStringLiteral("year:1990-1995"), QStringLiteral("1990-1995"),
-             QStringLiteral("Date:1990-1995"), QStringLiteral("Date:1990.01.01-1995.12.31")})
+    for (const QString &years :
+        {QStringLiteral("Year:1990-1995"), QStringLiteral("year:1990-1995"), QStringLiteral("1990-1995"),
+            QStringLiteral("Date:1990-1995"), QStringLiteral("Date:1990.01.01-1995.12.31")})
         EXPECT_EQ(run(years, all), QList<int>({1, 2, 3})) << qPrintable(years);
     EXPECT_EQ(run(QStringLiteral("Year:1985 Smith"), all), QList<int>({5}));
 
