@@ -57,7 +57,8 @@ million_native
 read -r count seconds < <(ours "$BIG_CACHE" "$BIG")
 echo "1,000,000 games, ours: $count duplicates in $seconds s"
 if [ -x "$TKSCID" ] && million_scid "$TKSCID"; then
-  read -r their_count their_seconds < <(theirs "$BIG_SCID")
+  their_count="" their_seconds=""
+  read -r their_count their_seconds < <(theirs "$BIG_SCID") || true
   if [ -n "${their_count:-}" ]; then
     agree=$([ "$count" = "$their_count" ] && echo "counts agree" || echo "COUNTS DIFFER")
     speed=$(python3 -c "print('within Scid' if $seconds <= $their_seconds else 'SLOWER than Scid')")
