@@ -3,7 +3,7 @@
 # 100,000 games and on a database of 1,000,000 games (the corpus's own seed and nine more of
 # the generator; made once and kept in the build's bench-data folder, for both programs):
 # a header search for one White player (a name no other name contains), the same with a result,
-# a year range, an ECO range, and for three positions (after 2...d4 of the corpus's first game,
+# a year range (as Year: and as Date:, both beside Scid's date range), an ECO range, and for three positions (after 2...d4 of the corpus's first game,
 # after its 1...d5, and the Najdorf after 5...a6) an exact position search and a pawn-structure
 # search with the material of the position. Each line gives both counts and times.
 #
@@ -74,6 +74,8 @@ compare() {
   read -r count seconds < <(ours "$cache" "$db" "Year:$FIRST_YEAR-$LAST_YEAR")
   read -r their_count their_ms < <(scid years)
   line "Year:$FIRST_YEAR-$LAST_YEAR" "$count" "$seconds" "$their_count" "$their_ms"
+  read -r count seconds < <(ours "$cache" "$db" "Date:$FIRST_YEAR-$LAST_YEAR")
+  line "Date:$FIRST_YEAR-$LAST_YEAR" "$count" "$seconds" "$their_count" "$their_ms"
   read -r count seconds < <(ours "$cache" "$db" "$FIRST_ECO-$LAST_ECO")
   read -r their_count their_ms < <(scid eco)
   line "ECO $FIRST_ECO-$LAST_ECO" "$count" "$seconds" "$their_count" "$their_ms" "each program's own ECO classification"

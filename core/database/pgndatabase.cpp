@@ -1,6 +1,7 @@
 #include "pgndatabase.h"
 
 #include "databasegamesource.h"
+#include "pgnfiletexts.h"
 
 #include <formatpgn.h>
 #include <pgnimport.h>
@@ -63,6 +64,10 @@ IOStatus PgnDatabase::save()
 {
     FormatPgn writer;
     writer.setPlyCountWritten(!lacksPlyCount(filename()));
+    // The games nobody changed are written back as the file holds them.
+    PgnFileTexts texts;
+    if (texts.read(filename(), &writer))
+        writer.setTextReplacement([&texts](QString written) { return texts.replace(std::move(written)); });
     //: %1 is a filename
     const QString description = tr("Saving %1").arg(QFileInfo(filename()).fileName());
     if (!writer.saveDatabase(DatabaseGameSource(this), filename(), description))

@@ -359,7 +359,7 @@ bool Format::writeStream(QTextStream *stream, const GameSource &games, ProgressO
     } else {
         Game game;
         while (rows->next(&game)) {
-            *stream << writtenGame(&game);
+            *stream << replaced(writtenGame(&game));
             if (operation) {
                 if (operation->isCancelled()) {
                     setErrorString(tr("The export was cancelled."));
@@ -414,8 +414,8 @@ bool Format::writeInParallel(QTextStream *stream, GameSource::Reader &rows,
         read(batches[1 - current]);
         pool.waitForDone();
         for (int i = 0; i < batch.count; ++i) {
-            *stream << batch.texts[i];
-            batch.texts[i].clear();
+            *stream << replaced(std::move(batch.texts[i]));
+            batch.texts[i] = QString();
         }
         if (operation) {
             if (operation->isCancelled()) {

@@ -10,6 +10,7 @@
 #include <QString>
 #include <game.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -53,6 +54,12 @@ public:
     QString errorString() const { return m_errorString; }
     QString output() const { return m_output; }
 
+    // Given, in order, each game's text as this writer wrote it for a stream, file or string,
+    // and returns the text to write in its place (a file written back keeps the text its
+    // untouched games had). None by default.
+    using TextReplacement = std::function<QString(QString written)>;
+    void setTextReplacement(TextReplacement replacement) { m_replacement = std::move(replacement); }
+
 protected:
     virtual QString formatHeader(const TagList &tags) const = 0;
     virtual void initializeGame(Game *game);
@@ -92,7 +99,14 @@ private:
     bool writeInParallel(QTextStream *stream, GameSource::Reader &rows,
         std::vector<std::unique_ptr<Format>> &writers, ProgressOperation *operation);
 
+    // The text that goes to the stream for a game written as `written`.
+    QString replaced(QString written) const
+    {
+        return m_replacement ? m_replacement(std::move(written)) : written;
+    }
+
     QString m_output;
+    TextReplacement m_replacement;
     int m_maxLineLength = 0;
     int m_column = 0;
     QString m_errorString;

@@ -125,7 +125,11 @@ void AbstractDuplicate::prepareCache(const QList<int> &games)
     while (query.next()) {
         const int number = query.id();
         m_moves.insert(number, query.gameMoves());
-        m_games.insert(number, isAnnotated(number) ? query.game() : query.header());
+        const bool annotated = isAnnotated(number);
+        // Annotated games are decoded only where their stored records differ.
+        m_games.insert(number, query.header());
+        if (annotated)
+            m_stored.insert(number, query.storedMoves());
     }
 }
 
@@ -133,6 +137,7 @@ void AbstractDuplicate::clearCache()
 {
     m_moves.clear();
     m_games.clear();
+    m_stored.clear();
 }
 
 SimpleGame AbstractDuplicate::move(int game) const
@@ -213,8 +218,25 @@ bool AbstractDuplicate::matchHeader(DuplicateGame pair) const
 
 DuplicateGame AbstractDuplicate::compareAnnotated(DuplicateGame pair) const
 {
+    // Games stored alike with the same tags are written alike: most copies are found so,
+    // without writing them.
+    const auto original = m_stored.constFind(pair.original);
+    const auto duplicate = m_stored.constFind(pair.duplicate);
+    if (original != m_stored.cend() && duplicate != m_stored.cend()
+        && original->mainline == duplicate->mainline && original->annotations == duplicate->annotations
+        && original->deleted == duplicate->deleted
+        && game(pair.original).tags() == game(pair.duplicate).tags())
+        return pair;
+    const auto whole = [this](int number) {
+        Game game = this->game(number);
+        const auto stored = m_stored.constFind(number);
+        if (stored != m_stored.cend())
+            stored->addTo(&game);
+        return game;
+    };
     FormatPgn writer;
-    return writer.saveGame(game(pair.original)) == writer.saveGame(game(pair.duplicate)) ? pair : DuplicateGame();
+    return writer.saveGame(whole(pair.original)) == writer.saveGame(whole(pair.duplicate)) ? pair
+                                                                                           : DuplicateGame();
 }
 
 // ---- HeaderDuplicate

@@ -8,6 +8,7 @@
 
 #include "duplicatelist.h"
 
+#include <databasequery.h>
 #include <game.h>
 #include <simplegame.h>
 
@@ -64,6 +65,8 @@ protected:
     ProgressOperation *m_progress;
     QHash<int, SimpleGame> m_moves;
     QHash<int, Game> m_games;
+    // The stored moves and annotations of the annotated games among m_games.
+    QHash<int, DatabaseQuery::StoredMoves> m_stored;
 };
 
 struct HeaderKey

@@ -8,12 +8,18 @@
 #include <QDate>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 const QStringList TagOrder = {QStringLiteral("Player"), QStringLiteral("White"), QStringLiteral("Black")};
 
 const QString ResultTag = QStringLiteral("Result");
 const QString EcoTag = QStringLiteral("ECO");
+// The years a game's search-index record holds exactly (earlier ones read as 1800, later
+// ones as 2054).
+constexpr int FirstExactYear = 1801;
+constexpr int LastExactYear = 2053;
 
 QString padded(QString text, QChar fill)
 {
@@ -134,8 +140,22 @@ HeaderSearchItem HeaderSearchItem::fromString(QString token)
         token.remove(0, 1);
     }
     const qsizetype colon = token.indexOf(QLatin1Char(':'));
-    if (colon >= 0)
-        return HeaderSearchItem(token.left(colon), prefix + token.mid(colon + 1).trimmed());
+    if (colon >= 0) {
+        const QString tag = token.left(colon);
+        const QString value = token.mid(colon + 1).trimmed();
+        // Dates of whole years are the year range, which the search index answers without
+        // reading rows, where it holds the years exactly.
+        if (tag.compare(QLatin1String("Date"), Qt::CaseInsensitive) == 0) {
+            const QString years = dateRange(value);
+            const QStringList bounds = years.split(QLatin1Char('-'));
+            if (!years.isEmpty() && !years.contains(QLatin1Char('.'))
+                && std::all_of(bounds.cbegin(), bounds.cend(), [](const QString &year) {
+                       return year.toInt() >= FirstExactYear && year.toInt() <= LastExactYear;
+                   }))
+                return HeaderSearchItem(QStringLiteral("Year"), prefix + years);
+        }
+        return HeaderSearchItem(tag, prefix + value);
+    }
 
     static const QRegularExpression eco(QStringLiteral("^[A-Ea-e][0-9][0-9]$"));
     static const QRegularExpression ecoRange(QStringLiteral("^[A-Ea-e][0-9][0-9]-[A-Ea-e][0-9][0-9]$"));

@@ -240,6 +240,63 @@ TEST_F(ConvertedDatabaseTest, SavingKeepsTheGamesNotTouched)
     Services::configuration()->resetValue(Configuration::advancedOverwriteEco);
 }
 
+// The real collections as a user's files: saved with nothing changed they are written as they
+// were, byte for byte; saved after one game got a comment, every other game keeps its own text
+// (line ends, move numbers, tag order, line breaks), and the changed game reads back changed.
+TEST_F(ConvertedDatabaseTest, SavingWritesTheUntouchedGamesAsTheFileHadThem)
+{
+    // Where the file's game `n` (from 1) begins: in these files at a tag after a blank line.
+    const auto gameStart = [](const QByteArray &bytes, int n) {
+        qsizetype at = 0;
+        for (int seen = 1; seen < n && at >= 0; ++seen) {
+            const qsizetype unix = bytes.indexOf("\n\n[", at + 1);
+            const qsizetype windows = bytes.indexOf("\r\n\r\n[", at + 1);
+            at = windows >= 0 && (unix < 0 || windows < unix) ? windows + 4 : unix < 0 ? -1 : unix + 2;
+        }
+        return at;
+    };
+    for (const QString &name : {QStringLiteral("world-championship-1886-1985.pgn"),
+             QStringLiteral("annotated-studies-1.pgn"), QStringLiteral("annotated-studies-2.pgn")}) {
+        SCOPED_TRACE(qPrintable(name));
+        const QByteArray original = contents(QStringLiteral(SHARED_PGN_DATA "/") + name);
+        ASSERT_FALSE(original.isEmpty());
+        const QString pgn = writeFile(name, original);
+        PgnDatabase database(pgn);
+        ASSERT_TRUE(database.open());
+        ASSERT_TRUE(waitForIndexing(database));
+        ASSERT_TRUE(database.save());
+        EXPECT_TRUE(contents(pgn) == original);
+
+        Game edited = database.game(2);
+        edited.goToStart();
+        edited.forward();
+        edited.setComment(QStringLiteral("a new comment"));
+        ASSERT_TRUE(database.replace(2, edited));
+        ASSERT_TRUE(database.save());
+        const QByteArray saved = contents(pgn);
+        const qsizetype second = gameStart(original, 2);
+        const qsizetype third = gameStart(original, 3);
+        ASSERT_GT(second, 0);
+        ASSERT_GT(third, second);
+        EXPECT_TRUE(saved.startsWith(original.left(second)));
+        EXPECT_TRUE(saved.endsWith(original.mid(third)));
+        EXPECT_NE(saved, original);
+
+        PgnImport reader;
+        ASSERT_FALSE(reader.open(pgn, QString()).isError());
+        int games = 0;
+        while (reader.hasNext()) {
+            Game game = reader.next();
+            if (++games == 2) {
+                game.goToStart();
+                game.forward();
+                EXPECT_EQ(game.comment(), QStringLiteral("a new comment"));
+            }
+        }
+        EXPECT_EQ(games, database.size());
+    }
+}
+
 TEST_F(ConvertedDatabaseTest, ReadOnlyFilesAndFolders)
 {
     if (geteuid() == 0)

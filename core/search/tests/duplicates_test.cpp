@@ -95,6 +95,38 @@ TEST_F(Duplicates, PairsAreFoundByHeadersAndMoves)
     EXPECT_EQ(finder.duplicates().database(), database.get());
 }
 
+// Two annotated games pair only when they are written alike: the same tags, moves and
+// annotations.
+TEST_F(Duplicates, AnnotatedGamesPairWhenWrittenAlike)
+{
+    const QString moves = movesText(30, 7);
+    const auto commented = [&moves](const char *comment) {
+        return QString(moves).replace(
+            QStringLiteral("2. "), QStringLiteral("{%1} 2. ").arg(QLatin1String(comment)));
+    };
+    const struct
+    {
+        const char *what;
+        QString second;
+        int place;
+        bool pair;
+    } cases[] = {
+        {"a copy", commented("a comment"), 0, true},
+        {"another comment", commented("another comment"), 0, false},
+        {"another event", commented("a comment"), 1, false},
+    };
+    for (const auto &c : cases) {
+        const auto database = importText(
+            game(QStringLiteral("Baker, First"), QStringLiteral("Bloom, Second"), commented("a comment"))
+            + game(QStringLiteral("Baker, First"), QStringLiteral("Bloom, Second"), c.second, c.place));
+        DuplicateFinder finder(database.get());
+        finder.find();
+        const QList<QPair<int, int>> expected
+            = c.pair ? QList<QPair<int, int>> {{1, 2}} : QList<QPair<int, int>>();
+        EXPECT_EQ(pairs(finder.duplicates()), expected) << c.what;
+    }
+}
+
 // With n copies of one game every one but the kept game is found, and names the kept game
 // as its original; beyond 30 copies of one key the signature search pairs what the
 // groups of the header search kept apart.

@@ -61,6 +61,17 @@ TEST_F(QuickSearches, WordsBecomeParts)
     EXPECT_EQ(header->conditions().size(), 2);
     EXPECT_EQ(header->signatureConditions().size(), 1);
 
+    // Dates of whole years, in the years the search index holds exactly, are answered by it.
+    const std::pair<const char *, bool> dates[] = {{"Date:1990-1995", true}, {"date:2001", true},
+        {"Date:1990.01.01-1995.12.31", false}, {"Date:1700-1760", false}, {"Date:1990-2060", false}};
+    for (const auto &[text, byIndex] : dates) {
+        parts = quick.createSearch(QString::fromLatin1(text), all);
+        ASSERT_EQ(parts.size(), 1u) << text;
+        const auto *dated = static_cast<HeaderSearch *>(parts.front().get());
+        EXPECT_EQ(dated->signatureConditions().size(), byIndex ? 1 : 0) << text;
+        EXPECT_EQ(dated->conditions().size(), byIndex ? 0 : 1) << text;
+    }
+
     parts = quick.createSearch(QStringLiteral("Remark:a Source:b"), all);
     ASSERT_EQ(parts.size(), 1u);
     EXPECT_TRUE(isA<ExtraTagSearch>(parts.front()));
@@ -97,7 +108,9 @@ TEST_F(QuickSearches, PartsSearchWithinEachOther)
     EXPECT_EQ(run(QStringLiteral("AND Kasparov"), GameSet(database.get(), {3, 4, 5})), QList<int>({3}));
     EXPECT_EQ(run(QStringLiteral("OR Anand"), GameSet(database.get(), {1})), QList<int>({1, 3, 4}));
     // "Year" names the date's year range, as the bare years do; it is no extra tag.
-    for (const QString &years : {QStringLiteral("Year:1990-1995"), QStringLiteral("year:1990-1995"), QStringLiteral("1990-1995")})
+    for (const QString &years :
+        {QStringLiteral("Year:1990-1995"), QStringLiteral("year:1990-1995"), QStringLiteral("1990-1995"),
+            QStringLiteral("Date:1990-1995"), QStringLiteral("Date:1990.01.01-1995.12.31")})
         EXPECT_EQ(run(years, all), QList<int>({1, 2, 3})) << qPrintable(years);
     EXPECT_EQ(run(QStringLiteral("Year:1985 Smith"), all), QList<int>({5}));
 
