@@ -49,6 +49,8 @@ DatabaseZerezTab::DatabaseZerezTab(Database *database, QWidget *parent)
     connect(this, &ZerezTab::actionChecked, this, &DatabaseZerezTab::onPuzzleModeChecked);
     connect(database, &Database::cleaned, this, &DatabaseZerezTab::cleaningFinished);
     connect(database, &Database::cleanupFailed, this, &DatabaseZerezTab::cleaningFailed);
+    // Games SQLite cannot read, found by the index worker: the file is damaged and stays unchanged.
+    connect(database, &Database::damaged, this, &ZerezTab::showError);
     // A played or engine game kept while the database was busy, which it then could not store.
     connect(PendingGames::of(database), &PendingGames::appendFailed, this, &ZerezTab::showError);
     connect(database, &Database::gameChanged, this, &DatabaseZerezTab::scheduleDatabaseSave);

@@ -198,6 +198,14 @@ bool Database::isDamaging(const QSqlError &error)
     return code == 11 || code == 26;
 }
 
+void Database::noteDamaged()
+{
+    if (m_damageNoted.exchange(true))
+        return;
+    lock(DatabaseProtection::Damaged);
+    emit damaged(IOStatus::error(IOStatus::Damaged, m_filename).errorMessage());
+}
+
 IOStatus Database::failedRead(const QSqlError &error, IOStatus::StandardError otherwise)
 {
     return IOStatus::error(isDamaging(error) ? IOStatus::Damaged : otherwise, m_filename);

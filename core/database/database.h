@@ -15,6 +15,8 @@
 // ":memory:" gives a database held in memory, whose signatures never touch the cache.
 #pragma once
 
+#include <atomic>
+
 #include "databaseprotection.h"
 #include "databasequery.h"
 #include "indexfile.h"
@@ -181,6 +183,9 @@ public:
     void checkWriteAccess();
     // SQLite says the file is malformed or not a database.
     static bool isDamaging(const QSqlError &error);
+    // A read of the games found malformed pages (on any thread): the lock Damaged stops
+    // writing for good, and damaged() says so once.
+    void noteDamaged();
 
     // ---- Reading games (databasegames.cpp)
     // The whole game, or its header only; an empty game when reading is locked or the
@@ -266,6 +271,8 @@ signals:
     void readLockChanged(bool readable);
     // The last lock was released (possibly on a worker's thread).
     void writable();
+    // The file is damaged (noteDamaged), with the error message for the user.
+    void damaged(const QString &message);
 
 public slots:
     // The end of a worker, on this database's thread.
@@ -349,6 +356,7 @@ private:
     WriterLock m_writerLock;
     // The error of the last refused game, for the report of a failed write.
     QSqlError m_lastWriteError;
+    std::atomic<bool> m_damageNoted = false;
     WorkerPool *m_workers;
     bool m_inTransaction = false;
     QList<int> m_changedGames;

@@ -4,10 +4,10 @@
 
 namespace {
 
-constexpr int reasonCount = 10;
+constexpr int reasonCount = 11;
 
 const char *const reasonNames[reasonCount] = {"", "ZerezBase", "file permission", "duplicates", "indexing",
-    "cleanup", "copying", "removing tags", "reordering", "other program"};
+    "cleanup", "copying", "removing tags", "reordering", "other program", "damaged"};
 
 const char *const lockMessages[reasonCount] = {
     "",
@@ -26,6 +26,9 @@ const char *const lockMessages[reasonCount] = {
     QT_TRANSLATE_NOOP("DatabaseProtection",
         "The database is in use by another program.\nIts games can be read; it can be changed once that "
         "program has closed it."),
+    QT_TRANSLATE_NOOP("DatabaseProtection",
+        "The database file is damaged: some of its games cannot be read.\nThe others can be read; it cannot "
+        "be changed. Copy its games into a new database."),
 };
 
 bool isKnown(DatabaseProtection::Reason reason)

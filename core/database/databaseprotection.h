@@ -28,6 +28,8 @@ public:
         Reordering = 8,
         // Another program writes to the file (WriterLock); reading stays allowed.
         OtherProgram = 9,
+        // SQLite found malformed pages while reading the games; the intact ones stay readable.
+        Damaged = 10,
     };
 
     // Locks are counted: a reason taken twice needs two unlocks.

@@ -43,6 +43,7 @@ DatabaseQuery::DatabaseQuery(DatabaseQuery &&other) noexcept
     , m_deleted(std::move(other.m_deleted))
     , m_temporaryTable(std::exchange(other.m_temporaryTable, QString()))
     , m_order(other.m_order)
+    , m_endedOnDamage(other.m_endedOnDamage)
 {
     std::copy(std::begin(other.m_columns), std::end(other.m_columns), std::begin(m_columns));
 }
@@ -56,6 +57,7 @@ DatabaseQuery &DatabaseQuery::operator=(DatabaseQuery &&other) noexcept
         m_deleted = std::move(other.m_deleted);
         m_temporaryTable = std::exchange(other.m_temporaryTable, QString());
         m_order = other.m_order;
+        m_endedOnDamage = other.m_endedOnDamage;
         std::copy(std::begin(other.m_columns), std::end(other.m_columns), std::begin(m_columns));
     }
     return *this;
@@ -112,7 +114,8 @@ bool DatabaseQuery::next()
     if (m_query.next())
         return true;
     // The rows before the damage were all there is: the list, the index or the copy is short.
-    if (Database::isDamaging(m_query.lastError())) {
+    m_endedOnDamage = Database::isDamaging(m_query.lastError());
+    if (m_endedOnDamage) {
         const SqlDatabase *db = m_connection->database();
         Services::log()->error(LogArea::Database,
             QStringLiteral("the database file '%1' is damaged: %2")

@@ -87,6 +87,8 @@ public:
     void setDeleted(const QSet<int> &deleted) { m_deleted = deleted; }
     // The next row; a read that SQLite ends on a malformed page is logged as a damaged file.
     bool next();
+    // The last next() ended on a malformed page rather than at the end of the rows.
+    bool endedOnDamage() const { return m_endedOnDamage; }
 
     // The statement last executed, and the temporary table this query owns (empty
     // when none).
@@ -159,4 +161,5 @@ private:
     int m_columns[IndexCount];
     QString m_temporaryTable;
     QueryOrder m_order;
+    bool m_endedOnDamage = false;
 };

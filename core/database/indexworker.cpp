@@ -144,6 +144,9 @@ bool IndexWorker::extend()
         progress.nextStep();
     }
     m_index->flush();
+    // Rows SQLite cannot read end the index short, for good: the file is damaged.
+    if (query.endedOnDamage())
+        m_database->noteDamaged();
     return true;
 }
 

@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -134,6 +135,66 @@ TEST_F(DatabaseDamage, AMalformedFileIsReportedAsDamaged)
     }
     Database db(file);
     EXPECT_EQ(db.open().errorMessage(), QStringLiteral("Error: the database 'malformed' is damaged."));
+}
+
+// Beyond the size SQLite checks as a whole at opening, the damage shows when the index
+// worker reads the games: the file is reported damaged and is not written into.
+TEST_F(DatabaseDamage, GamesSQLiteCannotReadInALargeFileAreFoundByTheIndex)
+{
+    const QString file = databaseWithGames(QStringLiteral("large.tqp"), 2000);
+    QList<qint64> leaves;
+    {
+        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("pages"));
+        raw.setDatabaseName(file);
+        ASSERT_TRUE(raw.open());
+        QSqlQuery query(raw);
+        ASSERT_TRUE(query.exec(QStringLiteral(
+            "SELECT pageno FROM dbstat WHERE name='games' AND pagetype='leaf' ORDER BY pageno")));
+        while (query.next())
+            leaves.append(query.value(0).toLongLong());
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("pages"));
+    ASSERT_GT(leaves.size(), 6);
+    runRaw(file, {QStringLiteral("CREATE TABLE padding (bytes BLOB)"),
+                     QStringLiteral("INSERT INTO padding VALUES (zeroblob(%1))").arg(Database::QuickCheckLimit)});
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        // The heads of the middle third of the games' leaf pages (the last one, which the
+        // opening reads for the number of games, stays intact).
+        for (qsizetype i = leaves.size() / 3; i < leaves.size() * 2 / 3; ++i) {
+            f.seek((leaves.at(i) - 1) * 4096);
+            f.write(QByteArray(16, '\xA5'));
+        }
+    }
+    const QString damaged = QStringLiteral("Error: the database 'large' is damaged.");
+    {
+        Database db(file);
+        QSignalSpy said(&db, &Database::damaged);
+        const IOStatus opened = db.open();
+        ASSERT_FALSE(opened.isError()) << qPrintable(opened.errorMessage());
+        ASSERT_TRUE(waitForIndexing(db));
+        ASSERT_EQ(said.count(), 1);
+        EXPECT_EQ(said.at(0).at(0).toString(), damaged);
+        ListImport importer(numberedGames(2));
+        const IOStatus imported = db.import(&importer);
+        EXPECT_TRUE(imported.errorMessage().contains(QStringLiteral("damaged"))) << qPrintable(imported.errorMessage());
+        EXPECT_EQ(db.size(), 2000);
+    }
+    const QByteArray before = contentsOf(file);
+    for (const QString &verb : {QStringLiteral("info"), QStringLiteral("import")}) {
+        const QStringList arguments = verb == QLatin1String("info") ? QStringList {verb, file}
+                                                                    : QStringList {verb, file, path(QStringLiteral("more.pgn"))};
+        if (verb == QLatin1String("import")) {
+            QFile pgn(path(QStringLiteral("more.pgn")));
+            ASSERT_TRUE(pgn.open(QIODevice::WriteOnly));
+            pgn.write("[White \"A\"]\n[Black \"B\"]\n[Result \"1-0\"]\n\n1. e4 1-0\n");
+        }
+        const auto [code, output] = dbtool(arguments);
+        EXPECT_EQ(code, 1) << qPrintable(verb);
+        EXPECT_TRUE(output.contains(QStringLiteral("is damaged"))) << qPrintable(verb) << qPrintable(output);
+    }
+    EXPECT_EQ(contentsOf(file), before);
 }
 
 TEST_F(DatabaseDamage, AFileThisUserMayNotReadSaysSo)

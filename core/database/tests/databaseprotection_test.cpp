@@ -41,7 +41,7 @@ TEST(DatabaseProtection, LocksAreCountedAndMessagesFollowTheFirstReason)
     EXPECT_EQ(protection.writeLockReason(), QStringLiteral("Please wait until the index is processed."));
     EXPECT_EQ(protection.readLockReason(), QStringLiteral("Please wait until the games are copied."));
     EXPECT_EQ(DatabaseProtection::lockMessage(DatabaseProtection::None), QString());
-    EXPECT_EQ(DatabaseProtection::lockMessage(Reason(10)), QString());
+    EXPECT_EQ(DatabaseProtection::lockMessage(Reason(11)), QString());
 }
 
 TEST(DatabaseProtection, LogText)

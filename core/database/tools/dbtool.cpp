@@ -50,11 +50,17 @@ int fail(const QString &text)
     return 1;
 }
 
-// The index worker of an opening has ended.
-void waitForIndexing(Database &database)
+// The index worker of an opening has ended; false when it found rows SQLite cannot read.
+bool waitForIndexing(Database &database)
 {
     while (database.isLockedBy(DatabaseProtection::Indexing))
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return !database.isLockedBy(DatabaseProtection::Damaged);
+}
+
+QString damagedMessage(const Database &database)
+{
+    return IOStatus::error(IOStatus::Damaged, database.filename()).errorMessage();
 }
 
 int importFiles(const QStringList &arguments)
@@ -91,7 +97,8 @@ int showInfo(const QStringList &arguments)
     const IOStatus opened = database.open();
     if (!opened)
         return fail(opened.errorMessage());
-    waitForIndexing(database);
+    if (!waitForIndexing(database))
+        return fail(damagedMessage(database));
     const qint64 openingMs = timer.elapsed();
     const qint64 games = database.size();
     print(QStringLiteral("games: %1").arg(games));
@@ -118,8 +125,7 @@ QString openIndexed(Database &database)
     const IOStatus opened = database.open();
     if (!opened)
         return opened.errorMessage();
-    waitForIndexing(database);
-    return QString();
+    return waitForIndexing(database) ? QString() : damagedMessage(database);
 }
 
 // Runs a verb's work on the database opened with its index; fails when it cannot be opened.
