@@ -317,6 +317,29 @@ TEST(HelperProcess, AbortAndQuitStopQuietRequests)
     }
 }
 
+// An Elo past the advertised maximum searches no longer than that maximum's time.
+TEST(HelperProcess, AnEloPastTheMaximumSearchesForTheMaximumsTime)
+{
+    TestHome home;
+    HelperChild helper(home);
+    helper.Enable();
+    long highest = 0;
+    for (const std::string &line : helper.startLines) {
+        const std::string prefix = "option name UCI_Elo type spin min ";
+        if (StartsWith(line, prefix))
+            highest = std::strtol(line.c_str() + line.find(" max ") + 5, nullptr, 10);
+    }
+    ASSERT_GT(highest, 0);
+    const std::vector<std::string> time = helper.Ask("elototime", 9, "elo " + std::to_string(highest));
+    ASSERT_EQ(time.size(), 3u);
+    const long ms = std::strtol(time[1].c_str() + 5, nullptr, 10);
+    helper.Send(HelperWord("evaluation") + " id 10 elo 99999 position startpos");
+    std::vector<std::string> lines;
+    EXPECT_TRUE(helper.ReadUntil("end of 10", lines, int(ms / 1000) + 60)) << "the maximum's time: " << ms << " ms";
+    helper.Send("quit");
+    EXPECT_EQ(helper.process.wait(), 0);
+}
+
 // A request position that is no board is refused at once, however the engine would have read it.
 TEST(HelperProcess, AMalformedFenIsRefused)
 {
