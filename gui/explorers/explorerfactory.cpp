@@ -7,6 +7,7 @@
 #include "engineexplorer.h"
 #include "evaluationexplorer.h"
 #include "gamelistexplorer.h"
+#include "gamesetexplorer.h"
 #include "gameviewexplorer.h"
 #include "matchevaluationexplorer.h"
 #include "puzzleexplorer.h"
@@ -85,6 +86,8 @@ AbstractExplorer *ExplorerFactory::create(ExplorerType type, const QString &sett
     case ExplorerType::GameList:
         // A game list shows a database; other tabs have none.
         return m_tab->database() ? new GameListExplorer(m_tab) : nullptr;
+    case ExplorerType::GameSet:
+        return m_tab->database() ? new GameSetExplorer(m_tab) : nullptr;
     case ExplorerType::Clock:
         return new ClockExplorer(m_tab);
     case ExplorerType::Coach:

@@ -158,7 +158,10 @@ void PuzzleExplorer::titlebarButtonClicked(FontAwesomeIcon icon)
 {
     switch (int(icon)) {
     case IconRestart:
+        // The jump back is the panel's own: let it pass the guard against browsing ahead.
+        m_changeAllowed = true;
         emit actionRequested(Action(ActionKey::MoveTo, 0));
+        m_changeAllowed = false;
         updateGame();
         restart();
         break;

@@ -325,8 +325,13 @@ TEST_F(FactoryTest, TheRealFactoryMakesTheGameListWithItsCommandOnlyForADatabase
     ASSERT_EQ(status.count(), 1);
     EXPECT_EQ(status.at(0).at(0).value<ActionKey>(), ActionKey::ToggleGameList);
     list.reset();
+    std::unique_ptr<AbstractExplorer> set(factory.create(ExplorerType::GameSet, QString()));
+    ASSERT_TRUE(set) << "a layout naming the game set panel gets one";
+    EXPECT_EQ(set->metaObject()->className(), QByteArray("GameSetExplorer"));
+    set.reset();
     tab.tabDatabase = nullptr;
     EXPECT_EQ(factory.create(ExplorerType::Tree, QString()), nullptr) << "a tree needs a database";
+    EXPECT_EQ(factory.create(ExplorerType::GameSet, QString()), nullptr) << "so does a game set panel";
     std::unique_ptr<AbstractExplorer> book(factory.create(ExplorerType::Book, QString()));
     ASSERT_TRUE(book);
     EXPECT_EQ(book->metaObject()->className(), QByteArray("BookExplorer"));

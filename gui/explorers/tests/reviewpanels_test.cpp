@@ -147,6 +147,15 @@ public:
             game().forward(plies);
             updateBoard();
         }
+        // A jump asks the panels first, as every change of the current move does.
+        if (action.key() == ActionKey::MoveTo) {
+            const auto node = (unsigned short)action.value();
+            for (AbstractExplorer *panel : findChildren<AbstractExplorer *>())
+                if (node != game().current() && !panel->queryChangePosition(AbstractExplorer::ChangeMove))
+                    return;
+            game().goToNode(node);
+            updateBoard();
+        }
     }
 };
 
@@ -223,6 +232,18 @@ TEST_F(PuzzlePanelTest, CountsFirstAttemptsOnly)
     ASSERT_EQ(tab->handled.size(), before + 1);
     EXPECT_EQ(tab->handled.last().data(), QStringLiteral("This game is finished."));
     EXPECT_EQ(panel->settingsToText(), QStringLiteral("correct=3;wrong=1"));
+}
+
+TEST_F(PuzzlePanelTest, RestartGoesBackToTheStartOfTheGame)
+{
+    tab->game().forward(2);
+    PuzzleExplorer *panel = open();
+    EXPECT_EQ(panel->total(), 4);
+    panel->titlebarButtonClicked(FontAwesomeIcon(0xF021));
+    EXPECT_TRUE(tab->game().atStart());
+    EXPECT_EQ(panel->total(), 5);
+    EXPECT_EQ(panel->titleBar()->windowTitle(), QStringLiteral("Guess the move (move 0/5)"));
+    EXPECT_FALSE(panel->queryChangePosition(AbstractExplorer::ChangeMove)) << "the restart allows no browsing";
 }
 
 TEST_F(PuzzlePanelTest, ARestoredSeriesContinuesItsScore)
