@@ -18,13 +18,13 @@ if(TQP_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# ---- Build speed: unity builds and shared precompiled headers, for the Qt libraries and the tests.
+# ---- Build speed: unity builds of the Qt libraries, and precompiled headers shared by them and the tests.
 # A unity build compiles the sources of a target in batches, one translation unit per batch, so the
 # large Qt and GoogleTest headers are parsed and their templates instantiated once per batch rather
 # than once per file; files of one such target keep distinct names even for file-local helpers.
 # The engine's libraries stay file by file (their profile is kept per object). TQP_UNITY=OFF
 # compiles every target file by file (to check that each file includes what it uses).
-option(TQP_UNITY "Compile the sources of the Qt libraries and of some tests in batches" ON)
+option(TQP_UNITY "Compile the sources of the Qt libraries in batches" ON)
 set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
 
 # Precompiled headers, one per kind of target, made once by a small target of their own and reused
@@ -85,18 +85,17 @@ function(tqp_precompiled_headers target kind)
   target_precompile_headers(${target} REUSE_FROM ${owner})
 endfunction()
 
-# tqp_add_test(<name> SOURCES <files...> LIBS <targets...> [PCH <kind>] [UNITY])
-# A GoogleTest program run by CTest, with the precompiled headers of <kind> (above) if given, and
-# compiled in unity batches with UNITY. Tests are listed when CTest runs, not at build time, so a
-# build on a machine without a display never starts a test program.
+# tqp_add_test(<name> SOURCES <files...> LIBS <targets...> [PCH <kind>])
+# A GoogleTest program run by CTest, with the precompiled headers of <kind> (above) if given. Test
+# files compile one by one: their many file-local helpers of one name (a fixture reader, a game
+# maker) would meet in a batch, and a call could pick another file's overload without a word.
+# Tests are listed when CTest runs, not at build time, so a build on a machine without a display
+# never starts a test program.
 function(tqp_add_test name)
-  cmake_parse_arguments(ARG "UNITY" "PCH" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "PCH" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   if(ARG_PCH)
     tqp_precompiled_headers(${name} ${ARG_PCH})
-  endif()
-  if(ARG_UNITY AND TQP_UNITY)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} tqp_test_main GTest::gtest GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)

@@ -18,19 +18,19 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct SearchBuildCase
+struct BuildCase
 {
     const char *label;
     std::string (*path)();
     int threads; // set only in the multi-threaded build
 };
 
-void PrintTo(const SearchBuildCase &c, std::ostream *os)
+void PrintTo(const BuildCase &c, std::ostream *os)
 {
     *os << c.label;
 }
 
-class SearchControl : public ::testing::TestWithParam<SearchBuildCase>
+class SearchControl : public ::testing::TestWithParam<BuildCase>
 {
 protected:
     // An engine with small tables and the case's thread count.
@@ -207,8 +207,8 @@ TEST_P(SearchControl, PauseHoldsEveryThreadUntilTheNextLine)
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SearchControl,
-    ::testing::Values(SearchBuildCase {"Deep", DeepEnginePath, 2}, SearchBuildCase {"Deep4", DeepEnginePath, 4},
-        SearchBuildCase {"Single", SingleEnginePath, 1}),
-    [](const ::testing::TestParamInfo<SearchBuildCase> &info) { return std::string(info.param.label); });
+    ::testing::Values(BuildCase {"Deep", DeepEnginePath, 2}, BuildCase {"Deep4", DeepEnginePath, 4},
+        BuildCase {"Single", SingleEnginePath, 1}),
+    [](const ::testing::TestParamInfo<BuildCase> &info) { return std::string(info.param.label); });
 
 } // namespace

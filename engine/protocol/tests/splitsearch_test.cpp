@@ -71,7 +71,7 @@ std::string BestMoveOf(const std::vector<std::string> &lines)
     return rest.substr(0, rest.find(' '));
 }
 
-bool IsCoordinateMove(const std::string &move)
+bool IsMoveText(const std::string &move)
 {
     return (move.size() == 4 || move.size() == 5) && move[0] >= 'a' && move[0] <= 'h' && move[1] >= '1'
         && move[1] <= '8' && move[2] >= 'a' && move[2] <= 'h' && move[3] >= '1' && move[3] <= '8';
@@ -345,7 +345,7 @@ TEST(SplitSearch, StopEndsAFourThreadSearchWithItsBestMove)
         engine.process.sendLine("stop");
         std::vector<std::string> lines;
         ASSERT_TRUE(engine.process.readUntil("bestmove", lines, 30s));
-        EXPECT_TRUE(IsCoordinateMove(BestMoveOf(lines))) << lines.back();
+        EXPECT_TRUE(IsMoveText(BestMoveOf(lines))) << lines.back();
     }
     // Stops at varied moments, most of them while the root's later moves are shared.
     int delay = 60;

@@ -3,7 +3,6 @@
 
 #include "test_paths.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -210,9 +209,4 @@ std::string FirstPvMove(const std::string &line)
     std::string move;
     words >> move;
     return move;
-}
-
-bool HasLine(const std::vector<std::string> &lines, const std::string &text)
-{
-    return std::find(lines.begin(), lines.end(), text) != lines.end();
 }

@@ -40,8 +40,6 @@ std::string MakeWorkFolder();
 
 // The first move of the pv of an info line, or "" for a line without one.
 std::string FirstPvMove(const std::string &line);
-// Whether one of the lines is text.
-bool HasLine(const std::vector<std::string> &lines, const std::string &text);
 
 // Paths of the two engine builds.
 std::string DeepEnginePath();

@@ -15,6 +15,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
+bool HasLine(const std::vector<std::string> &lines, const std::string &text)
+{
+    for (const std::string &l : lines)
+        if (l == text)
+            return true;
+    return false;
+}
+
 void BuildBook(const EngineHome &home, const char *pgn)
 {
     const std::string pgnPath = home.Root() + "/games.pgn";

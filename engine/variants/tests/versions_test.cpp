@@ -15,6 +15,11 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+bool HasLine(const Lines &lines, const std::string &text)
+{
+    return std::find(lines.begin(), lines.end(), text) != lines.end();
+}
+
 int CountLines(const Lines &lines, const std::string &text)
 {
     return int(std::count(lines.begin(), lines.end(), text));
