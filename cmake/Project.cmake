@@ -26,12 +26,85 @@ if(TQP_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# tqp_add_test(<name> SOURCES <files...> LIBS <targets...> [QT])
-# A GoogleTest program run by CTest. Tests are listed when CTest runs, not at build time,
-# so a build on a machine without a display never starts a test program.
+# ---- Build speed: unity builds of the Qt libraries, and precompiled headers shared by them and the tests.
+# A unity build compiles the sources of a target in batches, one translation unit per batch, so the
+# large Qt and GoogleTest headers are parsed and their templates instantiated once per batch rather
+# than once per file; files of one such target keep distinct names even for file-local helpers.
+# The engine's libraries stay file by file (their profile is kept per object). TQP_UNITY=OFF
+# compiles every target file by file (to check that each file includes what it uses).
+option(TQP_UNITY "Compile the sources of the Qt libraries in batches" ON)
+set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+
+# Precompiled headers, one per kind of target, made once by a small target of their own and reused
+# by every target of the kind (which compile with the same flags: GCC checks that and parses the
+# header itself where they differ, warning through -Winvalid-pch). GCC only: the fuzz build's clang
+# rejects a header precompiled under other macro definitions. With the compiler cache, the
+# launcher's sloppiness settings let it cache both the headers and the files that use them.
+#   core          the Qt libraries of core/: the standard library and Qt Core
+#   widgets       the libraries of gui/ and app/: Qt Core, Gui and Widgets
+#   tests         test programs over core/ without widgets: GoogleTest and Qt Core
+#   widget_tests  test programs with widgets: GoogleTest, Qt Core, Gui and Widgets
+option(TQP_PCH "Precompiled headers for the Qt libraries and their tests (GCC)" ON)
+set(TQP_PCH_STD <algorithm> <array> <atomic> <cstdint> <cstdio> <cstdlib> <cstring> <functional>
+  <memory> <optional> <string> <utility> <vector>)
+set(TQP_PCH_QTCORE <QtCore/QByteArray> <QtCore/QCoreApplication> <QtCore/QDateTime> <QtCore/QDir>
+  <QtCore/QElapsedTimer> <QtCore/QFile> <QtCore/QFileInfo> <QtCore/QHash> <QtCore/QList> <QtCore/QMap>
+  <QtCore/QObject> <QtCore/QPointer> <QtCore/QRegularExpression> <QtCore/QSet> <QtCore/QSettings>
+  <QtCore/QString> <QtCore/QStringList> <QtCore/QTemporaryDir> <QtCore/QThread> <QtCore/QTimer>
+  <QtCore/QUrl> <QtCore/QVariant>)
+set(TQP_PCH_QTWIDGETS <QtGui/QColor> <QtGui/QImage> <QtGui/QKeyEvent> <QtGui/QMouseEvent> <QtGui/QPainter>
+  <QtWidgets/QApplication> <QtWidgets/QCheckBox> <QtWidgets/QComboBox> <QtWidgets/QDialog>
+  <QtWidgets/QDialogButtonBox> <QtWidgets/QHBoxLayout> <QtWidgets/QHeaderView> <QtWidgets/QLabel>
+  <QtWidgets/QLineEdit> <QtWidgets/QMenu> <QtWidgets/QPushButton> <QtWidgets/QSpinBox>
+  <QtWidgets/QTabWidget> <QtWidgets/QToolButton> <QtWidgets/QVBoxLayout> <QtWidgets/QWidget>)
+set(TQP_PCH_GTEST <gtest/gtest.h> <gmock/gmock.h>)
+set(TQP_PCH_core ${TQP_PCH_STD} ${TQP_PCH_QTCORE})
+set(TQP_PCH_core_LIBS Qt6::Core)
+set(TQP_PCH_widgets ${TQP_PCH_STD} ${TQP_PCH_QTCORE} ${TQP_PCH_QTWIDGETS})
+set(TQP_PCH_widgets_LIBS Qt6::Widgets)
+set(TQP_PCH_tests ${TQP_PCH_GTEST} ${TQP_PCH_STD} ${TQP_PCH_QTCORE})
+set(TQP_PCH_tests_LIBS Qt6::Core GTest::gtest GTest::gmock)
+set(TQP_PCH_widget_tests ${TQP_PCH_GTEST} ${TQP_PCH_STD} ${TQP_PCH_QTCORE} ${TQP_PCH_QTWIDGETS})
+set(TQP_PCH_widget_tests_LIBS Qt6::Widgets GTest::gtest GTest::gmock)
+
+# tqp_batched_build(<target> <kind>): <target> compiles in unity batches, with the precompiled
+# headers of <kind>.
+function(tqp_batched_build target kind)
+  if(TQP_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
+  endif()
+  tqp_precompiled_headers(${target} ${kind})
+endfunction()
+
+# tqp_precompiled_headers(<target> <kind>)
+function(tqp_precompiled_headers target kind)
+  if(NOT TQP_PCH OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    return()
+  endif()
+  if(NOT DEFINED TQP_PCH_${kind})
+    message(FATAL_ERROR "tqp_precompiled_headers: no kind ${kind}")
+  endif()
+  set(owner tqp_pch_${kind})
+  if(NOT TARGET ${owner})
+    add_library(${owner} OBJECT ${CMAKE_SOURCE_DIR}/cmake/precompiled.cpp)
+    target_link_libraries(${owner} PRIVATE ${TQP_PCH_${kind}_LIBS})
+    target_precompile_headers(${owner} PRIVATE ${TQP_PCH_${kind}})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${owner})
+endfunction()
+
+# tqp_add_test(<name> SOURCES <files...> LIBS <targets...> [PCH <kind>])
+# A GoogleTest program run by CTest, with the precompiled headers of <kind> (above) if given. Test
+# files compile one by one: their many file-local helpers of one name (a fixture reader, a game
+# maker) would meet in a batch, and a call could pick another file's overload without a word.
+# Tests are listed when CTest runs, not at build time, so a build on a machine without a display
+# never starts a test program.
 function(tqp_add_test name)
-  cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "PCH" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  if(ARG_PCH)
+    tqp_precompiled_headers(${name} ${ARG_PCH})
+  endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} tqp_test_main GTest::gtest GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${name}

@@ -7,17 +7,13 @@
 
 #include "bluetoothdevice.h"
 #include "bluetoothtransport.h"
+#include "boardlog.h"
 #include "eboardplatform.h"
 #include "log.h"
 #include "os.h"
 #include "services.h"
 
 namespace {
-
-AbstractLog *log()
-{
-    return Services::log();
-}
 
 constexpr int ScanTimeoutMs = 30000;
 
@@ -39,23 +35,23 @@ bool Eboard::isBoardName(const QString &name)
 void Eboard::discoverBLEZerezBoards()
 {
     if (m_bleStatus == BleScanning) {
-        log()->warning(LogArea::Eboard, QStringLiteral("BLE: Scan in progress, ignore scan request"));
+        boardLog()->warning(LogArea::Eboard, QStringLiteral("BLE: Scan in progress, ignore scan request"));
         emit errorFromEBoardBLE(
             ScanInProgressBLE, QStringLiteral("!!! Scan in progress, ignore scan request"));
         return;
     }
     releaseBleBoards();
     m_bleStatus = BleScanning;
-    log()->debug(LogArea::Eboard, QStringLiteral("BLE: Discovery - Scanning for devices..."));
+    boardLog()->debug(LogArea::Eboard, QStringLiteral("BLE: Discovery - Scanning for devices..."));
 
     auto startScan = [this] {
-        log()->information(LogArea::Eboard, QStringLiteral("Bluetooth permission granted."));
+        boardLog()->information(LogArea::Eboard, QStringLiteral("Bluetooth permission granted."));
         m_transport->startScan(ScanTimeoutMs);
     };
     // A refusal ends the scan as a failed one, so that a later discovery is not turned away
     // as a scan in progress.
     auto refuse = [this] {
-        log()->information(LogArea::Eboard, QStringLiteral("Bluetooth permission denied."));
+        boardLog()->information(LogArea::Eboard, QStringLiteral("Bluetooth permission denied."));
         if (m_bleStatus != BleScanning)
             return;
         m_bleStatus = BleScanFailed;
@@ -64,7 +60,7 @@ void Eboard::discoverBLEZerezBoards()
     BluetoothPermission *permission = EboardPlatform::bluetoothPermission();
     switch (permission->status()) {
     case BluetoothPermission::Undetermined:
-        log()->information(LogArea::Eboard, QStringLiteral("Requesting Bluetooth permission..."));
+        boardLog()->information(LogArea::Eboard, QStringLiteral("Requesting Bluetooth permission..."));
         permission->request(this, [startScan, refuse](bool granted) {
             if (granted)
                 startScan();
@@ -90,20 +86,20 @@ void Eboard::addDeviceBLE(const QBluetoothDeviceInfo &device)
     if (isBoardName(name)) {
         auto *board = new BluetoothDevice(device);
         if (!m_bleFilter.isEmpty() && board->getAddress() != m_bleFilter) {
-            log()->information(LogArea::Eboard,
+            boardLog()->information(LogArea::Eboard,
                 QStringLiteral("BLE: Ignored eBoard %1 at %2, not the board last connected")
                     .arg(name, board->getAddress()));
             delete board;
             return;
         }
-        log()->information(LogArea::Eboard, QStringLiteral("BLE: Found eBoard M2000 %1").arg(name));
+        boardLog()->information(LogArea::Eboard, QStringLiteral("BLE: Found eBoard M2000 %1").arg(name));
         m_bleBoards.append(board);
         emit zerezBoardBLEUpdates();
         m_transport->stopScan();
         return;
     }
     if (!name.isEmpty())
-        log()->information(LogArea::Eboard,
+        boardLog()->information(LogArea::Eboard,
             QStringLiteral("BLE: Discovered BLE device %1 at %2")
                 .arg(name, BluetoothDevice(device).getAddress()));
 }
@@ -112,7 +108,7 @@ void Eboard::deviceScanFinishedBLE()
 {
     if (m_bleStatus != BleScanning)
         return;
-    log()->information(
+    boardLog()->information(
         LogArea::Eboard, QStringLiteral("BLE: Discovered %1 Bluetooth eBoards").arg(m_bleBoards.size()));
     m_bleStatus = BleScanFinished;
     emit zerezBoardBLEUpdates();
@@ -123,16 +119,16 @@ void Eboard::deviceScanErrorBLE(QBluetoothDeviceDiscoveryAgent::Error error)
     if (error == QBluetoothDeviceDiscoveryAgent::InputOutputError) {
         emit errorFromEBoardBLE(DeviceInputOutputError,
             QStringLiteral("Writing or reading from the device resulted in an error."));
-        log()->warning(
+        boardLog()->warning(
             LogArea::Eboard, QStringLiteral("BLE: writing or reading from the device resulted in an error."));
     } else if (error == QBluetoothDeviceDiscoveryAgent::PoweredOffError) {
         emit errorFromEBoardBLE(AdaptorPoweredOff,
             QStringLiteral("The Bluetooth adaptor is powered off, power it on before doing discovery."));
-        log()->warning(LogArea::Eboard,
+        boardLog()->warning(LogArea::Eboard,
             QStringLiteral("BLE: Bluetooth adaptor is powered off, power it on before doing discovery."));
     } else {
         emit errorFromEBoardBLE(UnknownBLEError, QStringLiteral("An unknown BLE error has occurred."));
-        log()->warning(
+        boardLog()->warning(
             LogArea::Eboard, QStringLiteral("BLE: An Unknown BLE error has occurred. %1").arg(int(error)));
     }
     m_bleStatus = BleScanFailed;
@@ -148,20 +144,20 @@ void Eboard::connectToBLEZerezBoard(const QString &identifier)
         }
     }
     if (!m_bleDevice->getDevice().isValid()) {
-        log()->warning(LogArea::Eboard, QStringLiteral("BLE: Not a valid device"));
+        boardLog()->warning(LogArea::Eboard, QStringLiteral("BLE: Not a valid device"));
         emit errorFromEBoardBLE(InvalidDevice, QStringLiteral("Not a valid device"));
         return;
     }
     // The transport drops any previous service and connection before it connects anew.
     m_bleStatus = BleConnecting;
     m_bleDeviceId = m_bleDevice->getAddress();
-    log()->debug(LogArea::Eboard, QStringLiteral("DEVICE_BLE_CONNECTING"));
+    boardLog()->debug(LogArea::Eboard, QStringLiteral("DEVICE_BLE_CONNECTING"));
     m_transport->connectToDevice(m_bleDevice->getDevice());
 }
 
 void Eboard::deviceConnectedBLE()
 {
-    log()->debug(LogArea::Eboard, QStringLiteral("BLE: deviceConnectedBLE %1").arg(m_bleStatus));
+    boardLog()->debug(LogArea::Eboard, QStringLiteral("BLE: deviceConnectedBLE %1").arg(m_bleStatus));
     m_bleStatus = BleDiscoveringServices;
     m_transport->discoverServices();
 }
@@ -170,7 +166,7 @@ void Eboard::serviceDiscoveredBLE(const QBluetoothUuid &gatt)
 {
     if (getUUID(gatt) != getUUID(ServiceUuid))
         return;
-    log()->information(LogArea::Eboard, QStringLiteral("BLE: M2000 eBoard service discovered."));
+    boardLog()->information(LogArea::Eboard, QStringLiteral("BLE: M2000 eBoard service discovered."));
     m_bleStatus = BleServiceFound;
     m_serviceUuid = gatt;
 }
@@ -178,12 +174,12 @@ void Eboard::serviceDiscoveredBLE(const QBluetoothUuid &gatt)
 void Eboard::serviceScanDoneBLE()
 {
     if (m_bleStatus == BleServiceFound) {
-        log()->debug(LogArea::Eboard, QStringLiteral("BLE: Connecting to M2000 service..."));
+        boardLog()->debug(LogArea::Eboard, QStringLiteral("BLE: Connecting to M2000 service..."));
         m_transport->createService(m_serviceUuid);
     }
     if (!m_transport->hasService()) {
         m_bleStatus = BleServiceNotFound;
-        log()->warning(LogArea::Eboard, QStringLiteral("BLE: M2000 Service not found."));
+        boardLog()->warning(LogArea::Eboard, QStringLiteral("BLE: M2000 Service not found."));
         emit errorFromEBoardBLE(ServiceNotFound, QStringLiteral("Service not found"));
         return;
     }
@@ -193,25 +189,25 @@ void Eboard::serviceScanDoneBLE()
 
 void Eboard::serviceStateChangedBLE(QLowEnergyService::ServiceState state)
 {
-    log()->debug(LogArea::Eboard, QStringLiteral("BLE: ServiceBLE state changed to %1").arg(int(state)));
+    boardLog()->debug(LogArea::Eboard, QStringLiteral("BLE: ServiceBLE state changed to %1").arg(int(state)));
     if (state != QLowEnergyService::RemoteServiceDiscovered)
         return;
 
     if (!m_transport->hasCharacteristic(WriteCharacteristicUuid)) {
-        log()->warning(LogArea::Eboard, QStringLiteral("BLE: M2000 TRANS_RX INVALID"));
+        boardLog()->warning(LogArea::Eboard, QStringLiteral("BLE: M2000 TRANS_RX INVALID"));
         m_bleStatus = BleServiceIncomplete;
         disconnectBLEZerezBoard();
         emit errorFromEBoardBLE(ServiceIncomplete, QStringLiteral("Service RX incomplete"));
         return;
     }
-    log()->debug(LogArea::Eboard,
+    boardLog()->debug(LogArea::Eboard,
         QStringLiteral("BLE: eBoard properties: %1")
             .arg(
                 getCharacteristicProperties(m_transport->characteristicProperties(WriteCharacteristicUuid))));
 
     const bool haveNotify = m_transport->hasCharacteristic(NotifyCharacteristicUuid);
     if (!haveNotify || !m_transport->hasNotificationDescriptor(NotifyCharacteristicUuid)) {
-        log()->warning(LogArea::Eboard,
+        boardLog()->warning(LogArea::Eboard,
             haveNotify ? QStringLiteral("BLE: M2000 TRANS_TX No notification")
                        : QStringLiteral("BLE: M2000 TRANS_TX INVALID"));
         m_bleStatus = BleServiceIncomplete;
@@ -241,15 +237,15 @@ void Eboard::confirmedDescriptorWriteBLE(
     const QBluetoothUuid &characteristic, bool notificationDescriptor, const QByteArray &value)
 {
     if (!notificationDescriptor || characteristic != NotifyCharacteristicUuid) {
-        log()->debug(LogArea::Eboard, QStringLiteral("BLE: unknown write descriptor"));
+        boardLog()->debug(LogArea::Eboard, QStringLiteral("BLE: unknown write descriptor"));
         return;
     }
     if (value == NotificationsOn)
-        log()->debug(LogArea::Eboard, QStringLiteral("BLE: notifications now ON"));
+        boardLog()->debug(LogArea::Eboard, QStringLiteral("BLE: notifications now ON"));
     else if (value == NotificationsOff)
-        log()->debug(LogArea::Eboard, QStringLiteral("BLE: notifications now OFF"));
+        boardLog()->debug(LogArea::Eboard, QStringLiteral("BLE: notifications now OFF"));
     else
-        log()->debug(LogArea::Eboard, QStringLiteral("BLE: notifications unknown/invalid"));
+        boardLog()->debug(LogArea::Eboard, QStringLiteral("BLE: notifications unknown/invalid"));
 }
 
 void Eboard::writeM2000CharacteristicValue(const QByteArray &message)
@@ -259,7 +255,7 @@ void Eboard::writeM2000CharacteristicValue(const QByteArray &message)
 
 void Eboard::disconnectBLEZerezBoard()
 {
-    log()->debug(LogArea::Eboard, QStringLiteral("BLE: disconnectBLEZerezBoard %1").arg(m_bleStatus));
+    boardLog()->debug(LogArea::Eboard, QStringLiteral("BLE: disconnectBLEZerezBoard %1").arg(m_bleStatus));
     if (!m_transport || !m_transport->hasController())
         return;
     if (m_transport->hasService() && m_bleStatus == BleReady) {
@@ -273,7 +269,7 @@ void Eboard::disconnectBLEZerezBoard()
 
 void Eboard::deviceDisconnectedBLE()
 {
-    log()->debug(LogArea::Eboard, QStringLiteral("BLE: deviceDisconnectedBLE %1").arg(m_bleStatus));
+    boardLog()->debug(LogArea::Eboard, QStringLiteral("BLE: deviceDisconnectedBLE %1").arg(m_bleStatus));
     m_transport->releaseService();
     if (!m_transport->isUnconnected())
         m_transport->disconnectFromDevice();
@@ -289,13 +285,13 @@ void Eboard::deviceErrorReceivedBLE(QLowEnergyController::Error error)
 {
     if (error == QLowEnergyController::NoError)
         return;
-    log()->warning(LogArea::Eboard, m_transport->controllerErrorString());
+    boardLog()->warning(LogArea::Eboard, m_transport->controllerErrorString());
     deviceDisconnectedBLE();
 }
 
 void Eboard::serviceErrorBLE(QLowEnergyService::ServiceError error)
 {
-    log()->error(
+    boardLog()->error(
         LogArea::Eboard, QStringLiteral("BLE: Service error %1 %2").arg(int(error)).arg(m_bleStatus));
     deviceDisconnectedBLE();
 }

@@ -4,6 +4,7 @@
 #include "eboard.h"
 
 #include "bluetoothtransport.h"
+#include "boardlog.h"
 #include "log.h"
 #include "services.h"
 
@@ -13,11 +14,6 @@
 #include <cstring>
 
 namespace {
-
-AbstractLog *log()
-{
-    return Services::log();
-}
 
 // Light patterns the board plays.
 constexpr unsigned char DifferencePattern = 0x33;
@@ -45,7 +41,7 @@ void setIndex(Grid &grid, int index, unsigned char pattern)
 
 void Eboard::setSyncBoard(const Board &position, Move lastMove, bool noPositionBefore)
 {
-    log()->debug(LogArea::Eboard, QStringLiteral("sync board to %1").arg(position.toFen()));
+    boardLog()->debug(LogArea::Eboard, QStringLiteral("sync board to %1").arg(position.toFen()));
     m_syncBoard = position;
     // An "e-one" cannot tell pieces apart, so a first position is read back from it whole.
     if (noPositionBefore && m_boardType == EOneBoard)
@@ -53,17 +49,17 @@ void Eboard::setSyncBoard(const Board &position, Move lastMove, bool noPositionB
     else
         m2000Reread();
     m_lastMove = lastMove;
-    log()->debug(LogArea::Eboard, QStringLiteral("sync last move=%1\n").arg(lastMove.toAlgebraic()));
+    boardLog()->debug(LogArea::Eboard, QStringLiteral("sync last move=%1\n").arg(lastMove.toAlgebraic()));
     m_haveSyncBoard = true;
     m_inSync = false;
     m_syncing = true;
-    log()->debug(LogArea::Eboard, QStringLiteral("m2000syncToBoard: %1").arg(m_syncing));
+    boardLog()->debug(LogArea::Eboard, QStringLiteral("m2000syncToBoard: %1").arg(m_syncing));
     m2000BoardDifferences();
 }
 
 void Eboard::setSyncing(bool on)
 {
-    log()->debug(LogArea::Eboard, QStringLiteral("setSync to %1").arg(on));
+    boardLog()->debug(LogArea::Eboard, QStringLiteral("setSync to %1").arg(on));
     m2000LedsOff();
     m_syncing = on;
     if (on) {
@@ -74,19 +70,19 @@ void Eboard::setSyncing(bool on)
 
 bool Eboard::isSyncing() const
 {
-    log()->debug(LogArea::Eboard, QStringLiteral("isSyncing = %1").arg(m_syncing));
+    boardLog()->debug(LogArea::Eboard, QStringLiteral("isSyncing = %1").arg(m_syncing));
     return m_syncing;
 }
 
 bool Eboard::isInSync() const
 {
-    log()->debug(LogArea::Eboard, QStringLiteral("eBoard is %1 sync").arg(m_inSync ? "in" : "not"));
+    boardLog()->debug(LogArea::Eboard, QStringLiteral("eBoard is %1 sync").arg(m_inSync ? "in" : "not"));
     return m_inSync;
 }
 
 bool Eboard::showMove(const Move &move)
 {
-    log()->debug(LogArea::Eboard, QStringLiteral("show move %1").arg(m_syncBoard.moveToFullSan(move)));
+    boardLog()->debug(LogArea::Eboard, QStringLiteral("show move %1").arg(m_syncBoard.moveToFullSan(move)));
     if (!m_haveSyncBoard)
         return false;
     m_lastMove = move;
@@ -108,12 +104,12 @@ void Eboard::lightSquare(unsigned char (*grid)[9], int square, unsigned char pat
 
 void Eboard::m2000BoardDifferences()
 {
-    log()->debug(LogArea::Eboard, QStringLiteral("haveSyncBoard: %1").arg(m_haveSyncBoard));
+    boardLog()->debug(LogArea::Eboard, QStringLiteral("haveSyncBoard: %1").arg(m_haveSyncBoard));
     if (!m_haveSyncBoard)
         return;
     unsigned char differences[64];
     const int count = m_syncBoard.m2000BoardDifferences(m_codes, differences);
-    log()->debug(LogArea::Eboard, QStringLiteral("changes %1").arg(count));
+    boardLog()->debug(LogArea::Eboard, QStringLiteral("changes %1").arg(count));
 
     Grid grid;
     clearGrid(grid);
@@ -147,7 +143,7 @@ void Eboard::m2000BoardDifferences()
         return;
     }
 
-    log()->debug(LogArea::Eboard, QStringLiteral("no changes: board in sync"));
+    boardLog()->debug(LogArea::Eboard, QStringLiteral("no changes: board in sync"));
     m2000LedsOff();
     m_inSync = true;
     m_lastMove = Move();
@@ -232,7 +228,7 @@ void Eboard::scheduleLedEnd(int milliseconds)
 
 void Eboard::m2000LedEndMessage()
 {
-    log()->debug(LogArea::Eboard, QStringLiteral("LedEndMessage: leds off"));
+    boardLog()->debug(LogArea::Eboard, QStringLiteral("LedEndMessage: leds off"));
     m_ledMessageShowing = false;
     m2000LedsOff();
     m2000Reread();
@@ -240,7 +236,7 @@ void Eboard::m2000LedEndMessage()
 
 void Eboard::testLeds()
 {
-    log()->debug(LogArea::Eboard, QStringLiteral("testLEDs"));
+    boardLog()->debug(LogArea::Eboard, QStringLiteral("testLEDs"));
     static int message = 0;
     message = (message + 1) % 6;
     sendLedMessage(LedMessage(message), 3000);

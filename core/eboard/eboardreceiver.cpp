@@ -2,6 +2,7 @@
 // byte at a time: "s" square frames and the "w", "l", "v", "g", "i" and "r" replies.
 #include "eboard.h"
 
+#include "boardlog.h"
 #include "log.h"
 #include "m2000framing.h"
 #include "services.h"
@@ -12,11 +13,6 @@
 #include <cstring>
 
 namespace {
-
-AbstractLog *log()
-{
-    return Services::log();
-}
 
 int pieceCode(char letter)
 {
@@ -40,7 +36,7 @@ QString letterLines(const char *letters)
 
 void Eboard::m2000Ready()
 {
-    log()->information(LogArea::Eboard, QStringLiteral("m2000Ready %1").arg(m_bleStatus == BleReady ? 2 : 1));
+    boardLog()->information(LogArea::Eboard, QStringLiteral("m2000Ready %1").arg(m_bleStatus == BleReady ? 2 : 1));
     m_boardType = StandardBoard;
     m_replyState = Idle;
     m_ledMessageShowing = false;
@@ -49,32 +45,32 @@ void Eboard::m2000Ready()
 
 void Eboard::m2000WriteSendAnyChange()
 {
-    log()->debug(LogArea::Eboard, QStringLiteral("W command: SendAnyChanges"));
+    boardLog()->debug(LogArea::Eboard, QStringLiteral("W command: SendAnyChanges"));
     writeM2000Value(M2000::message('W', "0203"));
 }
 
 void Eboard::m2000WriteGetVersion()
 {
-    log()->debug(LogArea::Eboard, QStringLiteral("V command: GetVersion"));
+    boardLog()->debug(LogArea::Eboard, QStringLiteral("V command: GetVersion"));
     writeM2000Value(M2000::message('V'));
 }
 
 void Eboard::m2000GetMachineName()
 {
     m_identityPhase = 0;
-    log()->debug(LogArea::Eboard, QStringLiteral("I command: GetMachineName"));
+    boardLog()->debug(LogArea::Eboard, QStringLiteral("I command: GetMachineName"));
     writeM2000Value(M2000::message('I', "00"));
 }
 
 void Eboard::m2000Reread()
 {
-    log()->debug(LogArea::Eboard, QStringLiteral("S command: Reread board"));
+    boardLog()->debug(LogArea::Eboard, QStringLiteral("S command: Reread board"));
     writeM2000Value(M2000::message('S'));
 }
 
 void Eboard::m2000GetPosition()
 {
-    log()->debug(LogArea::Eboard, QStringLiteral("G command: GetPosition"));
+    boardLog()->debug(LogArea::Eboard, QStringLiteral("G command: GetPosition"));
     writeM2000Value(M2000::message('G'));
 }
 
@@ -83,7 +79,7 @@ void Eboard::m2000SetPosition()
     const QByteArray message = M2000::setPositionMessage(m_syncBoard);
     if (message.isEmpty())
         return;
-    log()->debug(LogArea::Eboard, QStringLiteral("m2000SetPosition"));
+    boardLog()->debug(LogArea::Eboard, QStringLiteral("m2000SetPosition"));
     writeM2000Value(message);
 }
 
@@ -146,7 +142,7 @@ bool Eboard::strayByte()
     const int state = m_replyState;
     m_replyState = Idle;
     ++m_strayCount;
-    log()->warning(LogArea::Eboard,
+    boardLog()->warning(LogArea::Eboard,
         QStringLiteral("Unknown response %1 %2 %3").arg(m_strayCount).arg(state).arg(m_framePosition));
     return false;
 }
@@ -191,8 +187,8 @@ bool Eboard::receiveFrameByte(unsigned char byte)
 bool Eboard::processSquareFrame()
 {
     if (m_rxChecksum != m_rxXor) {
-        log()->debug(LogArea::Eboard, QStringLiteral("Mismatch boardParity: %1").arg(m_rxChecksum));
-        log()->debug(LogArea::Eboard, QStringLiteral("RxParity: %1").arg(m_rxXor));
+        boardLog()->debug(LogArea::Eboard, QStringLiteral("Mismatch boardParity: %1").arg(m_rxChecksum));
+        boardLog()->debug(LogArea::Eboard, QStringLiteral("RxParity: %1").arg(m_rxXor));
         m_framePosition = NoFrame;
         return false;
     }
@@ -201,7 +197,7 @@ bool Eboard::processSquareFrame()
     const bool rotated = m_syncBoard.m2000RotationCheck(m_frameLetters, m_rotated, gesture);
     if (rotated != m_rotated) {
         m_rotated = rotated;
-        log()->information(LogArea::Eboard, QStringLiteral("Detected rotated board %1\n").arg(m_rotated));
+        boardLog()->information(LogArea::Eboard, QStringLiteral("Detected rotated board %1\n").arg(m_rotated));
         if (!m_newAssociation || gesture)
             sendLedMessage(RotatedMessage, 3000);
     }
@@ -209,7 +205,7 @@ bool Eboard::processSquareFrame()
     const bool changed = updateBoardImage();
     if (changed) {
         m_inSync = false;
-        log()->debug(LogArea::Eboard,
+        boardLog()->debug(LogArea::Eboard,
             QStringLiteral("Eboard: new position changes\n%1\n").arg(letterLines(m_letters)));
     }
     // The guidance compares the image just updated, so that it never reports a board in step
@@ -234,7 +230,7 @@ bool Eboard::updateBoardImage()
         if (code < 0 || letter == '?' || letter == 'O') {
             // An object the board cannot tell, or a letter of no piece: the square keeps what
             // it held, so the image stays a whole placement.
-            log()->warning(LogArea::Eboard,
+            boardLog()->warning(LogArea::Eboard,
                 code < 0 && letter != '?' && letter != 'O'
                     ? QStringLiteral("unknown piece on %1").arg(k)
                     : QStringLiteral("unrecognised object on %1").arg(k));
@@ -282,7 +278,7 @@ bool Eboard::receiveReplyByte(unsigned char byte)
         m_rxChecksum += byteHex(byte);
         m_replyState = Idle;
         if (m_rxChecksum != m_rxXor)
-            log()->warning(LogArea::Eboard, QStringLiteral("LED respone failed: %1").arg(m_rxChecksum));
+            boardLog()->warning(LogArea::Eboard, QStringLiteral("LED respone failed: %1").arg(m_rxChecksum));
         return true;
     case IdentityReply:
         if (m_identityPhase == 0) {
@@ -334,7 +330,7 @@ bool Eboard::receiveReplyByte(unsigned char byte)
         m_replyState = Idle;
         if (shortForm) {
             if (m_rxChecksum != m_rxXor)
-                log()->information(LogArea::Eboard,
+                boardLog()->information(LogArea::Eboard,
                     QStringLiteral("GCOM failed Parity=%1 Rec Parity=%2").arg(m_rxXor).arg(m_rxChecksum));
             m2000Reread();
         } else {
@@ -350,10 +346,10 @@ bool Eboard::receiveReplyByte(unsigned char byte)
 void Eboard::finishWriteReply(bool checksumRight)
 {
     if (checksumRight && std::strcmp(m_replyText, "w0203") == 0) {
-        log()->information(LogArea::Eboard, QStringLiteral("w0203 received OK"));
+        boardLog()->information(LogArea::Eboard, QStringLiteral("w0203 received OK"));
         m2000WriteGetVersion();
     } else {
-        log()->warning(
+        boardLog()->warning(
             LogArea::Eboard, QStringLiteral("*** write respone failed: %1").arg(QLatin1String(m_replyText)));
     }
     emit ready();
@@ -364,11 +360,11 @@ void Eboard::finishVersionReply(bool checksumRight, int received)
 {
     const QString text = QString::fromLatin1(m_replyText);
     if (!checksumRight) {
-        log()->warning(LogArea::Eboard,
+        boardLog()->warning(LogArea::Eboard,
             QStringLiteral("Failed to version response '%1' %2 %3").arg(text).arg(received).arg(m_rxXor));
         return;
     }
-    log()->information(LogArea::Eboard, QStringLiteral("Version response '%1': OK").arg(text));
+    boardLog()->information(LogArea::Eboard, QStringLiteral("Version response '%1': OK").arg(text));
     if (m_replyText[1] >= '0' && m_replyText[1] <= '9') {
         m_version = std::atoi(m_replyText + 1);
         if (m_version >= 200)
@@ -385,13 +381,13 @@ void Eboard::finishIdentityReply(bool checksumRight, int received)
         else if (std::strcmp(rest, "55mm") == 0)
             m_boardType = Board55mm;
     } else {
-        log()->warning(LogArea::Eboard,
+        boardLog()->warning(LogArea::Eboard,
             QStringLiteral("Failed I00 response '%1' %2 %3")
                 .arg(QString::fromLatin1(m_replyText))
                 .arg(received)
                 .arg(m_rxXor));
     }
-    log()->information(LogArea::Eboard, QStringLiteral("M2000 Board type %1").arg(m_boardType));
+    boardLog()->information(LogArea::Eboard, QStringLiteral("M2000 Board type %1").arg(m_boardType));
     m2000Reread();
 }
 
@@ -446,9 +442,9 @@ void Eboard::appendPositionEnPassant()
 void Eboard::finishPositionReply(bool checksumRight, int received)
 {
     if (checksumRight)
-        log()->debug(LogArea::Eboard, QStringLiteral("GCOMR Parity OK"));
+        boardLog()->debug(LogArea::Eboard, QStringLiteral("GCOMR Parity OK"));
     else
-        log()->debug(
+        boardLog()->debug(
             LogArea::Eboard, QStringLiteral("Exp Parity=%1 Rec Parity=%2").arg(m_rxXor).arg(received));
     const QByteArray expected = m_syncBoard.toFen().toLatin1();
     if (expected.left(m_positionText.size()) != m_positionText)

@@ -3,17 +3,13 @@
 // protocol over that port at 38400 baud, 7 data bits, odd parity.
 #include "eboard.h"
 
+#include "boardlog.h"
 #include "eboardplatform.h"
 #include "log.h"
 #include "m2000framing.h"
 #include "services.h"
 
 namespace {
-
-AbstractLog *log()
-{
-    return Services::log();
-}
 
 // The probe blocks the GUI thread for at most these two waits per candidate port.
 constexpr int ProbeWriteWaitMs = 50;
@@ -26,12 +22,12 @@ const char *const BoardName = "Millennium USB Serial";
 void Eboard::discoverUSBZerezBoards()
 {
     if (m_usbStatus == UsbScanning) {
-        log()->warning(LogArea::Eboard, QStringLiteral("USB Scan in progress, scan request ignored"));
+        boardLog()->warning(LogArea::Eboard, QStringLiteral("USB Scan in progress, scan request ignored"));
         emit errorFromEBoardUSB(
             ScanInProgressUSB, QStringLiteral("!!! Scan in progress, scan request ignored"));
         return;
     }
-    log()->debug(LogArea::Eboard, QStringLiteral("USB: discover USB eBoards"));
+    boardLog()->debug(LogArea::Eboard, QStringLiteral("USB: discover USB eBoards"));
     closeSerialUSBPort();
     const QList<UsbBoardInfo> ports = EboardPlatform::availablePorts();
     m_usbStatus = UsbScanning;
@@ -40,17 +36,17 @@ void Eboard::discoverUSBZerezBoards()
         if (port.isNull() || !port.isBoardCandidate())
             continue;
         if (!openSerialUSBPort(port.portName)) {
-            log()->warning(LogArea::Eboard, QStringLiteral("USB: cannot open serial port"));
+            boardLog()->warning(LogArea::Eboard, QStringLiteral("USB: cannot open serial port"));
             continue;
         }
         m_port->write(M2000::message('V'));
         if (!m_port->waitForBytesWritten(ProbeWriteWaitMs)) {
-            log()->warning(LogArea::Eboard, QStringLiteral("USB: write failed"));
+            boardLog()->warning(LogArea::Eboard, QStringLiteral("USB: write failed"));
             m_port->close();
             continue;
         }
         if (!m_port->waitForReadyRead(ProbeReadWaitMs) && m_port->bytesAvailable() == 0) {
-            log()->debug(LogArea::Eboard, QStringLiteral("USB: no eBoard response"));
+            boardLog()->debug(LogArea::Eboard, QStringLiteral("USB: no eBoard response"));
             m_port->close();
             continue;
         }
@@ -59,7 +55,7 @@ void Eboard::discoverUSBZerezBoards()
             UsbBoardInfo board = port;
             board.name = QLatin1String(BoardName);
             m_usbBoards.append(board);
-            log()->information(LogArea::Eboard, QStringLiteral("USB: found eBoard on %1").arg(port.portName));
+            boardLog()->information(LogArea::Eboard, QStringLiteral("USB: found eBoard on %1").arg(port.portName));
             break;
         }
         m_port->close();
@@ -75,37 +71,37 @@ bool Eboard::openSerialUSBPort(const QString &portName)
         m_port->close();
     m_port->setPortName(portName);
     if (!m_port->open(QIODevice::ReadWrite)) {
-        log()->warning(LogArea::Eboard,
+        boardLog()->warning(LogArea::Eboard,
             QStringLiteral("USB: Cannot open serial port %1 due to error %2")
                 .arg(portName)
                 .arg(m_port->error()));
         return false;
     }
     if (!m_port->setBaudRate(QSerialPort::Baud38400, QSerialPort::AllDirections)) {
-        log()->warning(LogArea::Eboard, QStringLiteral("USB: Unable to set Baud Rate"));
+        boardLog()->warning(LogArea::Eboard, QStringLiteral("USB: Unable to set Baud Rate"));
         return false;
     }
     // Every character already carries its odd parity in bit 7, so a line that keeps eight data
     // bits without parity (a pseudo-terminal does) puts the same frame on the wire.
     if (!m_port->setDataBits(QSerialPort::Data7)) {
-        log()->warning(LogArea::Eboard, QStringLiteral("USB: Unable to set Data Bits"));
+        boardLog()->warning(LogArea::Eboard, QStringLiteral("USB: Unable to set Data Bits"));
         m_port->clearError();
     }
     if (!m_port->setParity(QSerialPort::OddParity)) {
-        log()->warning(LogArea::Eboard, QStringLiteral("USB: Unable to set parity"));
+        boardLog()->warning(LogArea::Eboard, QStringLiteral("USB: Unable to set parity"));
         m_port->clearError();
     }
     if (!m_port->setStopBits(QSerialPort::OneStop)) {
-        log()->warning(LogArea::Eboard, QStringLiteral("USB: Unable to set Stop Bits"));
+        boardLog()->warning(LogArea::Eboard, QStringLiteral("USB: Unable to set Stop Bits"));
         return false;
     }
     if (!m_port->setFlowControl(QSerialPort::NoFlowControl)) {
-        log()->warning(LogArea::Eboard, QStringLiteral("USB: Unable to set Flow Control"));
+        boardLog()->warning(LogArea::Eboard, QStringLiteral("USB: Unable to set Flow Control"));
         return false;
     }
     if (!m_port->setDataTerminalReady(false)) {
         // Ports without modem lines (a pseudo-terminal) refuse it; the link works without.
-        log()->warning(LogArea::Eboard,
+        boardLog()->warning(LogArea::Eboard,
             QStringLiteral("USB: Cannot setDTR in port %1 due to error %2")
                 .arg(portName)
                 .arg(m_port->error()));
@@ -116,7 +112,7 @@ bool Eboard::openSerialUSBPort(const QString &portName)
 
 void Eboard::connectToUSBZerezBoard(const QString &portName)
 {
-    log()->debug(LogArea::Eboard, QStringLiteral("USB: connect to eBoard"));
+    boardLog()->debug(LogArea::Eboard, QStringLiteral("USB: connect to eBoard"));
     m_usbStatus = UsbConnecting;
     // A link opened before is reopened quietly: its signals are connected once, below.
     m_port->disconnect(this);
@@ -133,7 +129,7 @@ void Eboard::connectToUSBZerezBoard(const QString &portName)
 
 void Eboard::disconnectUSBZerezBoard()
 {
-    log()->debug(LogArea::Eboard, QStringLiteral("USB: Disconnect - status %1").arg(m_usbStatus));
+    boardLog()->debug(LogArea::Eboard, QStringLiteral("USB: Disconnect - status %1").arg(m_usbStatus));
     closeSerialUSBPort();
 }
 
@@ -176,14 +172,14 @@ void Eboard::serialUSBError(QSerialPort::SerialPortError error)
     if (error == QSerialPort::NoError)
         return;
     const QString text = m_port->errorString();
-    log()->error(LogArea::Eboard, QStringLiteral("USB: SerialPort error %1 %2").arg(error).arg(text));
+    boardLog()->error(LogArea::Eboard, QStringLiteral("USB: SerialPort error %1 %2").arg(error).arg(text));
     emit errorFromEBoardUSB(SerialPortError, text);
     closeSerialUSBPort();
 }
 
 void Eboard::closingUSBSerialPort()
 {
-    log()->error(LogArea::Eboard, QStringLiteral("USB: ClosingSerialPort"));
+    boardLog()->error(LogArea::Eboard, QStringLiteral("USB: ClosingSerialPort"));
     if (m_usbStatus == UsbDestroyed)
         return;
     emit disconnectedFromEBoardUSB();

@@ -14,7 +14,7 @@ constexpr int PageSize = CtgBook::m_pageSize;
 // Page bytes 0-1: the number of records; the records start at byte 4.
 constexpr int FirstRecord = 4;
 constexpr int GameCountOffset = 28;
-constexpr int StatisticsSize = 33;
+constexpr int StatisticsSize = CtgBook::m_statisticsSize;
 
 std::array<Piece, 256> encodedPieces()
 {

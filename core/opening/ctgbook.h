@@ -59,6 +59,8 @@ public:
     };
 
     static constexpr int m_pageSize = 4096;
+    // The statistics that end each position record.
+    static constexpr int m_statisticsSize = 33;
 
     explicit CtgBook(QObject *parent = nullptr);
     ~CtgBook() override;

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int StatisticsSize = 33;
 constexpr int NoSlot = 255;
 constexpr int KingSlot = 1;
 // Annotation bytes above this are of the extended form.
@@ -140,7 +139,7 @@ CtgBook::CtgPosition CtgBook::readPositionData(const Board &canonical)
 {
     CtgPosition position;
     position.moves = readMoves(canonical);
-    if (m_cursor + StatisticsSize > m_pageSize)
+    if (m_cursor + m_statisticsSize > m_pageSize)
         return position;
     const unsigned char *statistics = m_page.data() + m_cursor;
     position.wins = bigEndian24(statistics + 3);
@@ -152,7 +151,7 @@ CtgBook::CtgPosition CtgBook::readPositionData(const Board &canonical)
     position.opponentRatingSum = qFromBigEndian<quint32>(statistics + 26);
     const unsigned recommendation = statistics[30];
     position.recommendation = (recommendation & RecommendedBit) ? 1 : (recommendation & PlayBit) ? 2 : 0;
-    m_cursor += StatisticsSize;
+    m_cursor += m_statisticsSize;
     return position;
 }
 

@@ -14,8 +14,8 @@ namespace {
 
 const QStringList TagOrder = {QStringLiteral("Player"), QStringLiteral("White"), QStringLiteral("Black")};
 
-const QString ResultTag = QStringLiteral("Result");
-const QString EcoTag = QStringLiteral("ECO");
+const QString ResultTagName = QStringLiteral("Result");
+const QString EcoTagName = QStringLiteral("ECO");
 // The years a game's search-index record holds exactly (earlier ones read as 1800, later
 // ones as 2054).
 constexpr int FirstExactYear = 1801;
@@ -73,7 +73,7 @@ HeaderSearchItem::HeaderSearchItem(const QString &tag, const QString &valueText)
     } else if (value.contains(QLatin1Char(';'))) {
         m_values = value.split(QLatin1Char(';'));
     } else if (m_tag == QLatin1String("Opening")) {
-        m_tag = EcoTag;
+        m_tag = EcoTagName;
         const QString eco = OpeningNames().eco(value);
         const qsizetype dash = eco.indexOf(QLatin1Char('-'));
         if (dash >= 0) {
@@ -82,7 +82,7 @@ HeaderSearchItem::HeaderSearchItem(const QString &tag, const QString &valueText)
         } else {
             m_values = QStringList{eco};
         }
-    } else if (m_tag == EcoTag) {
+    } else if (m_tag == EcoTagName) {
         const qsizetype dash = value.indexOf(QLatin1Char('-'));
         m_from = dash < 0 ? value : value.left(dash);
         m_to = dash < 0 ? QString() : value.mid(dash + 1);
@@ -117,7 +117,7 @@ HeaderSearchItem::HeaderSearchItem(const QString &tag, const QString &valueText)
         }
         for (QString &date : m_values)
             date = QString::number(PartialDate(date).toInt());
-    } else if (m_tag == ResultTag) {
+    } else if (m_tag == ResultTagName) {
         for (QString &result : m_values)
             result = QString::number(int(PgnStandard::stringToResult(result)));
     }
@@ -160,10 +160,10 @@ HeaderSearchItem HeaderSearchItem::fromString(QString token)
     static const QRegularExpression eco(QStringLiteral("^[A-Ea-e][0-9][0-9]$"));
     static const QRegularExpression ecoRange(QStringLiteral("^[A-Ea-e][0-9][0-9]-[A-Ea-e][0-9][0-9]$"));
     if (eco.match(token).hasMatch() || ecoRange.match(token).hasMatch())
-        return HeaderSearchItem(EcoTag, prefix + token.toUpper());
+        return HeaderSearchItem(EcoTagName, prefix + token.toUpper());
     const QString result = resultText(token);
     if (!result.isEmpty())
-        return HeaderSearchItem(ResultTag, prefix + result);
+        return HeaderSearchItem(ResultTagName, prefix + result);
     const QString dates = dateRange(token);
     if (!dates.isEmpty()) {
         const QString tag = dates.contains(QLatin1Char('.')) ? QStringLiteral("Date") : QStringLiteral("Year");
@@ -196,7 +196,7 @@ QStringList HeaderSearchItem::values() const
 bool HeaderSearchItem::isColorNeutral() const
 {
     return !(m_tag.startsWith(QLatin1String("White")) || m_tag.startsWith(QLatin1String("Black"))
-        || m_tag == ResultTag);
+        || m_tag == ResultTagName);
 }
 
 void HeaderSearchItem::reverseColor()

@@ -187,7 +187,7 @@ void buildMagics(Magic *magics, quint64 *table, bool diagonal, const quint64 *kn
             subset = (subset - m.mask) & m.mask;
         } while (subset);
 
-        quint64 *slots = next;
+        quint64 *entries = next;
         for (bool first = true;; first = false) {
             if (first) {
                 m.magic = known[s];
@@ -202,8 +202,8 @@ void buildMagics(Magic *magics, quint64 *table, bool diagonal, const quint64 *kn
                 const unsigned idx = m.index(occupancy[i]);
                 if (epoch[idx] < currentEpoch) {
                     epoch[idx] = currentEpoch;
-                    slots[idx] = reference[i];
-                } else if (slots[idx] != reference[i]) {
+                    entries[idx] = reference[i];
+                } else if (entries[idx] != reference[i]) {
                     break;
                 }
             }

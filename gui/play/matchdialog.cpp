@@ -33,7 +33,7 @@ namespace {
 
 const QString internalPrefix = QStringLiteral("internal:");
 
-Configuration *settings()
+Configuration *matchSettings()
 {
     return Services::configuration();
 }
@@ -52,7 +52,7 @@ MatchDialog::MatchDialog(DatabaseList *databases, QWidget *parent)
     m_blackEloSpin->hide();
     m_tabs->setCurrentIndex(0);
 
-    const QString stored = settings()->textValue(Configuration::engineMatchDatabase);
+    const QString stored = matchSettings()->textValue(Configuration::engineMatchDatabase);
     if (databases)
         for (Database *database : databases->databases())
             addDatabase(database, database->filename() == stored);
@@ -277,7 +277,7 @@ void MatchDialog::accept()
 
 void MatchDialog::saveSettings()
 {
-    Configuration *config = settings();
+    Configuration *config = matchSettings();
     config->setValue(Configuration::engineMatchMode, int(currentMode()));
     config->setValue(Configuration::engineMatchWhiteBook, m_whiteBook->currentBook());
     config->setValue(Configuration::engineMatchBlackBook, m_blackBook->currentBook());
@@ -292,7 +292,7 @@ void MatchDialog::saveSettings()
 
 void MatchDialog::restoreSettings()
 {
-    Configuration *config = settings();
+    Configuration *config = matchSettings();
     m_mapper->restore();
     const int mode = m_positionCombo->findData(config->intValue(Configuration::engineMatchMode));
     m_positionCombo->setCurrentIndex(std::max(0, mode));

@@ -33,7 +33,7 @@ namespace {
 // A hint from the engine's own line only for an engine this strong; below, the helper's.
 constexpr int engineHintRating = 2200;
 
-AbstractConfiguration *config()
+AbstractConfiguration *assistConfig()
 {
     return Services::configuration();
 }
@@ -129,11 +129,11 @@ void PlayZerezTab::saveSettings()
     if (m_game.result() != ResultUnknown) {
         saveGame();
         rateGame();
-        config()->setValue(Configuration::gamePlayGame, QString());
+        assistConfig()->setValue(Configuration::gamePlayGame, QString());
         return;
     }
     if (m_game.tag(QStringLiteral("White")).isEmpty()) {
-        config()->setValue(Configuration::gamePlayGame, QString());
+        assistConfig()->setValue(Configuration::gamePlayGame, QString());
         return;
     }
     Game stored = m_game;
@@ -143,7 +143,7 @@ void PlayZerezTab::saveSettings()
     if (m_engine && m_engine->isPonderingEnabled())
         stored.setTag(QStringLiteral("Ponder"), QStringLiteral("1"));
     FormatPgn format;
-    config()->setValue(Configuration::gamePlayGame, format.saveGame(stored));
+    assistConfig()->setValue(Configuration::gamePlayGame, format.saveGame(stored));
 }
 
 bool PlayZerezTab::start(const Game &game)
