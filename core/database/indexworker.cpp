@@ -100,6 +100,9 @@ bool IndexWorker::verifySignatures()
             return false;
         }
     }
+    // A sampled row SQLite cannot read is damage of the file, not of the index.
+    if (query.endedOnDamage())
+        m_database->noteDamaged();
     // A sampled game that cannot be read (its row gone, or the file busy in another process)
     // proves nothing against the index: it is kept.
     if (checked < sample.size())
