@@ -361,6 +361,11 @@ QWidget *PreferencesDialog::buildEnginesPage()
     m_engineList = named(new EngineListWidget(tab), "engineList");
     // A double click opens the engine's options; renaming is a click on the selected row.
     m_engineList->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    // Executables dropped from a file manager are added; dragging a row moves it.
+    m_engineList->setDragDropMode(QAbstractItemView::DragDrop);
+    m_engineList->setDefaultDropAction(Qt::MoveAction);
+    m_engineList->setUniformItemSizes(true);
+    m_engineList->setSortingEnabled(false);
     layout->addWidget(m_engineList);
     auto *row = new QHBoxLayout;
     m_addRemoveEngine = named(new AddRemoveButton(tab), "addRemoveEngineWidget");

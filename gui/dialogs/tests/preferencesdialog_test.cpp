@@ -254,6 +254,10 @@ TEST_F(PreferencesDialogTest, ActionsFollowTheEngineList)
     auto *actions = child<QPushButton>(dialog, "actionButton");
     EXPECT_EQ(engines->count(), 0);
     EXPECT_FALSE(actions->isEnabled());
+    // The list takes executables dropped from a file manager, and its rows move by dragging.
+    EXPECT_TRUE(engines->viewport()->acceptDrops());
+    EXPECT_EQ(engines->dragDropMode(), QAbstractItemView::DragDrop);
+    EXPECT_EQ(engines->defaultDropAction(), Qt::MoveAction);
     MessageScript script;
     script.choose(QStringLiteral("/usr/games/stockfish"));
     dialog.addEngine();
