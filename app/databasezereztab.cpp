@@ -261,8 +261,17 @@ void DatabaseZerezTab::refreshAfterEdit()
 void DatabaseZerezTab::setCurrentGame(int number, HistoryMode mode)
 {
     const bool changes = number == 0 || number != m_gameId;
-    if (!changes)
+    if (!changes) {
+        // The same game still goes to its opening node: the one the history remembers, or
+        // the searched position's.
+        const unsigned short before = m_game.current();
+        m_game.goToNode(mode == Revisit ? (unsigned short)(m_history->move(number)) : currentPosition(number));
+        if (m_game.current() != before)
+            updateBoard();
+        if (m_gameList->isMaximized() && m_gameList->isVisible())
+            handleAction(Action(ActionKey::ToggleGameList, 0));
         return;
+    }
     if (!queryChangeGame()) {
         if (number != m_gameId)
             m_gameList->selectGame(m_gameId);

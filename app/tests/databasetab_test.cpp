@@ -371,6 +371,18 @@ TEST_F(DatabaseTabTest, ReopeningReturnsToTheLastGameAndNode)
         QStringLiteral("rnbqkbnr/ppp1pppp/8/3p4/3P4/8/PPP1PPPP/RNBQKBNR")) << "after 1. d4 d5";
 }
 
+TEST_F(DatabaseTabTest, ChoosingTheShownGameAgainGoesToItsOpeningNode)
+{
+    tab->setCurrentGame(2, DatabaseZerezTab::Record);
+    tab->moveBy(2);
+    ASSERT_NE(tab->game().current(), 0);
+    // Without a searched position the opening node of a chosen game is its start.
+    tab->setCurrentGame(2, DatabaseZerezTab::Record);
+    EXPECT_EQ(tab->gameId(), 2);
+    EXPECT_EQ(tab->game().current(), 0);
+    EXPECT_EQ(tab->boardView()->board().toFen(), tab->game().position().toFen());
+}
+
 TEST_F(DatabaseTabTest, SetUpPositionAtTheStartAndMidGame)
 {
     // Answers the set-up dialog with a position once it shows.
