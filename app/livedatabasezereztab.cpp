@@ -51,6 +51,8 @@ LiveDatabaseZerezTab::LiveDatabaseZerezTab(Database *database, const QUrl &sourc
     connect(m_timer, &QTimer::timeout, this, &LiveDatabaseZerezTab::reloadFile);
     connect(m_downloader, &Downloader::finished, this, &LiveDatabaseZerezTab::fileReloaded);
     connect(m_downloader, &Downloader::failed, this, &LiveDatabaseZerezTab::scheduleReload);
+    // A live game is followed at its latest move.
+    handleAction(Action(ActionKey::MoveToTheEndOfTheGame));
     scheduleReload();
 }
 

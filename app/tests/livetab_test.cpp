@@ -76,8 +76,8 @@ protected:
 TEST_F(LiveTabTest, ANewVersionStarsChangedGamesAndReloadsTheCurrentOne)
 {
     EXPECT_TRUE(tab->reloadTimer()->isActive()); // games unfinished
-    tab->handleAction(Action(ActionKey::MoveToTheEndOfTheGame));
     ASSERT_EQ(tab->gameId(), 1);
+    EXPECT_TRUE(tab->game().atEnd()) << "a live game opens at its latest move";
     served = v2;
     ASSERT_TRUE(reload());
     ASSERT_TRUE(processEventsUntil([this] { return tab->game().plyCount() == 4; }));
