@@ -158,11 +158,10 @@ QString RuntimeInfo::information(const QList<std::pair<QString, Database *>> &ta
     for (qsizetype i = 0; i < tabs.size(); ++i) {
         Database *database = tabs[i].second;
         if (database)
+            // One multi-argument fill, so that a "%3" in a name or path stays as it is.
             lines << QStringLiteral("Tab %1: %2 (%3 games, %4, search index %5)%6")
-                         .arg(i + 1)
-                         .arg(database->name())
-                         .arg(database->size())
-                         .arg(database->filename(), indexStatus(database), writableFileStatus(database->filename()));
+                         .arg(QString::number(i + 1), database->name(), QString::number(database->size()),
+                             database->filename(), indexStatus(database), writableFileStatus(database->filename()));
         else
             lines << QStringLiteral("Tab %1: %2").arg(i + 1).arg(tabs[i].first);
     }

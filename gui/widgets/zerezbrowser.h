@@ -22,8 +22,9 @@ public:
     const Game *game() const { return m_game; }
     void updateGame();
     void showMove(int node);
-    // The line of the current move across the browser's full width, in screen coordinates.
-    QRect moveCoordinates() const;
+    // The line of the current move across the browser's full width, in screen coordinates;
+    // invokable, as the dialogs find the notation beside which they open by it.
+    Q_INVOKABLE QRect moveCoordinates() const;
     void configure();
     // The node of the anchor under the point; 0xFFFF when there is none.
     unsigned short moveAt(const QPoint &point) const;

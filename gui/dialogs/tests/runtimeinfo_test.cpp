@@ -2,6 +2,7 @@
 
 #include <appenvironment.h>
 #include <configuration.h>
+#include <database.h>
 #include <enginelist.h>
 #include <paths.h>
 #include <services.h>
@@ -114,6 +115,13 @@ TEST(RuntimeInfo, InformationSectionsInOrderEndingWithALineBreak)
     ASSERT_EQ(databases.size(), 3);
     EXPECT_EQ(databases[0], QStringLiteral("Document path: /proc/sys [not writable!]"));
     EXPECT_EQ(databases[2], QStringLiteral("Tab 1: Play"));
+    // A database whose name holds "%3" keeps it: the line is filled in one go.
+    QTemporaryDir folder;
+    Database named(folder.filePath(QStringLiteral("Games %3 %5.tqp")));
+    ASSERT_FALSE(named.create().isError());
+    const QStringList tabs = section(RuntimeInfo::information({{QStringLiteral("Games"), &named}}), QStringLiteral("[Databases]"));
+    ASSERT_EQ(tabs.size(), 3);
+    EXPECT_TRUE(tabs[2].startsWith(QStringLiteral("Tab 1: Games %3 %5 (0 games, "))) << qPrintable(tabs[2]);
     const QStringList engines = section(text, QStringLiteral("[Engines]"));
     EXPECT_TRUE(engines.contains(QStringLiteral("Nalimov: <not set>")));
     EXPECT_TRUE(engines.contains(QStringLiteral("Syzygy: %1 (1 files)").arg(tablebases.path())));

@@ -189,6 +189,10 @@ TEST_F(GameViewTest, ShowMoveAtTheStartAndTheOpenMenu)
     const QRect line = browser->moveCoordinates();
     EXPECT_EQ(line.width(), browser->width());
     EXPECT_EQ(line.left(), browser->mapToGlobal(QPoint(0, 0)).x());
+    // The comment, variation and order dialogs find the line through the meta-object.
+    QRect found;
+    EXPECT_TRUE(QMetaObject::invokeMethod(browser, "moveCoordinates", Qt::DirectConnection, Q_RETURN_ARG(QRect, found)));
+    EXPECT_EQ(found, line);
 }
 
 TEST_F(GameViewTest, GuessDecoratorAsksForTheNextMove)
