@@ -15,6 +15,14 @@
 
 void MainWindow::playGame(bool fromCurrent)
 {
+    // One game against the computer at a time: the running one is brought forward.
+    for (int i = 0; i < tabWidget()->count(); ++i) {
+        if (auto *playing = qobject_cast<PlayZerezTab *>(tabWidget()->tab(i))) {
+            tabWidget()->setCurrentWidget(playing);
+            playing->notify(tr("You are already playing a game"));
+            return;
+        }
+    }
     PlayDialog dialog(this);
     ZerezTab *current = tabWidget()->currentTab();
     dialog.setGame(current ? current->game() : Game());

@@ -172,6 +172,21 @@ TEST_F(MainWindowPlayTest, AGameLeftAtQuitIsResumedAtTheNextStart)
     window.show();
     EXPECT_TRUE(waitFor([tab] { return tab->clockPanel()->isClockRunning(Black); }));
 
+    // A second game is not begun while this one runs: its tab comes to the front instead.
+    window.tabWidget()->setCurrentIndex(window.tabWidget()->indexOf(tab) == 0 ? 1 : 0);
+    bool asked = false;
+    QTimer::singleShot(0, [&asked] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            asked = true;
+            dialog->reject();
+        }
+    });
+    window.handleAction(Action(ActionKey::PlayAGame));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(window.tabWidget()->count(), 2);
+    EXPECT_EQ(window.tabWidget()->currentTab(), tab);
+
     // Closing the tab drops the stored game.
     window.tabWidget()->setCurrentWidget(tab);
     window.handleAction(Action(ActionKey::CloseTab));
