@@ -58,7 +58,8 @@ void DatabaseZerezTab::handleAction(const Action &action)
     case ActionKey::PrintCurrentGame: printGame(); break;
     case ActionKey::ExportDatabase: exportGames(); break;
     case ActionKey::SetFlipPlayers:
-        m_flip->update(Services::configuration()->list(Configuration::boardFlipPlayers));
+        // The database's own list, as the management dialog has just stored it.
+        m_flip->update(m_database->configuration(Database::ConfigFlipPlayers).toStringList());
         break;
     case ActionKey::FindHeader: findHeader(); break;
     case ActionKey::FindPosition: findPosition(); break;

@@ -43,7 +43,7 @@ DatabaseZerezTab::DatabaseZerezTab(Database *database, QWidget *parent)
     : ZerezTab(parent)
     , m_database(database)
     , m_history(new GameHistory)
-    , m_flip(std::make_unique<FlipPlayer>(Services::configuration()->list(Configuration::boardFlipPlayers)))
+    , m_flip(std::make_unique<FlipPlayer>(database->configuration(Database::ConfigFlipPlayers).toStringList()))
 {
     database->setParent(this);
     connect(this, &ZerezTab::actionChecked, this, &DatabaseZerezTab::onPuzzleModeChecked);

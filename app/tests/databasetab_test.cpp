@@ -383,6 +383,17 @@ TEST_F(DatabaseTabTest, ChoosingTheShownGameAgainGoesToItsOpeningNode)
     EXPECT_EQ(tab->boardView()->board().toFen(), tab->game().position().toFen());
 }
 
+TEST_F(DatabaseTabTest, TheDatabasesOwnFlipListTurnsTheBoard)
+{
+    // The list as the management dialog stores it for this database, then announces it.
+    tab->database()->setConfiguration(Database::ConfigFlipPlayers, QStringList {QStringLiteral("Dora")});
+    tab->handleAction(Action(ActionKey::SetFlipPlayers));
+    tab->setCurrentGame(2, DatabaseZerezTab::Record);
+    EXPECT_TRUE(tab->isFlipped()) << "Dora has Black";
+    tab->setCurrentGame(3, DatabaseZerezTab::Record);
+    EXPECT_TRUE(tab->isFlipped()) << "neither player is listed: the board stays";
+}
+
 TEST_F(DatabaseTabTest, SetUpPositionAtTheStartAndMidGame)
 {
     // Answers the set-up dialog with a position once it shows.
