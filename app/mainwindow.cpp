@@ -498,7 +498,7 @@ void MainWindow::handleAction(const Action &action)
         return;
     case ActionKey::PlayAGame:
     case ActionKey::PlayCurrentPosition:
-        playGame(action.key() == ActionKey::PlayCurrentPosition);
+        selectGameToPlay(action.key() == ActionKey::PlayCurrentPosition ? 1 : 0);
         return;
     case ActionKey::NewEngineMatch:
         onStartEngineMatch();

@@ -66,8 +66,8 @@ public:
     void addDatabaseTab(DatabaseZerezTab *tab, int index);
     void closeTab(int index);
     void openSpecialDatabase(Paths::SpecialType type);
-    // A new game against an engine from the new-game dialog; from the current position on request.
-    void playGame(bool fromCurrent);
+    // A new game against an engine from the new-game dialog: 0 a new game, 1 from the current position.
+    void selectGameToPlay(int from);
     // The game left unfinished at the last quit, when there is one.
     void resumeGame();
     void onNewDatabase();

@@ -13,7 +13,7 @@
 
 #include <QStatusBar>
 
-void MainWindow::playGame(bool fromCurrent)
+void MainWindow::selectGameToPlay(int from)
 {
     // One game against the computer at a time: the running one is brought forward.
     for (int i = 0; i < tabWidget()->count(); ++i) {
@@ -26,7 +26,7 @@ void MainWindow::playGame(bool fromCurrent)
     PlayDialog dialog(this);
     ZerezTab *current = tabWidget()->currentTab();
     dialog.setGame(current ? current->game() : Game());
-    if (fromCurrent)
+    if (from == 1)
         dialog.startFromCurrent();
     if (dialog.exec() != QDialog::Accepted)
         return;

@@ -418,7 +418,7 @@ TEST_F(TreeExplorerTest, BrowsingLoadsTheChosenGameAtTheTreePosition)
             return;
         answer.stop();
         shownGames = int(dialog->panel()->filter().size());
-        dialog->panel()->selectGame(3);
+        dialog->handleAction(Action(ActionKey::LoadGameByNumberInternal, 3)); // as a click in its list asks
         for (QAbstractButton *button : dialog->buttons()->buttons())
             if (button->text() == "Load") {
                 loadText = button->text();

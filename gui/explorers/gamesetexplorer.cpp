@@ -1,6 +1,7 @@
 #include "gamesetexplorer.h"
 
 #include "filterdialog.h"
+#include "gamelist.h"
 
 #include <annotatorconfiguration.h>
 #include <database.h>
@@ -10,11 +11,8 @@
 #include <log.h>
 #include <messagedialog.h>
 #include <services.h>
-#include <tableview.h>
 #include <titlebar.h>
 #include <zereztab.h>
-
-#include <QHeaderView>
 
 namespace {
 
@@ -42,22 +40,14 @@ QDate GameSetExplorer::s_today;
 GameSetExplorer::GameSetExplorer(ZerezTab *tab, Database *database)
     : AbstractExplorer(tab)
     , m_database(database ? database : tab->database())
-    , m_view(new TableView)
-    , m_model(new GameSetFilterModel(m_database, this))
+    , m_list(new GameList(m_database, nullptr))
     , m_games(m_database)
 {
-    m_view->setModel(m_model);
-    // The columns of the game list, which starts in game number order.
-    m_view->setColumnSizes(QStringLiteral("XX,99999,*,2800,*,2800,*,*,9999,2006.09.09,1/2-1/2,A00,999,**"));
-    m_view->setOptionalColumns({13, 7, 8, 12, 3, 5, 6, 11, 9});
-    m_view->verticalHeader()->hide();
-    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_view->horizontalHeader()->setSortIndicator(1, Qt::AscendingOrder);
-    m_view->horizontalHeader()->setSortIndicatorShown(true);
-    m_view->setSortingEnabled(true);
-    m_view->setContextMenuPolicy(Qt::NoContextMenu);
-    setWidget(m_view);
+    // The list sorts by the set's own values and offers no menu here.
+    m_list->setFilterModel(new GameSetFilterModel(m_database, this));
+    m_list->setContextMenuPolicy(Qt::NoContextMenu);
+    connect(m_list, &GameList::actionRequested, this, &AbstractExplorer::actionRequested);
+    setWidget(m_list);
     setAcceptDrops(false);
     restoreSettings();
 
@@ -157,44 +147,42 @@ QString GameSetExplorer::title(const GameSet &filter) const
         .arg(filter.size());
 }
 
+GameSetFilterModel *GameSetExplorer::model() const
+{
+    return static_cast<GameSetFilterModel *>(m_list->filterModel());
+}
+
 void GameSetExplorer::setFilter(const GameSet &filter)
 {
-    m_model->setFilter(filter, true);
+    m_list->setFilter(filter, true);
     titleBar()->setWindowTitle(title(filter));
     titleBar()->update();
 }
 
 GameSet GameSetExplorer::filter() const
 {
-    return m_model->filter();
+    return m_list->filter();
 }
 
 int GameSetExplorer::selectGame(int game)
 {
-    const GameSet shown = m_model->filter();
-    for (qint64 row = 0; row < shown.size(); ++row)
-        if (shown.value(row) == game) {
-            m_view->setCurrentIndex(m_model->index(int(row), 0));
-            return game;
-        }
-    return 0;
+    return m_list->setCurrentGame(game);
 }
 
 int GameSetExplorer::currentGame() const
 {
-    const QModelIndex current = m_view->currentIndex();
-    return current.isValid() ? m_model->filter().value(current.row()) : 0;
+    return m_list->currentGame();
 }
 
 GameSet GameSetExplorer::selectedGames() const
 {
-    const GameSet checked = m_model->selection();
+    const GameSet checked = m_list->selectedGames();
     return checked.isEmpty() ? GameSet::singleGame(m_database, currentGame()) : checked;
 }
 
 int GameSetExplorer::nextPrevious(int game, int steps) const
 {
-    return m_model->filter().nextPrevious(game, steps);
+    return m_list->filter().nextPrevious(game, steps);
 }
 
 void GameSetExplorer::resetFilter()
@@ -243,15 +231,10 @@ void GameSetExplorer::handleAction(const Action &action)
         showFilterInformation();
         break;
     case ActionKey::SelectAllGames:
-        m_model->selectAll();
+        m_list->selectAll();
         break;
     case ActionKey::ToggleCurrentGame:
-        if (const int game = currentGame(); game > 0) {
-            const QModelIndex index = m_view->currentIndex();
-            const QModelIndex check = m_model->index(index.row(), 0);
-            const bool checked = m_model->data(check, Qt::CheckStateRole).toInt() == Qt::Checked;
-            m_model->setData(check, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
-        }
+        m_list->toggleCurrentSelected();
         break;
     default:
         Services::log()->warning(LogArea::Shortcut, QStringLiteral("GameSet explorer ignored action: %1").arg(action.text()));

@@ -11,8 +11,8 @@
 
 class Database;
 class FilterDialog;
+class GameList;
 class GameSetFilterModel;
-class TableView;
 
 class GameSetExplorer : public AbstractExplorer
 {
@@ -45,8 +45,8 @@ public:
     FilterSettings settings() const { return m_settings; }
     // The header-search text of the quick filters, empty when none is on.
     QString queryText() const;
-    TableView *view() const { return m_view; }
-    GameSetFilterModel *model() const { return m_model; }
+    GameList *view() const { return m_list; }
+    GameSetFilterModel *model() const;
     // The statistics of the whole set; null until first shown.
     FilterDialog *statistics() const { return m_statistics; }
 
@@ -68,8 +68,7 @@ private:
     QString title(const GameSet &filter) const;
 
     Database *m_database;
-    TableView *m_view;
-    GameSetFilterModel *m_model;
+    GameList *m_list;
     FilterDialog *m_statistics = nullptr;
     int m_threshold = 2400;
     GameSet m_games;

@@ -8,7 +8,6 @@
 #include <database.h>
 #include <gameboardview.h>
 #include <randomgame.h>
-#include <tableview.h>
 
 #include <QShortcut>
 #include <QUrl>
@@ -29,12 +28,6 @@ GameSetZerezTab::GameSetZerezTab(const GameSet &set, QWidget *parent)
     m_panel = new GameSetExplorer(this, set.database());
     m_panel->setGameset(set);
     connect(m_panel, &AbstractExplorer::actionRequested, this, &GameSetZerezTab::handleAction);
-    // The game chosen in the list shows at once: browsing with the arrow keys goes through the set.
-    connect(m_panel->view()->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-        [this](const QModelIndex &index) {
-            if (index.isValid())
-                loadGame(m_panel->filter().value(index.row()));
-        });
     addWidget(m_panel);
     setSizes({4500, 1500});
     if (!set.isEmpty())

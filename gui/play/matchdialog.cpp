@@ -29,6 +29,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <array>
+
 namespace {
 
 const QString internalPrefix = QStringLiteral("internal:");
@@ -36,6 +38,14 @@ const QString internalPrefix = QStringLiteral("internal:");
 Configuration *matchSettings()
 {
     return Services::configuration();
+}
+
+// Every widget of the form carries its name, so that styles and tests find it.
+template <typename Widget>
+Widget *matchFormWidget(Widget *widget, const char *name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
 }
 
 } // namespace
@@ -114,26 +124,32 @@ void MatchDialog::buildForm()
     auto *engines = new QGroupBox(tr("Engines:"), basic);
     engines->setObjectName(QStringLiteral("whiteGroup"));
     auto *grid = new QGridLayout(engines);
-    auto engineRow = [&](int row, const QString &side, EngineComboBox *&engine, BookComboBox *&book, QCheckBox *&ponder,
-                             QCheckBox *&eloCheck, QSpinBox *&eloSpin) {
-        grid->addWidget(new QLabel(side, engines), row, 0);
-        engine = new EngineComboBox(engines);
+    // The names of one row's widgets: side label, engine, book label, book, ponder, Elo check, Elo spin.
+    using RowNames = std::array<const char *, 7>;
+    auto engineRow = [&](int row, const QString &side, const RowNames &names, EngineComboBox *&engine,
+                             BookComboBox *&book, QCheckBox *&ponder, QCheckBox *&eloCheck, QSpinBox *&eloSpin) {
+        grid->addWidget(matchFormWidget(new QLabel(side, engines), names[0]), row, 0);
+        engine = matchFormWidget(new EngineComboBox(engines), names[1]);
         grid->addWidget(engine, row, 1);
-        grid->addWidget(new QLabel(tr("Book:"), engines), row, 2);
-        book = new BookComboBox(engines);
+        grid->addWidget(matchFormWidget(new QLabel(tr("Book:"), engines), names[2]), row, 2);
+        book = matchFormWidget(new BookComboBox(engines), names[3]);
         grid->addWidget(book, row, 3);
-        ponder = new QCheckBox(tr("Ponder"), engines);
+        ponder = matchFormWidget(new QCheckBox(tr("Ponder"), engines), names[4]);
         grid->addWidget(ponder, row, 4);
-        eloCheck = new QCheckBox(tr("Elo limit"), engines);
+        eloCheck = matchFormWidget(new QCheckBox(tr("Elo limit"), engines), names[5]);
         grid->addWidget(eloCheck, row, 5);
-        eloSpin = new QSpinBox(engines);
+        eloSpin = matchFormWidget(new QSpinBox(engines), names[6]);
         eloSpin->setRange(1000, 3000);
         eloSpin->setSingleStep(100);
         eloSpin->setValue(3000);
         grid->addWidget(eloSpin, row, 6);
     };
-    engineRow(0, tr("White:"), m_engine1, m_whiteBook, m_ponder1, m_whiteEloCheck, m_whiteEloSpin);
-    engineRow(1, tr("Black:"), m_engine2, m_blackBook, m_ponder2, m_blackEloCheck, m_blackEloSpin);
+    engineRow(0, tr("White:"),
+        {"whiteLabel", "engine1ComboBox", "whiteBookLabel", "whiteBookCombo", "ponder1Check", "whiteEloCheck", "whiteEloSpin"},
+        m_engine1, m_whiteBook, m_ponder1, m_whiteEloCheck, m_whiteEloSpin);
+    engineRow(1, tr("Black:"),
+        {"blackLabel", "engine2ComboBox", "blackBookLabel", "blackBookCombo", "ponder2Check", "blackEloCheck", "blackEloSpin"},
+        m_engine2, m_blackBook, m_ponder2, m_blackEloCheck, m_blackEloSpin);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
     basicLayout->addWidget(engines);
@@ -149,36 +165,36 @@ void MatchDialog::buildForm()
     auto *games = new QGroupBox(tr("Games:"), basic);
     games->setObjectName(QStringLiteral("matchGroup"));
     auto *gamesGrid = new QGridLayout(games);
-    gamesGrid->addWidget(new QLabel(tr("Starting position:"), games), 0, 0);
-    m_positionCombo = new QComboBox(games);
+    gamesGrid->addWidget(matchFormWidget(new QLabel(tr("Starting position:"), games), "positionLabel"), 0, 0);
+    m_positionCombo = matchFormWidget(new QComboBox(games), "positionCombo");
     m_positionCombo->addItem(tr("Standard"), Standard);
     m_positionCombo->addItem(tr("Current"), Current);
     m_positionCombo->addItem(tr("Subsequent from database"), Subsequent);
     m_positionCombo->addItem(tr("Random from database"), Random);
     gamesGrid->addWidget(m_positionCombo, 0, 1, 1, 2);
-    gamesGrid->addWidget(new QLabel(tr("Rounds:"), games), 1, 0);
-    m_roundsSpin = new QSpinBox(games);
+    gamesGrid->addWidget(matchFormWidget(new QLabel(tr("Rounds:"), games), "roundsLabel"), 1, 0);
+    m_roundsSpin = matchFormWidget(new QSpinBox(games), "roundsSpin");
     m_roundsSpin->setRange(1, 10000);
     m_roundsSpin->setValue(1);
     gamesGrid->addWidget(m_roundsSpin, 1, 1);
-    m_reverseCheck = new QCheckBox(tr("Reverse colors"), games);
+    m_reverseCheck = matchFormWidget(new QCheckBox(tr("Reverse colors"), games), "reverseCheck");
     gamesGrid->addWidget(m_reverseCheck, 1, 2);
     basicLayout->addWidget(games);
 
     m_databaseGroup = new QGroupBox(tr("Database"), basic);
     m_databaseGroup->setObjectName(QStringLiteral("databaseGroup"));
     auto *databaseGrid = new QGridLayout(m_databaseGroup);
-    databaseGrid->addWidget(new QLabel(tr("Database:"), m_databaseGroup), 0, 0);
-    m_databaseCombo = new QComboBox(m_databaseGroup);
+    databaseGrid->addWidget(matchFormWidget(new QLabel(tr("Database:"), m_databaseGroup), "databaseLabel"), 0, 0);
+    m_databaseCombo = matchFormWidget(new QComboBox(m_databaseGroup), "databaseCombo");
     m_databaseCombo->addItem(tr("Select another database..."));
     databaseGrid->addWidget(m_databaseCombo, 0, 1);
-    m_gameLabel = new QLabel(tr("Starting game:"), m_databaseGroup);
+    m_gameLabel = matchFormWidget(new QLabel(tr("Starting game:"), m_databaseGroup), "gameLabel");
     databaseGrid->addWidget(m_gameLabel, 1, 0);
-    m_gameSpin = new QSpinBox(m_databaseGroup);
+    m_gameSpin = matchFormWidget(new QSpinBox(m_databaseGroup), "gameSpin");
     m_gameSpin->setMinimum(1);
     databaseGrid->addWidget(m_gameSpin, 1, 1);
-    databaseGrid->addWidget(new QLabel(tr("Starting ply:"), m_databaseGroup), 2, 0);
-    m_plySpin = new QSpinBox(m_databaseGroup);
+    databaseGrid->addWidget(matchFormWidget(new QLabel(tr("Starting ply:"), m_databaseGroup), "plyLabel"), 2, 0);
+    m_plySpin = matchFormWidget(new QSpinBox(m_databaseGroup), "plySpin");
     m_plySpin->setRange(-1, 300);
     m_plySpin->setValue(-1);
     m_plySpin->setSpecialValueText(tr("End of the game"));
@@ -193,27 +209,27 @@ void MatchDialog::buildForm()
     auto *details = new QGroupBox(tr("Match details:"), advanced);
     details->setObjectName(QStringLiteral("detailsGroup"));
     auto *detailsGrid = new QGridLayout(details);
-    detailsGrid->addWidget(new QLabel(tr("Save analysis:"), details), 0, 0);
-    m_evaluationCombo = new QComboBox(details);
+    detailsGrid->addWidget(matchFormWidget(new QLabel(tr("Save analysis:"), details), "label"), 0, 0);
+    m_evaluationCombo = matchFormWidget(new QComboBox(details), "evaluationCombo");
     m_evaluationCombo->addItems({tr("None"), tr("Only evaluation"), tr("Line and evaluation")});
     detailsGrid->addWidget(m_evaluationCombo, 0, 1);
-    m_saveClockCheck = new QCheckBox(tr("Save clock"), details);
+    m_saveClockCheck = matchFormWidget(new QCheckBox(tr("Save clock"), details), "saveClockCheck");
     detailsGrid->addWidget(m_saveClockCheck, 1, 0, 1, 2);
-    m_adjudicationCheck = new QCheckBox(tr("Enable adjudication"), details);
+    m_adjudicationCheck = matchFormWidget(new QCheckBox(tr("Enable adjudication"), details), "adjudicationCheck");
     detailsGrid->addWidget(m_adjudicationCheck, 2, 0, 1, 2);
     detailsGrid->setColumnStretch(2, 1);
     advancedLayout->addWidget(details);
     auto *event = new QGroupBox(tr("Event:"), advanced);
     event->setObjectName(QStringLiteral("eventGroup"));
     auto *eventGrid = new QGridLayout(event);
-    eventGrid->addWidget(new QLabel(tr("Pattern:"), event), 0, 0);
-    m_eventEdit = new QLineEdit(event);
+    eventGrid->addWidget(matchFormWidget(new QLabel(tr("Pattern:"), event), "eventLabel"), 0, 0);
+    m_eventEdit = matchFormWidget(new QLineEdit(event), "eventEdit");
     m_eventEdit->setMinimumWidth(250);
     m_eventEdit->setToolTip(
             tr("%1 and %2 will be replaced by engine names, %n by number of games and %t by time control used"));
     eventGrid->addWidget(m_eventEdit, 0, 1);
-    eventGrid->addWidget(new QLabel(tr("Preview:"), event), 1, 0);
-    m_previewEventText = new QLabel(event);
+    eventGrid->addWidget(matchFormWidget(new QLabel(tr("Preview:"), event), "previewLabel"), 1, 0);
+    m_previewEventText = matchFormWidget(new QLabel(event), "previewEventText");
     QFont bold = m_previewEventText->font();
     bold.setWeight(QFont::Bold);
     m_previewEventText->setFont(bold);

@@ -42,6 +42,7 @@ MatchZerezTab::MatchZerezTab(QWidget *parent)
     , m_bookTimeout(new QTimer(this))
 {
     boardView()->setLocked(true);
+    boardView()->setCurrentMode(InteractiveBoardView::MatchMode);
     connect(boardView(), &InteractiveBoardView::animationFinished, this, &MatchZerezTab::nextMove);
     gameView()->setReadOnly(true);
     m_clock = static_cast<ClockExplorer *>(createExplorer(ExplorerType::Clock, QString(), true));

@@ -676,8 +676,8 @@ void PlayZerezTab::browseGame(const QUrl &url)
 void PlayZerezTab::handleAction(const Action &action)
 {
     const int key = int(action.key());
-    if (m_game.status() == Game::ResultGiven && m_resignState != 2
-        && (key == 139 || (key >= 141 && key <= 144))) {
+    // A resignation the user may still play on from counts as finished too, until that move.
+    if (m_game.status() == Game::ResultGiven && (key == 139 || (key >= 141 && key <= 144))) {
         notify(tr("This game is finished."));
         return;
     }

@@ -1,5 +1,6 @@
 #include "gamesetdialog.h"
 #include "filterdialog.h"
+#include "gamelist.h"
 #include "gamesetexplorer.h"
 #include "gamesetzereztab.h"
 #include "shelltestsupport.h"
@@ -8,14 +9,17 @@
 #include <database.h>
 #include <filtermodel.h>
 #include <notification.h>
+#include <tableview.h>
 #include <titlebar.h>
 #include <titlebarmenu.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 
 using namespace shelltest;
@@ -169,7 +173,7 @@ TEST_F(GameSetTest, TheDialogInsertsAtMostTenGamesAndLoadsTheCurrentOne)
     dialog.paste();
     EXPECT_EQ(pasted, QList<qint64> {10});
 
-    dialog.panel()->selectGame(3);
+    dialog.handleAction(Action(ActionKey::LoadGameByNumberInternal, 3)); // as a click in the list asks
     for (QAbstractButton *button : dialog.buttons()->buttons())
         if (button->text() == "Load")
             button->click();
@@ -189,8 +193,10 @@ TEST_F(GameSetTest, TheDialogIsAGameSetTabWithTheListsCommands)
     EXPECT_EQ(dialog.panel(), dialog.tab()->panel());
     EXPECT_EQ(dialog.tab()->gameId(), 1u);
     EXPECT_EQ(dialog.tab()->game().plyCount(), 2);
-    dialog.panel()->selectGame(2);
+    // A click in the list asks for the game by number, as this does.
+    dialog.handleAction(Action(ActionKey::LoadGameByNumberInternal, 2));
     EXPECT_EQ(dialog.currentGame(), 2) << "the chosen game shows";
+    EXPECT_EQ(dialog.panel()->currentGame(), 2) << "and is the list's current game";
     dialog.handleAction(Action(ActionKey::FlipBoard, 1));
     EXPECT_TRUE(dialog.tab()->isFlipped());
 
@@ -226,6 +232,99 @@ TEST_F(GameSetTest, TheDialogIsAGameSetTabWithTheListsCommands)
     EXPECT_EQ(dialog.panel()->filter().size(), 3);
     emit dialog.panel()->statistics()->showGames(FilterDialog::playerSearch(White, QStringLiteral("Nobody")));
     EXPECT_EQ(dialog.panel()->filter().size(), 0);
+}
+
+// The panel's list is the game list of a database tab: its clicks tick or load, its headers
+// sort with their own first order or tick every game, its columns are sized and give way alike.
+TEST_F(GameSetTest, ThePanelsListTicksSortsAndLoadsLikeTheGameList)
+{
+    Database *database = open(QStringLiteral("list.tqp"),
+        {{2500, 2400, "1-0", "2019.01.01"}, {2300, 2200, "0-1", "2023.01.01"}, {2200, 2600, "1-0", "2021.01.01"},
+            {2400, 2100, "1/2-1/2", "2020.01.01"}});
+    GameSetDialog dialog(GameSet::allGames(database));
+    dialog.resize(1200, 700);
+    dialog.show();
+    TableView *list = dialog.panel()->view();
+    const auto checkedRows = [&list] {
+        QList<int> rows;
+        for (int row = 0; row < list->model()->rowCount(); ++row)
+            if (list->model()->index(row, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked)
+                rows << row;
+        return rows;
+    };
+    struct Click
+    {
+        const char *what;
+        int row;
+        int column;
+        Qt::KeyboardModifiers modifiers;
+        int shownGame;
+        QList<int> checked;
+    };
+    const QList<Click> clicks = {
+        {"Control ticks the row and loads nothing", 2, 2, Qt::ControlModifier, 1, {2}},
+        {"the check-box column ticks too", 1, 0, Qt::NoModifier, 1, {1, 2}},
+        {"a plain click loads the game", 3, 2, Qt::NoModifier, 4, {1, 2}},
+        {"Shift ticks from the last ticked row", 3, 4, Qt::ShiftModifier, 4, {1, 2, 3}},
+        {"Control again unticks", 2, 2, Qt::ControlModifier, 4, {1, 3}},
+    };
+    for (const Click &click : clicks) {
+        SCOPED_TRACE(click.what);
+        const QRect cell = list->visualRect(list->model()->index(click.row, click.column));
+        ASSERT_TRUE(cell.isValid());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, click.modifiers, cell.center());
+        EXPECT_EQ(dialog.currentGame(), click.shownGame);
+        EXPECT_EQ(checkedRows(), click.checked);
+    }
+
+    auto panel = panelOver(database);
+    panel->resize(3000, 400);
+    panel->show();
+    list = panel->view();
+    QHeaderView *header = list->horizontalHeader();
+    const auto clickHeader = [header](int column) {
+        const QPoint middle(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, middle);
+    };
+    const auto shownGames = [list] {
+        QList<int> games;
+        for (int row = 0; row < list->model()->rowCount(); ++row)
+            games << list->model()->index(row, 1).data().toInt();
+        return games;
+    };
+    struct Sort
+    {
+        const char *what;
+        int column;
+        QList<int> games;
+    };
+    const QList<Sort> sorts = {
+        {"the date first shows the newest", 9, {2, 3, 4, 1}},
+        {"a second click reverses", 9, {1, 4, 3, 2}},
+        {"a rating first shows the highest", 5, {3, 1, 2, 4}},
+        {"the number first shows the lowest", 1, {1, 2, 3, 4}},
+    };
+    for (const Sort &sort : sorts) {
+        SCOPED_TRACE(sort.what);
+        clickHeader(sort.column);
+        EXPECT_EQ(shownGames(), sort.games);
+    }
+    clickHeader(0);
+    EXPECT_EQ(checkedRows(), (QList<int> {0, 1, 2, 3})) << "the check-box header ticks every game";
+    EXPECT_EQ(shownGames(), (QList<int> {1, 2, 3, 4})) << "and sorts nothing";
+    clickHeader(0);
+    EXPECT_TRUE(checkedRows().isEmpty());
+
+    GameList reference(database, nullptr);
+    EXPECT_EQ(list->columnWidths(), reference.columnWidths());
+    QList<int> givingWay;
+    for (int step = 0; step < 14; ++step) {
+        list->showLessColumns(list->visibleColumnsWidth() - 1);
+        for (int column = 0; column < 14; ++column)
+            if (header->isSectionHidden(column) && !givingWay.contains(column))
+                givingWay << column;
+    }
+    EXPECT_EQ(givingWay, (QList<int> {12, 11, 8, 6, 7, 9, 5, 3}));
 }
 
 } // namespace

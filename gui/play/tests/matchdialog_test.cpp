@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -236,6 +237,74 @@ TEST_F(MatchDialogTest, CurrentStartNeedsAGameAndSettingsRoundTrip)
 }
 
 // Under Xvfb with TQP_SCREENSHOTS set, both pages are saved there for a look by eye.
+// Every widget of the form is found by its name, of its kind and with its text.
+TEST_F(MatchDialogTest, EveryWidgetOfTheFormCarriesItsName)
+{
+    MatchDialog dialog(nullptr);
+    struct Named
+    {
+        const char *name;
+        const char *kind;
+        const char *text;
+    };
+    const Named widgets[] = {
+        {"basicTab", "QWidget", nullptr},
+        {"whiteGroup", "QGroupBox", "Engines:"},
+        {"whiteLabel", "QLabel", "White:"},
+        {"engine1ComboBox", "EngineComboBox", nullptr},
+        {"whiteBookLabel", "QLabel", "Book:"},
+        {"whiteBookCombo", "BookComboBox", nullptr},
+        {"ponder1Check", "QCheckBox", "Ponder"},
+        {"whiteEloCheck", "QCheckBox", "Elo limit"},
+        {"whiteEloSpin", "QSpinBox", nullptr},
+        {"blackLabel", "QLabel", "Black:"},
+        {"engine2ComboBox", "EngineComboBox", nullptr},
+        {"blackBookLabel", "QLabel", "Book:"},
+        {"blackBookCombo", "BookComboBox", nullptr},
+        {"ponder2Check", "QCheckBox", "Ponder"},
+        {"blackEloCheck", "QCheckBox", "Elo limit"},
+        {"blackEloSpin", "QSpinBox", nullptr},
+        {"timeGroup", "QGroupBox", "Time control:"},
+        {"timeControlWidget", "TimeControlWidget", nullptr},
+        {"matchGroup", "QGroupBox", "Games:"},
+        {"positionLabel", "QLabel", "Starting position:"},
+        {"positionCombo", "QComboBox", nullptr},
+        {"roundsLabel", "QLabel", "Rounds:"},
+        {"roundsSpin", "QSpinBox", nullptr},
+        {"reverseCheck", "QCheckBox", "Reverse colors"},
+        {"databaseGroup", "QGroupBox", "Database"},
+        {"databaseLabel", "QLabel", "Database:"},
+        {"databaseCombo", "QComboBox", nullptr},
+        {"gameLabel", "QLabel", "Starting game:"},
+        {"gameSpin", "QSpinBox", nullptr},
+        {"plyLabel", "QLabel", "Starting ply:"},
+        {"plySpin", "QSpinBox", nullptr},
+        {"advancedTab", "QWidget", nullptr},
+        {"detailsGroup", "QGroupBox", "Match details:"},
+        {"label", "QLabel", "Save analysis:"},
+        {"evaluationCombo", "QComboBox", nullptr},
+        {"saveClockCheck", "QCheckBox", "Save clock"},
+        {"adjudicationCheck", "QCheckBox", "Enable adjudication"},
+        {"eventGroup", "QGroupBox", "Event:"},
+        {"eventLabel", "QLabel", "Pattern:"},
+        {"eventEdit", "QLineEdit", nullptr},
+        {"previewLabel", "QLabel", "Preview:"},
+        {"previewEventText", "QLabel", nullptr},
+    };
+    EXPECT_EQ(dialog.objectName(), QStringLiteral("MatchDialog"));
+    for (const Named &named : widgets) {
+        SCOPED_TRACE(named.name);
+        const QList<QWidget *> found = dialog.findChildren<QWidget *>(QLatin1String(named.name));
+        ASSERT_EQ(found.size(), 1) << "one widget of that name";
+        EXPECT_TRUE(found.first()->inherits(named.kind)) << found.first()->metaObject()->className();
+        if (!named.text)
+            continue;
+        const char *property = found.first()->inherits("QGroupBox") ? "title" : "text";
+        EXPECT_EQ(found.first()->property(property).toString(), QLatin1String(named.text));
+    }
+    EXPECT_EQ(dialog.findChild<QLabel *>(QStringLiteral("previewEventText"))->font().weight(), QFont::Bold);
+}
+
 TEST_F(MatchDialogTest, Screenshots)
 {
     const QString folder = qEnvironmentVariable("TQP_SCREENSHOTS");

@@ -11,6 +11,7 @@
 #include <configuration.h>
 #include <ctgwriter.h>
 #include <database.h>
+#include <gameboardview.h>
 #include <engine.h>
 #include <evaluationhistory.h>
 #include <nagset.h>
@@ -258,6 +259,9 @@ QString judge(Game game, const std::function<QString(Color loser)> &onTime)
 TEST_F(MatchZerezTabTest, TitleCountsTheFirstEngineAcrossColourSwaps)
 {
     MatchZerezTab tab;
+    // The board is the engines': locked against the user, in the match input mode.
+    EXPECT_TRUE(tab.boardView()->isLocked());
+    EXPECT_EQ(tab.boardView()->currentMode(), InteractiveBoardView::MatchMode);
     setMatch(tab, twoLabels(6, true));
     EXPECT_EQ(tab.windowTitle(), QStringLiteral("A - B 0:0"));
     finish(tab, 1, Draw);

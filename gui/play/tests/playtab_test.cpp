@@ -322,6 +322,21 @@ TEST_F(PlayTabTest, TheEngineResignsOnlyAfterTenPliesAndNeverAgainOncePlayedOn)
     ASSERT_EQ(tab->game().result(), WhiteWins);
     EXPECT_EQ(tab->game().plyCount(), 10);
     EXPECT_EQ(notice(), QStringLiteral("The computer resigned, but make a move to keep playing."));
+    // The result stands until the user plays on: the game's commands only say it is finished.
+    const struct
+    {
+        ActionKey key;
+        int value;
+    } finishedCommands[] = {{ActionKey::OfferADraw, 0}, {ActionKey::ShowHint, 0}, {ActionKey::PlayMove, 0},
+        {ActionKey::PauseGame, 1}, {ActionKey::Resign, 0}};
+    for (const auto &command : finishedCommands) {
+        SCOPED_TRACE(int(command.key));
+        qDeleteAll(tab->window()->findChildren<Notification *>());
+        tab->handleAction(Action(command.key, command.value));
+        EXPECT_EQ(notice(), QStringLiteral("This game is finished."));
+        EXPECT_EQ(tab->game().result(), WhiteWins);
+        EXPECT_FALSE(tab->isPaused());
+    }
     userMove(QStringLiteral("Kc2"));
     EXPECT_EQ(tab->game().result(), ResultUnknown);
     engineLine(QStringLiteral("Kc7"), -1500);
