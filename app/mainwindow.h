@@ -9,6 +9,8 @@
 
 #include <QMainWindow>
 
+#include <functional>
+
 class ActionManager;
 class Database;
 class DatabaseZerezTab;
@@ -28,6 +30,10 @@ public:
 
     // The delay between the end of start-up and logging in to the service server (tests change it).
     static void setLoginDelay(int milliseconds) { s_loginDelay = milliseconds; }
+    // How long quitting waits for running work to end (tests shorten it), and what it does
+    // when work is still running then: by default the process ends at once (tests record it).
+    static void setQuitWaitLimit(int milliseconds) { s_quitWaitLimit = milliseconds; }
+    static void setLeaveWithWorkRunning(std::function<void()> leave);
 
     ZerezTabWidget *tabWidget() const { return m_form.tabWidget; }
     ActionManager *actionManager() const { return m_actions; }
@@ -119,6 +125,10 @@ private:
     void configureAnalysisMenu();
     void showExtraMenuItems();
     void saveWindowSettings();
+    // Asks every running operation to stop and waits, processing events, within the quit
+    // wait limit; the closed tabs are deleted once their operations have ended. False when
+    // work still runs at the limit.
+    bool endRunningWork();
     QStringList supportedFiles(const QList<QUrl> &urls) const;
 
     MainWindowForm m_form;
@@ -131,4 +141,5 @@ private:
     bool m_ready = false;
     bool m_quitting = false;
     static int s_loginDelay;
+    static int s_quitWaitLimit;
 };

@@ -13,6 +13,7 @@
 #include <enginedata.h>
 #include <enginelist.h>
 #include <indexfile.h>
+#include <log.h>
 #include <networkmanager.h>
 #include <onlineserver.h>
 #include <paths.h>
@@ -25,8 +26,11 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QThreadPool>
+
+#include <cstdlib>
 
 namespace {
 
@@ -35,7 +39,20 @@ Configuration *settings()
     return Services::configuration();
 }
 
+std::function<void()> &leaveWithWorkRunning()
+{
+    static std::function<void()> leave = [] { std::_Exit(EXIT_SUCCESS); };
+    return leave;
+}
+
 } // namespace
+
+int MainWindow::s_quitWaitLimit = 30000;
+
+void MainWindow::setLeaveWithWorkRunning(std::function<void()> leave)
+{
+    leaveWithWorkRunning() = leave ? std::move(leave) : [] { std::_Exit(EXIT_SUCCESS); };
+}
 
 void MainWindow::saveSession()
 {
@@ -81,12 +98,18 @@ bool MainWindow::quit()
     ZerezTabWidget *tabs = tabWidget();
     for (int i = tabs->count() - 1; i >= 0; --i)
         tabs->closeTab(i);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ProgressOperation::manager()->waitForAll();
-    // Work that is not a registered operation (a copy, a search) may still hold services.
-    while (!QThreadPool::globalInstance()->waitForDone(50))
-        QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (!endRunningWork()) {
+        // Deleting what that work still uses could crash or tear a file: the process goes
+        // without it. What is stored stays sound: every write of a database is a transaction
+        // that the next opening completes or rolls back; the clean-ups wait for the next quit.
+        Services::log()->warning(LogArea::Progress,
+            QStringLiteral("Quitting with work still running after %1 s").arg(s_quitWaitLimit / 1000));
+        settings()->setValue(Configuration::recentQuitDate, QDateTime::currentDateTime());
+        settings()->saveSettings();
+        leaveWithWorkRunning()();
+        QCoreApplication::quit();
+        return true;
+    }
     for (QWidget *window : QApplication::topLevelWidgets())
         if (window != this && window->isVisible())
             window->close();
@@ -96,6 +119,25 @@ bool MainWindow::quit()
     // The services go after the event loop has ended and the window is gone (main), so that
     // nothing still running reaches a deleted service.
     QCoreApplication::quit();
+    return true;
+}
+
+bool MainWindow::endRunningWork()
+{
+    QElapsedTimer waited;
+    waited.start();
+    // A closed tab is deleted only after its database's operations have ended: deleting it
+    // waits for them.
+    if (!ProgressOperation::manager()->waitForAll(s_quitWaitLimit))
+        return false;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Work that is not a registered operation (a copy, a search) may still hold services.
+    while (!QThreadPool::globalInstance()->waitForDone(50)) {
+        if (waited.elapsed() >= s_quitWaitLimit)
+            return false;
+        QCoreApplication::processEvents();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return true;
 }
 

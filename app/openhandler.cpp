@@ -6,12 +6,14 @@
 #include <downloader.h>
 #include <importer.h>
 #include <livedatabase.h>
+#include <liverelay.h>
 #include <paths.h>
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 QSet<QString> OpenHandler::m_loadingFiles;
@@ -159,18 +161,30 @@ void OpenHandler::openRelay()
     auto *database = new LiveDatabase(QUrl(m_path));
     delete m_database;
     m_database = database;
-    if (database->open()) {
-        m_database = nullptr;
-        emit opened(database);
-        return;
-    }
+    // A working copy kept from the last run still has the user's own moves: it is reopened
+    // and the latest download merged into it, so that games finished or begun meanwhile
+    // arrive even when no stored game is still running. Without an answer the copy opens
+    // as it stands.
+    const bool reopened = bool(database->open());
     startLoading({m_path});
     auto *downloader = new Downloader(this);
-    connect(downloader, &Downloader::finished, this, [this, downloader] {
+    connect(downloader, &Downloader::finished, this, [this, downloader, reopened] {
         auto *live = static_cast<LiveDatabase *>(m_database);
+        if (reopened && downloader->isSuccessful()) {
+            mergeIntoCopy(downloader->content());
+            return;
+        }
+        if (reopened) {
+            finishRelay(true);
+            return;
+        }
         finishRelay(downloader->isSuccessful() && live->importContent(downloader->content()));
     });
-    connect(downloader, &Downloader::failed, this, [this](const QString &message) {
+    connect(downloader, &Downloader::failed, this, [this, reopened](const QString &message) {
+        if (reopened) {
+            finishRelay(true);
+            return;
+        }
         if (message.isEmpty()) {
             // Cancelled, or nothing new: no result to report, and nobody else deletes us.
             deleteLater();
@@ -179,6 +193,17 @@ void OpenHandler::openRelay()
         emit failed(tr("Cannot download PGN file from:") + QLatin1Char('\n') + m_path);
     });
     downloader->download(QUrl(m_path));
+}
+
+void OpenHandler::mergeIntoCopy(const QString &pgnText)
+{
+    // The copy takes writes once its index worker has ended, which ends on this thread.
+    if (m_database->isLockedBy(DatabaseProtection::Indexing)) {
+        QTimer::singleShot(20, this, [this, pgnText] { mergeIntoCopy(pgnText); });
+        return;
+    }
+    LiveRelay(m_database).update(pgnText);
+    finishRelay(true);
 }
 
 void OpenHandler::finishRelay(bool imported)

@@ -47,6 +47,8 @@ private:
     IOStatus convertDatabase();
     void openRelay();
     void startLoading(const QStringList &paths);
+    // Merges a download into the working copy reopened from the last run, then hands it over.
+    void mergeIntoCopy(const QString &pgnText);
     void finishRelay(bool imported);
 
     DatabaseList *m_databases;

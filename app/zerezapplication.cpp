@@ -32,7 +32,9 @@
 #include <QFileInfo>
 #include <QFileOpenEvent>
 #include <QFontDatabase>
+#include <QIcon>
 #include <QLocale>
+#include <QPixmap>
 #include <QTimer>
 #include <QToolTip>
 #include <QTranslator>
@@ -68,6 +70,16 @@ void ZerezApplication::setRetryInterval(int milliseconds)
     g_retryInterval = milliseconds;
 }
 
+QIcon ZerezApplication::programIcon()
+{
+    // An X server takes a window's icons in one request, which the full picture would exceed.
+    const QPixmap picture(QStringLiteral(":/images/icon.png"));
+    QIcon icon;
+    for (const int side : {16, 24, 32, 48, 64, 128})
+        icon.addPixmap(picture.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    return icon;
+}
+
 void ZerezApplication::initialize()
 {
     m_shortcuts = new ShortcutMap;
@@ -75,6 +87,8 @@ void ZerezApplication::initialize()
     setOrganizationName(QStringLiteral("torvex"));
     setOrganizationDomain(QStringLiteral(TQP_ORGANIZATION_DOMAIN));
     setApplicationName(QStringLiteral("QuillonPro"));
+    // Every window and dialog without an icon of its own shows the program's.
+    setWindowIcon(programIcon());
     // The user's own shortcuts, once the settings store is named.
     m_shortcuts->restore();
     Paths::setDataRoot(Paths::dataRootFor(applicationDirPath()));

@@ -5,6 +5,8 @@
 
 #include "singleapplication.h"
 
+#include <QIcon>
+
 class ShortcutMap;
 
 class ZerezApplication : public SingleApplication
@@ -21,6 +23,8 @@ public:
     void initialize();
     // The program's texts in the chosen language, English when it has none; Qt's own texts.
     static void loadTranslations();
+    // The program's icon in the sizes a window system takes (none above 128 pixels).
+    static QIcon programIcon();
     // "-n" after the program name: analysis engines run at normal priority. Other arguments are files.
     static void applyCommandLine(const QStringList &arguments);
     // The installation check; shows its own error. The reason is empty when the check passes.

@@ -5,6 +5,7 @@
 #include "shelltestsupport.h"
 
 #include <applicationenvironment.h>
+#include <converteddatabase.h>
 #include <database.h>
 #include <databaselist.h>
 #include <loopbackhttpserver.h>
@@ -254,3 +255,40 @@ TEST_F(OpenHandlerTest, ARelayIsDownloadedOnceAndItsFailuresNameTheAddress)
 }
 
 } // namespace
+
+// A relay opened again (the next run's session) reopens its working copy with the user's own
+// moves, and still fetches the address once, so games that arrived meanwhile are there even
+// when every stored game had its result. An address that no longer answers leaves the copy.
+TEST_F(OpenHandlerTest, AReopenedRelayMergesTheLatestDownloadIntoItsCopy)
+{
+    const QByteArray threeGames = twoGames + "\n[White \"Emil\"]\n[Black \"Fay\"]\n[Result \"*\"]\n\n1. c4 *\n";
+    for (const bool answers : {true, false}) {
+        LoopbackHttpServer server;
+        server.route(QStringLiteral("/live.pgn"), HttpResponse::text(twoGames));
+        const QString address = server.url(QStringLiteral("/live.pgn")).toString();
+        {
+            const Outcome first = run(address);
+            ASSERT_TRUE(first.database);
+            auto *copy = static_cast<ConvertedDatabase *>(first.database);
+            Game annotated = copy->game(1);
+            annotated.forward(1);
+            ASSERT_NE(annotated.addVariation(QStringLiteral("c5")), Game::NoNode);
+            ASSERT_TRUE(copy->replace(1, annotated));
+            copy->setAutoDelete(false); // as at quitting: the copy stays for the next run
+            opened.removeOne(copy);
+            delete copy;
+            handlers.clear(); // the address leaves the loading set
+        }
+        server.route(QStringLiteral("/live.pgn"), answers ? HttpResponse::text(threeGames) : HttpResponse::text("gone", 404));
+
+        const Outcome again = run(address);
+        ASSERT_TRUE(again.database) << again.failures.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(server.requestCount(QStringLiteral("/live.pgn")), 2) << answers;
+        EXPECT_EQ(again.database->size(), answers ? 3 : 2);
+        Game first = again.database->game(1);
+        first.forward(1);
+        EXPECT_EQ(first.variationCount(), 1) << "the user's move is kept";
+        static_cast<ConvertedDatabase *>(again.database)->setAutoDelete(true);
+        handlers.clear();
+    }
+}

@@ -1,5 +1,6 @@
 // The main window's bookkeeping between runs: settings migrations, a moved document folder,
-// the periodic clean-ups, the crash notice and a quit that one tab refuses.
+// the periodic clean-ups, the crash notice, a quit that one tab refuses and a quit that work
+// still running would hold up.
 #include "faketab.h"
 #include "mainwindow.h"
 #include "shellmessages.h"
@@ -12,6 +13,7 @@
 #include <enginedata.h>
 #include <enginelist.h>
 #include <paths.h>
+#include <progressoperation.h>
 #include <services.h>
 #include <sessions.h>
 #include <version.h>
@@ -19,7 +21,13 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QSettings>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <atomic>
 
 using namespace shelltest;
 
@@ -202,6 +210,53 @@ TEST_F(SessionBookkeepingTest, OneRefusingTabStopsTheQuit)
     EXPECT_EQ(settings()->list(Configuration::recentSession),
         (QStringList {path(QStringLiteral("t0.tqp")), path(QStringLiteral("t1.tqp")), path(QStringLiteral("t2.tqp"))}));
     EXPECT_EQ(settings()->textValue(Configuration::recentCurrentFile), path(QStringLiteral("t2.tqp")));
+}
+
+// Quitting asks running work to stop and waits for it within a limit. Work that stops is
+// waited for and the quit ends as usual; work that does not stop holds the quit no longer
+// than the limit, and the process leaves it running rather than deleting the closed tabs
+// under it. Either way the quit is a clean one for the next start.
+TEST_F(SessionBookkeepingTest, QuittingWaitsForRunningWorkWithinItsLimit)
+{
+    MainWindow::setQuitWaitLimit(300);
+    int left = 0;
+    MainWindow::setLeaveWithWorkRunning([&left] { ++left; });
+    for (const bool stops : {true, false}) {
+        SCOPED_TRACE(stops);
+        left = 0;
+        apptest::setSetting(Configuration::recentQuitDate, QDateTime());
+        std::atomic<bool> started {false}, asked {false}, release {false};
+        QObject owner;
+        QFuture<void> work = QtConcurrent::run([&] {
+            ProgressOperation operation(&owner, QStringLiteral("Endless"), 100);
+            started = true;
+            while (!release && !(asked && stops)) {
+                asked = asked || operation.isCancelled();
+                QThread::msleep(5);
+            }
+        });
+        ASSERT_TRUE(processEventsUntil([&] { return bool(started); }));
+
+        MainWindow window;
+        QPointer<FakeTab> tab = new FakeTab(ZerezTab::DatabaseMode, QStringLiteral("Busy"));
+        window.addTab(tab, -1);
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_TRUE(window.quit());
+        EXPECT_LT(timer.elapsed(), 10000);
+        EXPECT_TRUE(asked) << "the work was asked to stop";
+        EXPECT_EQ(left, stops ? 0 : 1);
+        EXPECT_EQ(work.isFinished(), stops);
+        EXPECT_EQ(tab.isNull(), stops) << "a closed tab outlives work that may still use it";
+        EXPECT_TRUE(settings()->value(Configuration::recentQuitDate).toDateTime().isValid());
+
+        release = true;
+        work.waitForFinished();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        apptest::setSetting(Configuration::quitting, false);
+    }
+    MainWindow::setQuitWaitLimit(30000);
+    MainWindow::setLeaveWithWorkRunning({});
 }
 
 } // namespace

@@ -16,6 +16,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QIcon>
+#include <QImage>
 #include <QProcess>
 #include <QSettings>
 #include <QTest>
@@ -184,6 +186,23 @@ TEST_F(StartupTest, MinusNTurnsTheLowerPriorityOff)
     ZerezApplication::applyCommandLine({QStringLiteral("QuillonPro"), QStringLiteral("a.tqp"), QStringLiteral("-n")});
     EXPECT_FALSE(Services::configuration()->boolValue(Configuration::lowerEnginePriority));
     ZerezApplication::applyCommandLine({QStringLiteral("-n")});
+}
+
+// The window icon is the program's picture in sizes up to 128 pixels: an X server takes a
+// window's icons in one request of at most 65535 words (without big requests).
+TEST_F(StartupTest, TheWindowIconFitsInOneRequestOfTheWindowSystem)
+{
+    const QIcon icon = ZerezApplication::programIcon();
+    const QList<QSize> sizes = icon.availableSizes();
+    EXPECT_TRUE(sizes.contains(QSize(16, 16)));
+    EXPECT_TRUE(sizes.contains(QSize(128, 128)));
+    qint64 words = 0;
+    for (const QSize &size : sizes)
+        words += 2 + qint64(size.width()) * size.height();
+    EXPECT_LE(words, 65535);
+    const QImage picture = icon.pixmap(64, 64).toImage();
+    EXPECT_EQ(qAlpha(picture.pixel(32, 32)), 255);
+    EXPECT_EQ(qAlpha(picture.pixel(0, 0)), 0);
 }
 
 TEST_F(StartupTest, ALanguageWithoutTextsOfItsOwnGetsTheEnglishPlurals)

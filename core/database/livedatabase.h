@@ -1,7 +1,8 @@
 // A PGN text fetched from a web address, shown through a native working copy. It is
-// never filled by open(): the open handler downloads the address when open() fails and
-// hands the text to importContent(). Credentials in the address ("user:password@") are
-// dropped before the address is kept anywhere: the copy, the log, the session.
+// never filled by open(): the open handler downloads the address and hands the text to
+// importContent() when open() fails, or merges it into the copy that open() found.
+// Credentials in the address ("user:password@") are dropped before the address is kept
+// anywhere: the copy, the log, the session.
 #pragma once
 
 #include "converteddatabase.h"

@@ -271,7 +271,11 @@ void EngineData::appendInfoString(const QString &text)
 bool EngineData::operator==(const EngineData &other) const
 {
     for (auto it = m_options.cbegin(); it != m_options.cend(); ++it) {
-        if (it->current() != other.optionValue(it.key()))
+        // An option the other record lacks has an empty value there.
+        const auto there = other.m_options.constFind(it.key());
+        const bool same = there == other.m_options.cend() ? it->current().toString().isEmpty()
+                                                           : it->current() == there->current();
+        if (!same)
             return false;
     }
     return true;

@@ -83,6 +83,8 @@ public:
     void appendInfoString(const QString &text);
     QList<QString> infoStrings() const { return m_infoStrings; }
 
+    // Every option of this record has the same current value in the other, where an option
+    // the other lacks counts as an empty value.
     bool operator==(const EngineData &other) const;
 
     static QString escapeKey(QString name);

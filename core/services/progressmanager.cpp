@@ -70,7 +70,7 @@ int ProgressManager::runningCount() const
 }
 
 template<class Test>
-void ProgressManager::waitUntilNone(Test runs)
+bool ProgressManager::waitUntilNone(Test runs, qint64 limitMs)
 {
     QElapsedTimer timer;
     timer.start();
@@ -80,7 +80,9 @@ void ProgressManager::waitUntilNone(Test runs)
         for (const Operation &operation : m_operations)
             count += runs(operation) ? 1 : 0;
         if (count == 0)
-            return;
+            return true;
+        if (limitMs >= 0 && timer.elapsed() >= limitMs)
+            return false;
         if (timer.elapsed() >= nextNotice) {
             Services::log()->warning(
                 LogArea::Progress, QStringLiteral("still waiting for %1 operations to end").arg(count));
@@ -100,10 +102,10 @@ void ProgressManager::waitFor(QObject *object)
     waitUntilNone([object](const Operation &operation) { return operation.runsOn(object); });
 }
 
-void ProgressManager::waitForAll()
+bool ProgressManager::waitForAll(int limitMs)
 {
     for (Operation &operation : m_operations)
         if (operation.running)
             operation.cancelled = true;
-    waitUntilNone([](const Operation &operation) { return bool(operation.running); });
+    return waitUntilNone([](const Operation &operation) { return bool(operation.running); }, limitMs);
 }

@@ -40,7 +40,9 @@ public:
     int runningCount() const;
 
     void waitFor(QObject *object);
-    void waitForAll();
+    // Asks every running operation to stop and waits for them, at most `limitMs` when it is
+    // not negative; true when none is left running.
+    bool waitForAll(int limitMs = -1);
 
 signals:
     void started(int id, const QString &description, bool cancellable);
@@ -52,9 +54,10 @@ signals:
     void stillWaiting(int operations);
 
 private:
-    // Waits, processing events and sleeping between looks, until no slot passes the test.
+    // Waits, processing events and sleeping between looks, until no slot passes the test
+    // or, with a limit that is not negative, that many milliseconds have passed.
     template<class Test>
-    void waitUntilNone(Test runs);
+    bool waitUntilNone(Test runs, qint64 limitMs = -1);
 
     Operation m_operations[maxOperations];
     QReadWriteLock m_lock;

@@ -661,20 +661,30 @@ bool ShareRootMoves(SearchPosition &root, int from, int d, int bound, bool again
     return true;
 }
 
-// The best line moves to the front; reports it once progress output has started.
-void NewBest(int index, int d)
+// After a root move's search: its line i takes its place among the score-sorted lines. A move
+// that becomes the first line is a change of mind, which weighs on the time of a clock search;
+// the hard time limit follows from the first line.
+void UpdateRootLines(int i, int place, int d)
 {
-    if (index > 0) {
+    const RootMove moved = Root.moves[i];
+    for (int k = i; k > place; --k)
+        Root.moves[k] = Root.moves[k - 1];
+    Root.moves[place] = moved;
+    if (place != 0)
+        return;
+    if (i > 0) {
         Root.instability += 8 >> (Root.changesInIteration < 3 ? Root.changesInIteration : 3);
         ++Root.changesInIteration;
-        RootMove t = Root.moves[index];
-        for (int j = index; j > 0; --j)
-            Root.moves[j] = Root.moves[j - 1];
-        Root.moves[0] = t;
         Root.stableIterations = 0;
         Root.changeIteration = d;
     }
     UpdateExtension(Root.moves[0], 4, d);
+}
+
+// The best line moves to the front; reports it once progress output has started.
+void NewBest(int index, int d)
+{
+    UpdateRootLines(index, 0, d);
     Report(Root.moves[0], 4);
 }
 
@@ -696,25 +706,13 @@ void PlaceLine(int i, int d)
 {
     const int last = Root.lineCount - 1;
     const int limit = i < last ? i : last;
-    const RootMove moved = Root.moves[i];
     int place = limit;
     for (int k = 0; k < limit; ++k)
-        if (Root.moves[k].score < moved.score) {
+        if (Root.moves[k].score < Root.moves[i].score) {
             place = k;
             break;
         }
-    for (int k = i; k > place; --k)
-        Root.moves[k] = Root.moves[k - 1];
-    Root.moves[place] = moved;
-    if (place == 0) {
-        if (i > 0) {
-            Root.instability += 8 >> (Root.changesInIteration < 3 ? Root.changesInIteration : 3);
-            ++Root.changesInIteration;
-            Root.stableIterations = 0;
-            Root.changeIteration = d;
-        }
-        UpdateExtension(Root.moves[0], 4, d);
-    }
+    UpdateRootLines(i, place, d);
     ReportLines();
 }
 
@@ -1148,9 +1146,8 @@ int StartThinking(const GoLimits &limits)
 {
     SearchPosition &root = MainThread->position->pos;
     const int side = root.sideToMove;
-    timeman::StampClocks();
-    timeman::Time.offset = 0;
-    timeman::Time.minIterations = 1;
+    // A fixed-time clock until the limits of the search give it its kind.
+    timeman::ResetClockState(true, timeman::ModeFixed);
     timeman::Time.reportLevel = Search.silent ? 0 : 6;
     Search.stopReason = 0;
     Search.mode = limits.mode;

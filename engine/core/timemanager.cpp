@@ -86,6 +86,19 @@ int32_t CpuElapsedMs()
     return int32_t((s - Time.cpuSec) * 1000 + (u - Time.cpuUsec) / 1000);
 }
 
+void ResetClockState(bool reset, int kind)
+{
+    if (reset) {
+        Time.offset = 0;
+        Time.minIterations = 1;
+        Time.nodeLimit = 0;
+    }
+    Time.timeControlMode = uint8_t(kind & 15);
+    UpdateTimeControl(0);
+    UpdateTimeControl(1);
+    StampClocks();
+}
+
 void NewGameClock()
 {
     Time.periods[0] = TimeControlPeriod {0, 0, 0, -2};

@@ -76,6 +76,10 @@ void StampClocks();
 int32_t ElapsedMs();
 int32_t CpuElapsedMs();
 
+// The clock state of a new search: with reset, no time carried over from pondering, one
+// iteration before a time stop and no node limit; always the time-control kind (ModeFixed,
+// ModeClock), both sides' clocks brought up to date and the search start stamped.
+void ResetClockState(bool reset, int kind);
 void NewGameClock();
 void SetClockFromGo(int movesToGo, int32_t time, int32_t increment);
 void UpdateTimeControl(int side);

@@ -62,6 +62,13 @@ void InteractiveBoardView::setLastMove(Move move)
         update();
 }
 
+void InteractiveBoardView::addMove(Move move)
+{
+    setBoard(board().after(move));
+    setLastMove(move);
+    update();
+}
+
 void InteractiveBoardView::setBestMove(Move move)
 {
     if (move == m_bestMove)

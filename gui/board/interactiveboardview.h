@@ -33,6 +33,8 @@ public:
 
     void setShowLastMove(bool on) { m_showLastMove = on; }
     void setLastMove(Move move);
+    // Plays the move on the position shown, which it then highlights as the last move.
+    void addMove(Move move);
     Move lastMove() const { return m_lastMove; }
     bool isLastMoveShown() const { return m_showLastMove && !m_lastMove.moveIsZero(); }
     void setBestMove(Move move);

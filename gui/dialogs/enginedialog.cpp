@@ -115,9 +115,9 @@ EngineDialog::EngineDialog(QWidget *parent)
     setTabOrder(m_messagesText, m_tabWidget);
 
     setEditableLabel(false);
-    auto *delegate = new UciItemDelegate(m_data, m_tableWidget);
-    m_tableWidget->setItemDelegateForColumn(1, delegate);
-    connect(delegate, &UciItemDelegate::buttonClicked, this, &EngineDialog::buttonClicked);
+    m_delegate = new UciItemDelegate(m_data, m_tableWidget);
+    m_tableWidget->setItemDelegateForColumn(1, m_delegate);
+    connect(m_delegate, &UciItemDelegate::buttonClicked, this, &EngineDialog::buttonClicked);
     m_mapper = new ConfigurationMapper(this);
 }
 
@@ -219,6 +219,7 @@ void EngineDialog::setReadOnly(bool readOnly)
     m_tableWidget->setEditTriggers(readOnly ? QAbstractItemView::NoEditTriggers : QAbstractItemView::AllEditTriggers);
     m_hashCheckBox->setEnabled(!readOnly);
     m_buttonBox->button(QDialogButtonBox::RestoreDefaults)->setVisible(!readOnly);
+    m_delegate->setButtonsEnabled(!readOnly);
 }
 
 void EngineDialog::toggleDefaults()

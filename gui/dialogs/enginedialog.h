@@ -18,6 +18,7 @@ class QPlainTextEdit;
 class QTableWidget;
 class QTextBrowser;
 class TabWidget;
+class UciItemDelegate;
 
 class EngineDialog : public Dialog
 {
@@ -64,6 +65,7 @@ private:
     QPlainTextEdit *m_messagesText;
     QDialogButtonBox *m_buttonBox;
     ConfigurationMapper *m_mapper;
+    UciItemDelegate *m_delegate;
 
     EngineData m_data;
     EngineData m_initialData;

@@ -161,9 +161,9 @@ ManageDatabaseDialog::ManageDatabaseDialog(Database *database, QWidget *parent)
 
     connect(m_reorderCheck, &QCheckBox::stateChanged, this, &ManageDatabaseDialog::updateCompactButton);
     connect(m_cleanupButton, &QPushButton::clicked, this, [this] {
-        // The check box decides also while hidden: the tab sorts the list first.
-        action(m_reorderCheck->isChecked() && !m_reorderCheck->isHidden() ? ActionKey::ReorderDatabase
-                                                                          : ActionKey::CleanupDatabase);
+        // The check box decides also while hidden, as when the window was shown over a list in
+        // its default order: a reorder in that order keeps the games as they stand.
+        action(m_reorderCheck->isChecked() ? ActionKey::ReorderDatabase : ActionKey::CleanupDatabase);
     });
     connect(m_restoreButton, &QPushButton::clicked, this, [this] { action(ActionKey::RestoreAllGames); });
     connect(m_cleanupLabel, &QLabel::linkActivated, this, [this] { action(ActionKey::ShowDeletedGames); });

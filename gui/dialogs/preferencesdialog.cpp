@@ -135,9 +135,7 @@ PreferencesDialog::PreferencesDialog(QWidget *parent)
     m_boardView->setLastMove(Move(18, 12)); // c3-e2, the move that led here
     connect(m_boardView, &GameBoardView::moveMade, this, [this](Move move) {
         // Played on the preview only: nothing of it is stored.
-        m_boardView->setBoard(m_boardView->board().after(move));
-        m_boardView->setLastMove(move);
-        m_boardView->update();
+        m_boardView->addMove(move);
     });
     m_boardColorsButton->setMaximumWidth(m_boardColorsButton->sizeHint().width());
 

@@ -11,6 +11,7 @@
 #include <configuration.h>
 #include <eboarddiscovery.h>
 #include <engine.h>
+#include <enginedialog.h>
 #include <formatpgn.h>
 #include <gameboardview.h>
 #include <helperrequest.h>
@@ -62,6 +63,7 @@ PlayZerezTab::PlayZerezTab(QWidget *parent)
         emit gameModified();
     });
     connect(gameView(), &GameViewExplorer::clicked, this, &PlayZerezTab::browseGame);
+    connect(gameView(), &GameViewExplorer::showTag, this, &PlayZerezTab::showEngine);
 
     m_clock = static_cast<ClockExplorer *>(createExplorer(ExplorerType::Clock, QString(), false));
     m_save = static_cast<SaveExplorer *>(createExplorer(ExplorerType::Save, QString(), false));
@@ -671,6 +673,17 @@ void PlayZerezTab::browseGame(const QUrl &url)
         m_game.goToNode((unsigned short)(url.path().toInt()));
         updateBoard();
     }
+}
+
+void PlayZerezTab::showEngine(const QString &tag)
+{
+    const QString engineSide = engineColor() == White ? QStringLiteral("White") : QStringLiteral("Black");
+    if (!m_engine || tag != engineSide)
+        return;
+    EngineDialog dialog(this);
+    dialog.setReadOnly(true);
+    dialog.setEngineData(m_engine->engineData(), EngineDialog::CurrentSettings);
+    dialog.exec();
 }
 
 void PlayZerezTab::handleAction(const Action &action)

@@ -97,6 +97,9 @@ private:
     void swapPlayers();
     void onEditPosition();
     void browseGame(const QUrl &url);
+    // A click on a player's name in the notation header: the engine's name shows what is known
+    // of the running engine, its options as it plays them, read-only.
+    void showEngine(const QString &tag);
     void resign();
     void applyOrientation();
     void refreshNotation();

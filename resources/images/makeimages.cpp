@@ -6,7 +6,9 @@
 // - the board textures "Light wood1.jpg" (light squares) and "Light wood2.jpg" (dark
 //   squares) in DATA_FOLDER/themes/boards, drawn from a seeded noise;
 // - the toolbar and menu images in IMAGES_FOLDER, each Font Awesome 4.7 glyph at 32 pixels
-//   ("name.png") and 64 pixels ("name@2x.png").
+//   ("name.png") and 64 pixels ("name@2x.png");
+// - the program's own icon "icon.png" in IMAGES_FOLDER, 256 pixels: a white knight of DejaVu
+//   Sans on four squares of the board's wood colours, in a rounded frame.
 // Run it on the offscreen platform; it needs no display.
 #include <QDir>
 #include <QFontDatabase>
@@ -290,6 +292,48 @@ QImage iconImage(const QRawFont &font, char16_t glyph, int side)
     return image;
 }
 
+QImage programIcon(const QRawFont &font, int side)
+{
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF frame(side * 0.03, side * 0.03, side * 0.94, side * 0.94);
+    QPainterPath rounded;
+    rounded.addRoundedRect(frame, side * 0.16, side * 0.16);
+    painter.setClipPath(rounded);
+    const QColor light(236, 206, 160);
+    const QColor dark(178, 124, 76);
+    const double half = frame.width() / 2;
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 2; ++column)
+            painter.fillRect(QRectF(frame.left() + column * half, frame.top() + row * half, half, half),
+                (row + column) % 2 ? dark : light);
+    painter.setClipping(false);
+    painter.setPen(QPen(QColor(90, 58, 32), side * 0.03));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(rounded);
+
+    // The white knight as on the board: its body under its lines, with a dark halo.
+    const QPainterPath solid = glyphPath(font, char16_t(SolidFigure + 4));
+    const QPainterPath outline = glyphPath(font, char16_t(OutlineFigure + 4));
+    const QRectF bounds = solid.boundingRect();
+    const double scale = side * 0.72 / bounds.height();
+    QTransform place;
+    place.translate(side / 2.0, side * 0.86);
+    place.scale(scale, scale);
+    place.translate(-bounds.center().x(), -bounds.bottom());
+    const QPainterPath body = place.map(solid);
+    const QPainterPath lines = place.map(outline);
+    QPainterPathStroker stroker;
+    stroker.setWidth(side / 24.0);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    painter.fillPath(stroker.createStroke(body).united(body), QColor(40, 40, 40));
+    fillSilhouette(painter, lines, Qt::white);
+    painter.fillPath(lines, Qt::black);
+    return image;
+}
+
 bool save(const QImage &image, const QString &path, const char *format, int quality = -1)
 {
     QDir().mkpath(QFileInfo(path).path());
@@ -326,6 +370,7 @@ int main(int argc, char **argv)
             data + QStringLiteral("/boards/Light wood1.jpg"), "JPG", 92)
         && save(woodTexture(QColor(178, 124, 76), QColor(140, 90, 50), 11),
             data + QStringLiteral("/boards/Light wood2.jpg"), "JPG", 92);
+    ok = ok && save(programIcon(chess, 256), images + QStringLiteral("/icon.png"), "PNG");
     for (const Icon &icon : Icons) {
         const QString name = images + QLatin1Char('/') + QLatin1StringView(icon.name);
         ok = ok && save(iconImage(icons, icon.glyph, 32), name + QStringLiteral(".png"), "PNG")

@@ -102,6 +102,34 @@ TEST(EngineData, KeepsValuesOfUnknownOptionsUntilTheyAreAnnounced)
     EXPECT_TRUE(EngineData() == data);
 }
 
+// Equal when every option of the left record has its value in the right one, an option the
+// right one lacks counting as empty there.
+TEST(EngineData, AMissingOptionComparesAsAnEmptyValue)
+{
+    EngineData empty;
+    EngineData full;
+    for (const char *line : {"option name Book type string default <empty>", "option name Clear Hash type button",
+             "option name Style type string default Solid", "option name Hash type spin default 64 min 1 max 1024"})
+        full.addOption(option(line));
+    const struct
+    {
+        const char *line;
+        bool equalToNone;
+    } cases[] = {
+        {"option name Book type string default <empty>", true},
+        {"option name Clear Hash type button", true},
+        {"option name Style type string default Solid", false},
+        {"option name Hash type spin default 64 min 1 max 1024", false},
+    };
+    for (const auto &c : cases) {
+        EngineData one;
+        one.addOption(option(c.line));
+        EXPECT_EQ(one == empty, c.equalToNone) << c.line;
+        EXPECT_TRUE(one == full) << c.line;
+        EXPECT_TRUE(empty == one) << "no option of its own to differ";
+    }
+}
+
 TEST(EngineData, TakesProgramSettingsIntoItsOptions)
 {
     Configuration *configuration = Services::configuration();

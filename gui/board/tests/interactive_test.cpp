@@ -258,3 +258,31 @@ TEST(InteractiveBoardView, LastMoveMarksUseTheAlphaOfEachSquare)
         EXPECT_NEAR(qBlue(pixel), qBlue(c.color), 2) << c.square;
     }
 }
+
+// A move added on the board plays it on the position shown, as the position itself plays it,
+// and marks it as the last move; castling, en passant and promotion included.
+TEST(InteractiveBoardView, AddedMovesArePlayedOnThePositionShown)
+{
+    const struct
+    {
+        const char *fen;
+        const char *san;
+    } cases[] = {
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "Nf3"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "O-O-O"},
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 2", "exd6"},
+        {"4k3/1P6/8/8/8/8/8/4K3 w - - 0 1", "b8=N"},
+    };
+    for (const auto &c : cases) {
+        InteractiveBoardView view;
+        prepare(view);
+        Board board;
+        ASSERT_TRUE(board.fromFen(QString::fromLatin1(c.fen))) << c.fen;
+        view.setBoard(board);
+        const Move move = board.parseMove(QString::fromLatin1(c.san));
+        ASSERT_TRUE(move.isLegal()) << c.san;
+        view.addMove(move);
+        EXPECT_EQ(view.board().toFen(), board.after(move).toFen()) << c.san;
+        EXPECT_EQ(view.lastMove(), move) << c.san;
+    }
+}

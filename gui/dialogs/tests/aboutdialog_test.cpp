@@ -3,6 +3,8 @@
 #include <appenvironment.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QPixmap>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QMessageBox>
@@ -44,6 +46,19 @@ TEST(AboutDialog, TextsNameTheRunningQtAndTheServerStateWithoutTranslatorCredit)
     EXPECT_TRUE(description.contains(QStringLiteral("Version: ")));
     EXPECT_TRUE(description.endsWith(QStringLiteral("TORVEX server status: not connected")));
     EXPECT_FALSE(description.contains(QStringLiteral("Translated by")));
+}
+
+// The program's icon, drawn by the build: opaque within its rounded frame, clear outside it.
+TEST(AboutDialog, ShowsTheProgramsIcon)
+{
+    const QImage icon(QStringLiteral(":images/icon.png"));
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.size(), QSize(256, 256));
+    EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(icon.pixel(128, 128)), 255);
+    AboutDialog dialog;
+    const QPixmap shown = dialog.findChild<QLabel *>(QStringLiteral("iconLabel"))->pixmap();
+    EXPECT_EQ(shown.toImage().convertToFormat(icon.format()), icon);
 }
 
 TEST(AboutDialog, QtLinkOpensQtsBoxOverTheDialogAndOtherLinksGoToTheBrowser)

@@ -240,10 +240,17 @@ TEST(EngineDialog, ReadOnlyViewHidesRestoreDefaultsAndKeepsTheAboutTab)
     EXPECT_TRUE(restoreButton(dialog)->isHidden());
     EXPECT_EQ(table(dialog)->editTriggers(), QAbstractItemView::NoEditTriggers);
     EXPECT_FALSE(check(dialog, "hashCheckBox")->isEnabled());
+    auto *delegate = qobject_cast<UciItemDelegate *>(table(dialog)->itemDelegateForColumn(1));
+    ASSERT_TRUE(delegate);
+    EXPECT_FALSE(delegate->buttonsEnabled()) << "no button option can be pressed";
     const QString about = dialog.findChild<QTextBrowser *>(QStringLiteral("infoText"))->toPlainText();
     EXPECT_TRUE(about.contains(QStringLiteral("Name: Stockfish 15.1")));
     EXPECT_TRUE(about.contains(QStringLiteral("Author: the Stockfish developers")));
     EXPECT_TRUE(about.contains(QStringLiteral("Executable: /usr/games/stockfish")));
+
+    dialog.setReadOnly(false);
+    EXPECT_FALSE(restoreButton(dialog)->isHidden());
+    EXPECT_TRUE(delegate->buttonsEnabled());
 }
 
 TEST(EngineDialog, AboutTextsAreShownAsTextWithOurLineBreaksOnly)

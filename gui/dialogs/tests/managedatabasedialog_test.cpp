@@ -81,15 +81,16 @@ TEST_F(ManageDatabaseDialogTest, CleanupButtonTextAndKeyFollowMarksAndReorderBox
         const char *text;
         ActionKey key;
     };
-    // A checked box that is hidden must not turn removal into a reorder of the database.
+    // A checked box that is hidden still asks for the reorder (in the list's default order),
+    // though the button names only the removal.
     const Case cases[] = {
         {false, false, false, "Clean up database", ActionKey::CleanupDatabase},
         {false, true, false, "Clean up database", ActionKey::CleanupDatabase},
         {false, true, true, "Reorder database", ActionKey::ReorderDatabase},
         {true, true, false, "Remove marked games", ActionKey::CleanupDatabase},
         {true, true, true, "Remove marked games and reorder database", ActionKey::ReorderDatabase},
-        {true, false, true, "Remove marked games", ActionKey::CleanupDatabase},
-        {false, false, true, "Clean up database", ActionKey::CleanupDatabase},
+        {true, false, true, "Remove marked games", ActionKey::ReorderDatabase},
+        {false, false, true, "Clean up database", ActionKey::ReorderDatabase},
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.text);

@@ -271,6 +271,12 @@ int main(int argc, char *argv[])
         about.findChild<QTabWidget *>(QStringLiteral("tabWidget"))->setCurrentIndex(1);
         grabModal(QStringLiteral("enginedialog-about"));
         about.exec();
+        // As the play tab shows the engine of its game.
+        EngineDialog playing(&window);
+        playing.setReadOnly(true);
+        playing.setEngineData(stockfish, EngineDialog::CurrentSettings);
+        grabModal(QStringLiteral("enginedialog-readonly"));
+        playing.exec();
     }
     Database database(fixtures.filePath(QStringLiteral("Club games.tqp")));
     QFile::remove(database.filename());

@@ -4,6 +4,7 @@
 #include "shellmessages.h"
 
 #include <bookinterface.h>
+#include <enginedialog.h>
 #include <gameviewexplorer.h>
 #include <modifierquery.h>
 #include <movedata.h>
@@ -13,9 +14,12 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QTimer>
 
 using namespace playtest;
@@ -214,6 +218,45 @@ TEST_F(PlayTabTest, TheUsersClicksPlayHisMoveWithTheDefaultSettings)
     clickMove(*tab, tab->game().position().parseMove(QStringLiteral("Nf3")));
     ASSERT_EQ(tab->game().plyCount(), 1);
     EXPECT_EQ(tab->game().move().toAlgebraic(), QStringLiteral("g1f3"));
+}
+
+// The engine's name in the notation header opens the options of the running engine, to look
+// at only; the user's own name opens nothing.
+TEST_F(PlayTabTest, TheEnginesNameShowsItsOptionsReadOnly)
+{
+    play(setup(White, QStringLiteral("60")), stockfish());
+    struct Seen
+    {
+        bool editable = true;
+        bool restoreShown = true;
+        QString hash;
+    };
+    QList<Seen> seen;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&seen] {
+        auto *dialog = qobject_cast<EngineDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        auto *rows = dialog->findChild<QTableWidget *>(QStringLiteral("tableWidget"));
+        Seen view;
+        view.editable = rows->editTriggers() != QAbstractItemView::NoEditTriggers;
+        view.restoreShown = !dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::RestoreDefaults)->isHidden();
+        for (int row = 0; row < rows->rowCount(); ++row)
+            if (rows->item(row, 0)->text() == QLatin1String("Hash"))
+                view.hash = rows->item(row, 1)->text();
+        seen.append(view);
+        dialog->reject();
+    });
+    watch.start();
+    emit tab->gameView()->showTag(QStringLiteral("White"));
+    emit tab->gameView()->showTag(QStringLiteral("Event"));
+    EXPECT_TRUE(seen.isEmpty());
+    emit tab->gameView()->showTag(QStringLiteral("Black"));
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_FALSE(seen[0].editable);
+    EXPECT_FALSE(seen[0].restoreShown);
+    EXPECT_EQ(seen[0].hash, tab->engine()->engineData().currentValue(QStringLiteral("Hash")).toString());
 }
 
 TEST_F(PlayTabTest, SwappingSidesHandsTheMoveToTheEngine)
