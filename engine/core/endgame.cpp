@@ -8,7 +8,6 @@
 #include "movegen.h"
 #include "pawnrace.h"
 #include "searchstate.h"
-#include "state.h"
 #include "tables.h"
 #include "threats.h"
 
@@ -156,8 +155,19 @@ int QueenVsPawn(SearchPosition &pos, int stronger, uint32_t &verdict)
                 const int aa = a + (rHolds ? 1 : 0);
                 drawn = Distance(kq, r) - aa > 3 || Manhattan(kq, r) - 2 * aa > 5;
             } else if (f == 2 || f == 5) {
-                drawn
-                    = FileOf(kp) >= 2 && FileOf(kp) <= 5 ? Distance(kq, r) - a > 3 : Distance(kq, p) - a > 1;
+                if (FileOf(kp) >= 2 && FileOf(kp) <= 5) {
+                    drawn = Distance(kq, r) - a > 3;
+                } else {
+                    // The pawn's king beside its corner with the queen along the pawn's rank: a king
+                    // that comes up to the square two ranks in from it is a tempo nearer the mate.
+                    const int kpOwn = RelativeSquare(ps, kp);
+                    const bool besideCorner = kpOwn == B8 || kpOwn == G8 || kpOwn == A7 || kpOwn == H7;
+                    int aa = a;
+                    if (besideCorner && RankOf(queenSquare) == RankOf(p) && Distance(queenSquare, p) >= 2
+                        && Distance(kq, kp - 2 * Forward(ps)) <= 2)
+                        ++aa;
+                    drawn = Distance(kq, p) - aa > 1;
+                }
             }
             if (drawn)
                 verdict = kVerdictRuleDraw;
@@ -193,7 +203,9 @@ int RookPawnVsRook(SearchPosition &pos, int stronger)
                 scale /= 2;
             if (RankOf(p) <= 4 && RankOf(rd) == RankOf(p) + 1 && RankOf(ks) < RankOf(rd))
                 scale /= 2;
-            if (RankOf(p) >= 5 && kd == q && RankOf(rd) == 0 && (pos.sideToMove == d || Distance(ks, p) > 1))
+            const bool sInCheck = pos.sideToMove == s && pos.attacks[d][KingSquare(pos, s)].direct != 0;
+            if (RankOf(p) >= 5 && kd == q && RankOf(rd) == 0
+                && (pos.sideToMove == d || sInCheck || Distance(ks, p) > 1))
                 scale /= 2;
         }
     }
@@ -296,7 +308,8 @@ int EndgameClassRule(SearchPosition &pos, int cls, int stronger, uint32_t &verdi
     }
 }
 
-int EndgameFullRule(SearchPosition &pos, int kind, int side, int score, int stronger, uint32_t &verdict)
+int EndgameFullRule(
+    SearchPosition &pos, int kind, int side, int score, int stronger, int ply, uint32_t &verdict)
 {
     // The frame's draw scaling reads the pawn file masks of this position.
     ProbePawnStructure(pos);
@@ -306,12 +319,10 @@ int EndgameFullRule(SearchPosition &pos, int kind, int side, int score, int stro
         const int t = MatingTerm(pos, stronger, score);
         const int result = side == stronger ? score + t : score - t;
         // Deep enough in the search, a mating advantage that was not there at the root is a win.
-        const SearchPosition &root = RootPosition();
-        const int ply = int(pos.ply) - int(root.ply);
         const int weaker = stronger ^ 1;
         if (ply > 5 && ply >= Search.iterations && side == stronger
             && pos.valueSum[weaker] + 640 <= pos.valueSum[stronger] - pos.threatTotal[stronger]
-            && !(root.valueSum[weaker] + 640 <= root.valueSum[stronger])) {
+            && !(g_eval.rootValueSum[weaker] + 640 <= g_eval.rootValueSum[stronger])) {
             if (result >= 1001)
                 verdict = kVerdictWon;
             else if (result <= -1001)

@@ -14,7 +14,7 @@ namespace engine {
 EvalState g_eval;
 int (*EvaluatePositionalHook)(SearchPosition &, int, int, int) = nullptr;
 int (*EndgameClassHook)(SearchPosition &, int, int, uint32_t &) = nullptr;
-int (*EndgameFullHook)(SearchPosition &, int, int, int, int, uint32_t &) = nullptr;
+int (*EndgameFullHook)(SearchPosition &, int, int, int, int, int, uint32_t &) = nullptr;
 
 namespace {
 
@@ -148,6 +148,7 @@ void ResetEvalState()
     }
     g_eval.styleSide = 0;
     g_eval.kingTable = kCentralisation;
+    g_eval.rootValueSum[0] = g_eval.rootValueSum[1] = 0;
     if (g_eval.evalPlyLimit == 0)
         g_eval.evalPlyLimit = MaxSearchPly;
 }
@@ -155,6 +156,8 @@ void ResetEvalState()
 void ChooseKingTable(const SearchPosition &root)
 {
     ResetEvalState();
+    for (int c = 0; c < 2; ++c)
+        g_eval.rootValueSum[c] = root.valueSum[c];
     for (int strong = 0; strong < 2; ++strong) {
         const int weak = strong ^ 1;
         if (root.materialCode[weak] != 0)
@@ -275,7 +278,7 @@ int Evaluate(SearchPosition &pos, int ply, int depth, int alpha, int beta)
     int score = base;
     int kind = 15;
     uint32_t verdict = 0;
-    bool drawScore = false;
+    bool deadDraw = false; // classes 20 and 21: the draw score goes straight to storage
     bool skipToThreat = false; // class 20 with the weak king in a corner: exactly the draw value
 
     if (codeS < material::CodeCount && codeO < material::CodeCount) {
@@ -297,18 +300,16 @@ int Evaluate(SearchPosition &pos, int ply, int depth, int alpha, int beta)
                     skipToThreat = true;
                 } else {
                     verdict = kVerdictDeadDraw;
-                    drawScore = true;
+                    deadDraw = true;
                 }
             } else if (cls == material::DeadDraw) {
                 verdict = kVerdictDeadDraw;
-                drawScore = true;
+                deadDraw = true;
             } else {
                 if ((cls & 0x2f) == 1)
                     kind = pos.valueSum[stronger ^ 1] == 0 ? 16 : 1;
                 if (EndgameClassHook)
                     term = EndgameClassHook(pos, cls, stronger, verdict);
-                if (verdict & kVerdictDraw)
-                    drawScore = true;
             }
             if (!skipToThreat)
                 score = stronger == s ? base + term : base - term;
@@ -319,15 +320,19 @@ int Evaluate(SearchPosition &pos, int ply, int depth, int alpha, int beta)
     }
 
     const int drawScoreValue = ((pos.valueSum[s] - pos.valueSum[o]) >> 7) + Search.drawValue[s];
-    bool atStorage = false;
-    if (!skipToThreat && drawScore) {
-        // Dead draws and rule draws: the draw score, stored with the verdict.
+    // A rule that finds a draw gives the draw score, but the position is still evaluated in full:
+    // its threats and king-attack details reach the search and the evaluation cache.
+    if (verdict & kVerdictDraw)
         score = drawScoreValue;
+    bool atStorage = false;
+    if (!skipToThreat && deadDraw) {
         atStorage = true;
     } else if (!skipToThreat && pos.endgameScale == 0) {
         score = drawScoreValue;
         rec.staticEval = int16_t(score);
         rec.evalDetail = 0;
+        // A draw that a rule proves (a wrong bishop with the king in the corner) tells the search.
+        rec.flags = (rec.flags & ~kVerdictMask) | verdict;
         skipToThreat = true;
     }
 
@@ -367,7 +372,7 @@ int Evaluate(SearchPosition &pos, int ply, int depth, int alpha, int beta)
                 if (EvaluatePositionalHook)
                     score = EvaluatePositionalHook(pos, s, score, stronger);
             } else if (kind <= 19 && EndgameFullHook) {
-                score = EndgameFullHook(pos, kind, s, score, stronger, verdict);
+                score = EndgameFullHook(pos, kind, s, score, stronger, ply, verdict);
             }
             UnpatchBehindKing(pos, s, patch);
         }

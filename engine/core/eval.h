@@ -29,6 +29,7 @@ struct EvalState
     int styleSide; // 0 none, else side + 1 (Playing Style)
     const int8_t *kingTable; // king placement table of this search
     int evalPlyLimit; // from the search settings
+    int rootValueSum[2]; // the value sums of the search's root position
 };
 
 extern EvalState g_eval;
@@ -39,11 +40,13 @@ extern int (*EvaluatePositionalHook)(SearchPosition &pos, int side, int score, i
 // Endgame class rules: return a term in the stronger side's view; may set the verdict (flags) and
 // the endgame scale. Null hooks give a term of 0.
 extern int (*EndgameClassHook)(SearchPosition &pos, int cls, int stronger, uint32_t &verdict);
-// Mating rules (kinds 16 and 17) and pawn endings (18, 19) of the full path; may set the verdict.
+// Mating rules (kinds 16 and 17) and pawn endings (18, 19) of the full path, at the search ply of
+// the evaluation (the root is ply 1); may set the verdict.
 extern int (*EndgameFullHook)(
-    SearchPosition &pos, int kind, int side, int score, int stronger, uint32_t &verdict);
+    SearchPosition &pos, int kind, int side, int score, int stronger, int ply, uint32_t &verdict);
 
-// Sets the king placement table for a root position (bishop and knight mates use their own).
+// Prepares the evaluation for a search of root: the king placement table (bishop and knight
+// mates use their own) and the root's material, which the mating rules compare with.
 void ChooseKingTable(const SearchPosition &root);
 void ResetEvalState();
 

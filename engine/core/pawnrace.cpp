@@ -9,6 +9,8 @@
 #include "tables.h"
 #include "threats.h"
 
+#include <algorithm>
+
 namespace engine {
 
 const int kPawnEndingKing[64] = {
@@ -278,12 +280,20 @@ int EvaluatePawnEnding(SearchPosition &pos, int side, int score, int stronger, u
             s += c == kWhite ? gain : -gain;
         }
     }
-    // Opposition with equal waiting moves: at an even distance the side to move must give way.
-    // The table's signs are White's when White moves; for Black to move they turn round.
-    if (spare[kWhite] == spare[kBlack]) {
-        const int index = Manhattan(kings[kWhite], kings[kBlack]) + 2 * spare[kWhite];
+    // Opposition: at an even distance the side to move must give way. The table's signs are
+    // the mover's, as if White moved; for Black to move they turn round, and so do the colours
+    // of the limits below. With unequal waiting moves the smaller count decides, at the parity of
+    // the distance, its index held below the table's end (13 when the mover has fewer, else 14).
+    {
+        const int mover = pos.sideToMove;
+        const int distance = Manhattan(kings[kWhite], kings[kBlack]);
+        int index = distance + 2 * spare[kWhite];
+        if (spare[kWhite] != spare[kBlack]) {
+            const int fewer = std::min(spare[kWhite], spare[kBlack]);
+            index = std::min(2 * fewer + (distance & 1) + distance, spare[mover] < spare[mover ^ 1] ? 13 : 14);
+        }
         if (index < 15)
-            s += pos.sideToMove == kWhite ? kTempoTable[index] : -kTempoTable[index];
+            s += mover == kWhite ? kTempoTable[index] : -kTempoTable[index];
     }
     if (pawnCount)
         s += 8 * (perPawn[kWhite] - perPawn[kBlack]) / pawnCount;

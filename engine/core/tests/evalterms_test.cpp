@@ -20,6 +20,7 @@
 #include "searchstate.h"
 #include "setup.h"
 #include "tables.h"
+#include "tt.h"
 
 using namespace engine;
 
@@ -762,4 +763,143 @@ TEST_F(EvalTermsTest, KingZoneSumsByRowsEqualSquareBySquare)
     }
     EXPECT_GT(compared, 40000);
     EXPECT_GT(withOfficers, 5000);
+}
+
+// A draw that an endgame rule finds is still evaluated in full and cached; the dead draws of the
+// bare material and a rule's scale of 0 are stored at once, without the full evaluation.
+TEST_F(EvalTermsTest, RuleDrawsAreEvaluatedInFull)
+{
+    ASSERT_NE(tt::AllocateHash(1024, 0), 0u);
+    struct Case
+    {
+        const char *name;
+        const char *fen;
+        uint32_t verdict;
+        bool full, cached;
+    };
+    const Case cases[] = {
+        {"queen against c-pawn, king in the corner, queen's king far", "7K/8/8/8/8/8/2p5/k6Q b - - 0 1", 0xe00,
+            true, true},
+        {"wrong bishop, king on the promotion square", "k7/8/8/P7/8/8/8/2B1K3 w - - 0 1", 0xe00, false, false},
+        {"knight against a bare king", "8/8/8/4k3/8/8/8/2N1K3 w - - 0 1", 0xd00, false, false},
+    };
+    for (const Case &c : cases) {
+        for (const std::string &fen : {std::string(c.fen), MirrorFen(c.fen)}) {
+            tt::ClearHash(true, 0);
+            SearchPosition &pos = Setup(fen.c_str());
+            const int s = pos.sideToMove;
+            const int drawScore = ((pos.valueSum[s] - pos.valueSum[s ^ 1]) >> 7) + Search.drawValue[s];
+            EXPECT_EQ(Evaluate(pos, 1, 0, -16384, 16384), drawScore) << c.name << ": " << fen;
+            EXPECT_EQ(pos.undoTop->flags & kVerdictMask, c.verdict) << c.name << ": " << fen;
+            EXPECT_EQ((pos.undoTop->flags & kEvalComputed) != 0, c.full) << c.name << ": " << fen;
+            const uint64_t entry = tt::Hash.auxTables[s][uint32_t(pos.key) & tt::Hash.auxMask];
+            EXPECT_EQ(entry != 0, c.cached) << c.name << ": " << fen;
+            if (c.cached) {
+                EXPECT_EQ(int((entry >> 8) & 0xfff) - 2048, drawScore) << c.name << ": " << fen;
+            }
+        }
+    }
+    tt::ReleaseTables(true);
+}
+
+// The opposition term of pawn endings: with no passed pawn and no spare-tempo gain on either
+// side, handing the move over changes nothing but that term. The kings stand on the e-file, their
+// Manhattan distance d, the waiting moves equal (blocked e-pawns) or unequal (Black's d7-d6).
+TEST_F(EvalTermsTest, OppositionDecidesByTheSmallerTempoCount)
+{
+    auto ending = [this](const std::string &fen) { // White's view
+        SearchPosition &pos = Setup(fen.c_str());
+        const int stronger = pos.valueSum[kBlack] > pos.valueSum[kWhite] ? kBlack : kWhite;
+        uint32_t verdict = 0;
+        const int v = EvaluatePawnEnding(pos, pos.sideToMove, 0, stronger, verdict);
+        EXPECT_EQ(verdict, 0u) << fen;
+        return pos.sideToMove == kWhite ? v : -v;
+    };
+    struct Case
+    {
+        const char *board;
+        int swing; // White to move less Black to move, in White's view
+    };
+    const Case cases[] = {
+        // Equal counts (0 and 0): O[d] for White to move, its negation for Black; d 3 gives 33.
+        {"8/8/4k3/4p3/4P3/4K3/8/8", 66},
+        // White 0, Black 1: O at d made even (the smaller count 0, at d's parity, plus d).
+        {"8/3p4/4k3/4p3/4P3/4K3/8/8", -66}, // d 3: O[4] = -33
+        {"8/3p4/4k3/4p3/4P3/8/3K4/8", -48}, // d 5: O[6] = -24
+        {"4k3/3p4/8/4p3/4P3/8/8/2K5", -24}, // d 9: O[10] = -12
+        // d 14: held at 13 for White to move (the mover has fewer), O[13] = 6, and at 14 for Black
+        // to move, -O[14] = 6.
+        {"7k/3p4/8/4p3/4P3/8/8/K7", 0},
+    };
+    for (const Case &c : cases) {
+        const std::string white = std::string(c.board) + " w - - 0 1", black = std::string(c.board) + " b - - 0 1";
+        EXPECT_EQ(ending(white) - ending(black), c.swing) << c.board;
+        EXPECT_EQ(ending(MirrorFen(white)), -ending(white)) << c.board;
+        EXPECT_EQ(ending(MirrorFen(black)), -ending(black)) << c.board;
+    }
+}
+
+// Endgame class rules through the frame, each row also colour-mirrored.
+TEST_F(EvalTermsTest, EndgameClassRules)
+{
+    struct Case
+    {
+        const char *name;
+        const char *fen;
+        int (*measure)(SearchPosition &);
+        int expected;
+    };
+    auto verdict = [](SearchPosition &pos) {
+        Evaluate(pos, 1, 128, -16384, 16384);
+        return int(pos.undoTop->flags & kVerdictMask);
+    };
+    auto scale = [](SearchPosition &pos) {
+        Evaluate(pos, 1, 128, -16384, 16384);
+        return int(pos.endgameScale);
+    };
+    const Case cases[] = {
+        // Queen against a c-pawn, its king on b1: the queen's king two squares from the pawn
+        // draws, unless the queen stands along the pawn's rank and that king is within two of b3.
+        {"queen along the rank, king near b3", "8/8/8/8/3K4/8/2p1Q3/1k6 b - - 0 1", verdict, 0},
+        {"queen beside the pawn", "8/8/8/8/3K4/8/2pQ4/1k6 b - - 0 1", verdict, 0xe00},
+        {"queen off the pawn's rank", "8/8/8/8/3K4/4Q3/2p5/1k6 b - - 0 1", verdict, 0xe00},
+        {"queen along the rank, king three from b3", "8/8/8/8/8/4K3/2p1Q3/1k6 b - - 0 1", verdict, 0xe00},
+        // Rook and d-pawn on the sixth against rook on the first rank, the defending king on the
+        // promotion square: 16 halved for the rook, halved again when the pawn side must move out
+        // of check or the defender is to move; with its king beside the pawn and free, it stays 8.
+        {"pawn side in check", "3k4/7R/3P4/4K3/8/8/8/4r3 w - - 0 1", scale, 4},
+        {"pawn side to move, not in check", "3k4/7R/3P4/4K3/8/8/8/r7 w - - 0 1", scale, 8},
+        {"defender to move", "3k4/7R/3P4/4K3/8/8/8/r7 b - - 0 1", scale, 4},
+    };
+    for (const Case &c : cases) {
+        for (const std::string &fen : {std::string(c.fen), MirrorFen(c.fen)}) {
+            SearchPosition &pos = Setup(fen.c_str());
+            EXPECT_EQ(c.measure(pos), c.expected) << c.name << ": " << fen;
+        }
+    }
+}
+
+// A mating advantage gained on the search path is a won verdict from search ply 6 on (the root is
+// ply 1): five plies after the root, the queen side has taken the rook and its king is free. Ahead
+// by as much at the root already, the search is left to find the mate.
+TEST_F(EvalTermsTest, MatingVerdictCountsPliesFromTheRootAtOne)
+{
+    SearchPosition &pos = Setup("4k3/8/8/8/8/8/4r3/4QK2 b - - 0 1");
+    ChooseKingTable(pos); // as a search of this root starts
+    for (const char *m : {"e8d7", "e1e2", "d7c7", "e2e4", "c7b6"})
+        ASSERT_TRUE(MakeMove(pos, Move(m))) << m;
+    Search.iterations = 6;
+    const struct
+    {
+        int ply;
+        uint32_t verdict;
+    } cases[] = {{5, 0}, {6, kVerdictWon}, {9, kVerdictWon}};
+    for (const auto &c : cases) {
+        EXPECT_GE(Evaluate(pos, c.ply, 128, -16384, 16384), 1001) << c.ply;
+        EXPECT_EQ(pos.undoTop->flags & kVerdictMask, c.verdict) << c.ply;
+    }
+    SearchPosition &ahead = Setup("8/8/1k6/8/4Q3/8/8/5K2 w - - 0 1");
+    ChooseKingTable(ahead);
+    EXPECT_GE(Evaluate(ahead, 6, 128, -16384, 16384), 1001);
+    EXPECT_EQ(ahead.undoTop->flags & kVerdictMask, 0u);
 }
