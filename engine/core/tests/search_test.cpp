@@ -280,15 +280,24 @@ TEST_F(SearchCoreTest, NodesAtTheMaximumPlyReturnTheStaticEvaluation)
 
 TEST_F(SearchCoreTest, RepetitionInsideTheSearchIsADraw)
 {
+    // The root is a position of the game: coming back to it once is no repetition yet. A position
+    // first reached inside the search repeats at its first return.
     SearchPosition &pos = Load("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
     g_rootPly = int(pos.ply);
-    const char *moves[] = {"a1a2", "e8d8", "a2a1", "d8e8"};
-    for (const char *m : moves) {
-        MoveCode code = Move(m);
-        ASSERT_TRUE(MakeMove(pos, code));
+    const struct
+    {
+        const char *move;
+        bool repetition;
+    } line[] = {
+        {"a1a2", false}, {"e8d8", false}, {"a2a1", false}, {"d8e8", false}, // back at the root
+        {"a1a2", true}, // the position after a1a2 again
+        {"e8d8", true},
+    };
+    for (const auto &step : line) {
+        ASSERT_TRUE(MakeMove(pos, Move(step.move)));
+        EXPECT_EQ(IsRepetition(pos, g_rootPly), step.repetition) << "after " << step.move;
     }
-    EXPECT_TRUE(IsRepetition(pos, g_rootPly));
-    for (int i = 0; i < 4; ++i)
+    for (size_t i = 0; i < std::size(line); ++i)
         UnmakeMove(pos);
     EXPECT_FALSE(IsRepetition(pos, g_rootPly));
 }
@@ -313,9 +322,11 @@ TEST_F(SearchCoreTest, QuietMoveRepetitionTest)
         MoveCode code = Move(m);
         ASSERT_TRUE(MakeMove(pos, code));
     }
-    EXPECT_EQ(CheckMoveRepetition(pos, Move("d8e8")), 2) << "back to the root inside the search";
+    EXPECT_EQ(CheckMoveRepetition(pos, Move("d8e8")), 1) << "back to the root, a position of the game";
     EXPECT_EQ(CheckMoveRepetition(pos, Move("d8d7")), 0);
-    for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(MakeMove(pos, Move("d8e8")));
+    EXPECT_EQ(CheckMoveRepetition(pos, Move("a1a2")), 2) << "a position reached inside the search";
+    for (int i = 0; i < 4; ++i)
         UnmakeMove(pos);
     // Played in the game instead: one earlier occurrence before the root.
     for (const char *m : {"a1a2", "e8d8", "a2a1"}) {
@@ -325,6 +336,16 @@ TEST_F(SearchCoreTest, QuietMoveRepetitionTest)
     SearchPosition &root = RootPosition();
     g_rootPly = int(root.ply);
     EXPECT_EQ(CheckMoveRepetition(root, Move("d8e8")), 1);
+    // Once more in the game: the root is the start position again, and a search that comes back to
+    // it finds it for the third time.
+    ASSERT_TRUE(ApplyGameMove(root.sideToMove, Move("d8e8")));
+    SearchPosition &again = RootPosition();
+    g_rootPly = int(again.ply);
+    for (const char *m : {"a1a2", "e8d8", "a2a1"})
+        ASSERT_TRUE(MakeMove(again, Move(m)));
+    EXPECT_EQ(CheckMoveRepetition(again, Move("d8e8")), 2);
+    for (int i = 0; i < 3; ++i)
+        UnmakeMove(again);
 }
 
 TEST_F(SearchCoreTest, RepetitionBeforeTheRootNeedsTwoEarlierOccurrences)
