@@ -643,6 +643,37 @@ TEST_F(SearchCoreTest, EvasionThatGetsMatedLeavesASingleReply)
     tt::Hash.enabled = false;
 }
 
+TEST_F(SearchCoreTest, CutOffPunishesOnlyTheQuietMovesThatDidNotRaiseAlpha)
+{
+    // With the histories as set, h2h3 is searched first and raises alpha, g2g3 second and fails
+    // low, then Ra8 mates: the cut-off punishes g2g3 but not the move that had raised alpha.
+    SearchPosition &pos = Load("6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1");
+    PrepareThreadForSearch(pos);
+    const MoveCode first = Move("h2h3"), second = Move("g2g3"), mate = Move("a1a8");
+    uint16_t *history = MainThread->history;
+    history[HistoryIndexOf(pos, first)] = 31000;
+    history[HistoryIndexOf(pos, second)] = 30000;
+    history[HistoryIndexOf(pos, mate)] = 29000;
+    EXPECT_GE(SearchNode(pos, 1, 2, 0, -8192, 4000, 0, 0), 4000);
+    EXPECT_EQ(MainThread->pv[1][0] & kMoveSquaresMask, mate & kMoveSquaresMask);
+    EXPECT_EQ(history[HistoryIndexOf(pos, first)], 31000);
+    EXPECT_LT(history[HistoryIndexOf(pos, second)], 30000);
+    EXPECT_GT(history[HistoryIndexOf(pos, mate)], 29000);
+}
+
+TEST_F(SearchCoreTest, NodeMarksAMatingCheckFirstSeenThere)
+{
+    // After a7a6 White faces Nf2 mate, which its evaluation finds; the node marks it as new
+    // (what the extensions of its moves read) without any table entry.
+    SearchPosition &pos = Load("q5k1/p7/8/8/6n1/8/P5PP/6RK b - - 0 1");
+    PrepareThreadForSearch(pos);
+    ASSERT_TRUE(MakeMove(pos, Move("a7a6")));
+    SearchNode(pos, 2, 2, 0, -8192, 8192, 0, 0);
+    ASSERT_NE(pos.undoTop->flags & MatingCheckBit(kWhite), 0u);
+    EXPECT_NE(pos.undoTop->flags & 0x10000000u, 0u);
+    UnmakeMove(pos);
+}
+
 TEST_F(SearchCoreTest, RootSearchFindsMateInProcess)
 {
     Load("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
