@@ -212,8 +212,7 @@ int QuiescenceSearch(SearchPosition &pos, int ply, int q, int alpha, int beta, i
             int standPat = e;
             if (hit && (hash.flags & tt::LowerBound) && hash.score > e)
                 standPat = hash.score;
-            else if (hit && (hash.flags & tt::UpperBound) && !(hash.flags & tt::LowerBound)
-                && hash.score <= e)
+            else if (hit && (hash.flags & tt::UpperBound) && hash.score <= e)
                 standPat = hash.score;
             if (standPat >= beta)
                 return standPat;

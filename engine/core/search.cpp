@@ -180,22 +180,11 @@ int SearchNode(
     tt::ProbeResult hash {};
     const bool hit = ProbeHash(pos, ply, hash);
     const bool nonpv = nodeType != 0 && !(hit && (hash.flags & tt::PvNode));
-    if (hit && (hash.flags & (tt::LowerBound | tt::UpperBound)) && hash.depth >= depth
-        && ((hash.flags & tt::Learned) || nodeType != 0)) {
-        const bool lower = (hash.flags & tt::LowerBound) && hash.score >= beta;
-        const bool upper = (hash.flags & tt::UpperBound) && hash.score <= alpha;
-        if ((hash.flags & tt::Learned) || lower || upper) {
-            if (lower && hash.move && IsQuiet(hash.move))
-                RewardQuietMove(pos, own, ply, depth, 0, hash.move);
-            if (lower && own.parentMoveNumber == 0 && ply >= 3 && IsQuiet(own.move) && own.move != kNullMove)
-                PenalizeRefutedMove(pos, depth, own);
-            t.pv[ply][0] = hash.move;
-            t.pv[ply][1] = 0;
-            return hash.score;
-        }
-    }
+    if (!nonpv)
+        own.flags |= kUndoPrincipalNode;
 
-    // Reduction recovery: a reduced move that turned out forcing gets back some of its depth.
+    // Reduction recovery: a reduced move that turned out forcing gets back some of its depth, before
+    // the table is asked whether that depth is already known.
     if ((own.flags & kEvalComputed) && hit && hash.eval.present && ply < g_eval.evalPlyLimit) {
         const int moveClass = (own.flags >> 4) & 3;
         if (inCheck && own.staticEval - 416 >= beta && (own.flags & kUndoReduced)
@@ -212,9 +201,26 @@ int SearchNode(
                 depth = own.depth - h;
         }
         if ((own.flags & MatingCheckBit(side)) && !((pos.undoTop - 1)->flags & MatingCheckBit(side))) {
-            own.flags |= 0x10000000;
+            own.flags |= kUndoNewMatingCheck;
             if ((own.flags & kUndoReduced) && moveClass != 0 && own.depth - 2 > depth)
                 depth = own.depth - 2;
+        }
+    }
+
+    if (hit && (hash.flags & (tt::LowerBound | tt::UpperBound)) && hash.depth >= depth
+        && ((hash.flags & tt::Learned) || nodeType != 0)) {
+        // A learned result stands as it is; an ordinary bound only where it decides the window.
+        const bool learned = (hash.flags & tt::Learned) != 0;
+        const bool lower = !learned && (hash.flags & tt::LowerBound) && hash.score >= beta;
+        const bool upper = !learned && (hash.flags & tt::UpperBound) && hash.score <= alpha;
+        if (learned || lower || upper) {
+            if (lower && hash.move && IsQuiet(hash.move))
+                RewardQuietMove(pos, own, ply, depth, 0, hash.move);
+            if (lower && own.parentMoveNumber == 0 && ply >= 3 && IsQuiet(own.move) && own.move != kNullMove)
+                PenalizeRefutedMove(pos, depth, own);
+            t.pv[ply][0] = hash.move;
+            t.pv[ply][1] = 0;
+            return hash.score;
         }
     }
 
@@ -231,35 +237,42 @@ int SearchNode(
             alpha = proved.atLeast;
     }
 
-    int e = 0;
-    if (!inCheck) {
-        if (hit && hash.eval.present && ply < g_eval.evalPlyLimit) {
-            e = hash.eval.staticEval;
-            own.staticEval = int16_t(e);
-        } else {
-            e = Evaluate(pos, ply, depth, alpha, beta);
-            if (own.flags & (kBeyondPlyLimit | kVerdictMask))
-                return e;
-        }
+    // The static evaluation, in check too: the pruning and reduction margins below measure moves
+    // against it.
+    int e;
+    if (hit && hash.eval.present && ply < g_eval.evalPlyLimit) {
+        e = hash.eval.staticEval;
+        own.staticEval = int16_t(e);
+    } else {
+        e = Evaluate(pos, ply, depth, alpha, beta);
+        if (own.flags & (kBeyondPlyLimit | kVerdictMask))
+            return e;
     }
     if (ply + 1 < kKillerPlies)
         pos.firstKillers[ply + 1] = pos.secondKillers[ply + 1] = 0;
 
     const UndoRecord &previous = *(pos.undoTop - 1);
-    const bool improving = !inCheck && e >= (pos.undoTop - 2)->staticEval;
-    if (!inCheck)
-        UpdateMaximumGain(pos, t, e);
+    const bool improving = e >= (pos.undoTop - 2)->staticEval;
+    // The reply to a null move (or its verification) goes straight to its moves.
+    const bool afterNullMove = (flags & kAfterNullMove) != 0;
     int refined = e;
-    if (!inCheck) {
-        if (hit && (hash.flags & tt::LowerBound) && hash.score > refined)
-            refined = hash.score;
-        if (hit && (hash.flags & tt::UpperBound) && hash.score < refined)
-            refined = hash.score;
-        if (!hit)
+    if (!afterNullMove) {
+        UpdateMaximumGain(pos, t, e);
+        if (hit && (hash.flags & (tt::LowerBound | tt::UpperBound))) {
+            if ((hash.flags & tt::LowerBound) && hash.score > refined)
+                refined = hash.score;
+            if ((hash.flags & tt::UpperBound) && hash.score < refined)
+                refined = hash.score;
+        } else {
             refined = e - (pos.threatChange[0] > 0 ? pos.threatChange[0] : 0);
+        }
+        if ((own.flags & MatingCheckBit(side)) && !(previous.flags & MatingCheckBit(side)))
+            own.flags |= kUndoNewMatingCheck;
     }
     bool nullTried = false;
-    if (!inCheck && nodeType != 0) {
+    if (!afterNullMove && nodeType != 0) {
+        // No null move of either kind in check, after a push to the seventh rank, at a new mating
+        // check or against a threat connected to the last move.
         const uint32_t q = own.flags & 0x30408000;
         const bool kingDanger = (own.flags & KingDangerBit(side)) != 0;
         // Static null move: far above beta with little depth left.
@@ -404,7 +417,7 @@ int SearchNode(
             return false;
         const int from = MoveFrom(move), to = MoveTo(move);
         const int kind = pos.board[from];
-        const bool capture = (move & kMoveCapture) || (move & kMoveKindMask) == kMovePromoteQueen;
+        const bool capture = IsCaptureOrQueenPromotion(move);
         const int forward = side == kWhite ? 8 : -8;
         const int relRank = side == kWhite ? RankOf(to) : 7 - RankOf(to);
         const bool advancedPush = kind == kPawn && !capture && relRank >= 5 && to + forward >= 0
@@ -432,6 +445,8 @@ int SearchNode(
     // node is done, and the picks that would only mark them pruned are left out (the list is read
     // again only after a cut-off or by a singular test's second pass).
     bool restChecked = false;
+    // The entries this node picked itself, for the malus of a cut-off.
+    ScoredMove *searchedEnd = nullptr;
 moveLoop:
     for (ScoredMove *cur = list; cur < end; ++cur) {
         if (!restChecked && !singularMode && mayPrune && best >= -7799 && n > 0
@@ -479,6 +494,7 @@ moveLoop:
         }
         int v;
         bool rewardLate = false;
+        int lateDepth = 0;
         if (IsRepetition(pos, g_rootPly)) {
             v = DrawScore(pos);
             t.pv[ply + 1][0] = 0;
@@ -500,6 +516,7 @@ moveLoop:
                 continue;
             }
             const int w = D - 1 + ext;
+            lateDepth = w;
             if (quietMovesLater && w > 0) {
                 // An extended capture gets a node search, which may change the histories: the quiet
                 // moves are scored first, in the node's own position, and the move made again.
@@ -549,8 +566,9 @@ moveLoop:
                 }
                 if (!reducedFailed && !t.stopFlag) {
                     v = -SearchNode(pos, ply + 1, w, childCarry, -alpha - 1, -alpha, childFlags, childType);
-                    // A late move that held up against its reduced search and again at full depth.
-                    rewardLate = red >= 2 && v > alpha && IsQuiet(move);
+                    // A late move that held up against its reduced search and again at full depth
+                    // (not while the singular test searches against its own bound).
+                    rewardLate = red >= 2 && v > alpha && IsQuiet(move) && !singularMode;
                 }
                 if (nodeType == 0 && v > alpha && v < beta && !t.stopFlag) {
                     child.flags = (child.flags & ~0x20030u) | 0x20020u;
@@ -562,18 +580,25 @@ moveLoop:
         if (t.stopFlag)
             return 0;
         if (rewardLate)
-            RewardQuietMove(pos, own, 0, D - 1, 0, move);
+            RewardQuietMove(pos, own, 0, lateDepth, 0, move);
+        // An evasion that gets mated leaves one reply fewer.
+        if (v < -7799 && inCheck)
+            --legal;
         if (v > best) {
             best = v;
             if (v > alpha && !singularMode) {
                 alpha = v;
                 bestMove = move;
                 CopyLine(ply, move);
+                // Marked as a move that raised alpha, which the quiet moves' malus passes over.
+                cur->score = int16_t(D + 32600);
             }
         }
         ++n;
-        if (best >= beta)
+        if (best >= beta) {
+            searchedEnd = cur + 1;
             break;
+        }
         if (quietMovesLater)
             addQuietMoves();
         // Idle threads may take the remaining moves.
@@ -582,6 +607,7 @@ moveLoop:
                 bestMove, n, legal, cur + 1, end)) {
             if (t.stopFlag)
                 return 0;
+            searchedEnd = cur + 1;
             break;
         }
     }
@@ -611,7 +637,7 @@ moveLoop:
         if (own.parentMoveNumber == 0 && ply >= 3 && IsQuiet(own.move) && own.move != kNullMove)
             PenalizeRefutedMove(pos, D, own);
         if (IsQuiet(bestMove))
-            UpdateQuietHistories(pos, ply, D, bestMove, list, n - 1, n);
+            UpdateQuietHistories(pos, ply, D, bestMove, n, list, searchedEnd ? searchedEnd : end);
     } else if (best > alpha0 && bestMove && IsQuiet(bestMove)) {
         RewardQuietMove(pos, own, ply, D, 0, bestMove);
     }

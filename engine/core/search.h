@@ -28,14 +28,15 @@ int QuiescenceSearch(SearchPosition &pos, int ply, int q, int alpha, int beta, i
 // The draw score of the side to move (its draw value, plus the material term when swindling).
 int DrawScore(const SearchPosition &pos);
 
-// Repetition of the current position: inside the search one earlier occurrence, before the root two.
+// Repetition of the current position: one earlier occurrence after the root, or two among the root
+// and the game positions before it.
 bool IsRepetition(const SearchPosition &pos, int rootPly);
 
 // After a failed null move: does the refuting threat follow from the opponent's last move?
 int ThreatConnects(const SearchPosition &pos, const UndoRecord &last, MoveCode threat);
 
-// Would the quiet move recreate an earlier position? 2: a repetition (once inside the search, twice
-// before the root), 1: once before the root, 0: no.
+// Would the quiet move recreate an earlier position? 2: a repetition (once after the root, twice
+// among the root and the game before it), 1: once among those, 0: no.
 int CheckMoveRepetition(const SearchPosition &pos, MoveCode move);
 
 // Late-move reduction in half-plies for a depth and the number of moves searched.

@@ -237,22 +237,22 @@ int ContinuationRows(const SearchPosition &pos, const UndoRecord *record, uint16
     return n;
 }
 
-// A quiet cut-off: the move is rewarded and the quiet moves tried before it punished.
-void UpdateQuietHistories(SearchPosition &pos, int ply, int depth, MoveCode best, const ScoredMove *tried,
-    int triedCount, int searched)
+void UpdateQuietHistories(SearchPosition &pos, int ply, int depth, MoveCode best, int searched,
+    const ScoredMove *tried, const ScoredMove *triedEnd)
 {
     ThreadBlock &t = Thread();
     RewardQuietMove(pos, *pos.undoTop, ply, depth, Log2Class(searched), best);
+    if (searched < 2)
+        return;
     uint16_t *rows[4];
     const int n = ContinuationRows(pos, pos.undoTop, rows);
     const int malus = HistoryAmount(depth, 0);
-    for (int i = 0; i < triedCount; ++i) {
-        const MoveCode m = tried[i].move;
-        if (!IsQuiet(m) || (m & kMoveSquaresMask) == (best & kMoveSquaresMask)
-            || tried[i].score == int16_t(0x8000) || tried[i].score == int16_t(0x8002))
+    // Pruned entries score 0x8002 and illegal ones 0x8000, both below -32765.
+    for (const ScoredMove *m = tried; m < triedEnd; ++m) {
+        if (m->score < -32765 || m->score > depth + 32599 || !IsQuiet(m->move))
             continue;
-        HistoryMalus(t.history[HistoryIndexOf(pos, m)], malus);
-        const int target = PieceTarget(pos, m);
+        HistoryMalus(t.history[HistoryIndexOf(pos, m->move)], malus);
+        const int target = PieceTarget(pos, m->move);
         for (int r = 0; r < n; ++r)
             HistoryMalus(rows[r][target], malus);
     }
@@ -380,6 +380,8 @@ bool IsRepetition(const SearchPosition &pos, int rootPly)
     if (reversible < 4)
         return false;
     const PositionBlock *block = BlockOf(const_cast<SearchPosition *>(&pos));
+    // The root is a position of the game: like the positions before it, it needs a second
+    // occurrence; a position reached after it repeats at the first.
     int beforeRoot = 0;
     for (int back = 4; back <= reversible; back += 2) {
         const int ply = int(pos.ply) - back;
@@ -389,7 +391,9 @@ bool IsRepetition(const SearchPosition &pos, int rootPly)
             const UndoRecord *u = pos.undoTop - (back - 1);
             if (u < block->undoStack)
                 break;
-            if (u->key == pos.key)
+            if (u->key != pos.key)
+                continue;
+            if (ply > rootPly || ++beforeRoot >= 2)
                 return true;
             continue;
         }
@@ -482,6 +486,7 @@ int CheckMoveRepetition(const SearchPosition &pos, MoveCode move)
     const int reversible = pos.reversible + 1;
     const PositionBlock *block = BlockOf(const_cast<SearchPosition *>(&pos));
     const int plyAfter = int(pos.ply) + 1;
+    // The root counts with the game's positions, as in IsRepetition.
     int history = 0;
     for (int back = 4; back <= reversible; back += 2) {
         const int ply = plyAfter - back;
@@ -489,7 +494,9 @@ int CheckMoveRepetition(const SearchPosition &pos, MoveCode move)
             const UndoRecord *u = pos.undoTop - (back - 2);
             if (u < block->undoStack)
                 break;
-            if (u->key == key)
+            if (u->key != key)
+                continue;
+            if (ply > g_rootPly || ++history >= 2)
                 return 2;
             continue;
         }

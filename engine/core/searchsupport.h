@@ -14,6 +14,8 @@ constexpr int kMovesRoom = MovesPerPly;
 // Undo-record flags the search keeps.
 constexpr uint32_t kUndoHashMove = 0x20000;
 constexpr uint32_t kUndoReduced = 0x80000;
+constexpr uint32_t kUndoPrincipalNode = 0x200000; // the node was searched as a principal variation
+constexpr uint32_t kUndoNewMatingCheck = 0x10000000; // a mating check first seen at this node
 constexpr uint32_t kUndoForcedMove = 0x40000000;
 
 // The search thread running on this system thread: a helper's own block, else the main thread's.
@@ -47,10 +49,16 @@ inline bool MateDistanceCutoff(int ply, int &alpha, int &beta, int &score)
 // Late-move reductions, shared by the node search and the split points so that a move searched by a
 // helper is reduced exactly as the node would reduce it. All amounts are in half plies.
 
-// Captures, en-passant captures and queen promotions are not quiet for the reductions.
+// Captures, en-passant captures and queen promotions are what pruning and reductions treat as
+// tactical; an under-promotion is a quiet move to them, whatever it takes.
+inline bool IsCaptureOrQueenPromotion(MoveCode move)
+{
+    const int kind = move & kMoveKindMask;
+    return kind == kMoveCapture || kind == kMoveEnPassant || kind == kMovePromoteQueen;
+}
 inline bool IsQuietForReduction(MoveCode move)
 {
-    return (move & kMoveCapture) == 0 && (move & kMoveKindMask) != kMovePromoteQueen;
+    return !IsCaptureOrQueenPromotion(move);
 }
 // A capture is reduced only when its move class is 0 and it loses material.
 inline int TacticalReduction(uint32_t childFlags, int moveGain)
@@ -119,8 +127,11 @@ bool IsQuiet(MoveCode m);
 bool HasPieces(const SearchPosition &pos, int side);
 int PieceTarget(const SearchPosition &pos, MoveCode move);
 int Log2Class(int n);
-void UpdateQuietHistories(SearchPosition &pos, int ply, int depth, MoveCode best, const ScoredMove *tried,
-    int triedCount, int searched);
+// A quiet cut-off after `searched` moves: the move is rewarded, and the quiet moves searched before
+// it that did not raise alpha (the entries of tried..triedEnd that are neither pruned, illegal nor
+// marked with depth + 32600) are punished.
+void UpdateQuietHistories(SearchPosition &pos, int ply, int depth, MoveCode best, int searched,
+    const ScoredMove *tried, const ScoredMove *triedEnd);
 // The maximum gain of the last move when it was quiet: what a move of that piece to that square
 // gained, from the cached evaluations before and after it (eval is the node's own).
 void UpdateMaximumGain(const SearchPosition &pos, ThreadBlock &t, int eval);

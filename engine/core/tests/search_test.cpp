@@ -280,15 +280,24 @@ TEST_F(SearchCoreTest, NodesAtTheMaximumPlyReturnTheStaticEvaluation)
 
 TEST_F(SearchCoreTest, RepetitionInsideTheSearchIsADraw)
 {
+    // The root is a position of the game: coming back to it once is no repetition yet. A position
+    // first reached inside the search repeats at its first return.
     SearchPosition &pos = Load("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
     g_rootPly = int(pos.ply);
-    const char *moves[] = {"a1a2", "e8d8", "a2a1", "d8e8"};
-    for (const char *m : moves) {
-        MoveCode code = Move(m);
-        ASSERT_TRUE(MakeMove(pos, code));
+    const struct
+    {
+        const char *move;
+        bool repetition;
+    } line[] = {
+        {"a1a2", false}, {"e8d8", false}, {"a2a1", false}, {"d8e8", false}, // back at the root
+        {"a1a2", true}, // the position after a1a2 again
+        {"e8d8", true},
+    };
+    for (const auto &step : line) {
+        ASSERT_TRUE(MakeMove(pos, Move(step.move)));
+        EXPECT_EQ(IsRepetition(pos, g_rootPly), step.repetition) << "after " << step.move;
     }
-    EXPECT_TRUE(IsRepetition(pos, g_rootPly));
-    for (int i = 0; i < 4; ++i)
+    for (size_t i = 0; i < std::size(line); ++i)
         UnmakeMove(pos);
     EXPECT_FALSE(IsRepetition(pos, g_rootPly));
 }
@@ -313,9 +322,11 @@ TEST_F(SearchCoreTest, QuietMoveRepetitionTest)
         MoveCode code = Move(m);
         ASSERT_TRUE(MakeMove(pos, code));
     }
-    EXPECT_EQ(CheckMoveRepetition(pos, Move("d8e8")), 2) << "back to the root inside the search";
+    EXPECT_EQ(CheckMoveRepetition(pos, Move("d8e8")), 1) << "back to the root, a position of the game";
     EXPECT_EQ(CheckMoveRepetition(pos, Move("d8d7")), 0);
-    for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(MakeMove(pos, Move("d8e8")));
+    EXPECT_EQ(CheckMoveRepetition(pos, Move("a1a2")), 2) << "a position reached inside the search";
+    for (int i = 0; i < 4; ++i)
         UnmakeMove(pos);
     // Played in the game instead: one earlier occurrence before the root.
     for (const char *m : {"a1a2", "e8d8", "a2a1"}) {
@@ -325,6 +336,16 @@ TEST_F(SearchCoreTest, QuietMoveRepetitionTest)
     SearchPosition &root = RootPosition();
     g_rootPly = int(root.ply);
     EXPECT_EQ(CheckMoveRepetition(root, Move("d8e8")), 1);
+    // Once more in the game: the root is the start position again, and a search that comes back to
+    // it finds it for the third time.
+    ASSERT_TRUE(ApplyGameMove(root.sideToMove, Move("d8e8")));
+    SearchPosition &again = RootPosition();
+    g_rootPly = int(again.ply);
+    for (const char *m : {"a1a2", "e8d8", "a2a1"})
+        ASSERT_TRUE(MakeMove(again, Move(m)));
+    EXPECT_EQ(CheckMoveRepetition(again, Move("d8e8")), 2);
+    for (int i = 0; i < 3; ++i)
+        UnmakeMove(again);
 }
 
 TEST_F(SearchCoreTest, RepetitionBeforeTheRootNeedsTwoEarlierOccurrences)
@@ -458,6 +479,201 @@ TEST_F(SearchCoreTest, ACaptureFromTheTableIsSearchedFirstInBothSearches)
     tt::Hash.enabled = false;
 }
 
+TEST(MoveClassTest, OnlyCapturesAndQueenPromotionsAreTacticalForReductions)
+{
+    // Kinds 6 and 7 (rook and bishop promotions) carry the capture bit of kind 4 in their code.
+    const struct
+    {
+        uint16_t kind;
+        bool quiet;
+    } cases[] = {
+        {kMoveQuiet, true}, {kMoveCastle, true}, {kMovePromoteQueen, false}, {kMovePromoteKnight, true},
+        {kMoveCapture, false}, {kMoveEnPassant, false}, {kMovePromoteRook, true}, {kMovePromoteBishop, true},
+    };
+    for (const auto &c : cases) {
+        const MoveCode move = MakeMoveCode(B7, A8, c.kind);
+        EXPECT_EQ(detail::IsQuietForReduction(move), c.quiet) << std::hex << c.kind;
+        EXPECT_EQ(detail::IsQuietForReduction(MoveCode(move | kMoveCheckFlag)), c.quiet) << std::hex << c.kind;
+    }
+}
+
+TEST_F(SearchCoreTest, StandPatTakesTheTableBoundThatTightensIt)
+{
+    // No capture and no check for White: the quiescence search returns its stand pat.
+    SearchPosition &pos = Load("1n2k3/pppp4/8/8/8/8/PPPP4/1N2K3 w - - 0 1");
+    PrepareThreadForSearch(pos);
+    tt::Hash.enabled = true;
+    const int e = Evaluate(pos, 1, 0, -8192, 8192);
+    ASSERT_EQ(pos.undoTop->flags & kVerdictMask, 0u);
+    const struct
+    {
+        uint32_t bound;
+        int offset; // of the stored score from the evaluation
+        int standPat;
+    } cases[] = {
+        {tt::LowerBound, 50, e + 50},
+        {tt::LowerBound, -50, e},
+        {tt::UpperBound, -50, e - 50},
+        {tt::UpperBound, 50, e},
+        {tt::ExactBound, 50, e + 50},
+        {tt::ExactBound, -50, e - 50},
+        {tt::ExactBound, 0, e},
+    };
+    for (const auto &c : cases) {
+        tt::ClearHash(false, pos.key);
+        detail::StoreHash(pos, c.bound, e + c.offset, 0, 1, 0);
+        EXPECT_EQ(QuiescenceSearch(pos, 1, 0, -8192, 8192, 0, 0), c.standPat) << c.bound << " " << c.offset;
+    }
+    tt::Hash.enabled = false;
+}
+
+TEST_F(SearchCoreTest, ReducedCheckGetsItsDepthBackBeforeTheTableCutsOff)
+{
+    // After Ra8+ the king has at most five moves. A reduced, classified check far above beta is
+    // searched at its parent's depth less one more than the number of evasions: from depth 12 that
+    // is deeper than the table's entry, which therefore does not decide; from depth 3 it is not.
+    SearchPosition &pos = Load("4k3/8/8/8/8/8/3PPP2/R3K3 w - - 0 1");
+    PrepareThreadForSearch(pos);
+    tt::Hash.enabled = true;
+    ASSERT_TRUE(MakeMove(pos, Move("a1a8")));
+    Evaluate(pos, 2, 1, -8192, 8192); // in check, only a search node's evaluation is a full one
+    ASSERT_NE(pos.undoTop->flags & kEvalComputed, 0u);
+    ASSERT_GE(pos.undoTop->staticEval - 416, -3000);
+    constexpr int kStored = 4321;
+    for (const int parentDepth : {3, 12}) {
+        tt::ClearHash(false, pos.key);
+        detail::StoreHash(pos, tt::LowerBound, kStored, 2, 2, 0);
+        UndoRecord &own = *pos.undoTop;
+        own.flags |= detail::kUndoReduced | 0x10;
+        own.depth = uint8_t(parentDepth);
+        const int v = SearchNode(pos, 2, 1, 0, -3001, -3000, 0, -1);
+        if (parentDepth == 3) {
+            EXPECT_EQ(v, kStored) << "depth 1 recovers nothing: the entry decides";
+        } else {
+            EXPECT_NE(v, kStored) << "searched at the recovered depth";
+            EXPECT_LT(v, 0);
+        }
+    }
+    UnmakeMove(pos);
+    tt::Hash.enabled = false;
+}
+
+TEST_F(SearchCoreTest, NodeSearchInCheckKeepsTheMaximumGainOfTheCheck)
+{
+    SearchPosition &pos = Load("4k3/8/8/8/8/8/3PPP2/R3K3 w - - 0 1");
+    PrepareThreadForSearch(pos);
+    const int before = Evaluate(pos, 1, 0, -8192, 8192);
+    ASSERT_TRUE(MakeMove(pos, Move("a1a8")));
+    ASSERT_NE(pos.undoTop->flags & kUndoGivesCheck, 0u);
+    const int index = pos.undoTop->historyIndex;
+    MainThread->maxGain[index] = -3000;
+    SearchNode(pos, 2, 1, 0, -8192, 8192, 0, -1);
+    ASSERT_NE(pos.undoTop->flags & kEvalComputed, 0u) << "the node in check evaluates";
+    EXPECT_EQ(MainThread->maxGain[index], -(before + pos.undoTop->staticEval));
+    UnmakeMove(pos);
+}
+
+TEST_F(SearchCoreTest, ReplyToANullMoveSearchesItsMoves)
+{
+    // Far above beta at little depth: an ordinary node returns its evaluation without a move, the
+    // reply to a null move (flag 0x400) searches.
+    SearchPosition &pos = Load("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    PrepareThreadForSearch(pos);
+    ASSERT_TRUE(MakeMove(pos, Move("e2e4")));
+    ASSERT_TRUE(MakeMove(pos, Move("e7e5")));
+    for (const int flags : {0, kAfterNullMove}) {
+        const uint64_t nodes = *pos.nodeCounter;
+        const int v = SearchNode(pos, 3, 3, 0, -1001, -1000, flags, -1);
+        EXPECT_GE(v, -1000) << flags;
+        if (flags == 0) {
+            EXPECT_EQ(*pos.nodeCounter, nodes) << "static null-move pruning";
+        } else {
+            EXPECT_GT(*pos.nodeCounter, nodes) << "no pruning before the moves after a null move";
+        }
+    }
+    UnmakeMove(pos);
+    UnmakeMove(pos);
+}
+
+TEST_F(SearchCoreTest, LearnedEntryReturnsWithoutRewardingItsMove)
+{
+    // The same cut-off from the table, once learned and once an ordinary lower bound: only the
+    // ordinary one rewards its quiet move.
+    SearchPosition &pos = Load("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    PrepareThreadForSearch(pos);
+    tt::Hash.enabled = true;
+    ASSERT_TRUE(MakeMove(pos, Move("e2e4")));
+    ASSERT_TRUE(MakeMove(pos, Move("e7e5")));
+    const MoveCode move = Move("g1f3");
+    const int index = HistoryIndexOf(pos, move);
+    for (const bool learned : {true, false}) {
+        tt::ClearHash(true, pos.key);
+        if (learned) {
+            tt::StoreLearnEntry(pos.sideToMove, uint32_t(pos.key), uint32_t(pos.key >> 32), 300, 10, move, 0);
+        } else {
+            detail::StoreHash(pos, tt::LowerBound, 300, 10, 3, move);
+        }
+        const uint16_t history = MainThread->history[index];
+        EXPECT_EQ(SearchNode(pos, 3, 4, 0, 99, 100, 0, -1), 300) << learned;
+        EXPECT_EQ(MainThread->pv[3][0] & kMoveSquaresMask, move & kMoveSquaresMask);
+        if (learned) {
+            EXPECT_EQ(MainThread->history[index], history);
+        } else {
+            EXPECT_GT(MainThread->history[index], history);
+        }
+    }
+    UnmakeMove(pos);
+    UnmakeMove(pos);
+    tt::Hash.enabled = false;
+}
+
+TEST_F(SearchCoreTest, EvasionThatGetsMatedLeavesASingleReply)
+{
+    // After Ng6+ Black may take the knight with the pawn, which Rh3 mates, or with the queen.
+    SearchPosition &pos = Load("5r1k/6pp/3q4/4N3/2B5/4R3/5PPP/6K1 w - - 0 1");
+    PrepareThreadForSearch(pos);
+    tt::Hash.enabled = true;
+    ASSERT_TRUE(MakeMove(pos, Move("e5g6")));
+    EXPECT_GT(SearchNode(pos, 2, 3, 0, -8192, 8192, 0, 0), -7800);
+    tt::ProbeResult r {};
+    ASSERT_TRUE(tt::Probe(pos.sideToMove, uint32_t(pos.key), uint32_t(pos.key >> 32), 2, r));
+    EXPECT_EQ(r.move, MakeMoveCode(D6, G6));
+    EXPECT_NE(r.flags & tt::SingleReply, 0u);
+    UnmakeMove(pos);
+    tt::Hash.enabled = false;
+}
+
+TEST_F(SearchCoreTest, CutOffPunishesOnlyTheQuietMovesThatDidNotRaiseAlpha)
+{
+    // With the histories as set, h2h3 is searched first and raises alpha, g2g3 second and fails
+    // low, then Ra8 mates: the cut-off punishes g2g3 but not the move that had raised alpha.
+    SearchPosition &pos = Load("6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1");
+    PrepareThreadForSearch(pos);
+    const MoveCode first = Move("h2h3"), second = Move("g2g3"), mate = Move("a1a8");
+    uint16_t *history = MainThread->history;
+    history[HistoryIndexOf(pos, first)] = 31000;
+    history[HistoryIndexOf(pos, second)] = 30000;
+    history[HistoryIndexOf(pos, mate)] = 29000;
+    EXPECT_GE(SearchNode(pos, 1, 2, 0, -8192, 4000, 0, 0), 4000);
+    EXPECT_EQ(MainThread->pv[1][0] & kMoveSquaresMask, mate & kMoveSquaresMask);
+    EXPECT_EQ(history[HistoryIndexOf(pos, first)], 31000);
+    EXPECT_LT(history[HistoryIndexOf(pos, second)], 30000);
+    EXPECT_GT(history[HistoryIndexOf(pos, mate)], 29000);
+}
+
+TEST_F(SearchCoreTest, NodeMarksAMatingCheckFirstSeenThere)
+{
+    // After a7a6 White faces Nf2 mate, which its evaluation finds; the node marks it as new
+    // (what the extensions of its moves read) without any table entry.
+    SearchPosition &pos = Load("q5k1/p7/8/8/6n1/8/P5PP/6RK b - - 0 1");
+    PrepareThreadForSearch(pos);
+    ASSERT_TRUE(MakeMove(pos, Move("a7a6")));
+    SearchNode(pos, 2, 2, 0, -8192, 8192, 0, 0);
+    ASSERT_NE(pos.undoTop->flags & MatingCheckBit(kWhite), 0u);
+    EXPECT_NE(pos.undoTop->flags & 0x10000000u, 0u);
+    UnmakeMove(pos);
+}
+
 TEST_F(SearchCoreTest, RootSearchFindsMateInProcess)
 {
     Load("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
@@ -471,3 +687,4 @@ TEST_F(SearchCoreTest, RootSearchFindsMateInProcess)
 }
 
 } // namespace
+
