@@ -236,7 +236,7 @@ OVERLOADS_BY_DESIGN = {"PrintTo", "qHash", "swap"}
 
 
 def project_headers(source_dir):
-    """The project's headers by file name, and the names each declares by namespace."""
+    """The project's headers (outside build folders) by file name."""
     by_name = {}
     for header in glob.glob(os.path.join(source_dir, "**", "*.h"), recursive=True):
         if os.path.relpath(header, source_dir).split(os.sep)[0].startswith("build"):
