@@ -3,7 +3,7 @@
 #   ./dev.sh run     install what is missing, build, start the application
 #   ./dev.sh test    install what is missing, build, run every test
 #   ./dev.sh bench   install what is missing, build, run the benchmark programs
-#   ./dev.sh build   install what is missing and build only
+#   ./dev.sh build   install what is missing and build only (with the benchmark programs and galleries)
 #   ./dev.sh fuzz    install what is missing and build the fuzz targets with clang (build-fuzz)
 # Options through the environment of the build, not of the programs:
 #   BUILD_DIR (default build), SANITIZE=address|thread (a separate build folder),
@@ -13,7 +13,7 @@ cd "$(dirname "$0")"
 ROOT=$(pwd)
 
 PACKAGES=(
-  build-essential cmake ninja-build ccache pkg-config
+  build-essential cmake ninja-build ccache pkg-config mold
   qt6-base-dev libqt6sql6-sqlite qt6-serialport-dev qt6-connectivity-dev qt6-svg-dev
   qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
   libgtest-dev libgmock-dev libsqlite3-dev zlib1g-dev libdeflate-dev libfathom-dev nettle-dev libdocopt-dev
@@ -52,7 +52,9 @@ build() {
   if [ ! -f "$BUILD/build.ninja" ]; then
     cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${extra[@]}"
   fi
-  cmake --build "$BUILD" --parallel "${JOBS:-$(nproc)}"
+  # The default target holds what the application and the tests need; "extras" the benchmark
+  # programs and galleries, which no test runs.
+  cmake --build "$BUILD" --parallel "${JOBS:-$(nproc)}" ${BUILD_EXTRAS:+--target all extras}
 }
 
 # The libFuzzer targets, built with clang in their own folder (every library instrumented).
@@ -97,8 +99,8 @@ verb=${1:-}
 case "$verb" in
   run)   install_missing; build; run_app "$@" ;;
   test)  install_missing; build; run_tests ;;
-  bench) install_missing; build; run_benches ;;
-  build) install_missing; build ;;
+  bench) install_missing; BUILD_EXTRAS=1 build; run_benches ;;
+  build) install_missing; BUILD_EXTRAS=1 build ;;
   fuzz)  install_missing; build_fuzzers ;;
   install) install_missing ;;
   *) echo "usage: ./dev.sh run|test|bench|build|fuzz" >&2; exit 2 ;;

@@ -26,6 +26,15 @@ if(TQP_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# ---- Build speed: the linker. The test programs and the application link many static libraries
+# with their debug information, which mold (installed by dev.sh) links several times faster than
+# the system's linker; without mold, or with -DTQP_MOLD=OFF, the compiler's own linker links.
+option(TQP_MOLD "Link with mold where it is installed" ON)
+find_program(TQP_MOLD_PROGRAM mold)
+if(TQP_MOLD AND TQP_MOLD_PROGRAM)
+  add_link_options(-fuse-ld=mold)
+endif()
+
 # ---- Build speed: unity builds of the Qt libraries, and precompiled headers shared by them and the tests.
 # A unity build compiles the sources of a target in batches, one translation unit per batch, so the
 # large Qt and GoogleTest headers are parsed and their templates instantiated once per batch rather
@@ -94,14 +103,22 @@ function(tqp_precompiled_headers target kind)
 endfunction()
 
 # tqp_add_test(<name> SOURCES <files...> LIBS <targets...> [PCH <kind>])
-# A GoogleTest program run by CTest, with the precompiled headers of <kind> (above) if given. Test
-# files compile one by one: their many file-local helpers of one name (a fixture reader, a game
-# maker) would meet in a batch, and a call could pick another file's overload without a word.
-# Tests are listed when CTest runs, not at build time, so a build on a machine without a display
+# A GoogleTest program run by CTest, with the precompiled headers of <kind> (above) if given. Its
+# files compile in unity batches like the libraries'. What a file declares for itself at namespace
+# scope (a fixture reader, a game maker) then reaches the files after it in its batch, where a call
+# could pick another file's overload without a word: such names are distinct in every program, and
+# the test "unity_batches" (cmake/unity-batches.py) checks every batch for a name, a using-directive
+# or a macro that one file brings to another. Tests are listed when CTest runs, not at build time, so a build on a machine without a display
 # never starts a test program.
 function(tqp_add_test name)
   cmake_parse_arguments(ARG "" "PCH" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  if(TQP_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
+    # A batch includes the test files, where GCC takes a fixture of an anonymous namespace,
+    # derived from by each test, for one a header shares between translation units.
+    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
   if(ARG_PCH)
     tqp_precompiled_headers(${name} ${ARG_PCH})
   endif()
@@ -114,6 +131,19 @@ function(tqp_add_test name)
     # One variable only: test discovery splits a list here. The test programs know the source
     # and program folders from their compile definitions (tests/support/test_paths.h).
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# tqp_extra_programs(<targets>...): benchmark drivers, galleries and other programs that no test
+# runs. They stay out of the default build (what `./dev.sh test` and `./dev.sh run` build) and are
+# built by the target "extras", which `./dev.sh build` and `./dev.sh bench` build too.
+function(tqp_extra_programs)
+  if(NOT TARGET extras)
+    add_custom_target(extras)
+  endif()
+  foreach(target IN LISTS ARGN)
+    set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
+    add_dependencies(extras ${target})
+  endforeach()
 endfunction()
 
 # tqp_add_fuzzer(<name> SOURCES <files...> LIBS <targets...>)

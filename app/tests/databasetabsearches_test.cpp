@@ -31,7 +31,7 @@ protected:
         ShellTest::SetUp();
         // The tab owns its database.
         const QString file = makeDatabase(m_folder, QStringLiteral("events.tqp"), tournamentsPgn());
-        tab = std::make_unique<DatabaseZerezTab>(openDatabase(file).release());
+        tab = std::make_unique<DatabaseZerezTab>(openPlayerDatabase(file).release());
     }
     void TearDown() override
     {

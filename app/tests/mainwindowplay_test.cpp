@@ -38,7 +38,7 @@ public:
 };
 
 // Folders the program opens, caught instead of starting a file browser.
-class UrlCatcher : public QObject
+class PlayUrlCatcher : public QObject
 {
     Q_OBJECT
 
@@ -111,7 +111,7 @@ TEST_F(MainWindowPlayTest, TheSettingsCommands)
     EXPECT_EQ(ShellMessages::shownTexts(), QStringList {QStringLiteral("You will lose all your settings. Are you sure?")});
     EXPECT_EQ(Services::configuration()->intValue(Configuration::advancedSkipConfiguration), 0);
 
-    UrlCatcher catcher;
+    PlayUrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
     entry(window, "Export settings to file")->trigger();
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));

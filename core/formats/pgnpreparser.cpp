@@ -428,3 +428,5 @@ QString PgnPreparser::dump(const QString &text, MoveNumber number) const
     qDebug().noquote() << line;
     return line;
 }
+
+#undef CACHED

@@ -627,3 +627,5 @@ void PgnTokenizer::readQuirkySymbol()
     for (unsigned char next = m_buffer.peekChar(); next >= 0x80 && next < 0xC0; next = m_buffer.peekChar())
         m_buffer.readChar();
 }
+
+#undef EN_DASH

@@ -4,7 +4,7 @@
 
 namespace {
 
-int number(const QList<QString> &values, int index)
+int listedNumber(const QList<QString> &values, int index)
 {
     bool ok = false;
     const int value = values.value(index).toInt(&ok);
@@ -41,14 +41,14 @@ SignatureQuery::SignatureQuery(SignatureTag tag, const QList<QString> &values, b
     }
     if (tag == ResultTag) {
         for (qsizetype i = 0; i < values.size(); ++i) {
-            const int code = number(values, int(i));
+            const int code = listedNumber(values, int(i));
             if (code >= 0 && code <= 3)
                 m_results[code] = true;
         }
         return;
     }
-    m_min = number(values, 0);
-    m_max = qMax(m_min, number(values, 1));
+    m_min = listedNumber(values, 0);
+    m_max = qMax(m_min, listedNumber(values, 1));
 }
 
 void SignatureQuery::reverseColor()

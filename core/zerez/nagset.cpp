@@ -379,3 +379,5 @@ QList<NagSet::NagInfo> NagSet::defaultNags()
     text(154, NAG_TEXT("Bishops of same color"));
     return table;
 }
+
+#undef NAG_TEXT

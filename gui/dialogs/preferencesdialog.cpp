@@ -727,3 +727,5 @@ void PreferencesDialog::removeEngine()
 {
     m_engineList->removeEngine(m_engineList->currentItem());
 }
+
+#undef TQP_EBOARD_HELP

@@ -27,7 +27,7 @@ namespace {
 
 using namespace databasetest;
 
-QByteArray contentsOf(const QString &file)
+QByteArray damagedContentsOf(const QString &file)
 {
     QFile f(file);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -109,14 +109,14 @@ TEST_F(DatabaseDamage, AnotherProgramsFileAndAnEmptyFileAreRefusedWithoutAWrite)
     const QString foreign = path(QStringLiteral("foreign.tqp"));
     runRaw(foreign, {QStringLiteral("CREATE TABLE notes (line TEXT)"), QStringLiteral("INSERT INTO notes VALUES ('kept')")});
     for (const QString &file : {empty, foreign}) {
-        const QByteArray before = contentsOf(file);
+        const QByteArray before = damagedContentsOf(file);
         {
             Database db(file);
             EXPECT_TRUE(db.open().errorMessage().contains(QStringLiteral("has incorrect format"))) << qPrintable(file);
             Database readOnly(file);
             EXPECT_TRUE(readOnly.openReadonly().isError()) << qPrintable(file);
         }
-        EXPECT_EQ(contentsOf(file), before) << qPrintable(file);
+        EXPECT_EQ(damagedContentsOf(file), before) << qPrintable(file);
     }
 }
 
@@ -181,7 +181,7 @@ TEST_F(DatabaseDamage, GamesSQLiteCannotReadInALargeFileAreFoundByTheIndex)
         EXPECT_TRUE(imported.errorMessage().contains(QStringLiteral("damaged"))) << qPrintable(imported.errorMessage());
         EXPECT_EQ(db.size(), 2000);
     }
-    const QByteArray before = contentsOf(file);
+    const QByteArray before = damagedContentsOf(file);
     for (const QString &verb : {QStringLiteral("info"), QStringLiteral("import")}) {
         const QStringList arguments = verb == QLatin1String("info") ? QStringList {verb, file}
                                                                     : QStringList {verb, file, path(QStringLiteral("more.pgn"))};
@@ -194,7 +194,7 @@ TEST_F(DatabaseDamage, GamesSQLiteCannotReadInALargeFileAreFoundByTheIndex)
         EXPECT_EQ(code, 1) << qPrintable(verb);
         EXPECT_TRUE(output.contains(QStringLiteral("is damaged"))) << qPrintable(verb) << qPrintable(output);
     }
-    EXPECT_EQ(contentsOf(file), before);
+    EXPECT_EQ(damagedContentsOf(file), before);
 }
 
 TEST_F(DatabaseDamage, AFileThisUserMayNotReadSaysSo)

@@ -47,7 +47,7 @@ private:
     QtMessageHandler m_previous;
 };
 
-QString gamePgn(int n, const QString &extraTags = QString())
+QString filteredGamePgn(int n, const QString &extraTags = QString())
 {
     return QStringLiteral(
         "[Event \"E%1\"]\n[White \"W%2\"]\n[Black \"B%1\"]\n[Round \"%1\"]\n[Result \"1-0\"]\n%3\n"
@@ -72,7 +72,7 @@ protected:
     {
         QString pgn;
         for (int n = 1; n <= 10; ++n)
-            pgn += gamePgn(n);
+            pgn += filteredGamePgn(n);
         return database(pgn);
     }
     static QList<int> rows(const FilterModel &model)
@@ -119,7 +119,7 @@ void FilterModelTest::walkThroughEveryChange()
     EXPECT_EQ(rows(model), QList<int>({8, 5, 2}));
 
     // Growth: new games join an explicit filter at its end, then the list is sorted again.
-    ASSERT_TRUE(db->appendGame(gameFromPgn(gamePgn(11))));
+    ASSERT_TRUE(db->appendGame(gameFromPgn(filteredGamePgn(11))));
     EXPECT_EQ(rows(model), QList<int>({8, 5, 2, 11}));
     // Shrinking drops vanished numbers and their selection.
     model.setData(model.index(0, 0), Qt::Checked, Qt::CheckStateRole);

@@ -17,7 +17,7 @@
 
 namespace {
 
-const char *const startFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+const char *const cacheStartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 class AnalysisCacheTest : public testing::Test
 {
@@ -62,7 +62,7 @@ protected:
     }
 
     // Made after the chess tables are built.
-    const Board board {QString::fromLatin1(startFen)};
+    const Board board {QString::fromLatin1(cacheStartFen)};
     std::unique_ptr<AnalysisCache> cache;
 };
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-const char *const startFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+const char *const historyStartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 class AnalysisHistoryTest : public testing::Test
 {
@@ -26,7 +26,7 @@ protected:
         return analysis;
     }
 
-    const Board board {QString::fromLatin1(startFen)};
+    const Board board {QString::fromLatin1(historyStartFen)};
 };
 
 TEST_F(AnalysisHistoryTest, ThresholdsOfImportantChanges)
@@ -139,7 +139,7 @@ TEST_F(AnalysisHistoryTest, DisplayListsAndCopiedTexts)
 TEST(BestMoveVote, ElectsTheHighestLatestPriority)
 {
     Board::initialize();
-    const Board board(QString::fromLatin1(startFen));
+    const Board board(QString::fromLatin1(historyStartFen));
     const Move e4 = board.parseMove(QStringLiteral("e4"));
     const Move d4 = board.parseMove(QStringLiteral("d4"));
     const Move c4 = board.parseMove(QStringLiteral("c4"));

@@ -12,7 +12,7 @@
 
 namespace {
 
-const char *const startFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+const char *const textStartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 // After 1.e4 e5 2.Nf3 ... 11...: Black's twelfth move.
 const char *const blackToMove = "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 12";
 
@@ -32,12 +32,12 @@ TEST(AnalysisText, EvaluationsInPawnsOrMates)
         const char *text;
         const char *html;
     } cases[] = {
-        {startFen, "cp 0", "0.00", "<a href=\"pv:3.999\" class=\"white\"><b>0.00/20</b></a>"},
-        {startFen, "cp 1", "+0.01", "<a href=\"pv:3.999\" class=\"white\"><b>+0.01/20</b></a>"},
-        {startFen, "cp -150", "-1.50", "<a href=\"pv:3.999\" class=\"black\"><b>-1.50/20</b></a>"},
-        {startFen, "mate 3", "#3", "<a href=\"pv:3.999\" class=\"white\"><b>#3/20</b></a>"},
+        {textStartFen, "cp 0", "0.00", "<a href=\"pv:3.999\" class=\"white\"><b>0.00/20</b></a>"},
+        {textStartFen, "cp 1", "+0.01", "<a href=\"pv:3.999\" class=\"white\"><b>+0.01/20</b></a>"},
+        {textStartFen, "cp -150", "-1.50", "<a href=\"pv:3.999\" class=\"black\"><b>-1.50/20</b></a>"},
+        {textStartFen, "mate 3", "#3", "<a href=\"pv:3.999\" class=\"white\"><b>#3/20</b></a>"},
         // Mate scores are White's view: Black mating in 3.
-        {startFen, "mate -3", "#-3", "<a href=\"pv:3.999\" class=\"black\"><b>#-3/20</b></a>"},
+        {textStartFen, "mate -3", "#-3", "<a href=\"pv:3.999\" class=\"black\"><b>#-3/20</b></a>"},
         {blackToMove, "cp 35", "-0.35", "<a href=\"pv:3.999\" class=\"black\"><b>-0.35/20</b></a>"},
     };
     for (const auto &c : cases) {
@@ -53,7 +53,7 @@ TEST(AnalysisText, EvaluationsInPawnsOrMates)
     EXPECT_EQ(empty.evaluationHtml(1), "<i>No analysis</i>");
 
     // The change markers follow the depth.
-    Analysis marked = lineOf(startFen, QStringLiteral("info depth 9 score cp 20 pv d2d4"));
+    Analysis marked = lineOf(textStartFen, QStringLiteral("info depth 9 score cp 20 pv d2d4"));
     const char *const arrows[] = {"", "\u2197", "\u2198", "\u2191", "\u2193"};
     for (int symbol = 0; symbol <= 4; ++symbol) {
         marked.setSymbol(Analysis::Symbol(symbol));
@@ -69,16 +69,16 @@ TEST(AnalysisText, TimesWinDrawLossAndComments)
         const char *text;
     } times[] = {{3599999, "59:59"}, {3600000, "1:00:00"}, {65000, "1:05"}, {307000, "5:07"}, {3725000, "1:02:05"}};
     for (const auto &t : times) {
-        const Analysis line = lineOf(startFen, QStringLiteral("info depth 1 time %1").arg(t.ms));
+        const Analysis line = lineOf(textStartFen, QStringLiteral("info depth 1 time %1").arg(t.ms));
         EXPECT_EQ(line.formattedTimeElapsed(), t.text) << t.ms;
     }
 
     // Black to move: the engine's own figures come back turned around.
     const Analysis wdl = lineOf(blackToMove, QStringLiteral("info depth 3 wdl 46 501 453 pv g8f6"));
     EXPECT_EQ(wdl.wdlScore(), "45.3%+ 50.1%= 4.6%-");
-    EXPECT_EQ(lineOf(startFen, QStringLiteral("info depth 3 pv e2e4")).wdlScore(), "");
+    EXPECT_EQ(lineOf(textStartFen, QStringLiteral("info depth 3 pv e2e4")).wdlScore(), "");
 
-    const Analysis line = lineOf(startFen, QStringLiteral("info depth 20 score cp 35 time 5000 pv e2e4"));
+    const Analysis line = lineOf(textStartFen, QStringLiteral("info depth 20 score cp 35 time 5000 pv e2e4"));
     EXPECT_EQ(line.comment(QStringLiteral("Stockfish"), Analysis::ShortComment), "Stockfish: +0.35/20");
     EXPECT_EQ(line.comment(QStringLiteral("Stockfish"), Analysis::TimedComment), "Stockfish (0:05): +0.35/20");
     EXPECT_EQ(line.comment(QStringLiteral("Stockfish"), Analysis::CommentFormat(2)), "");
@@ -96,15 +96,15 @@ TEST(AnalysisText, MovesAsPlainTextAndLinks)
     Services::configuration()->setValue(Configuration::exportPieceFormat, FigurineFormat);
     EXPECT_TRUE(line.formattedMoves(board, 2).startsWith("<a href='pv:2.1'>12...<span class=\"fig\">"));
 
-    const Analysis white = lineOf(startFen, QStringLiteral("info depth 2 pv e2e4 e7e5 g1f3"));
-    EXPECT_EQ(white.plainMoves(Board(QString::fromLatin1(startFen))), "1.e4 e5 2.Nf3");
+    const Analysis white = lineOf(textStartFen, QStringLiteral("info depth 2 pv e2e4 e7e5 g1f3"));
+    EXPECT_EQ(white.plainMoves(Board(QString::fromLatin1(textStartFen))), "1.e4 e5 2.Nf3");
     EXPECT_EQ(Analysis().plainMoves(board), "");
 }
 
 TEST(AnalysisText, ExpandsLayouts)
 {
-    const Board board(QString::fromLatin1(startFen));
-    Analysis line = lineOf(startFen,
+    const Board board(QString::fromLatin1(textStartFen));
+    Analysis line = lineOf(textStartFen,
         QStringLiteral("info depth 20 seldepth 31 multipv 2 score cp 35 wdl 400 500 100 nodes 1200000 nps 640000 "
                        "time 5000 pv e2e4 e7e5"));
     const struct

@@ -14,7 +14,7 @@ using enginetest::waitUntil;
 
 namespace {
 
-const char *const startFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+const char *const coachStartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 class CoachTest : public testing::Test
 {
@@ -56,7 +56,7 @@ protected:
 
     QTemporaryDir folder;
     Coach coach;
-    const Board start {QString::fromLatin1(startFen)};
+    const Board start {QString::fromLatin1(coachStartFen)};
     QList<CoachSuggestion> suggestions;
     QList<QString> texts;
     int takebacks = 0;

@@ -23,7 +23,7 @@ using enginetest::waitUntil;
 
 namespace {
 
-const char *const startFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+const char *const responseStartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 QString helperPath()
 {
@@ -32,7 +32,7 @@ QString helperPath()
 
 TEST(HelperResponse, ReadsMeritLines)
 {
-    const Board board(QString::fromLatin1(startFen));
+    const Board board(QString::fromLatin1(responseStartFen));
     const struct
     {
         const char *line;
@@ -71,7 +71,7 @@ TEST(HelperResponse, ReadsMeritLines)
 
 TEST(HelperResponse, ReadsBestMovesResultsAndBookLines)
 {
-    const Board board(QString::fromLatin1(startFen));
+    const Board board(QString::fromLatin1(responseStartFen));
     EXPECT_EQ(HelperResponse::bestMove({QStringLiteral("info depth 5 pv e2e4"), QStringLiteral("bestmove g1f3 ponder g8f6")},
                   board)
                   .toAlgebraic(),
@@ -130,7 +130,7 @@ TEST_F(RealHelperTest, AnswersEveryKindOfPositionRequest)
 {
     auto *client = new TorvexHelper(nullptr, TorvexHelper::PositionRequests, helperPath());
     Services::add(client);
-    const Board start(QString::fromLatin1(startFen));
+    const Board start(QString::fromLatin1(responseStartFen));
     HelperRequest request;
 
     const MeritList merits = HelperResponse::merits(ask(request, HelperRequest::MoveMerits, start), start);

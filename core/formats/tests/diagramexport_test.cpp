@@ -16,7 +16,7 @@ using writertest::gameFromMoves;
 
 namespace {
 
-QString readText(const QString &path)
+QString readDiagramText(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
@@ -157,7 +157,7 @@ TEST(HtmlExport, ExportsKeepTheirOwnImagesAndReportFailures)
     const QStringList images = QDir(dir.filePath(QStringLiteral("diagrams"))).entryList(QDir::Files);
     EXPECT_EQ(images.size(), 2) << images.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(images.contains(QStringLiteral("one-diagram1.png")));
-    EXPECT_TRUE(readText(dir.filePath(QStringLiteral("two pages.html")))
+    EXPECT_TRUE(readDiagramText(dir.filePath(QStringLiteral("two pages.html")))
                     .contains(QStringLiteral("diagrams/two_pages-")));
 
     // No diagrams, no folder.
@@ -180,7 +180,7 @@ TEST(HtmlExport, ExportsKeepTheirOwnImagesAndReportFailures)
     EXPECT_FALSE(
         failing.exportGames(source, blocked.filePath(QStringLiteral("page.html")), QStringLiteral("x")));
     EXPECT_FALSE(failing.errorString().isEmpty());
-    EXPECT_EQ(readText(blocked.filePath(QStringLiteral("page.html"))), QStringLiteral("old page"));
+    EXPECT_EQ(readDiagramText(blocked.filePath(QStringLiteral("page.html"))), QStringLiteral("old page"));
 }
 
 TEST(HtmlExport, DeepVariationsCloseTheirBlocks)

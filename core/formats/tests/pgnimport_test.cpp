@@ -45,7 +45,7 @@ ReadResult readBytes(const QByteArray &bytes)
 }
 
 // The main line as SAN, from the start.
-QStringList mainLine(const Game &game)
+QStringList importedMainLine(const Game &game)
 {
     QStringList moves;
     for (quint16 node = game.nextMove(0); node != PgnImport::noNode; node = game.nextMove(node))
@@ -72,7 +72,7 @@ TEST(PgnImport, ReadsTheLenientFormsOfRealFiles)
     ASSERT_EQ(read.games.size(), 3);
 
     const Game &first = read.games[0];
-    EXPECT_EQ(mainLine(first).join(QLatin1Char(' ')),
+    EXPECT_EQ(importedMainLine(first).join(QLatin1Char(' ')),
         QStringLiteral("e4 e5 Nf3 Nc6 Bc4 Bc5 O-O Nf6 d3 d6 c3 O-O b4 Bb6 a4 a6 Nbd2 Ba7 h3"));
     EXPECT_EQ(first.result(), WhiteWins);
     EXPECT_EQ(first.nags(8).contains(Nag(5)), true); // Nf6!?
@@ -82,7 +82,7 @@ TEST(PgnImport, ReadsTheLenientFormsOfRealFiles)
     EXPECT_EQ(read.games[1].result(), Draw);
     EXPECT_EQ(read.games[2].plyCount(), 16);
     EXPECT_EQ(read.games[2].result(), BlackWins);
-    EXPECT_EQ(mainLine(read.games[2]).at(4), QStringLiteral("exd6"));
+    EXPECT_EQ(importedMainLine(read.games[2]).at(4), QStringLiteral("exd6"));
 }
 
 TEST(PgnImport, DecodesTheCharacterSetOfEachFile)
@@ -255,7 +255,7 @@ TEST(PgnImport, VariationsCommentsAndNags)
     EXPECT_TRUE(read.errors.isEmpty()) << read.errors.join(QLatin1Char('\n')).toStdString();
     Game game = read.games[0];
     EXPECT_EQ(
-        mainLine(game), QStringList({QStringLiteral("e4"), QStringLiteral("e5"), QStringLiteral("Nf3")}));
+        importedMainLine(game), QStringList({QStringLiteral("e4"), QStringLiteral("e5"), QStringLiteral("Nf3")}));
     EXPECT_EQ(game.precomment(0), QStringLiteral("start"));
     EXPECT_EQ(game.variationCount(0), 2);
     const quint16 d4 = game.variations(0).at(0);

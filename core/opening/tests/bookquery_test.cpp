@@ -10,13 +10,13 @@ using onlinetest::SessionTest;
 
 namespace {
 
-const QString Start = QStringLiteral("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 %1");
+const QString QueryStart = QStringLiteral("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 %1");
 const QString E4Line = QStringLiteral("e2e4 55.3% games=120 +50=40-30 year=2019 elo=2410 v 2395 perf=2450 play=60%");
 const QString D4Line = QStringLiteral("d2d4 53.0% games=80 +30=25-25 year=2020 elo=2400 v 2390 perf=2420 play=40%");
 
 Board startAtMove(int moveNumber)
 {
-    return Board(Start.arg(moveNumber));
+    return Board(QueryStart.arg(moveNumber));
 }
 
 class BookQueryTest : public SessionTest

@@ -13,7 +13,7 @@ using namespace openingtest;
 
 namespace {
 
-const QString Start = QStringLiteral("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+const QString CtgStart = QStringLiteral("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
 const QString AfterE4 = QStringLiteral("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1");
 const QString AfterE4E5 = QStringLiteral("rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2");
 const QString AfterE4Nf6 = QStringLiteral("rnbqkb1r/pppppppp/5n2/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 1 2");
@@ -42,7 +42,7 @@ QByteArray pairs(const QList<int> &bytes)
 TemporaryBook openingBook(QList<quint8> startAnnotations = {}, QList<quint8> replyAnnotations = {})
 {
     return TemporaryBook({
-        {Start, {"e2e4", "d2d4", "g1f3"}, statistics(30, 20, 10), startAnnotations},
+        {CtgStart, {"e2e4", "d2d4", "g1f3"}, statistics(30, 20, 10), startAnnotations},
         {AfterE4, {"e7e5", "g8f6"}, rated(10, 20, 10, 2400, 2500), replyAnnotations},
         {AfterD4, {}, statistics(5, 5, 0), {}},
         {AfterE4E5, {}, rated(10, 20, 10, 2450, 2350), {}},
@@ -63,12 +63,12 @@ TEST(CtgBook, AnswersBothSidesFromTheChildrensStatistics)
 
     // White's moves: the child 1.e4 stores Black's 10 wins, White's 20 and 10 draws. 1.Nf3 leads
     // nowhere in the book and gives no row.
-    book.query(Board(Start));
+    book.query(Board(CtgStart));
     EXPECT_EQ(finished.count(), 1);
     MoveDataList rows = book.moves();
     ASSERT_EQ(rowText(rows), QStringLiteral("1.e4 1.d4"));
     const MoveData &e4 = rows.at(0);
-    EXPECT_EQ(e4.move(), move(Board(Start), "e2e4"));
+    EXPECT_EQ(e4.move(), move(Board(CtgStart), "e2e4"));
     EXPECT_EQ(e4.result(WhiteWins), 20);
     EXPECT_EQ(e4.result(BlackWins), 10);
     EXPECT_EQ(e4.result(Draw), 10);
@@ -108,7 +108,7 @@ TEST(CtgBook, Annotations)
         const TemporaryBook file = openingBook({c.annotation});
         CtgBook book;
         book.open(file.path());
-        book.query(Board(Start));
+        book.query(Board(CtgStart));
         EXPECT_EQ(book.moves().value(0).moveText(), QString::fromLatin1(c.text)) << int(c.annotation);
     }
 
@@ -119,7 +119,7 @@ TEST(CtgBook, Annotations)
     book.open(file.path());
     book.query(Board(AfterE4));
     EXPECT_EQ(book.moves().value(0).moveText(), QStringLiteral("1...e5?"));
-    book.query(Board(Start));
+    book.query(Board(CtgStart));
     const MoveDataList rows = book.moves();
     EXPECT_EQ(rowText(rows), QStringLiteral("1.e4! 1.d4?"));
     EXPECT_DOUBLE_EQ(rows.at(0).playability(), 100.0); // 5 and 0, made to sum to 100
@@ -222,7 +222,7 @@ TEST(CtgBook, OpenErrors)
         EXPECT_EQ(errors.at(0).at(0).toString(), QString::fromLatin1(c.message));
         // A query on the closed book answers with no moves, then repeats the error.
         QSignalSpy finished(&book, &CtgBook::finished);
-        book.query(Board(Start));
+        book.query(Board(CtgStart));
         EXPECT_EQ(finished.count(), 1);
         EXPECT_TRUE(book.moves().isEmpty());
         ASSERT_EQ(errors.count(), 2);
@@ -233,7 +233,7 @@ TEST(CtgBook, OpenErrors)
 
 TEST(CtgBook, SlotPathAndBounds)
 {
-    const Board start = CtgBook::normalizedBoard(Board(Start));
+    const Board start = CtgBook::normalizedBoard(Board(CtgStart));
     const quint32 h = CtgIndex::hash(start);
     const QByteArray record = CtgWriter::record(start, {}, statistics(1, 0, 0));
     const QByteArray empty = CtgWriter::page({});
@@ -280,7 +280,7 @@ TEST(CtgBook, RecordsStayInsideTheirPage)
 {
     // Records chain by their move blocks' lengths: thirteen fillers bring the start position's
     // record near the page end, where a move block of one length still fits and one more does not.
-    const Board start = CtgBook::normalizedBoard(Board(Start));
+    const Board start = CtgBook::normalizedBoard(Board(CtgStart));
     const Board other = CtgBook::normalizedBoard(Board(AfterD4));
     const int startSize = int(CtgBoard(start).encoded().size());
     const QList<QByteArray> records(13, CtgWriter::record(other, QByteArray(240, '\x01'), {}));
@@ -335,7 +335,7 @@ TEST(CtgBook, RunsInItsOwnThread)
 
     events.clear();
     QMetaObject::invokeMethod(book, "open", Qt::QueuedConnection, Q_ARG(QString, file.folder() + "/none.ctg"));
-    QMetaObject::invokeMethod(book, "queryFen", Qt::QueuedConnection, Q_ARG(QString, Start));
+    QMetaObject::invokeMethod(book, "queryFen", Qt::QueuedConnection, Q_ARG(QString, CtgStart));
     ASSERT_TRUE(processEventsUntil([&] { return events.size() == 3; }));
     EXPECT_EQ(events,
         (QStringList {QStringLiteral("Book file is missing"), QStringLiteral("finished: "),

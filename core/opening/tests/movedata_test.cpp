@@ -17,7 +17,7 @@ using openingtest::move;
 
 namespace {
 
-const QString AfterE4 = QStringLiteral("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1");
+const QString MoveDataAfterE4 = QStringLiteral("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1");
 const QString Promotion = QStringLiteral("8/4P3/8/8/8/8/k7/7K w - - 0 40");
 
 MoveData row(const QString &text, int games = 0, double playability = 0.0)
@@ -52,7 +52,7 @@ TEST(MoveData, ParsesTenFieldReplyLines)
     // derived from White's.
     MoveData black;
     ASSERT_TRUE(black.parse(
-        QStringLiteral("g8f6 45.0% games=10 *2+3=2-3 year=x elo=2400 v 2300 perf=2450 play=5%"), Board(AfterE4)));
+        QStringLiteral("g8f6 45.0% games=10 *2+3=2-3 year=x elo=2400 v 2300 perf=2450 play=5%"), Board(MoveDataAfterE4)));
     EXPECT_EQ(black.moveText(), QStringLiteral("1...Nf6"));
     EXPECT_EQ(black.averageRating(), 2300);
     EXPECT_EQ(black.ratingPerformance(), 2250);

@@ -8,7 +8,7 @@
 
 namespace {
 
-MoveData row(int game, int games, Move move = Move(12, 28))
+MoveData modelRow(int game, int games, Move move = Move(12, 28))
 {
     MoveData data(move);
     data.setGame(game);
@@ -38,18 +38,18 @@ TEST(MoveDataTableModel, SortsStablyInBothDirections)
     MoveDataTableModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
     // A new model shows the most played first.
-    model.setMoves({row(1, 10), row(2, 30), row(3, 20)});
+    model.setMoves({modelRow(1, 10), modelRow(2, 30), modelRow(3, 20)});
     EXPECT_EQ(order(model), (QList<int> {2, 3, 1}));
 
     // Equal games and equal moves keep their incoming order whichever the direction; different
     // moves with equal games put the greater move first when descending.
     const Move greater(13, 29), smaller(6, 21);
-    model.setMoves({row(1, 5), row(2, 5), row(3, 5, greater), row(4, 5, smaller)});
+    model.setMoves({modelRow(1, 5), modelRow(2, 5), modelRow(3, 5, greater), modelRow(4, 5, smaller)});
     EXPECT_EQ(order(model), (QList<int> {3, 1, 2, 4}));
     model.sort(MoveDataTableModel::GamesColumn, Qt::AscendingOrder);
     EXPECT_EQ(order(model), (QList<int> {4, 1, 2, 3}));
 
-    MoveDataList years {row(1, 1), row(2, 1), row(3, 1)};
+    MoveDataList years {modelRow(1, 1), modelRow(2, 1), modelRow(3, 1)};
     years[0].setLastYear(2001);
     years[1].setLastYear(1999);
     years[2].setLastYear(2001);
@@ -64,17 +64,17 @@ TEST(MoveDataTableModel, ColumnTexts)
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     MoveDataTableModel model;
-    MoveData played = row(1, 1234);
+    MoveData played = modelRow(1, 1234);
     played.setAverageRating(2400);
     played.setRatingPerformance(2385);
     played.setLastYear(2020);
     played.setPlayability(12.345);
     played.setResult(Draw, 2);
-    MoveData gaining = row(2, 3);
+    MoveData gaining = modelRow(2, 3);
     gaining.setAverageRating(2400);
     gaining.setRatingPerformance(2420);
     gaining.setPlayability(0.01);
-    MoveData novelty = row(3, 0);
+    MoveData novelty = modelRow(3, 0);
     model.setMoves({played, gaining, novelty});
 
     EXPECT_EQ(cell(model, 0, 0), QStringLiteral("1.m1"));
@@ -106,7 +106,7 @@ TEST(MoveDataTableModel, MessageRowReplacesTheMoves)
 {
     MoveDataTableModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
-    model.setMoves({row(1, 3), row(2, 4)});
+    model.setMoves({modelRow(1, 3), modelRow(2, 4)});
     EXPECT_TRUE(model.hasMoves());
     model.setMessage(QStringLiteral("Searching"), Qt::darkGreen);
     EXPECT_EQ(model.rowCount(), 1);
@@ -116,7 +116,7 @@ TEST(MoveDataTableModel, MessageRowReplacesTheMoves)
     EXPECT_FALSE(model.data(model.index(0, 1), Qt::DisplayRole).isValid());
     EXPECT_FALSE(model.move(model.index(0, 0)).isLegal());
     EXPECT_FALSE(model.bestMove().isLegal());
-    model.setMoves({row(1, 3)});
+    model.setMoves({modelRow(1, 3)});
     EXPECT_TRUE(model.hasMoves());
     EXPECT_EQ(model.move(model.index(0, 0)), Move(12, 28));
 }
@@ -124,15 +124,15 @@ TEST(MoveDataTableModel, MessageRowReplacesTheMoves)
 TEST(MoveDataTableModel, BestMoveIsTheMostPlayableWhenGood)
 {
     MoveDataTableModel model;
-    MoveData dubious = row(1, 3, Move(13, 29));
+    MoveData dubious = modelRow(1, 3, Move(13, 29));
     dubious.setMoveText(QStringLiteral("1.f4?!"));
     dubious.setPlayability(60);
-    MoveData good = row(2, 5);
+    MoveData good = modelRow(2, 5);
     good.setPlayability(40);
     model.setMoves({dubious, good});
     EXPECT_FALSE(model.bestMove().isLegal());
     good.setPlayability(60);
-    MoveData first = row(3, 1, Move(11, 27));
+    MoveData first = modelRow(3, 1, Move(11, 27));
     first.setPlayability(60);
     model.setMoves({first, dubious, good});
     // Ties go to the first row in display order (most games first).

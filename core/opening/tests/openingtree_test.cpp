@@ -27,7 +27,7 @@
 
 namespace {
 
-Board positionAfter(const QString &line)
+Board treePositionAfter(const QString &line)
 {
     Board board = Board::p_standardBoard;
     for (const QString &san : line.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
@@ -225,7 +225,7 @@ TEST_F(OpeningTreeTest, RowsAndGamesOfPositionsWithAndWithoutTheIndex)
             tree->setOpeningIndex(&missing);
         qint64 decided = 0;
         for (const Case &c : cases) {
-            const Board board = positionAfter(QString::fromLatin1(c.line));
+            const Board board = treePositionAfter(QString::fromLatin1(c.line));
             ASSERT_TRUE(tree.search(board)) << c.line;
             EXPECT_FALSE(tree->isBusy());
             EXPECT_EQ(rowsOf(tree->moves()), c.rows) << c.line << " index " << withIndex;
@@ -244,7 +244,7 @@ TEST_F(OpeningTreeTest, RowsAndGamesOfPositionsWithAndWithoutTheIndex)
 
     // The statistics of a row: results, the mover's ratings and performance, the last year.
     TreeThread tree(GameSet::allGames(database.get()));
-    ASSERT_TRUE(tree.search(positionAfter(QStringLiteral("e4 e5"))));
+    ASSERT_TRUE(tree.search(treePositionAfter(QStringLiteral("e4 e5"))));
     const MoveDataList moves = tree->moves();
     ASSERT_EQ(moves.size(), 2);
     EXPECT_FALSE(moves[0].move().isLegal());
@@ -255,7 +255,7 @@ TEST_F(OpeningTreeTest, RowsAndGamesOfPositionsWithAndWithoutTheIndex)
     EXPECT_EQ(knight.result(WhiteWins), 2);
     EXPECT_EQ(knight.averageRating(), 2500); // one rated game
     EXPECT_EQ(knight.lastYear(), 2020);
-    EXPECT_EQ(knight.move(), positionAfter(QStringLiteral("e4 e5")).parseMove(QStringLiteral("Nf3")));
+    EXPECT_EQ(knight.move(), treePositionAfter(QStringLiteral("e4 e5")).parseMove(QStringLiteral("Nf3")));
 }
 
 // A capture the index decides carries its capture flag in the row, as a replayed one does.
@@ -263,7 +263,7 @@ TEST_F(OpeningTreeTest, RowsHoldTheBoardsWholeMoves)
 {
     const ImportedDatabase database(QString::fromUtf8(FixturePgn));
     TreeThread tree(GameSet::allGames(database.get()));
-    const Board board = positionAfter(QStringLiteral("e4 c5 Nf3 d6 d4"));
+    const Board board = treePositionAfter(QStringLiteral("e4 c5 Nf3 d6 d4"));
     ASSERT_TRUE(tree.search(board));
     ASSERT_EQ(tree->moves().size(), 1);
     EXPECT_EQ(tree->moves()[0].moveText(), QStringLiteral("3...cxd4"));
@@ -274,7 +274,7 @@ TEST_F(OpeningTreeTest, RowsHoldTheBoardsWholeMoves)
 TEST_F(OpeningTreeTest, GamesWithoutASignatureAreReplayed)
 {
     const ImportedDatabase database(QString::fromUtf8(FixturePgn));
-    const Board board = positionAfter(QStringLiteral("e4 e5"));
+    const Board board = treePositionAfter(QStringLiteral("e4 e5"));
     TreeThread tree(GameSet::allGames(database.get()));
     ASSERT_TRUE(tree.search(board));
     const MoveDataList complete = tree->moves();
@@ -314,10 +314,10 @@ TEST_F(OpeningTreeTest, AnOutdatedSearchDoesNothing)
     const int newest = tree->prepareNewSearch();
     EXPECT_TRUE(tree->isCancelled(outdated));
     EXPECT_FALSE(tree->isCancelled(newest));
-    EXPECT_FALSE(tree.runSearch(outdated, positionAfter(QStringLiteral("e4"))));
+    EXPECT_FALSE(tree.runSearch(outdated, treePositionAfter(QStringLiteral("e4"))));
     EXPECT_TRUE(tree->isBusy());
     EXPECT_EQ(rowsOf(tree->moves()), before);
-    ASSERT_TRUE(tree.runSearch(newest, positionAfter(QStringLiteral("e4"))));
+    ASSERT_TRUE(tree.runSearch(newest, treePositionAfter(QStringLiteral("e4"))));
     EXPECT_FALSE(tree->isBusy());
     EXPECT_EQ(rowsOf(tree->moves()), (Rows {{"1...c5", 1}, {"1...e5", 3}}));
 }
@@ -343,14 +343,14 @@ TEST_F(OpeningTreeTest, ANewFilterStopsTheRunningSearch)
             if (seen == stopAt)
                 raw->setFilter(GameSet(database.get(), {1, 2}));
         });
-        EXPECT_FALSE(tree.search(positionAfter(QStringLiteral("e4"))));
+        EXPECT_FALSE(tree.search(treePositionAfter(QStringLiteral("e4"))));
         EXPECT_EQ(looked, stopAt);
         EXPECT_TRUE(tree->isBusy());
         EXPECT_EQ(rowsOf(tree->moves()), before);
         EXPECT_TRUE(tree->games().isEmpty());
         tree->setGameObserver({});
         tree->setSearchScope(OpeningTree::FilterGames);
-        ASSERT_TRUE(tree.search(positionAfter(QStringLiteral("e4"))));
+        ASSERT_TRUE(tree.search(treePositionAfter(QStringLiteral("e4"))));
         EXPECT_FALSE(tree->isBusy());
         EXPECT_EQ(rowsOf(tree->moves()), (Rows {{"1...c5", 1}, {"1...e5", 1}}));
     }
@@ -380,9 +380,9 @@ TEST_F(OpeningTreeTest, TheIndexChangesNothingButTheWork)
 
     const Board positions[] = {
         Board::p_standardBoard,
-        positionAfter(QStringLiteral("e4")),
-        positionAfter(QStringLiteral("e4 c5 Nf3 d6 d4 cxd4")),
-        positionAfter(QStringLiteral("c4 e6 d4 d5")),
+        treePositionAfter(QStringLiteral("e4")),
+        treePositionAfter(QStringLiteral("e4 c5 Nf3 d6 d4 cxd4")),
+        treePositionAfter(QStringLiteral("c4 e6 d4 d5")),
         outside,
     };
     const OpeningIndexFile missing;
@@ -459,7 +459,7 @@ TEST_F(OpeningTreeTest, ASearchInPartsGathersWhatOnePassGathers)
         inParts->setSearchThreads(filtered ? 2 : 4);
         for (const QString &line : {QString(), QStringLiteral("e4"), QStringLiteral("d4 Nf6 c4 e6"),
                  QStringLiteral("e4 c5 Nf3 d6 d4 cxd4 Nxd4 Nf6 Nc3 a6")}) {
-            const Board board = positionAfter(line);
+            const Board board = treePositionAfter(line);
             ASSERT_TRUE(onePass.search(board));
             ASSERT_TRUE(inParts.search(board));
             const std::string what

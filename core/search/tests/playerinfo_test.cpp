@@ -34,7 +34,7 @@ void installEcoLists()
 }
 
 // The stored ECO code is classified from the moves.
-QString game(const QString &white, const QString &black, const QString &result, const QString &date,
+QString playerGame(const QString &white, const QString &black, const QString &result, const QString &date,
     const QString &eco, int whiteElo, int blackElo, const QString &moves = QStringLiteral("1. e4 c5 2. Nf3"),
     const QString &eventDate = QString())
 {
@@ -50,14 +50,14 @@ protected:
     void SetUp() override
     {
         installEcoLists();
-        database = importText(game("Tal", "Keres", "1-0", "1959.03.01", "B44", 2600, 2650)
-            + game("Keres", "Tal", "1/2-1/2", "1959.05.20", "D37", 2650, 2610, "1. d4 d5 2. c4")
-            + game("Keres", "Tal", "0-1", "1961.01.10", "B22", 2640, 2590)
+        database = importText(playerGame("Tal", "Keres", "1-0", "1959.03.01", "B44", 2600, 2650)
+            + playerGame("Keres", "Tal", "1/2-1/2", "1959.05.20", "D37", 2650, 2610, "1. d4 d5 2. c4")
+            + playerGame("Keres", "Tal", "0-1", "1961.01.10", "B22", 2640, 2590)
             // Two plies only: counted by colour, not by opening.
-            + game("Tal", "Botvinnik", "0-1", "1960.04.01", "C65", 0, 2700, "1. e4 e5")
+            + playerGame("Tal", "Botvinnik", "0-1", "1960.04.01", "C65", 0, 2700, "1. e4 e5")
             // Another name in letter case: Tal's Black game.
-            + game("tal", "Tal", "1-0", "0999.01.01", "A00", 2000, 2500, "1. a3 a6 2. a4")
-            + game("Smyslov", "Keres", "1/2-1/2", "1962.01.01", "A50", 2600, 2600, "1. d4 Nf6 2. c4"));
+            + playerGame("tal", "Tal", "1-0", "0999.01.01", "A00", 2000, 2500, "1. a3 a6 2. a4")
+            + playerGame("Smyslov", "Keres", "1/2-1/2", "1962.01.01", "A50", 2600, 2600, "1. d4 Nf6 2. c4"));
     }
     std::unique_ptr<Database> database;
 };
@@ -138,10 +138,10 @@ TEST_F(PlayerInfoTest, UnknownPlayerAndWholeDatabase)
 // a game against oneself counts once, as White.
 TEST_F(PlayerInfoTest, GameOrderAndGameAgainstOneself)
 {
-    database = importText(game("Keres", "Petrosian", "1-0", "1959.02.01", "B44", 2640, 2520)
-        + game("Geller", "Petrosian", "0-1", "1959.01.15", "B44", 2610, 2510)
-        + game("Petrosian", "Geller", "1/2-1/2", "1959.03.01", "B44", 2600, 2500)
-        + game("Petrosian", "Petrosian", "1-0", "1958.06.01", "B44", 2490, 2490));
+    database = importText(playerGame("Keres", "Petrosian", "1-0", "1959.02.01", "B44", 2640, 2520)
+        + playerGame("Geller", "Petrosian", "0-1", "1959.01.15", "B44", 2610, 2510)
+        + playerGame("Petrosian", "Geller", "1/2-1/2", "1959.03.01", "B44", 2600, 2500)
+        + playerGame("Petrosian", "Petrosian", "1-0", "1958.06.01", "B44", 2490, 2490));
     PlayerInfo info(database.get(), QStringLiteral("Petrosian"));
     EXPECT_EQ(info.games(), 4);
     EXPECT_EQ(info.results().find(QStringLiteral("White")).results.games(), 2);

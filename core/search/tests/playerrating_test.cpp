@@ -10,7 +10,7 @@ namespace {
 
 using namespace searchtest;
 
-struct Game
+struct RatingGame
 {
     Result result;
     Color color;
@@ -20,13 +20,13 @@ struct Game
 struct RatingCase
 {
     const char *title;
-    QList<Game> games;
+    QList<RatingGame> games;
     QString stored;
 };
 
-QList<Game> repeated(const Game &game, int count)
+QList<RatingGame> repeated(const RatingGame &game, int count)
 {
-    return QList<Game>(count, game);
+    return QList<RatingGame>(count, game);
 }
 
 TEST(PlayerRating, ProvisionalAndEstablishedPhases)
@@ -39,14 +39,14 @@ TEST(PlayerRating, ProvisionalAndEstablishedPhases)
         {"win with Black", {{BlackWins, Black, 2000}}, "1800+1-0=0+1993"},
         {"unknown result", {{ResultUnknown, White, 2000}}, "1600+0-0=0+1600"},
         {"twenty draws", repeated({Draw, White, 2000}, 20), "1975+0-0=20+1975"},
-        {"a 21st game won", repeated({Draw, White, 2000}, 20) << Game {WhiteWins, White, 2000},
+        {"a 21st game won", repeated({Draw, White, 2000}, 20) << RatingGame {WhiteWins, White, 2000},
             "1976+1-0=20+1991"},
-        {"a 21st game lost", repeated({Draw, Black, 2000}, 20) << Game {WhiteWins, Black, 2000},
+        {"a 21st game lost", repeated({Draw, Black, 2000}, 20) << RatingGame {WhiteWins, Black, 2000},
             "1976+0-1=20+1960"},
     };
     for (const RatingCase &c : cases) {
         PlayerRating rating(QStringLiteral("Me"));
-        for (const Game &game : c.games)
+        for (const RatingGame &game : c.games)
             rating.addResult(game.result, game.color, game.opponent);
         EXPECT_EQ(rating.toString(), c.stored) << c.title;
     }

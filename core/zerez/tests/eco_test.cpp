@@ -29,7 +29,7 @@ protected:
     QTemporaryDir m_dir;
 };
 
-Game gameOf(const QString &sans)
+Game ecoGameOf(const QString &sans)
 {
     Game game;
     for (const QString &san : sans.split(QLatin1Char(' '), Qt::SkipEmptyParts))
@@ -78,11 +78,11 @@ TEST_F(EcoTest, CompiledInClassification)
         {"e4 e5 Nf3 Nc6 Bb5 Bb4", "C60: Ruy Lopez, Alapin Defense"},
     };
     for (const Case &c : cases) {
-        const Game game = gameOf(QString::fromLatin1(c.moves));
+        const Game game = ecoGameOf(QString::fromLatin1(c.moves));
         EXPECT_EQ(game.openingName(), QString::fromLatin1(c.name)) << c.moves;
         EXPECT_EQ(game.eco(), QString::fromLatin1(c.name).left(3)) << c.moves;
     }
-    Game game = gameOf(QStringLiteral("e4 e5 Nf3 Nc6 Bb5 h6"));
+    Game game = ecoGameOf(QStringLiteral("e4 e5 Nf3 Nc6 Bb5 h6"));
     EXPECT_FALSE(game.isBookPosition());
     game.backward(1);
     EXPECT_TRUE(game.isBookPosition());
@@ -109,23 +109,23 @@ TEST_F(EcoTest, DescriptionsAndShortNames)
     };
     writeClassification(path("small.eco"), EcoClassification::Magic, records, names);
     ASSERT_TRUE(Game::loadEcoFile(path("small.eco")));
-    EXPECT_EQ(gameOf(QStringLiteral("e4")).openingName(), QStringLiteral("A00: Opening"));
-    EXPECT_EQ(gameOf(QStringLiteral("d4")).openingName(), QStringLiteral("A00: Opening, Line, Sub"));
-    EXPECT_EQ(gameOf(QStringLiteral("c4")).openingName(), QString()); // nothing read outside the block
-    EXPECT_EQ(gameOf(QStringLiteral("d4")).eco(), QStringLiteral("A00"));
+    EXPECT_EQ(ecoGameOf(QStringLiteral("e4")).openingName(), QStringLiteral("A00: Opening"));
+    EXPECT_EQ(ecoGameOf(QStringLiteral("d4")).openingName(), QStringLiteral("A00: Opening, Line, Sub"));
+    EXPECT_EQ(ecoGameOf(QStringLiteral("c4")).openingName(), QString()); // nothing read outside the block
+    EXPECT_EQ(ecoGameOf(QStringLiteral("d4")).eco(), QStringLiteral("A00"));
 
     // An opening name shorter than four characters is its own ECO code.
     const std::vector<Record> shortRecords = {{EcoClassification::lookupKey(afterE4), {1, 0, 0, 0}}};
     writeClassification(path("short.eco"), EcoClassification::Magic, shortRecords, names);
     ASSERT_TRUE(Game::loadEcoFile(path("short.eco")));
-    EXPECT_EQ(gameOf(QStringLiteral("e4")).openingName(), QStringLiteral("A00"));
-    EXPECT_EQ(gameOf(QStringLiteral("e4")).eco(), QStringLiteral("A00"));
+    EXPECT_EQ(ecoGameOf(QStringLiteral("e4")).openingName(), QStringLiteral("A00"));
+    EXPECT_EQ(ecoGameOf(QStringLiteral("e4")).eco(), QStringLiteral("A00"));
 }
 
 TEST_F(EcoTest, BrokenFilesKeepWhatWasLoaded)
 {
     const QString ruyLopez = QStringLiteral("C60: Ruy Lopez");
-    const Game game = gameOf(QStringLiteral("e4 e5 Nf3 Nc6 Bb5"));
+    const Game game = ecoGameOf(QStringLiteral("e4 e5 Nf3 Nc6 Bb5"));
     ASSERT_EQ(game.openingName(), ruyLopez);
     const QByteArray names(4, '\0');
     const std::vector<Record> records = {{1, {1, 0, 0, 0}}, {2, {1, 0, 0, 0}}};

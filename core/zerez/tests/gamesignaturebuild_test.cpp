@@ -15,7 +15,7 @@ protected:
     static void SetUpTestSuite() { Board::initialize(); }
 };
 
-Game gameOf(const char *sans)
+Game signatureGameOf(const char *sans)
 {
     Game game;
     for (const QString &san : QString::fromLatin1(sans).split(QLatin1Char(' '), Qt::SkipEmptyParts))
@@ -38,7 +38,7 @@ const char *const Line = "d4 Nf6 c4 e6 Nc3 Bb4 e3 O-O Bd3 d5 Nf3 c5 O-O dxc4 Bxc
 
 TEST_F(GameSignatureBuild, MainLineAsTheCompactGameGivesIt)
 {
-    Game game = gameOf(Line);
+    Game game = signatureGameOf(Line);
     game.setResult(Draw);
     game.setTag(TagWhiteElo, QStringLiteral("2650"));
     game.setTag(TagBlackElo, QStringLiteral("x"));
@@ -69,7 +69,7 @@ TEST_F(GameSignatureBuild, YearFromTheDateTag)
     const Case cases[] = {{"2021.03.07", 2021}, {"1999.??.??", 1999}, {"????.03.07", 0}, {"", 0}, {"abcd", 0},
         {"1987", 1987}, {" 1987 .01.02", 1987}};
     for (const Case &c : cases) {
-        Game game = gameOf("e4");
+        Game game = signatureGameOf("e4");
         game.setTag(TagDate, QString::fromLatin1(c.date));
         EXPECT_EQ(game.signature().year(), c.year) << c.date;
     }
@@ -87,7 +87,7 @@ TEST_F(GameSignatureBuild, RatingFromItsTag)
         {" 2650 ", 2650}, {"+2650", 2650}, {"-5", 0}, {"26 50", 0}, {"2650x", 0}, {"", 0}, {"9999", 4095},
         {"999999999", 4095}, {"99999999999", 0}};
     for (const Case &c : cases) {
-        Game game = gameOf("e4");
+        Game game = signatureGameOf("e4");
         game.setTag(TagWhiteElo, QString::fromLatin1(c.elo));
         EXPECT_EQ(game.signature().whiteElo(), c.rating) << c.elo;
     }
@@ -108,7 +108,7 @@ TEST_F(GameSignatureBuild, StartSignatureFollowsTheStart)
 
 TEST_F(GameSignatureBuild, AnnotationAttributes)
 {
-    const Game plain = gameOf(Line);
+    const Game plain = signatureGameOf(Line);
     EXPECT_FALSE(plain.signature().containsAttribute(GameSignature::Variations));
     EXPECT_FALSE(plain.signature().containsAttribute(GameSignature::Comments));
     EXPECT_FALSE(plain.signature().containsAttribute(GameSignature::ExtraTags));
@@ -145,7 +145,7 @@ TEST_F(GameSignatureBuild, AnnotationAttributes)
 TEST_F(GameSignatureBuild, SetUpGamesHaveNoOpeningNumber)
 {
     OpeningIndex::setChildLookup([](quint32 parent, quint64, quint16) -> quint32 { return parent + 1; });
-    const Game game = gameOf("e4 e5 Nf3");
+    const Game game = signatureGameOf("e4 e5 Nf3");
     EXPECT_EQ(game.signature().opening(), 4u); // three moves, then the end of the game
     Game setUp;
     setUp.setStartingBoard(Board(QStringLiteral("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1")));

@@ -95,7 +95,7 @@ TEST(HeaderProposal, RoundTexts)
     EXPECT_EQ(last.nextRoundTag(QStringLiteral("Event"), QStringLiteral("E")), QStringLiteral("E"));
 }
 
-Game gameOf(const char *sans, int extraPlies = 0)
+Game proposalGameOf(const char *sans, int extraPlies = 0)
 {
     Game game;
     for (const QString &san : QString::fromLatin1(sans).split(QLatin1Char(' '), Qt::SkipEmptyParts))
@@ -119,7 +119,7 @@ protected:
 
 TEST_F(TagGuesserTest, NamesAGameByItsOpening)
 {
-    Game game = gameOf("e4 e5 Nf3 Nc6 Bb5 Bb4");
+    Game game = proposalGameOf("e4 e5 Nf3 Nc6 Bb5 Bb4");
     TagGuesser guesser;
     guesser.fill(&game);
     EXPECT_EQ(game.tag(TagDate), QDate::currentDate().toString(QStringLiteral("yyyy.MM.dd")));
@@ -127,7 +127,7 @@ TEST_F(TagGuesserTest, NamesAGameByItsOpening)
     EXPECT_EQ(game.tag(TagWhite), QStringLiteral("Ruy Lopez"));
     EXPECT_EQ(game.tag(TagBlack), QStringLiteral("Alapin Defense"));
 
-    Game named = gameOf("e4");
+    Game named = proposalGameOf("e4");
     named.setTag(TagDate, QStringLiteral("2001.01.01"));
     named.setTag(TagWhite, QStringLiteral("Someone"));
     guesser.fill(&named);
@@ -150,12 +150,12 @@ TEST_F(TagGuesserTest, NamesAGameByItsPhase)
     }
     ASSERT_TRUE(Game::loadEcoFile(empty));
     TagGuesser guesser;
-    Game shortGame = gameOf("", 9);
+    Game shortGame = proposalGameOf("", 9);
     guesser.setGameName(&shortGame);
     EXPECT_EQ(shortGame.tag(TagWhite), QStringLiteral("Opening"));
     EXPECT_TRUE(shortGame.tag(TagECO).isEmpty());
 
-    Game longGame = gameOf("", 10);
+    Game longGame = proposalGameOf("", 10);
     guesser.setGameName(&longGame);
     EXPECT_EQ(longGame.tag(TagWhite), QStringLiteral("Middlegame"));
 

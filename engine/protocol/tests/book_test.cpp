@@ -20,7 +20,7 @@ using namespace engine;
 
 namespace {
 
-constexpr char kStart[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+constexpr char kBookStart[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 constexpr char kAfterE4[] = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1";
 constexpr char kAfterE4E5[] = "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2";
 
@@ -111,8 +111,8 @@ protected:
 TEST_F(BookTest, BuilderWeighsMovesByFrequencyAndSuccess)
 {
     auto records = BuildBook(kSmallPgn);
-    EXPECT_EQ(WeightOf(FindRecord(records, kStart, "e2e4")), 7);
-    EXPECT_EQ(WeightOf(FindRecord(records, kStart, "d2d4")), 2);
+    EXPECT_EQ(WeightOf(FindRecord(records, kBookStart, "e2e4")), 7);
+    EXPECT_EQ(WeightOf(FindRecord(records, kBookStart, "d2d4")), 2);
     EXPECT_EQ(WeightOf(FindRecord(records, kAfterE4, "e7e5")), 5) << "three games, half a point for Black";
     EXPECT_EQ(WeightOf(FindRecord(records, kAfterE4, "c7c5")), 2);
     EXPECT_EQ(FindRecord(records, kAfterE4E5, "f2f4"), nullptr) << "variations are not book moves";
@@ -123,7 +123,7 @@ TEST_F(BookTest, BuilderWeighsMovesByFrequencyAndSuccess)
         EXPECT_EQ(r.learn, 4 * WeightOf(&r)) << "a fresh book learns from its weights";
     // Tournament mode with book learning, the engine's defaults, plays from a freshly built book.
     ASSERT_EQ(OpenBook(Folder().c_str(), "Torvex15aBook.vbk"), kBookOpenReadWrite);
-    EXPECT_EQ(Choices(kStart, TournamentSettings()), (std::set<std::string> {"e2e4"}));
+    EXPECT_EQ(Choices(kBookStart, TournamentSettings()), (std::set<std::string> {"e2e4"}));
 }
 
 TEST_F(BookTest, ToolBuildsTheSameBookFromAFile)
@@ -141,9 +141,9 @@ TEST_F(BookTest, ToolBuildsTheSameBookFromAFile)
 
 TEST_F(BookTest, LookupFindsFirstRecordOfThePosition)
 {
-    WriteBook({Record(kStart, "e2e4", 7)});
+    WriteBook({Record(kBookStart, "e2e4", 7)});
     ASSERT_EQ(OpenBook(Folder().c_str(), "Torvex15aBook.vbk"), kBookOpenReadWrite);
-    SetupFen(kStart);
+    SetupFen(kBookStart);
     const uint64_t key = RootPosition().key;
     uint32_t index = 99;
     BookRecord *r = nullptr;
@@ -155,7 +155,7 @@ TEST_F(BookTest, LookupFindsFirstRecordOfThePosition)
 
 TEST_F(BookTest, WalkBackStopsAtTheWindowStart)
 {
-    std::vector<BookRecord> records(2000, Record(kStart, "e2e4", 7));
+    std::vector<BookRecord> records(2000, Record(kBookStart, "e2e4", 7));
     WriteBook(records);
     ASSERT_EQ(OpenBook(Folder().c_str(), "Torvex15aBook.vbk"), kBookOpenReadWrite);
     const BookRecord &r0 = records[0];
@@ -169,7 +169,7 @@ TEST_F(BookTest, WalkBackStopsAtTheWindowStart)
 
 TEST_F(BookTest, ModesChooseAmongTheirMoves)
 {
-    WriteBook({Record(kStart, "e2e4", 0), Record(kStart, "d2d4", 2), Record(kStart, "c2c4", 7)});
+    WriteBook({Record(kBookStart, "e2e4", 0), Record(kBookStart, "d2d4", 2), Record(kBookStart, "c2c4", 7)});
     ASSERT_EQ(OpenBook(Folder().c_str(), "Torvex15aBook.vbk"), kBookOpenReadWrite);
     BookSettings s = TournamentSettings();
     struct Case
@@ -185,52 +185,52 @@ TEST_F(BookTest, ModesChooseAmongTheirMoves)
     for (const Case &c : cases) {
         s.bookMode = c.mode;
         s.bookLearning = c.learning;
-        EXPECT_EQ(Choices(kStart, s), c.expected) << kBookModeNames[c.mode] << " learning " << c.learning;
+        EXPECT_EQ(Choices(kBookStart, s), c.expected) << kBookModeNames[c.mode] << " learning " << c.learning;
     }
 }
 
 TEST_F(BookTest, LearnedValuesSteerTournamentMode)
 {
     WriteBook(
-        {Record(kStart, "e2e4", 7, 12), Record(kStart, "d2d4", 7, 31), Record(kStart, "c2c4", 7, 31 | 0x60)});
+        {Record(kBookStart, "e2e4", 7, 12), Record(kBookStart, "d2d4", 7, 31), Record(kBookStart, "c2c4", 7, 31 | 0x60)});
     ASSERT_EQ(OpenBook(Folder().c_str(), "Torvex15aBook.vbk"), kBookOpenReadWrite);
-    const auto chosen = Choices(kStart, TournamentSettings());
+    const auto chosen = Choices(kBookStart, TournamentSettings());
     EXPECT_TRUE(chosen.count("d2d4"));
     EXPECT_FALSE(chosen.count("c2c4")) << "three losses shift its score right by six bits";
 }
 
 TEST_F(BookTest, StrengthLimitReplacesTheScores)
 {
-    WriteBook({Record(kStart, "e2e4", 0), Record(kStart, "c2c4", 7)});
+    WriteBook({Record(kBookStart, "e2e4", 0), Record(kBookStart, "c2c4", 7)});
     ASSERT_EQ(OpenBook(Folder().c_str(), "Torvex15aBook.vbk"), kBookOpenReadWrite);
     BookSettings s = TournamentSettings();
     s.bookBits |= kBookBitLimitKnowledge;
     s.strengthLimit = true;
     s.uciElo = 1200;
     s.bookMode = BookWild;
-    EXPECT_EQ(Choices(kStart, s), (std::set<std::string> {"e2e4", "c2c4"}));
+    EXPECT_EQ(Choices(kBookStart, s), (std::set<std::string> {"e2e4", "c2c4"}));
     // A random factor of 0 gives a score of 0, which is no book move.
     s.bookMode = BookDynamic;
-    auto chosen = Choices(kStart, s);
+    auto chosen = Choices(kBookStart, s);
     EXPECT_TRUE(chosen.count("c2c4"));
     EXPECT_FALSE(chosen.count("e2e4"));
 }
 
 TEST_F(BookTest, NoBookMoveWhenRefused)
 {
-    WriteBook({Record(kStart, "e2e4", 7), Record(kStart, "g1f3", 7)});
+    WriteBook({Record(kBookStart, "e2e4", 7), Record(kBookStart, "g1f3", 7)});
     ASSERT_EQ(OpenBook(Folder().c_str(), "Torvex15aBook.vbk"), kBookOpenReadWrite);
     BookSettings s = TournamentSettings();
     s.bookLearning = false;
     s.multiPV = 2;
-    EXPECT_EQ(Choices(kStart, s, 5), (std::set<std::string> {"none"}));
+    EXPECT_EQ(Choices(kBookStart, s, 5), (std::set<std::string> {"none"}));
     s.multiPV = 1;
     s.bookBits &= ~kBookBitOwnBook;
-    EXPECT_EQ(Choices(kStart, s, 5), (std::set<std::string> {"none"}));
+    EXPECT_EQ(Choices(kBookStart, s, 5), (std::set<std::string> {"none"}));
     s.bookBits |= kBookBitOwnBook;
 
     // Far beyond the last book ply the book is not asked.
-    SetupFen(kStart);
+    SetupFen(kBookStart);
     Book.lastBookPly = 1;
     for (const char *m : {"Nf3", "Nf6", "Ng1", "Ng8", "Nf3", "Nf6", "Ng1", "Ng8", "Nc3", "Nc6"})
         Play(m);
@@ -239,11 +239,11 @@ TEST_F(BookTest, NoBookMoveWhenRefused)
 
 TEST_F(BookTest, BookMoveNeverRepeatsAPosition)
 {
-    WriteBook({Record(kStart, "g1f3", 7), Record(kStart, "e2e4", 3)});
+    WriteBook({Record(kBookStart, "g1f3", 7), Record(kBookStart, "e2e4", 3)});
     ASSERT_EQ(OpenBook(Folder().c_str(), "Torvex15aBook.vbk"), kBookOpenReadWrite);
     BookSettings s = TournamentSettings();
     s.bookLearning = false;
-    SetupFen(kStart);
+    SetupFen(kBookStart);
     Book.lastBookPly = -1;
     for (const char *m : {"Nf3", "Nf6", "Ng1", "Ng8"})
         Play(m);
@@ -296,7 +296,7 @@ TEST_F(BookTest, DamagedOrMissingFilesGiveNoBook)
 TEST_F(BookTest, LatestWritableLetterIsOpened)
 {
     for (const char *name : {"Torvex15aBook.vbk", "Torvex15cBook.vbk", "Torvex15fBook.vbk"})
-        WriteBook({Record(kStart, "e2e4", 7)}, name);
+        WriteBook({Record(kBookStart, "e2e4", 7)}, name);
     ASSERT_EQ(OpenBook(Folder().c_str(), "Torvex15aBook.vbk"), kBookOpenReadWrite);
     EXPECT_STREQ(Book.fileName, "Torvex15fBook.vbk");
     if (geteuid() == 0)
@@ -319,7 +319,7 @@ class BookLearningTest : public BookTest
 protected:
     void PlayGame(int sign)
     {
-        SetupFen(kStart);
+        SetupFen(kBookStart);
         const uint16_t book = kGameFlagSearched | kGameFlagBookMove;
         Play("e4", book, 0);
         Play("e5");
@@ -338,7 +338,7 @@ protected:
 TEST_F(BookLearningTest, WonGameRaisesTheBookMoves)
 {
     WriteBook(
-        {Record(kStart, "e2e4", 7, 16), Record(kStart, "d2d4", 7, 10), Record(kAfterE4E5, "g1f3", 7, 16)});
+        {Record(kBookStart, "e2e4", 7, 16), Record(kBookStart, "d2d4", 7, 10), Record(kAfterE4E5, "g1f3", 7, 16)});
     ASSERT_EQ(OpenBook(Folder().c_str(), "Torvex15aBook.vbk"), kBookOpenReadWrite);
     PlayGame(+1);
     const GameOutcome outcome = JudgeGame();
@@ -348,14 +348,14 @@ TEST_F(BookLearningTest, WonGameRaisesTheBookMoves)
     auto records = ReadBook(Path());
     // n = 2 + 3 (every later move beat its threshold): 16 + 5, the won bit.
     EXPECT_EQ(FindRecord(records, kAfterE4E5, "g1f3")->learn, 0x80 | 21);
-    EXPECT_EQ(FindRecord(records, kStart, "e2e4")->learn, 0x80 | 21);
-    EXPECT_EQ(FindRecord(records, kStart, "d2d4")->learn, 10) << "alternatives keep their bytes";
+    EXPECT_EQ(FindRecord(records, kBookStart, "e2e4")->learn, 0x80 | 21);
+    EXPECT_EQ(FindRecord(records, kBookStart, "d2d4")->learn, 10) << "alternatives keep their bytes";
 }
 
 TEST_F(BookLearningTest, LostGameLowersAndCountsTheLoss)
 {
     WriteBook(
-        {Record(kStart, "e2e4", 7, 20), Record(kStart, "d2d4", 7, 14), Record(kAfterE4E5, "g1f3", 7, 16)});
+        {Record(kBookStart, "e2e4", 7, 20), Record(kBookStart, "d2d4", 7, 14), Record(kAfterE4E5, "g1f3", 7, 16)});
     ASSERT_EQ(OpenBook(Folder().c_str(), "Torvex15aBook.vbk"), kBookOpenReadWrite);
     PlayGame(-1);
     EXPECT_EQ(JudgeGame().resultClass, ResultBlackWon);
@@ -365,13 +365,13 @@ TEST_F(BookLearningTest, LostGameLowersAndCountsTheLoss)
     // lost flag stays; at 1.e4 the good alternative 1.d4 (14, no loss) moves m one step back
     // toward 64 (-7 to -6) after the value is set: 20 - 7 = 13, one loss, then the flag drops.
     EXPECT_EQ(FindRecord(records, kAfterE4E5, "g1f3")->learn, 0x20 | 12);
-    EXPECT_EQ(FindRecord(records, kStart, "e2e4")->learn, 0x20 | 13);
-    EXPECT_EQ(FindRecord(records, kStart, "d2d4")->learn, 14);
+    EXPECT_EQ(FindRecord(records, kBookStart, "e2e4")->learn, 0x20 | 13);
+    EXPECT_EQ(FindRecord(records, kBookStart, "d2d4")->learn, 14);
 }
 
 TEST_F(BookLearningTest, LearningNeedsItsConditions)
 {
-    WriteBook({Record(kStart, "e2e4", 7, 16), Record(kAfterE4E5, "g1f3", 7, 16)});
+    WriteBook({Record(kBookStart, "e2e4", 7, 16), Record(kAfterE4E5, "g1f3", 7, 16)});
     ASSERT_EQ(OpenBook(Folder().c_str(), "Torvex15aBook.vbk"), kBookOpenReadWrite);
     PlayGame(+1);
     BookSettings s = TournamentSettings();
@@ -406,13 +406,13 @@ TEST_F(BookLearningTest, LearningNeedsItsConditions)
 // move that leaves the recorded game clears what the record held for it.
 TEST_F(BookLearningTest, ReplayedGameKeepsItsBookPlies)
 {
-    SetupFen(kStart);
+    SetupFen(kBookStart);
     Play("e4", kGameFlagSearched | kGameFlagBookMove, 10);
     Play("e5", 0, 0);
     Play("Nf3", kGameFlagSearched, 30);
     timeman::RecordAt(3).gameFlags = kGameFlagSearched; // a stale flag of the move about to change
 
-    SetupFen(kStart);
+    SetupFen(kBookStart);
     NotePositionSetUp(false);
     EXPECT_EQ(Book.lastBookPly, -1);
     bool held = true;

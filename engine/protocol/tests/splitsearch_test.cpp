@@ -62,7 +62,7 @@ struct Engine
 };
 
 // The move of the closing "bestmove" line, or "" when there is none.
-std::string BestMoveOf(const std::vector<std::string> &lines)
+std::string SplitBestMoveOf(const std::vector<std::string> &lines)
 {
     const std::string head = "bestmove ";
     if (lines.empty() || lines.back().rfind(head, 0) != 0)
@@ -71,7 +71,7 @@ std::string BestMoveOf(const std::vector<std::string> &lines)
     return rest.substr(0, rest.find(' '));
 }
 
-bool IsMoveText(const std::string &move)
+bool IsSplitMoveText(const std::string &move)
 {
     return (move.size() == 4 || move.size() == 5) && move[0] >= 'a' && move[0] <= 'h' && move[1] >= '1'
         && move[1] <= '8' && move[2] >= 'a' && move[2] <= 'h' && move[3] >= '1' && move[3] <= '8';
@@ -218,7 +218,7 @@ TEST(SplitSearch, FourThreadsFindTheMatesOneThreadFinds)
                 = engine.search(std::string("position fen ") + c.fen, "go depth 11");
             ASSERT_FALSE(lines.empty());
             EXPECT_EQ(LastScoreOf(lines), c.score);
-            EXPECT_EQ(BestMoveOf(lines), c.move);
+            EXPECT_EQ(SplitBestMoveOf(lines), c.move);
         }
         EXPECT_EQ(engine.quit(), 0);
     }
@@ -243,7 +243,7 @@ TEST(SplitSearch, EveryThreadCountPlaysALegalMove)
             "position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
             "go depth 9");
         ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(legal.count(BestMoveOf(lines)), 1u) << lines.back();
+        EXPECT_EQ(legal.count(SplitBestMoveOf(lines)), 1u) << lines.back();
     }
     EXPECT_EQ(engine.quit(), 0);
 }
@@ -262,7 +262,7 @@ TEST(SplitSearch, FourThreadsAnswerALegalMoveThatLeadsTheLastLine)
             SCOPED_TRACE(std::string(fen) + " " + go);
             const std::vector<std::string> lines = engine.search(std::string("position fen ") + fen, go);
             ASSERT_FALSE(lines.empty());
-            const std::string best = Lower(BestMoveOf(lines));
+            const std::string best = Lower(SplitBestMoveOf(lines));
             EXPECT_EQ(legal.count(best), 1u) << lines.back();
             std::string lastPv;
             for (const std::string &line : lines)
@@ -309,7 +309,7 @@ TEST(SplitSearch, FourThreadsReportThreeLinesInOrder)
             previous = score;
         }
         EXPECT_EQ(firsts.size(), 3u);
-        EXPECT_EQ(Lower(BestMoveOf(lines)), Lower(FirstPvMove(last[1])));
+        EXPECT_EQ(Lower(SplitBestMoveOf(lines)), Lower(FirstPvMove(last[1])));
     }
     EXPECT_EQ(engine.quit(), 0);
 }
@@ -323,7 +323,7 @@ TEST(SplitSearch, FourThreadsKeepToTheListedMoves)
     const std::vector<std::string> lines
         = engine.search("position startpos", "go depth 10 searchmoves a2a3 b2b3 g1f3 d2d4 h2h4 b1a3");
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(listed.count(BestMoveOf(lines)), 1u) << lines.back();
+    EXPECT_EQ(listed.count(SplitBestMoveOf(lines)), 1u) << lines.back();
     for (const std::string &line : lines) {
         if (!FirstPvMove(line).empty()) {
             EXPECT_EQ(listed.count(FirstPvMove(line)), 1u) << line;
@@ -345,7 +345,7 @@ TEST(SplitSearch, StopEndsAFourThreadSearchWithItsBestMove)
         engine.process.sendLine("stop");
         std::vector<std::string> lines;
         ASSERT_TRUE(engine.process.readUntil("bestmove", lines, 30s));
-        EXPECT_TRUE(IsMoveText(BestMoveOf(lines))) << lines.back();
+        EXPECT_TRUE(IsSplitMoveText(SplitBestMoveOf(lines))) << lines.back();
     }
     // Stops at varied moments, most of them while the root's later moves are shared.
     int delay = 60;
@@ -359,7 +359,7 @@ TEST(SplitSearch, StopEndsAFourThreadSearchWithItsBestMove)
         engine.process.sendLine("stop");
         std::vector<std::string> lines;
         ASSERT_TRUE(engine.process.readUntil("bestmove", lines, 30s));
-        EXPECT_EQ(legal.count(Lower(BestMoveOf(lines))), 1u) << lines.back();
+        EXPECT_EQ(legal.count(Lower(SplitBestMoveOf(lines))), 1u) << lines.back();
     }
     EXPECT_EQ(engine.quit(), 0);
 }
@@ -377,7 +377,7 @@ TEST(SplitSearch, ManyShortSearchesInARowAllEnd)
         const std::vector<std::string> lines = engine.search(
             positions[i % 3], i % 2 ? "go movetime 20" : "go depth " + std::to_string(4 + i % 5));
         ASSERT_FALSE(lines.empty());
-        EXPECT_NE(BestMoveOf(lines), "");
+        EXPECT_NE(SplitBestMoveOf(lines), "");
     }
     EXPECT_EQ(engine.quit(), 0);
 }

@@ -48,7 +48,7 @@ std::string OptionName(const std::string &line)
     return line.substr(head.size(), type - head.size());
 }
 
-struct BuildCase
+struct DialogueBuildCase
 {
     const char *label;
     std::string (*path)();
@@ -56,12 +56,12 @@ struct BuildCase
     bool threadOptions;
 };
 
-void PrintTo(const BuildCase &c, std::ostream *os)
+void PrintTo(const DialogueBuildCase &c, std::ostream *os)
 {
     *os << c.label;
 }
 
-class UciBuilds : public ::testing::TestWithParam<BuildCase>
+class UciBuilds : public ::testing::TestWithParam<DialogueBuildCase>
 {
 };
 
@@ -113,9 +113,9 @@ TEST_P(UciBuilds, InfiniteSearchAnswersStopWithABestMove)
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, UciBuilds,
-    ::testing::Values(BuildCase {"Deep", DeepEnginePath, "Deep TORVEX 15.4", true},
-        BuildCase {"Single", SingleEnginePath, "TORVEX 15.4", false}),
-    [](const ::testing::TestParamInfo<BuildCase> &info) { return std::string(info.param.label); });
+    ::testing::Values(DialogueBuildCase {"Deep", DeepEnginePath, "Deep TORVEX 15.4", true},
+        DialogueBuildCase {"Single", SingleEnginePath, "TORVEX 15.4", false}),
+    [](const ::testing::TestParamInfo<DialogueBuildCase> &info) { return std::string(info.param.label); });
 
 // Four threads share the node search through split points; under ThreadSanitizer a race ends the
 // engine with status 66.

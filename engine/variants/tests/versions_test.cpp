@@ -13,19 +13,19 @@
 
 namespace {
 
-using Lines = std::vector<std::string>;
+using VersionLines = std::vector<std::string>;
 
-bool HasLine(const Lines &lines, const std::string &text)
+bool VersionHasLine(const VersionLines &lines, const std::string &text)
 {
     return std::find(lines.begin(), lines.end(), text) != lines.end();
 }
 
-int CountLines(const Lines &lines, const std::string &text)
+int CountLines(const VersionLines &lines, const std::string &text)
 {
     return int(std::count(lines.begin(), lines.end(), text));
 }
 
-std::set<std::string> OptionNames(const Lines &lines)
+std::set<std::string> OptionNames(const VersionLines &lines)
 {
     std::set<std::string> names;
     const std::string head = "option name ";
@@ -36,31 +36,31 @@ std::set<std::string> OptionNames(const Lines &lines)
 }
 
 // A session with one engine program: started, "uci" answered, lines collected.
-struct Session
+struct VersionSession
 {
-    explicit Session(const std::string &program)
+    explicit VersionSession(const std::string &program)
         : engine(testpaths::binDir() + "/" + program)
     {
         engine.sendLine("uci");
         EXPECT_TRUE(engine.readUntil("uciok", start)) << program;
     }
     // Sends the lines, then "isready", and returns what came back up to "readyok".
-    Lines Ask(const Lines &commands)
+    VersionLines Ask(const VersionLines &commands)
     {
         for (const std::string &c : commands)
             engine.sendLine(c);
         engine.sendLine("isready");
-        Lines lines;
+        VersionLines lines;
         EXPECT_TRUE(engine.readUntil("readyok", lines));
         return lines;
     }
-    ~Session()
+    ~VersionSession()
     {
         engine.sendLine("quit");
         engine.wait();
     }
     UciProcess engine;
-    Lines start;
+    VersionLines start;
 };
 
 const std::set<std::string> kOptions154
@@ -104,9 +104,9 @@ TEST(EngineVersions, EveryBuildAnswersWithItsNameAndOptions)
     for (const Case &c : cases) {
         for (bool deep : {true, false}) {
             const std::string program = std::string(deep ? "DeepTorvex" : "Torvex") + c.version + "-engine";
-            Session s(program);
+            VersionSession s(program);
             EXPECT_TRUE(
-                HasLine(s.start, std::string("id name ") + (deep ? "Deep TORVEX " : "TORVEX ") + c.version))
+                VersionHasLine(s.start, std::string("id name ") + (deep ? "Deep TORVEX " : "TORVEX ") + c.version))
                 << program;
             const auto expected = deep ? With(c.options, {"Threads", "CPU Usage"}) : c.options;
             EXPECT_EQ(OptionNames(s.start), expected) << program;
@@ -119,34 +119,34 @@ TEST(EngineVersions, EveryBuildAnswersWithItsNameAndOptions)
 TEST(EngineVersions, Version150KeepsItsOlderOptionsAndMessages)
 {
     EngineHome home;
-    Session s("DeepTorvex15.0-engine");
-    EXPECT_TRUE(HasLine(s.start, "option name Search Selectivity type spin min 0 max 7 default 1"));
-    EXPECT_TRUE(HasLine(s.start, "option name Book Positions type combo default 0 var 0"));
+    VersionSession s("DeepTorvex15.0-engine");
+    EXPECT_TRUE(VersionHasLine(s.start, "option name Search Selectivity type spin min 0 max 7 default 1"));
+    EXPECT_TRUE(VersionHasLine(s.start, "option name Book Positions type combo default 0 var 0"));
     EXPECT_TRUE(
-        HasLine(s.start, "option name Book Status type combo default NO BOOK FOUND var NO BOOK FOUND"));
-    Lines lines = s.Ask({"setoption name White Draw Value value 5",
+        VersionHasLine(s.start, "option name Book Status type combo default NO BOOK FOUND var NO BOOK FOUND"));
+    VersionLines lines = s.Ask({"setoption name White Draw Value value 5",
         "setoption name Torvex Draw Value value 6", "setoption name Search Selectivity value 3",
         "setoption name Search Selectivity value 9", "setoption name Nalimov Tablebases value Rarely",
         "setoption name Nalimov Tablebases value true", "setoption name Nalimov Tablebases value Never",
         "setoption name Use Null Move Pruning value false"});
     EXPECT_EQ(lines,
-        (Lines {"info string Torvex Draw Value=6", "info string Selectivity=3",
+        (VersionLines {"info string Torvex Draw Value=6", "info string Selectivity=3",
             "info string Use Tablebases Rarely", "info string Use Tablebases OFF", "readyok"}));
 }
 
 TEST(EngineVersions, Version151EchoesEveryLineWhileAutosaving)
 {
     EngineHome home;
-    Session s("Torvex15.1-engine");
-    Lines lines = s.Ask({"setoption name Torvex Draw Value value 6", "setoption name SplitFactor value 33",
+    VersionSession s("Torvex15.1-engine");
+    VersionLines lines = s.Ask({"setoption name Torvex Draw Value value 6", "setoption name SplitFactor value 33",
         "setoption name SplitFactor value 8", "setoption name SplitIdle value false",
         "setoption name SplitNodes value 24"});
-    EXPECT_EQ(lines, (Lines {"info string SplitFactor=8", "info string SplitIdle=OFF", "readyok"}));
+    EXPECT_EQ(lines, (VersionLines {"info string SplitFactor=8", "info string SplitIdle=OFF", "readyok"}));
     lines = s.Ask(
         {"setoption name AutoSave PGN value true", "position fen 8/8/8/8/8/8/8/K1k5 w - - 0 1 moves a1a2",
             "position startpos moves e2e4 e7e5 g1f3", "ucinewgame"});
     EXPECT_EQ(CountLines(lines, "Auto save is ON!"), 4) << "three lines and isready";
-    EXPECT_TRUE(HasLine(lines, "line=8/8/8/8/8/8/8/K1k5 w - - 0 1"));
+    EXPECT_TRUE(VersionHasLine(lines, "line=8/8/8/8/8/8/8/K1k5 w - - 0 1"));
     s.engine.sendLine("quit");
     EXPECT_EQ(s.engine.wait(), 0);
     const std::string pgn = ReadFile(home.Folder("EngineData") + "Torvex15-auto.pgn");
@@ -167,13 +167,13 @@ TEST(EngineVersions, Version152ScansTheBookFolder)
     EngineHome home;
     for (const char *name : {"Alpha.vbk", "Zeta.vbk", "Zz.vbk.vbk", "notes.txt"})
         PutBook(home, name);
-    Session s("DeepTorvex15.2-engine");
-    EXPECT_TRUE(HasLine(s.start, "info string Book Zeta.vbk loaded: 0 positions"));
-    EXPECT_TRUE(HasLine(s.start, "option name Book Status type combo default Zeta.vbk OK var Zeta.vbk OK"));
-    const Lines lines = s.Ask({"setoption name Limit Book Knowledge value true",
+    VersionSession s("DeepTorvex15.2-engine");
+    EXPECT_TRUE(VersionHasLine(s.start, "info string Book Zeta.vbk loaded: 0 positions"));
+    EXPECT_TRUE(VersionHasLine(s.start, "option name Book Status type combo default Zeta.vbk OK var Zeta.vbk OK"));
+    const VersionLines lines = s.Ask({"setoption name Limit Book Knowledge value true",
         "setoption name Detect Fortress value true", "setoption name Use Null Move Pruning value false"});
     EXPECT_EQ(lines,
-        (Lines {"info string Detect Fortress=ON", "info string Use Null Move Pruning OFF", "readyok"}));
+        (VersionLines {"info string Detect Fortress=ON", "info string Use Null Move Pruning OFF", "readyok"}));
 }
 
 TEST(EngineVersions, Version153UsesTheDefaultBookAndItsOwnLearningFile)
@@ -188,26 +188,26 @@ TEST(EngineVersions, Version153UsesTheDefaultBookAndItsOwnLearningFile)
     for (const char *file : {"Torvex15-3-Play.lrn", "Torvex15-3-1-Play.lrn", "Torvex15Play.lrn"})
         WriteFile(home.Folder("EngineData") + file, learn);
     {
-        Session s("DeepTorvex15.3-engine");
+        VersionSession s("DeepTorvex15.3-engine");
         EXPECT_TRUE(
-            HasLine(s.start, "option name Book Status type combo default NO BOOK FOUND var NO BOOK FOUND"));
-        EXPECT_TRUE(HasLine(s.start, "info string Loaded 1 learn entries"));
+            VersionHasLine(s.start, "option name Book Status type combo default NO BOOK FOUND var NO BOOK FOUND"));
+        EXPECT_TRUE(VersionHasLine(s.start, "info string Loaded 1 learn entries"));
         EXPECT_EQ(s.Ask({"setoption name Limit Book Knowledge value true"}),
-            (Lines {"info string LimitBook ON", "readyok"}));
+            (VersionLines {"info string LimitBook ON", "readyok"}));
     }
     {
-        Session s("Torvex15.3.1-engine");
-        EXPECT_TRUE(HasLine(s.start, "info string Loaded 1 learn entries"));
+        VersionSession s("Torvex15.3.1-engine");
+        EXPECT_TRUE(VersionHasLine(s.start, "info string Loaded 1 learn entries"));
     }
     std::remove((home.Folder("EngineData") + "Torvex15-3-Play.lrn").c_str());
     std::remove((home.Folder("EngineData") + "Torvex15-3-1-Play.lrn").c_str());
     {
-        Session s("DeepTorvex15.1-engine");
-        EXPECT_TRUE(HasLine(s.start, "info string Loaded 1 learn entries")) << "Torvex15Play.lrn";
+        VersionSession s("DeepTorvex15.1-engine");
+        EXPECT_TRUE(VersionHasLine(s.start, "info string Loaded 1 learn entries")) << "Torvex15Play.lrn";
     }
     {
-        Session s("DeepTorvex15.0-engine");
-        EXPECT_FALSE(HasLine(s.start, "info string Loaded 1 learn entries")) << "15.0 keeps no learning file";
+        VersionSession s("DeepTorvex15.0-engine");
+        EXPECT_FALSE(VersionHasLine(s.start, "info string Loaded 1 learn entries")) << "15.0 keeps no learning file";
     }
 }
 
@@ -215,7 +215,7 @@ TEST(EngineVersions, Version150WritesItsAutosaveFileWithTheOlderSettingsLines)
 {
     EngineHome home;
     {
-        Session s("DeepTorvex15.0-engine");
+        VersionSession s("DeepTorvex15.0-engine");
         s.Ask({"setoption name Torvex Draw Value value -9", "setoption name AutoSave PGN value true",
             "position startpos moves d2d4 d7d5 c2c4", "ucinewgame"});
     }

@@ -24,7 +24,7 @@ protected:
 };
 
 // The standard position, which the model builds once its tables exist.
-const Board &start()
+const Board &startBoard()
 {
     return Board::p_standardBoard;
 }
@@ -55,7 +55,7 @@ TEST(InteractiveBoardView, LockedViewIgnoresTheMouse)
 {
     HalfBoardView view;
     prepare(view);
-    view.setBoard(start());
+    view.setBoard(startBoard());
     view.setCurrentMode(InteractiveBoardView::DatabaseMode);
     view.setLocked(true);
     Spies spies(view);
@@ -82,7 +82,7 @@ TEST(InteractiveBoardView, DragsDropOrFallAway)
 {
     HalfBoardView view;
     prepare(view);
-    view.setBoard(start());
+    view.setBoard(startBoard());
     Spies spies(view);
     drag(view, centre(view, square("b2")), centre(view, square("b4")));
     ASSERT_EQ(spies.dropped.count(), 1);
@@ -107,7 +107,7 @@ TEST(InteractiveBoardView, UserSquaresAndArrowsInDatabaseMode)
 {
     HalfBoardView view;
     prepare(view);
-    view.setBoard(start());
+    view.setBoard(startBoard());
     view.setCurrentMode(InteractiveBoardView::DatabaseMode);
     Spies spies(view);
 
@@ -142,7 +142,7 @@ TEST(InteractiveBoardView, OtherModesReportRightClicks)
 {
     HalfBoardView view;
     prepare(view);
-    view.setBoard(start());
+    view.setBoard(startBoard());
     view.setCurrentMode(InteractiveBoardView::PlayMode);
     QSignalSpy clicked(&view, &InteractiveBoardView::clicked);
     click(view, centre(view, square("e4")), Qt::RightButton);
@@ -162,7 +162,7 @@ TEST(InteractiveBoardView, AnimationLengthsFollowDistanceAndSpeed)
 {
     HalfBoardView view;
     prepare(view);
-    view.setBoard(start());
+    view.setBoard(startBoard());
     const struct
     {
         const char *move;
@@ -192,7 +192,7 @@ TEST(InteractiveBoardView, AnimationLengthsFollowDistanceAndSpeed)
         EXPECT_EQ(view.animationDuration(), c.duration) << c.move << " " << c.factor;
         view.setBoard(Board());
         EXPECT_FALSE(view.isAnimated()) << "a new position drops the animation";
-        view.setBoard(start());
+        view.setBoard(startBoard());
     }
 }
 
@@ -201,13 +201,13 @@ TEST(InteractiveBoardView, SecondAnimationCompletesTheFirst)
     HalfBoardView view;
     prepare(view);
     view.setShowLastMove(true);
-    view.setBoard(start());
+    view.setBoard(startBoard());
     QSignalSpy finished(&view, &InteractiveBoardView::animationFinished);
     QSignalSpy changed(&view, &BoardView::positionChanged);
-    const Move e4 = start().parseMove(QStringLiteral("e4"));
+    const Move e4 = startBoard().parseMove(QStringLiteral("e4"));
     view.makeAnimatedMove(e4);
     EXPECT_EQ(view.board().pieceAt(square("e2")), WhitePawn) << "the position changes when the move lands";
-    const Board afterE4 = start().after(e4);
+    const Board afterE4 = startBoard().after(e4);
     const Move e5 = afterE4.parseMove(QStringLiteral("e5"));
     view.makeAnimatedMove(e5);
     ASSERT_EQ(finished.count(), 1);

@@ -32,7 +32,7 @@ T *field(EditHeaderDialog &dialog, const char *name)
     return widget;
 }
 
-QPushButton *button(EditHeaderDialog &dialog, QDialogButtonBox::StandardButton which)
+QPushButton *headerButton(EditHeaderDialog &dialog, QDialogButtonBox::StandardButton which)
 {
     return dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->button(which);
 }
@@ -185,7 +185,7 @@ TEST_F(EditHeaderDialogTest, SwapResetAndExtraTagKeys)
     EXPECT_EQ(tags.value(TagWhiteElo), QString());
     EXPECT_EQ(tags.value(TagBlackElo), QStringLiteral("2100"));
 
-    button(dialog, QDialogButtonBox::Reset)->click();
+    headerButton(dialog, QDialogButtonBox::Reset)->click();
     tags = dialog.tags();
     EXPECT_EQ(tags.value(TagWhite), QString());
     EXPECT_EQ(tags.value(TagResult), QStringLiteral("*"));
@@ -238,9 +238,9 @@ TEST_F(EditHeaderDialogTest, PreviousHeaderFromTheDatabase)
     auto empty = dbtest::openDatabase(dbtest::makeDatabase(folder, QStringLiteral("empty.tqp"), 0));
 
     EditHeaderDialog first(database.get(), 1);
-    EXPECT_FALSE(button(first, QDialogButtonBox::RestoreDefaults)->isEnabled());
+    EXPECT_FALSE(headerButton(first, QDialogButtonBox::RestoreDefaults)->isEnabled());
     EditHeaderDialog unsavedInEmpty(empty.get(), 0);
-    EXPECT_FALSE(button(unsavedInEmpty, QDialogButtonBox::RestoreDefaults)->isEnabled());
+    EXPECT_FALSE(headerButton(unsavedInEmpty, QDialogButtonBox::RestoreDefaults)->isEnabled());
 
     const struct
     {
@@ -251,7 +251,7 @@ TEST_F(EditHeaderDialogTest, PreviousHeaderFromTheDatabase)
     for (const auto &c : cases) {
         EditHeaderDialog dialog(database.get(), c.game);
         dialog.setTags(tagsOf({{"White", "Emil"}, {"Black", "Fay"}, {"Result", "1-0"}}));
-        QPushButton *previous = button(dialog, QDialogButtonBox::RestoreDefaults);
+        QPushButton *previous = headerButton(dialog, QDialogButtonBox::RestoreDefaults);
         EXPECT_EQ(previous->text(), QStringLiteral("Use previous header"));
         ASSERT_TRUE(previous->isEnabled()) << c.game;
         previous->click();

@@ -186,7 +186,7 @@ QString makeDatabase(const QTemporaryDir &folder, const QString &name, const QSt
     return dbtest::makeDatabaseFromPgn(folder, name, pgnText);
 }
 
-std::unique_ptr<Database> openDatabase(const QString &path)
+std::unique_ptr<Database> openPlayerDatabase(const QString &path)
 {
     auto database = std::make_unique<Database>(path);
     EXPECT_TRUE(bool(database->open()));

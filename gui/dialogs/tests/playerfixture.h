@@ -35,7 +35,7 @@ QString playersPgn();
 // Creates the database from the PGN text with dbtool; its path.
 QString makeDatabase(const QTemporaryDir &folder, const QString &name, const QString &pgn);
 // Opens the file and waits until its search index is complete.
-std::unique_ptr<Database> openDatabase(const QString &path);
+std::unique_ptr<Database> openPlayerDatabase(const QString &path);
 
 // The number of games a quick search finds in the whole database.
 int countGames(Database *database, const QString &query);

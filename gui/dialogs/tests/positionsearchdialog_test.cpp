@@ -36,7 +36,7 @@ const QString exchangeFen = QStringLiteral("r1bqkbnr/1pp2ppp/p1p5/4p3/4P3/5N2/PP
 const QString bishopsFen = QStringLiteral("4kb2/p7/8/8/8/8/P7/2B1K3 w - - 0 1");
 
 template <typename T>
-T *child(PositionSearchDialog &dialog, const char *name)
+T *searchChild(PositionSearchDialog &dialog, const char *name)
 {
     return dialog.findChild<T *>(QString::fromLatin1(name));
 }
@@ -48,12 +48,12 @@ void setPosition(PositionSearchDialog &dialog, const QString &fen)
 
 void setMode(PositionSearchDialog &dialog, int mode)
 {
-    child<QComboBox>(dialog, "modeCombo")->setCurrentIndex(mode);
+    searchChild<QComboBox>(dialog, "modeCombo")->setCurrentIndex(mode);
 }
 
 QStringList bishopChoices(PositionSearchDialog &dialog)
 {
-    QComboBox *combo = child<QComboBox>(dialog, "bishopCombo");
+    QComboBox *combo = searchChild<QComboBox>(dialog, "bishopCombo");
     if (!combo->isVisibleTo(&dialog))
         return {};
     QStringList texts;
@@ -88,17 +88,17 @@ TEST_F(PositionSearchDialogTest, WritesTheQueryOfEachModeAndGameSet)
         EXPECT_EQ(dialog.isPawnSearch(), mode >= 2);
         EXPECT_TRUE(bishopChoices(dialog).isEmpty()) << mode;
         for (int filter = 0; filter < 3; ++filter) {
-            child<QComboBox>(dialog, "filterCombo")->setCurrentIndex(filter);
+            searchChild<QComboBox>(dialog, "filterCombo")->setCurrentIndex(filter);
             EXPECT_EQ(dialog.search(), prefixes[filter] + bodies[mode]);
         }
     }
     // Ignoring colours counts in the material and pawn modes only.
-    child<QComboBox>(dialog, "filterCombo")->setCurrentIndex(0);
-    child<QCheckBox>(dialog, "ignoreCheck")->setChecked(true);
+    searchChild<QComboBox>(dialog, "filterCombo")->setCurrentIndex(0);
+    searchChild<QCheckBox>(dialog, "ignoreCheck")->setChecked(true);
     setMode(dialog, 2);
     EXPECT_EQ(dialog.search(), QStringLiteral("pawns:\"fen=%1;ignorecolor=true\"").arg(rooksFen));
     setMode(dialog, 0);
-    EXPECT_FALSE(child<QCheckBox>(dialog, "ignoreCheck")->isEnabled());
+    EXPECT_FALSE(searchChild<QCheckBox>(dialog, "ignoreCheck")->isEnabled());
     EXPECT_EQ(dialog.search(), bodies[0]);
 }
 
@@ -112,14 +112,14 @@ TEST_F(PositionSearchDialogTest, SearchesVariationsBelowFiftyThousandGames)
     for (const auto &c : cases) {
         PositionSearchDialog dialog;
         dialog.setCopyPosition(Board(startFen));
-        child<QCheckBox>(dialog, "variationCheck")->setChecked(true);
+        searchChild<QCheckBox>(dialog, "variationCheck")->setChecked(true);
         dialog.setGameCount(c.games);
         EXPECT_EQ(dialog.search(), QStringLiteral("%1:\"%2\"").arg(QLatin1String(c.kind), startFen)) << c.games;
         // Leaving the position mode and coming back keeps the box as the limit wants it.
         setMode(dialog, 1);
-        EXPECT_FALSE(child<QCheckBox>(dialog, "variationCheck")->isVisibleTo(&dialog));
+        EXPECT_FALSE(searchChild<QCheckBox>(dialog, "variationCheck")->isVisibleTo(&dialog));
         setMode(dialog, 0);
-        EXPECT_EQ(child<QCheckBox>(dialog, "variationCheck")->isVisibleTo(&dialog), c.games < 50000) << c.games;
+        EXPECT_EQ(searchChild<QCheckBox>(dialog, "variationCheck")->isVisibleTo(&dialog), c.games < 50000) << c.games;
     }
 }
 
@@ -132,7 +132,7 @@ TEST_F(PositionSearchDialogTest, OffersBishopConditionsThePositionAllows)
     EXPECT_TRUE(bishopChoices(dialog).isEmpty()); // the position mode
     setMode(dialog, 1);
     EXPECT_EQ(bishopChoices(dialog), (QStringList{"Any color", "As in current position"}));
-    QComboBox *combo = child<QComboBox>(dialog, "bishopCombo");
+    QComboBox *combo = searchChild<QComboBox>(dialog, "bishopCombo");
     combo->setCurrentIndex(1);
     EXPECT_EQ(dialog.bishops(), 1);
     // "As in current position" is the material text's own: no bishops item.
@@ -181,7 +181,7 @@ TEST_F(PositionSearchDialogTest, MarkedSquaresBecomeFuzzyPawnsAndOptionalPieces)
     EXPECT_EQ(optional, (QList<quint8>{3, 8}));
     setMode(dialog, 0);
     EXPECT_FALSE(board->isMarkingEnabled());
-    EXPECT_EQ(child<QLabel>(dialog, "hintLabel")->text(),
+    EXPECT_EQ(searchChild<QLabel>(dialog, "hintLabel")->text(),
               QStringLiteral("Drag pieces, click a square, or hover a square and press a piece key (KQRBNPkqrbnp or space)."));
 }
 
@@ -217,9 +217,9 @@ TEST_F(PositionSearchDialogTest, TheNextDialogOpensOnTheLastSearch)
         EXPECT_EQ(first.setupBoardWidget()->board().toFen(), exchangeFen);
         setPosition(first, bishopsFen);
         setMode(first, 3);
-        child<QComboBox>(first, "bishopCombo")->setCurrentIndex(3);
-        child<QComboBox>(first, "filterCombo")->setCurrentIndex(2);
-        child<QCheckBox>(first, "ignoreCheck")->setChecked(true);
+        searchChild<QComboBox>(first, "bishopCombo")->setCurrentIndex(3);
+        searchChild<QComboBox>(first, "filterCombo")->setCurrentIndex(2);
+        searchChild<QCheckBox>(first, "ignoreCheck")->setChecked(true);
         first.setupBoardWidget()->boardView()->setMarkedSquares({8, 2}); // the pawn a2, the bishop c1
         first.accept();
     }
@@ -230,8 +230,8 @@ TEST_F(PositionSearchDialogTest, TheNextDialogOpensOnTheLastSearch)
     EXPECT_EQ(second.bishops(), 3);
     EXPECT_EQ(second.fuzzyPawns(), QList<quint8>{8});
     EXPECT_EQ(second.optionalPieces(), QList<quint8>{2});
-    EXPECT_TRUE(child<QCheckBox>(second, "ignoreCheck")->isChecked());
-    EXPECT_EQ(child<QComboBox>(second, "filterCombo")->currentIndex(), 0);
+    EXPECT_TRUE(searchChild<QCheckBox>(second, "ignoreCheck")->isChecked());
+    EXPECT_EQ(searchChild<QComboBox>(second, "filterCombo")->currentIndex(), 0);
     // "Current game" of the ready positions still gives the game's position.
     second.setupBoardWidget()->reset();
     EXPECT_EQ(second.setupBoardWidget()->board().toFen(), startFen);
@@ -241,12 +241,12 @@ TEST_F(PositionSearchDialogTest, TheSideToMoveButtonTogglesAndNamesTheSide)
 {
     PositionSearchDialog dialog;
     dialog.setCopyPosition(Board(startFen));
-    QPushButton *side = child<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::RestoreDefaults);
+    QPushButton *side = searchChild<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::RestoreDefaults);
     EXPECT_EQ(side->text(), QStringLiteral("White to move"));
     side->click();
     EXPECT_EQ(side->text(), QStringLiteral("Black to move"));
     EXPECT_EQ(dialog.setupBoardWidget()->board().sideToMove(), Black);
-    EXPECT_EQ(child<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Reset)->text(),
+    EXPECT_EQ(searchChild<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Reset)->text(),
               QStringLiteral("Select position"));
 }
 
@@ -264,7 +264,7 @@ TEST_F(PositionSearchDialogTest, DbtoolFindsTheGameOfEveryQuery)
     for (int mode = 0; mode < 4; ++mode) {
         setMode(dialog, mode);
         for (int filter = 0; filter < 3; filter += 2) {
-            child<QComboBox>(dialog, "filterCombo")->setCurrentIndex(filter);
+            searchChild<QComboBox>(dialog, "filterCombo")->setCurrentIndex(filter);
             const QString text = dialog.search();
             QProcess dbtool;
             dbtool.start(QString::fromStdString(testpaths::binDir()) + QStringLiteral("/dbtool"),

@@ -48,7 +48,7 @@ T *child(PreferencesDialog &dialog, const char *name)
     return widget;
 }
 
-QPushButton *button(PreferencesDialog &dialog, QDialogButtonBox::StandardButton which)
+QPushButton *preferencesButton(PreferencesDialog &dialog, QDialogButtonBox::StandardButton which)
 {
     return dialog.findChild<QDialogButtonBox *>()->button(which);
 }
@@ -162,7 +162,7 @@ TEST_F(PreferencesDialogTest, OkStoresEveryKeyAndWritesItToDisk)
         binding.change(dialog);
     for (const Binding &binding : table)
         EXPECT_FALSE(same(stored(binding.key), binding.stored)) << binding.name << " changed before OK";
-    button(dialog, QDialogButtonBox::Ok)->click();
+    preferencesButton(dialog, QDialogButtonBox::Ok)->click();
     for (const Binding &binding : table) {
         EXPECT_TRUE(same(stored(binding.key), binding.stored)) << binding.name;
         EXPECT_TRUE(same(onDisk(binding.key), binding.stored)) << binding.name << " on disk";
@@ -176,7 +176,7 @@ TEST_F(PreferencesDialogTest, CancelKeepsTheStoredKeysAndApplyKeepsWhatItStored)
         PreferencesDialog dialog;
         for (const Binding &binding : table)
             binding.change(dialog);
-        button(dialog, QDialogButtonBox::Cancel)->click();
+        preferencesButton(dialog, QDialogButtonBox::Cancel)->click();
     }
     for (const Binding &binding : table)
         EXPECT_FALSE(same(stored(binding.key), binding.stored)) << binding.name;
@@ -186,12 +186,12 @@ TEST_F(PreferencesDialogTest, CancelKeepsTheStoredKeysAndApplyKeepsWhatItStored)
     dialog.show();
     for (const Binding &binding : table)
         binding.change(dialog);
-    button(dialog, QDialogButtonBox::Apply)->click();
+    preferencesButton(dialog, QDialogButtonBox::Apply)->click();
     EXPECT_EQ(reconfigured.size(), 1);
     EXPECT_TRUE(dialog.isVisible());
     for (const Binding &binding : table)
         EXPECT_TRUE(same(onDisk(binding.key), binding.stored)) << binding.name;
-    button(dialog, QDialogButtonBox::Cancel)->click();
+    preferencesButton(dialog, QDialogButtonBox::Cancel)->click();
     for (const Binding &binding : table)
         EXPECT_TRUE(same(stored(binding.key), binding.stored)) << binding.name;
 }
@@ -224,7 +224,7 @@ TEST_F(PreferencesDialogTest, SliderUnlimitedTimeAndTheLanguageWarningOnce)
         languages->setCurrentIndex(languages->findData(QStringLiteral("de")));
         MessageScript script;
         script.press(QMessageBox::Ok);
-        button(dialog, QDialogButtonBox::Ok)->click();
+        preferencesButton(dialog, QDialogButtonBox::Ok)->click();
         ASSERT_EQ(script.requests().size(), 1);
         EXPECT_EQ(script.requests()[0].text, QStringLiteral("The language will be changed after restarting TORVEX Quillon Pro."));
     }
@@ -234,14 +234,14 @@ TEST_F(PreferencesDialogTest, SliderUnlimitedTimeAndTheLanguageWarningOnce)
         PreferencesDialog dialog;
         EXPECT_EQ(child<QComboBox>(dialog, "languageCombo")->currentData().toString(), QStringLiteral("de"));
         MessageScript script;
-        button(dialog, QDialogButtonBox::Ok)->click();
+        preferencesButton(dialog, QDialogButtonBox::Ok)->click();
         EXPECT_TRUE(script.requests().isEmpty());
     }
     PreferencesDialog dialog;
     child<QComboBox>(dialog, "languageCombo")->setCurrentIndex(0);
     MessageScript script;
     script.press(QMessageBox::Ok);
-    button(dialog, QDialogButtonBox::Ok)->click();
+    preferencesButton(dialog, QDialogButtonBox::Ok)->click();
     EXPECT_EQ(script.requests().size(), 1);
     EXPECT_TRUE(stored(Configuration::advancedLanguage).toString().isEmpty());
 }
@@ -301,7 +301,7 @@ TEST_F(PreferencesDialogTest, ClearingTheCacheHoldsAfterCancel)
     ASSERT_GE(cache->engineIndex(QStringLiteral("Stockfish"), AnalysisCache::FindOnly), 0);
     PreferencesDialog dialog;
     child<QPushButton>(dialog, "clearCacheButton")->click();
-    button(dialog, QDialogButtonBox::Cancel)->click();
+    preferencesButton(dialog, QDialogButtonBox::Cancel)->click();
     EXPECT_EQ(cache->engineIndex(QStringLiteral("Stockfish"), AnalysisCache::FindOnly), -1);
     // The cache's database closes while the application still exists.
     Services::add(static_cast<AnalysisCache *>(nullptr));
@@ -346,7 +346,7 @@ TEST_F(PreferencesDialogTest, BoardPageColourRowsThemesAndPreview)
     emit preview->moveMade(move, Qt::NoModifier);
     EXPECT_EQ(preview->lastMove(), move);
     EXPECT_FALSE(preview->board().isPositionSame(before, ComparePlacement));
-    button(dialog, QDialogButtonBox::Ok)->click();
+    preferencesButton(dialog, QDialogButtonBox::Ok)->click();
     EXPECT_TRUE(stored(Configuration::boardBoardTheme).toString().isEmpty());
     EXPECT_EQ(stored(Configuration::boardLightColor).toString(), QStringLiteral("#123456"));
     EXPECT_EQ(stored(Configuration::boardDarkColor).toString(), QStringLiteral("#0000ff"));
@@ -362,7 +362,7 @@ TEST_F(PreferencesDialogTest, NotationColoursGoToTheKeysOfTheActivePalette)
     auto *colors = child<ColorList>(dialog, "notationColorList");
     const auto mainline = Palette::colorKey(Configuration::gameViewMainlineColor);
     pickColor(colors, mainline, QStringLiteral("#112233"));
-    button(dialog, QDialogButtonBox::Ok)->click();
+    preferencesButton(dialog, QDialogButtonBox::Ok)->click();
     EXPECT_EQ(stored(mainline).toString(), QStringLiteral("#112233"));
     const int other = dark ? Configuration::gameViewMainlineColor : Configuration::gameViewMainlineColorDark;
     EXPECT_EQ(stored(other), Services::configuration()->defaultValue(other));

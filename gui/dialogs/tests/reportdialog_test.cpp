@@ -25,7 +25,7 @@ QPlainTextEdit *edit(ReportDialog &dialog)
     return dialog.findChild<QPlainTextEdit *>(QStringLiteral("reportEdit"));
 }
 
-QPushButton *button(ReportDialog &dialog, QDialogButtonBox::StandardButton which)
+QPushButton *reportButton(ReportDialog &dialog, QDialogButtonBox::StandardButton which)
 {
     return dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->button(which);
 }
@@ -128,20 +128,20 @@ TEST_F(ReportDialogTest, DescriptionOutlivesTheDialogAndGatesTheButtons)
 {
     {
         ReportDialog dialog;
-        EXPECT_FALSE(button(dialog, QDialogButtonBox::Yes)->isEnabled());
-        EXPECT_FALSE(button(dialog, QDialogButtonBox::YesToAll)->isEnabled());
+        EXPECT_FALSE(reportButton(dialog, QDialogButtonBox::Yes)->isEnabled());
+        EXPECT_FALSE(reportButton(dialog, QDialogButtonBox::YesToAll)->isEnabled());
         edit(dialog)->setPlainText(QStringLiteral("Crash on import."));
-        button(dialog, QDialogButtonBox::Close)->click();
+        reportButton(dialog, QDialogButtonBox::Close)->click();
         EXPECT_EQ(dialog.result(), QDialog::Rejected);
     }
     ReportDialog dialog;
     EXPECT_EQ(edit(dialog)->toPlainText(), QStringLiteral("Crash on import."));
-    EXPECT_EQ(button(dialog, QDialogButtonBox::Yes)->text(), QStringLiteral("Create e-mail"));
-    EXPECT_TRUE(button(dialog, QDialogButtonBox::Yes)->isEnabled());
-    EXPECT_TRUE(button(dialog, QDialogButtonBox::YesToAll)->isEnabled());
+    EXPECT_EQ(reportButton(dialog, QDialogButtonBox::Yes)->text(), QStringLiteral("Create e-mail"));
+    EXPECT_TRUE(reportButton(dialog, QDialogButtonBox::Yes)->isEnabled());
+    EXPECT_TRUE(reportButton(dialog, QDialogButtonBox::YesToAll)->isEnabled());
     edit(dialog)->clear();
-    EXPECT_FALSE(button(dialog, QDialogButtonBox::Yes)->isEnabled());
-    EXPECT_FALSE(button(dialog, QDialogButtonBox::YesToAll)->isEnabled());
+    EXPECT_FALSE(reportButton(dialog, QDialogButtonBox::Yes)->isEnabled());
+    EXPECT_FALSE(reportButton(dialog, QDialogButtonBox::YesToAll)->isEnabled());
 }
 
 TEST_F(ReportDialogTest, CreateEmailHandsSubjectAndBodyToTheMailProgram)
@@ -149,7 +149,7 @@ TEST_F(ReportDialogTest, CreateEmailHandsSubjectAndBodyToTheMailProgram)
     ReportDialog dialog;
     edit(dialog)->setPlainText(QStringLiteral("The clock stopped."));
     record(dialog, 0, true);
-    button(dialog, QDialogButtonBox::Yes)->click();
+    reportButton(dialog, QDialogButtonBox::Yes)->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(handover.program, QStringLiteral("/usr/bin/xdg-email"));
     const qsizetype subject = handover.arguments.indexOf(QStringLiteral("--subject"));
@@ -170,7 +170,7 @@ TEST_F(ReportDialogTest, AFailingMailProgramIsReportedAndTheDialogStaysOpen)
     MessageScript script;
     script.press(QMessageBox::Ok);
     dialog.show();
-    button(dialog, QDialogButtonBox::Yes)->click();
+    reportButton(dialog, QDialogButtonBox::Yes)->click();
     ASSERT_EQ(script.requests().size(), 1);
     EXPECT_EQ(script.requests()[0].icon, QMessageBox::Critical);
     EXPECT_EQ(script.requests()[0].text, dialog.email().errorString());
@@ -195,7 +195,7 @@ TEST_F(ReportDialogTest, ALogTooLongForOneArgumentGoesThroughTheMessageFile)
         return true;
     });
     ASSERT_GT(dialog.text().size(), 300 * 1024);
-    button(dialog, QDialogButtonBox::Yes)->click();
+    reportButton(dialog, QDialogButtonBox::Yes)->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     ASSERT_EQ(opened.size(), 1);
     QFile message(opened[0]);
@@ -207,7 +207,7 @@ TEST_F(ReportDialogTest, CopyPutsTheReportOnTheClipboard)
 {
     ReportDialog dialog;
     edit(dialog)->setPlainText(QStringLiteral("Wrong move shown."));
-    button(dialog, QDialogButtonBox::YesToAll)->click();
+    reportButton(dialog, QDialogButtonBox::YesToAll)->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), dialog.text());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }

@@ -28,14 +28,14 @@ QListWidget *rows(SelectMovesDialog &dialog)
     return dialog.findChild<QListWidget *>(QStringLiteral("moveList"));
 }
 
-QPushButton *button(SelectMovesDialog &dialog, QDialogButtonBox::StandardButton which)
+QPushButton *selectMovesButton(SelectMovesDialog &dialog, QDialogButtonBox::StandardButton which)
 {
     return dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->button(which);
 }
 
 bool okEnabled(SelectMovesDialog &dialog)
 {
-    return button(dialog, QDialogButtonBox::Ok)->isEnabled();
+    return selectMovesButton(dialog, QDialogButtonBox::Ok)->isEnabled();
 }
 
 QStringList tickedTexts(SelectMovesDialog &dialog)
@@ -119,17 +119,17 @@ TEST_F(SelectMovesDialogTest, ButtonsAndTicksEnableOk)
     EXPECT_EQ(rows(dialog)->item(0)->text(), QStringLiteral("23...Qxd2+"));
     EXPECT_EQ(dialog.moves(), QStringLiteral("e8e7"));
 
-    button(dialog, QDialogButtonBox::RestoreDefaults)->click(); // Exclude all
+    selectMovesButton(dialog, QDialogButtonBox::RestoreDefaults)->click(); // Exclude all
     EXPECT_EQ(dialog.countChecked(), 0);
     EXPECT_FALSE(okEnabled(dialog));
     rows(dialog)->item(2)->setCheckState(Qt::Checked);
     EXPECT_TRUE(okEnabled(dialog));
     EXPECT_EQ(dialog.moves(), QStringLiteral("b7b5"));
-    button(dialog, QDialogButtonBox::Reset)->click(); // Include all
+    selectMovesButton(dialog, QDialogButtonBox::Reset)->click(); // Include all
     EXPECT_EQ(dialog.countChecked(), 3);
     EXPECT_EQ(dialog.moves(), QString());
-    EXPECT_EQ(button(dialog, QDialogButtonBox::Reset)->text(), QStringLiteral("Include all"));
-    EXPECT_EQ(button(dialog, QDialogButtonBox::RestoreDefaults)->text(), QStringLiteral("Exclude all"));
+    EXPECT_EQ(selectMovesButton(dialog, QDialogButtonBox::Reset)->text(), QStringLiteral("Include all"));
+    EXPECT_EQ(selectMovesButton(dialog, QDialogButtonBox::RestoreDefaults)->text(), QStringLiteral("Exclude all"));
 }
 
 TEST_F(SelectMovesDialogTest, MovesOnTheBoardTickWithTheirModifiers)

@@ -31,13 +31,13 @@ using namespace shelltest;
 
 namespace {
 
-const QString startFen = QStringLiteral("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+const QString bookStartFen = QStringLiteral("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
 const FontAwesomeIcon MenuIcon = FontAwesomeIcon(0xF0C9);
 
 // A CTG book of the start position answering 1.e4 (and 1.d4 when asked), at the path.
 QString writeBook(const QString &path, bool withD4 = false)
 {
-    const Board start(startFen);
+    const Board start(bookStartFen);
     CtgWriter writer;
     writer.setGameCount(10);
     QList<Move> moves {start.parseMove(QStringLiteral("e4"))};
@@ -61,7 +61,7 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        tab.boardView()->setBoard(Board(startFen));
+        tab.boardView()->setBoard(Board(bookStartFen));
     }
     void TearDown() override
     {
@@ -93,7 +93,7 @@ TEST_F(BookExplorerTest, CtgBooksHideTheYearAndReportMissesAndErrors)
     ASSERT_TRUE(waitForCell(panel, QStringLiteral("1.e4"))) << "a new panel asks at once";
 
     // Out of book: the grey message across the row.
-    Board board(startFen);
+    Board board(bookStartFen);
     board.doMove(board.parseMove(QStringLiteral("a3")));
     tab.boardView()->setBoard(board);
     ASSERT_TRUE(waitForCell(panel, QStringLiteral("[Out of book]")));

@@ -17,7 +17,7 @@ namespace {
 
 const Board start(QStringLiteral("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));
 
-Analysis line(const QString &moves, int depth = 12)
+Analysis analysisLine(const QString &moves, int depth = 12)
 {
     Analysis analysis;
     analysis.fromString(QStringLiteral("info depth %1 score cp 20 time 1000 nodes 5000 pv %2").arg(depth).arg(moves), start);
@@ -60,7 +60,7 @@ TEST_F(EngineExplorerTest, NamedSlotsListBlackAboveWhiteUnlessFlipped)
     panel->setEngineName(0, QStringLiteral("White Engine"));
     panel->setEngineName(1, QStringLiteral("Black Engine"));
     EXPECT_EQ(text(), QStringLiteral("Black Engine: \nNo analysis \nWhite Engine: \nNo analysis "));
-    panel->setAnalysis(0, line(QStringLiteral("e2e4 e7e5")));
+    panel->setAnalysis(0, analysisLine(QStringLiteral("e2e4 e7e5")));
     EXPECT_TRUE(text().startsWith(QStringLiteral("Black Engine:")));
     EXPECT_TRUE(text().contains(QStringLiteral("White Engine: 0:01/12"))) << text().toStdString();
     emit tab->flipped(true);
@@ -82,8 +82,8 @@ TEST_F(EngineExplorerTest, APredictedLineGoesOnOneMoveShorterAndAnyOtherClears)
 {
     panel->setEngineName(0, QStringLiteral("A"));
     panel->setEngineName(1, QStringLiteral("B"));
-    panel->setAnalysis(0, line(QStringLiteral("e2e4 e7e5 g1f3")));
-    panel->setAnalysis(1, line(QStringLiteral("d2d4 d7d5")));
+    panel->setAnalysis(0, analysisLine(QStringLiteral("e2e4 e7e5 g1f3")));
+    panel->setAnalysis(1, analysisLine(QStringLiteral("d2d4 d7d5")));
     play(QStringLiteral("e4"));
     const Analysis kept = panel->browser()->line(0);
     ASSERT_EQ(kept.variation().size(), 2);
@@ -104,7 +104,7 @@ TEST_F(EngineExplorerTest, APredictedLineGoesOnOneMoveShorterAndAnyOtherClears)
 
 TEST_F(EngineExplorerTest, ALineForSlotOneFirstLeavesSlotZeroEmpty)
 {
-    panel->setAnalysis(1, line(QStringLiteral("e2e4")));
+    panel->setAnalysis(1, analysisLine(QStringLiteral("e2e4")));
     ASSERT_EQ(panel->browser()->slotCount(), 2);
     EXPECT_TRUE(panel->browser()->line(0).formattedText().isEmpty());
     EXPECT_EQ(panel->browser()->format(0), QStringLiteral("%a %m"));
@@ -127,8 +127,8 @@ TEST_F(EngineExplorerTest, ScreenshotWhenAsked)
     QFontDatabase::addApplicationFont(QStringLiteral(":/data/fonts/figurine.otf"));
     panel->setEngineName(0, QStringLiteral("Stockfish 15.1"));
     panel->setEngineName(1, QStringLiteral("DeepTorvex 15.4"));
-    panel->setAnalysis(0, line(QStringLiteral("e2e4 e7e5 g1f3 b8c6 f1b5 a7a6"), 18));
-    panel->setAnalysis(1, line(QStringLiteral("d2d4 d7d5 c2c4 e7e6"), 16));
+    panel->setAnalysis(0, analysisLine(QStringLiteral("e2e4 e7e5 g1f3 b8c6 f1b5 a7a6"), 18));
+    panel->setAnalysis(1, analysisLine(QStringLiteral("d2d4 d7d5 c2c4 e7e6"), 16));
     // Alone, out of the tab\'s splitter, so that it takes the size given.
     std::unique_ptr<QWidget> alone(panel);
     panel->setParent(nullptr);

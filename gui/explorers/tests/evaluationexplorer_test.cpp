@@ -20,7 +20,7 @@ using namespace shelltest;
 
 namespace {
 
-const FontAwesomeIcon MenuIcon = FontAwesomeIcon(0xF0C9);
+const FontAwesomeIcon EvaluationMenuIcon = FontAwesomeIcon(0xF0C9);
 
 QStringList labels(const EvaluationExplorer &panel)
 {
@@ -115,14 +115,14 @@ TEST_F(EvaluationTest, LevelsAndTheFirstPly)
     game.addMove(QStringLiteral("Kd7"));
     tab.setGame(game);
     EvaluationExplorer panel(&tab);
-    EXPECT_EQ(panel.titleBar()->currentMenuIndex(MenuIcon), 0) << "a stored value outside the levels";
-    EXPECT_EQ(panel.titleBar()->currentMenuItem(MenuIcon), "2000");
+    EXPECT_EQ(panel.titleBar()->currentMenuIndex(EvaluationMenuIcon), 0) << "a stored value outside the levels";
+    EXPECT_EQ(panel.titleBar()->currentMenuItem(EvaluationMenuIcon), "2000");
     panel.analyzed(reply({0, 5}));
     EXPECT_EQ(panel.chart()->startPly(), 23);
     EXPECT_EQ(labels(panel), (QStringList {"Starting position: +0.00", "12...Kd7: +0.05"}));
     EXPECT_EQ(Services::configuration()->value(Configuration::evaluationRating).toInt(), 2450);
 
-    panel.titleBar()->setCurrentMenuItem(MenuIcon, 3);
+    panel.titleBar()->setCurrentMenuItem(EvaluationMenuIcon, 3);
     EXPECT_EQ(Services::configuration()->value(Configuration::evaluationRating).toInt(), 2600);
     EXPECT_EQ(panel.chart()->status(), EvaluationWidget::Analyzing) << "asked at once";
     EXPECT_TRUE(panel.chart()->evaluations().isEmpty());

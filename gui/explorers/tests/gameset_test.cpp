@@ -40,7 +40,7 @@ struct Rated
     const char *date;
 };
 
-Game ratedGame(const Rated &rated)
+Game setRatedGame(const Rated &rated)
 {
     Game game = makeGame(QStringLiteral("W"), QStringLiteral("B"), QStringLiteral("e4 e5"));
     if (rated.white)
@@ -67,7 +67,7 @@ protected:
     {
         QList<Game> list;
         for (const Rated &rated : games)
-            list << ratedGame(rated);
+            list << setRatedGame(rated);
         databases.emplace_back(openDatabase(writeDatabase(path(name), list)));
         Database *database = databases.back().get();
         EXPECT_TRUE(processEventsUntil([database] { return database->isIndexAvailable(); }));

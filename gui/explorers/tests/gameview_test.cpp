@@ -25,12 +25,12 @@ using namespace shelltest;
 
 namespace {
 
-const QString annotated = QStringLiteral(
+const QString viewAnnotated = QStringLiteral(
     "[White \"Anna\"]\n[Black \"Bert\"]\n[Event \"Club <Cup>\"]\n[Result \"1-0\"]\n\n"
     "1. e4 {King's pawn} e5 2. Nf3 $1 (2. f4 exf4 {gambit} 3. Nf3) 2... Nc6 {develops} 3. Bb5 a6 4. Ba4 {pin} Nf6 "
     "5. O-O Be7 6. Re1 b5 7. Bb3 d6 8. c3 O-O 9. h3 Nb8 10. d4 Nbd7 11. Nbd2 Bb7 12. Bc2 Re8 13. Nf1 Bf8 1-0\n");
 
-Game parse(const QString &text)
+Game viewParse(const QString &text)
 {
     Game game;
     PgnImport import;
@@ -61,7 +61,7 @@ protected:
     {
         ShellTest::SetUp();
         tab = std::make_unique<FakeTab>(0);
-        tab->setGame(parse(annotated));
+        tab->setGame(viewParse(viewAnnotated));
         panel = tab->gameView();
         panel->resize(600, 400);
         panel->updateGame();
@@ -209,7 +209,7 @@ TEST_F(GameViewTest, GuessDecoratorAsksForTheNextMove)
         {26, QString()},
     };
     for (const Case &c : cases) {
-        Game source = parse(annotated);
+        Game source = viewParse(viewAnnotated);
         source.forward(c.plies);
         GuessGameDecorator decorator;
         decorator.setGame(&source);

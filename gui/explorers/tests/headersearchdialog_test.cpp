@@ -213,7 +213,7 @@ TEST_F(HeaderSearchDialogTest, OneDialogOwnedByTheMainWindow)
 TEST_F(HeaderSearchDialogTest, ComposedSearchesFindTheirGames)
 {
     QTemporaryDir folder;
-    const auto database = playertest::openDatabase(playertest::makeDatabase(folder, QStringLiteral("names.tqp"),
+    const auto database = playertest::openPlayerDatabase(playertest::makeDatabase(folder, QStringLiteral("names.tqp"),
         QStringLiteral(
             "[White \"O\\\"Neil, Pat\"]\n[Black \"Smith\"]\n[WhiteElo \"2550\"]\n[Date \"2003.01.01\"]\n"
             "[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 Nc6 1-0\n\n"

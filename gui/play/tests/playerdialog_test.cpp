@@ -37,7 +37,7 @@ protected:
     {
         ShellTest::SetUp();
         m_path = makeDatabase(m_folder, QStringLiteral("players.tqp"), playersPgn());
-        m_database = openDatabase(m_path);
+        m_database = openPlayerDatabase(m_path);
     }
     void TearDown() override
     {
@@ -308,7 +308,7 @@ TEST_F(PlayerDialogTest, MergeMode)
 
 TEST_F(PlayerDialogTest, KeysMoveThroughTheList)
 {
-    const auto tournaments = openDatabase(makeDatabase(m_folder, QStringLiteral("events.tqp"), tournamentsPgn()));
+    const auto tournaments = openPlayerDatabase(makeDatabase(m_folder, QStringLiteral("events.tqp"), tournamentsPgn()));
     PlayerDialog dialog(tournaments.get());
     QListView *list = dialog.playerList();
     const int last = list->model()->rowCount() - 1;
@@ -368,7 +368,7 @@ TEST_F(PlayerDialogTest, RatingsOpeningsAndTheDatabasePage)
 
 TEST_F(PlayerDialogTest, NoPlayerChosenAndNoClosingWhileCalculating)
 {
-    const auto other = openDatabase(makeDatabase(m_folder, QStringLiteral("other.tqp"), roundRobinPgn()));
+    const auto other = openPlayerDatabase(makeDatabase(m_folder, QStringLiteral("other.tqp"), roundRobinPgn()));
     PlayerDialog dialog(other.get());
     dialog.modeTabs()->setCurrentIndex(1);
     dialog.modeTabs()->setCurrentIndex(0);

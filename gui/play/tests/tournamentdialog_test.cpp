@@ -76,7 +76,7 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        m_database = openDatabase(makeDatabase(m_folder, QStringLiteral("events.tqp"), tournamentsPgn()));
+        m_database = openPlayerDatabase(makeDatabase(m_folder, QStringLiteral("events.tqp"), tournamentsPgn()));
     }
     void TearDown() override
     {
@@ -147,7 +147,7 @@ TEST_F(TournamentDialogTest, TablesAsDesignedAndKeptWhileValid)
 
 TEST_F(TournamentDialogTest, AnotherDatabaseTakesTheConnections)
 {
-    const auto other = openDatabase(makeDatabase(m_folder, QStringLiteral("swiss.tqp"), swissPgn()));
+    const auto other = openPlayerDatabase(makeDatabase(m_folder, QStringLiteral("swiss.tqp"), swissPgn()));
     TournamentDialog dialog;
     dialog.show();
     dialog.showTournament(m_database.get(), 1);

@@ -10,19 +10,19 @@ using ostrel::testenc::ArchiveOptions;
 using ostrel::testenc::buildArchive;
 using ostrel::testenc::encodeBlock;
 using ostrel::testenc::Method;
-using Buffer = std::vector<std::uint8_t>;
+using ArchiveBytes = std::vector<std::uint8_t>;
 
 namespace {
 
-Buffer stored(const std::string &text)
+ArchiveBytes stored(const std::string &text)
 {
-    return encodeBlock(Buffer(text.begin(), text.end()), Method::Stored);
+    return encodeBlock(ArchiveBytes(text.begin(), text.end()), Method::Stored);
 }
 
-Buffer concat(std::initializer_list<Buffer> parts)
+ArchiveBytes concat(std::initializer_list<ArchiveBytes> parts)
 {
-    Buffer out;
-    for (const Buffer &p : parts)
+    ArchiveBytes out;
+    for (const ArchiveBytes &p : parts)
         out.insert(out.end(), p.begin(), p.end());
     return out;
 }
@@ -34,7 +34,7 @@ struct Walked
     std::vector<std::string> files;
 };
 
-Walked walk(const Buffer &archive)
+Walked walk(const ArchiveBytes &archive)
 {
     const auto list = extract_file_list(archive);
     EXPECT_TRUE(list.complete());
@@ -50,12 +50,12 @@ Walked walk(const Buffer &archive)
 
 TEST(OstrelArchiveHeader, SignatureAndLength)
 {
-    EXPECT_EQ(header(Buffer {0x08, 0x00, 1, 0, 140, 0, 0}).status, ParseStatus::Incomplete);
-    EXPECT_EQ(header(Buffer {0x09, 0x00, 1, 0, 140, 0, 0, 0}).status, ParseStatus::Invalid);
-    EXPECT_EQ(header(Buffer {0x09}).status, ParseStatus::Invalid);
-    EXPECT_EQ(header(Buffer {0x08}).status, ParseStatus::Incomplete);
-    EXPECT_EQ(header(Buffer {}).status, ParseStatus::Incomplete);
-    const auto parsed = header(Buffer {0x08, 0x00, 0x34, 0x12, 200, 9, 9, 9, 0xAA});
+    EXPECT_EQ(header(ArchiveBytes {0x08, 0x00, 1, 0, 140, 0, 0}).status, ParseStatus::Incomplete);
+    EXPECT_EQ(header(ArchiveBytes {0x09, 0x00, 1, 0, 140, 0, 0, 0}).status, ParseStatus::Invalid);
+    EXPECT_EQ(header(ArchiveBytes {0x09}).status, ParseStatus::Invalid);
+    EXPECT_EQ(header(ArchiveBytes {0x08}).status, ParseStatus::Incomplete);
+    EXPECT_EQ(header(ArchiveBytes {}).status, ParseStatus::Incomplete);
+    const auto parsed = header(ArchiveBytes {0x08, 0x00, 0x34, 0x12, 200, 9, 9, 9, 0xAA});
     ASSERT_TRUE(parsed.complete());
     EXPECT_EQ(parsed.value.fileCount, 0x1234);
     EXPECT_EQ(parsed.value.entrySize, 200);
@@ -79,13 +79,13 @@ TEST(OstrelArchiveFileList, EntrySizesAndCounts)
     small.entrySize = 139;
     EXPECT_FALSE(extract_file_list(buildArchive(one, small)).complete());
 
-    const Buffer empty = buildArchive(std::vector<ArchiveEntry> {});
+    const ArchiveBytes empty = buildArchive(std::vector<ArchiveEntry> {});
     const auto none = extract_file_list(empty);
     ASSERT_TRUE(none.complete());
     EXPECT_TRUE(none.value.empty());
 
     // The list runs past the end of the file.
-    Buffer cut = buildArchive(one);
+    ArchiveBytes cut = buildArchive(one);
     cut.resize(8 + 139);
     EXPECT_EQ(extract_file_list(cut).status, ParseStatus::Incomplete);
 }
@@ -109,10 +109,10 @@ TEST(OstrelArchiveWalk, FilesAndTheirBlocks)
 {
     // Two blocks per file, extra bytes after the last file, and the same name twice.
     const std::vector<ArchiveEntry> entries = {
-        {"a", concat({stored("hello "), encodeBlock(Buffer {'w', 'o', 'r', 'l', 'd'}, Method::Lz)})},
+        {"a", concat({stored("hello "), encodeBlock(ArchiveBytes {'w', 'o', 'r', 'l', 'd'}, Method::Lz)})},
         {"b", stored("")},
     };
-    Buffer archive = buildArchive(entries);
+    ArchiveBytes archive = buildArchive(entries);
     archive.insert(archive.end(), {1, 2, 3, 4, 5});
     const Walked walked = walk(archive);
     EXPECT_EQ(walked.outcome, WalkOutcome::Succeeded);
@@ -121,8 +121,8 @@ TEST(OstrelArchiveWalk, FilesAndTheirBlocks)
 
 TEST(OstrelArchiveWalk, FaultsInTheDataArea)
 {
-    const Buffer unknownMethod = {0x02, 0x00, 0x00, 0x00, 0x07, 'x'};
-    const Buffer pastRange = {0x09, 0x00, 0x00, 0x00, 0x00, 'x'};
+    const ArchiveBytes unknownMethod = {0x02, 0x00, 0x00, 0x00, 0x07, 'x'};
+    const ArchiveBytes pastRange = {0x09, 0x00, 0x00, 0x00, 0x00, 'x'};
     struct Case
     {
         const char *what;
@@ -139,7 +139,7 @@ TEST(OstrelArchiveWalk, FaultsInTheDataArea)
             WalkOutcome::NotArchive, "kept"},
         {"empty data range", {{"a", {}}}, WalkOutcome::NotArchive, ""},
         {"malformed LZ in a later block",
-            {{"a", concat({stored("kept"), Buffer {0x02, 0, 0, 0, 0x01, 0x00}})}}, WalkOutcome::NotArchive,
+            {{"a", concat({stored("kept"), ArchiveBytes {0x02, 0, 0, 0, 0x01, 0x00}})}}, WalkOutcome::NotArchive,
             "kept"},
     };
     for (const Case &c : cases) {
@@ -152,7 +152,7 @@ TEST(OstrelArchiveWalk, FaultsInTheDataArea)
 TEST(OstrelArchiveWalk, DataSizesBeyondTheArchive)
 {
     for (std::uint32_t size : {0x80000000u, 0xFFFFFFFFu, 1000u}) {
-        Buffer archive = buildArchive(std::vector<ArchiveEntry> {{"a", stored("x")}});
+        ArchiveBytes archive = buildArchive(std::vector<ArchiveEntry> {{"a", stored("x")}});
         for (int i = 0; i < 4; ++i)
             archive[8 + 132 + i] = static_cast<std::uint8_t>(size >> (8 * i));
         EXPECT_EQ(walk(archive).outcome, WalkOutcome::NotArchive) << size;

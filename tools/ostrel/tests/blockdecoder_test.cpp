@@ -5,21 +5,21 @@
 #include <gtest/gtest.h>
 
 using namespace ostrel::cbv;
-using Buffer = std::vector<std::uint8_t>;
+using BlockBytes = std::vector<std::uint8_t>;
 
 namespace {
 
 struct LzCase
 {
     const char *what;
-    Buffer input;
+    BlockBytes input;
     bool ok;
-    Buffer output;
+    BlockBytes output;
 };
 
-Buffer repeat(std::size_t count, std::uint8_t value)
+BlockBytes repeat(std::size_t count, std::uint8_t value)
 {
-    return Buffer(count, value);
+    return BlockBytes(count, value);
 }
 
 } // namespace
@@ -48,7 +48,7 @@ TEST(OstrelLzDecoder, HandMadeStreams)
             {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 9, 9, 9}},
     };
     for (const LzCase &c : cases) {
-        Buffer out;
+        BlockBytes out;
         EXPECT_EQ(lzDecode(c.input, out), c.ok) << c.what;
         if (c.ok) {
             EXPECT_EQ(out, c.output) << c.what;
@@ -61,7 +61,7 @@ namespace {
 // Writes bits most significant first.
 struct Bits
 {
-    Buffer bytes;
+    BlockBytes bytes;
     int used = 8;
     void put(unsigned value, int count)
     {
@@ -78,7 +78,7 @@ struct Bits
 };
 
 // A Huffman stream: count, a table with the given (symbol, length, code) rows, then data bits.
-Buffer huffmanStream(unsigned count, std::initializer_list<std::tuple<int, int, unsigned>> codes,
+BlockBytes huffmanStream(unsigned count, std::initializer_list<std::tuple<int, int, unsigned>> codes,
     std::initializer_list<int> dataBits)
 {
     Bits bits;
@@ -96,7 +96,7 @@ Buffer huffmanStream(unsigned count, std::initializer_list<std::tuple<int, int, 
     }
     for (int b : dataBits)
         bits.put(static_cast<unsigned>(b), 1);
-    Buffer out(2 + bits.bytes.size());
+    BlockBytes out(2 + bits.bytes.size());
     out[0] = static_cast<std::uint8_t>(count >> 8);
     out[1] = static_cast<std::uint8_t>(count);
     std::copy(bits.bytes.begin(), bits.bytes.end(), out.begin() + 2);
@@ -107,10 +107,10 @@ Buffer huffmanStream(unsigned count, std::initializer_list<std::tuple<int, int, 
 
 TEST(OstrelHuffmanDecoder, HandMadeStreams)
 {
-    Buffer out;
+    BlockBytes out;
     EXPECT_EQ(
         huffmanDecode(huffmanStream(3, {{0x41, 1, 0}, {0x42, 1, 1}}, {0, 1, 0}), out), HuffmanStatus::Ok);
-    EXPECT_EQ(out, (Buffer {0x41, 0x42, 0x41}));
+    EXPECT_EQ(out, (BlockBytes {0x41, 0x42, 0x41}));
 
     EXPECT_EQ(huffmanDecode(huffmanStream(0, {{0x41, 1, 0}}, {0, 0, 0, 0}), out), HuffmanStatus::Ok);
     EXPECT_TRUE(out.empty());
@@ -122,36 +122,36 @@ TEST(OstrelHuffmanDecoder, HandMadeStreams)
     // (The table takes 1029 bits, so three data bits end exactly on a byte.)
     EXPECT_EQ(huffmanDecode(huffmanStream(9, {{'a', 1, 0}, {'b', 2, 2}, {'c', 2, 3}}, {0, 0, 1}), out),
         HuffmanStatus::Ok);
-    EXPECT_EQ(out, (Buffer {'a', 'a'}));
+    EXPECT_EQ(out, (BlockBytes {'a', 'a'}));
 
     // Decoding stops at the count although bits remain.
     EXPECT_EQ(
         huffmanDecode(huffmanStream(2, {{'a', 1, 0}, {'b', 1, 1}}, {1, 1, 0, 0, 0}), out), HuffmanStatus::Ok);
-    EXPECT_EQ(out, (Buffer {'b', 'b'}));
+    EXPECT_EQ(out, (BlockBytes {'b', 'b'}));
 
     // A later byte value with the same code takes the node over.
     EXPECT_EQ(huffmanDecode(huffmanStream(2, {{'a', 1, 0}, {'z', 1, 0}, {'b', 1, 1}}, {0, 1}), out),
         HuffmanStatus::Ok);
-    EXPECT_EQ(out, (Buffer {'z', 'b'}));
+    EXPECT_EQ(out, (BlockBytes {'z', 'b'}));
 
     // 15-bit codes are walked to the end.
     EXPECT_EQ(huffmanDecode(huffmanStream(1, {{'q', 15, 0x7FFE}, {'r', 1, 0}},
                                 {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0}),
                   out),
         HuffmanStatus::Ok);
-    EXPECT_EQ(out, (Buffer {'q'}));
+    EXPECT_EQ(out, (BlockBytes {'q'}));
 }
 
 TEST(OstrelHuffmanDecoder, ShortInputsAreIncomplete)
 {
-    Buffer out;
-    EXPECT_EQ(huffmanDecode(Buffer {}, out), HuffmanStatus::Incomplete);
-    EXPECT_EQ(huffmanDecode(Buffer {0x00}, out), HuffmanStatus::Incomplete);
+    BlockBytes out;
+    EXPECT_EQ(huffmanDecode(BlockBytes {}, out), HuffmanStatus::Incomplete);
+    EXPECT_EQ(huffmanDecode(BlockBytes {0x00}, out), HuffmanStatus::Incomplete);
     // A table needs at least 128 bytes (256 lengths of 4 bits).
-    EXPECT_EQ(huffmanDecode(Buffer(2 + 127, 0), out), HuffmanStatus::Incomplete);
-    EXPECT_EQ(huffmanDecode(Buffer(2 + 128, 0), out), HuffmanStatus::Ok);
+    EXPECT_EQ(huffmanDecode(BlockBytes(2 + 127, 0), out), HuffmanStatus::Incomplete);
+    EXPECT_EQ(huffmanDecode(BlockBytes(2 + 128, 0), out), HuffmanStatus::Ok);
     // A length that promises more code bits than remain.
-    Buffer table(2 + 128, 0);
+    BlockBytes table(2 + 128, 0);
     table[2 + 127] = 0x0F;
     EXPECT_EQ(huffmanDecode(table, out), HuffmanStatus::Incomplete);
 }
@@ -161,10 +161,10 @@ TEST(OstrelBlockDecoder, Framing)
     struct Case
     {
         const char *what;
-        Buffer bytes;
+        BlockBytes bytes;
         BlockStatus status;
         std::size_t consumed;
-        Buffer output;
+        BlockBytes output;
     };
     const Case cases[] = {
         {"fewer than 4 bytes", {0x01, 0x00, 0x00}, BlockStatus::Incomplete, 0, {}},
@@ -181,7 +181,7 @@ TEST(OstrelBlockDecoder, Framing)
             {}},
     };
     for (const Case &c : cases) {
-        Buffer out, scratch;
+        BlockBytes out, scratch;
         const BlockResult result = block(c.bytes, out, scratch);
         EXPECT_EQ(result.status, c.status) << c.what;
         EXPECT_EQ(result.consumed, c.consumed) << c.what;
@@ -192,27 +192,27 @@ TEST(OstrelBlockDecoder, Framing)
 TEST(OstrelBlockDecoder, EncoderRoundTripsEveryMethod)
 {
     using ostrel::testenc::Method;
-    const Buffer inputs[] = {
+    const BlockBytes inputs[] = {
         {},
         {'x'},
         repeat(5000, 0),
         ostrel::testenc::sampleData(16384, 7),
         ostrel::testenc::sampleData(3000, 8),
     };
-    Buffer everyByte;
+    BlockBytes everyByte;
     for (int i = 0; i < 4096; ++i)
         everyByte.push_back(static_cast<std::uint8_t>(i * 7 + i / 256));
     for (Method method : {Method::Stored, Method::Lz, Method::Huffman, Method::HuffmanLz}) {
-        for (const Buffer &input : inputs) {
-            const Buffer encoded = ostrel::testenc::encodeBlock(input, method);
-            Buffer out, scratch;
+        for (const BlockBytes &input : inputs) {
+            const BlockBytes encoded = ostrel::testenc::encodeBlock(input, method);
+            BlockBytes out, scratch;
             const BlockResult result = block(encoded, out, scratch);
             ASSERT_EQ(result.status, BlockStatus::Complete) << int(method) << " size " << input.size();
             EXPECT_EQ(result.consumed, encoded.size());
             EXPECT_EQ(out, input) << int(method) << " size " << input.size();
         }
-        const Buffer encoded = ostrel::testenc::encodeBlock(everyByte, method);
-        Buffer out, scratch;
+        const BlockBytes encoded = ostrel::testenc::encodeBlock(everyByte, method);
+        BlockBytes out, scratch;
         EXPECT_EQ(block(encoded, out, scratch).status, BlockStatus::Complete);
         EXPECT_EQ(out, everyByte);
     }
@@ -222,7 +222,7 @@ TEST(OstrelBlockDecoder, SkewedInputNeedsLongCodes)
 {
     // Fibonacci-like counts push a plain Huffman code past 15 bits; the encoder must limit
     // the lengths and the decoder must still read them back.
-    Buffer input;
+    BlockBytes input;
     std::uint64_t a = 1, b = 1;
     for (int symbol = 0; symbol < 20; ++symbol) {
         input.insert(input.end(), static_cast<std::size_t>(a), static_cast<std::uint8_t>(symbol));
@@ -233,7 +233,7 @@ TEST(OstrelBlockDecoder, SkewedInputNeedsLongCodes)
     ASSERT_LE(input.size(), 65535u);
     const std::vector<int> lengths = ostrel::testenc::huffmanCodeLengths(input);
     EXPECT_LE(*std::max_element(lengths.begin(), lengths.end()), 15);
-    Buffer out;
+    BlockBytes out;
     ASSERT_EQ(huffmanDecode(ostrel::testenc::huffmanEncode(input), out), HuffmanStatus::Ok);
     EXPECT_EQ(out, input);
 }

@@ -5,28 +5,28 @@
 #include <gtest/gtest.h>
 
 using namespace ostrel::decrypt;
-using Buffer = std::vector<std::uint8_t>;
+using DesBuffer = std::vector<std::uint8_t>;
 
 namespace {
 
-Buffer hex(const std::string &text)
+DesBuffer hex(const std::string &text)
 {
-    Buffer out;
+    DesBuffer out;
     for (std::size_t i = 0; i + 1 < text.size(); i += 2)
         out.push_back(static_cast<std::uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
     return out;
 }
 
-DesKey keyOf(const Buffer &bytes)
+DesKey keyOf(const DesBuffer &bytes)
 {
     DesKey key;
     std::copy(bytes.begin(), bytes.end(), key.bytes.begin());
     return key;
 }
 
-Buffer bytesOf(const std::string &text)
+DesBuffer bytesOf(const std::string &text)
 {
-    return Buffer(text.begin(), text.end());
+    return DesBuffer(text.begin(), text.end());
 }
 
 DesKey keyFor(const std::string &password)
@@ -56,13 +56,13 @@ TEST(OstrelDes, KnownAnswers)
         {"0E329232EA6D0D73", "8787878787878787", "0000000000000000"},
     };
     for (const Vector &v : vectors) {
-        Buffer data = hex(v.plain);
+        DesBuffer data = hex(v.plain);
         encipherBlocks(keyOf(hex(v.key)), data.data(), data.size());
         EXPECT_EQ(data, hex(v.cipher)) << v.key;
         decipherBlocks(keyOf(hex(v.key)), data.data(), data.size());
         EXPECT_EQ(data, hex(v.plain)) << v.key;
 
-        Buffer viaRun;
+        DesBuffer viaRun;
         decrypt(hex(v.cipher), keyOf(hex(v.key)), viaRun);
         EXPECT_EQ(viaRun, hex(v.plain)) << v.key;
     }
@@ -73,7 +73,7 @@ TEST(OstrelDes, KeyFromPassword)
     struct Case
     {
         std::string password;
-        Buffer key;
+        DesBuffer key;
     };
     const Case cases[] = {
         {"a", bytesOf("aaaaaaaa")},
@@ -90,7 +90,7 @@ TEST(OstrelDes, KeyFromPassword)
     };
     for (const Case &c : cases) {
         const DesKey key = keyFor(c.password);
-        EXPECT_EQ(Buffer(key.bytes.begin(), key.bytes.end()), c.key) << c.password;
+        EXPECT_EQ(DesBuffer(key.bytes.begin(), key.bytes.end()), c.key) << c.password;
     }
 
     // 16 bytes: key byte k is (byte k << 1, 8 bits kept) ^ byte k + 8.
@@ -109,37 +109,37 @@ TEST(OstrelDes, RunsInChunksKeepTheBufferBetweenChunks)
     const DesKey key = keyFor("secret");
     // 80001 bytes: the last byte is deciphered together with bytes 1 to 7 of the previous
     // chunk's enciphered data, still in the buffer.
-    Buffer cipher(kChunkSize + 1);
+    DesBuffer cipher(kChunkSize + 1);
     for (std::size_t i = 0; i < cipher.size(); ++i)
         cipher[i] = static_cast<std::uint8_t>(i * 31 + 7);
-    Buffer plain;
+    DesBuffer plain;
     decrypt(cipher, key, plain);
     ASSERT_EQ(plain.size(), cipher.size());
 
-    Buffer whole(cipher.begin(), cipher.begin() + kChunkSize);
+    DesBuffer whole(cipher.begin(), cipher.begin() + kChunkSize);
     decipherBlocks(key, whole.data(), whole.size());
     EXPECT_TRUE(std::equal(whole.begin(), whole.end(), plain.begin()));
 
-    Buffer lastBlock
+    DesBuffer lastBlock
         = {cipher[kChunkSize], cipher[1], cipher[2], cipher[3], cipher[4], cipher[5], cipher[6], cipher[7]};
     decipherBlocks(key, lastBlock.data(), 8);
     EXPECT_EQ(plain.back(), lastBlock[0]);
 
     // A short first chunk is completed with zeros.
-    Buffer shortPlain;
-    decrypt(Buffer {cipher[0], cipher[1], cipher[2]}, key, shortPlain);
-    Buffer padded = {cipher[0], cipher[1], cipher[2], 0, 0, 0, 0, 0};
+    DesBuffer shortPlain;
+    decrypt(DesBuffer {cipher[0], cipher[1], cipher[2]}, key, shortPlain);
+    DesBuffer padded = {cipher[0], cipher[1], cipher[2], 0, 0, 0, 0, 0};
     decipherBlocks(key, padded.data(), 8);
-    EXPECT_EQ(shortPlain, Buffer(padded.begin(), padded.begin() + 3));
+    EXPECT_EQ(shortPlain, DesBuffer(padded.begin(), padded.begin() + 3));
 }
 
 TEST(OstrelDes, LargeRunsMatchTheSingleThreadedCipher)
 {
     const DesKey key = keyFor("a longer pass phrase");
-    const Buffer plain = ostrel::testenc::sampleData(3 * kChunkSize + 4000, 3);
-    Buffer cipher = plain;
+    const DesBuffer plain = ostrel::testenc::sampleData(3 * kChunkSize + 4000, 3);
+    DesBuffer cipher = plain;
     encipherBlocks(key, cipher.data(), cipher.size());
-    Buffer back;
+    DesBuffer back;
     decrypt(cipher, key, back);
     EXPECT_EQ(back, plain);
 }
