@@ -36,6 +36,9 @@ constexpr int headerColumns = DatabaseQuery::AllColumns
 // is open on a database while games are added to it.
 constexpr qint64 copyChunk = 1000;
 
+// The page cache of an import, in KiB: room for the rows of one commit interval.
+constexpr int importCacheKiB = 16384;
+
 } // namespace
 
 template<class Function>
@@ -461,6 +464,10 @@ IOStatus Database::import(AbstractImport *importer)
     if (rebuildIndexes)
         dropIndices();
     const qint64 startSize = writingSize();
+    // Pages of the rows written between two commits stay in memory rather than being
+    // spilled to the file, each spill with a sync of the journal, before the commit.
+    const QVariant cacheSize = m_connection->value(QStringLiteral("PRAGMA cache_size"));
+    m_connection->exec(QStringLiteral("PRAGMA cache_size=-%1").arg(importCacheKiB));
     writingCaches().setAutoCommitting(false);
     m_connection->setAutoCommitting(false);
     BulkEnd end;
@@ -476,6 +483,8 @@ IOStatus Database::import(AbstractImport *importer)
         rollBackBulk(startSize, end);
     if (rebuildIndexes)
         createIndices();
+    if (cacheSize.isValid())
+        m_connection->exec(QStringLiteral("PRAGMA cache_size=%1").arg(cacheSize.toLongLong()));
     const qint64 added = writingSize() - startSize;
     onOwnThread([&] {
         endBulkWrite(added > 0);
