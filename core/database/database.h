@@ -19,6 +19,7 @@
 
 #include "databaseprotection.h"
 #include "databasequery.h"
+#include "gamerowstatement.h"
 #include "indexfile.h"
 #include "tagcache.h"
 #include "writerlock.h"
@@ -214,7 +215,7 @@ public:
     bool replace(int number, const Game &game);
     // Binds the game to the append statement, executes it and follows with the index,
     // the number of games and the deletion flag.
-    bool saveGame(QSqlQuery &query, const Game &game);
+    bool saveGame(GameRowStatement &rows, const Game &game);
     void setSaveQuery(QSqlQuery &query, const Game &game);
     // Removes the games this database added above the number, with their deletion flags;
     // an open transaction is dropped. Games the file keeps (a full disk) stay counted.
@@ -313,9 +314,12 @@ private:
     IOStatus failedRead(const QSqlError &error, IOStatus::StandardError otherwise);
     void prepareCaches(TagCaches &caches);
     // False when a name could not be given an id.
+    bool nameIds(const StoredGame &game, GameRowStatement::NameIds &ids);
     bool bindStored(QSqlQuery &query, const StoredGame &game);
     IOStatus failedImport(qint64 stored);
-    bool saveStored(QSqlQuery &query, const StoredGame &game);
+    bool saveStored(GameRowStatement &rows, const StoredGame &game);
+    // The statement that appends rows, on the connection.
+    GameRowStatement appendRows();
 
     // The state writers change: the members, or the copy of a bulk write on another thread.
     qint64 &writingSize() { return m_work ? m_work->size : m_size; }

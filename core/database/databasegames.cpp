@@ -36,6 +36,9 @@ constexpr int headerColumns = DatabaseQuery::AllColumns
 // is open on a database while games are added to it.
 constexpr qint64 copyChunk = 1000;
 
+// The page cache of an import, in KiB: room for the rows of one commit interval.
+constexpr int importCacheKiB = 16384;
+
 } // namespace
 
 template<class Function>
@@ -113,17 +116,23 @@ void Database::setSaveQuery(QSqlQuery &query, const Game &game)
     bindStored(query, StoredGame::from(game));
 }
 
-bool Database::bindStored(QSqlQuery &query, const StoredGame &game)
+bool Database::nameIds(const StoredGame &game, GameRowStatement::NameIds &ids)
 {
     TagCaches &caches = writingCaches();
-    const int white = caches.players().add(game.white);
-    const int black = caches.players().add(game.black);
-    const int event = caches.events().add(game.event);
-    const int site = caches.sites().add(game.site);
-    query.bindValue(WhiteColumn, white);
-    query.bindValue(BlackColumn, black);
-    query.bindValue(EventColumn, event);
-    query.bindValue(SiteColumn, site);
+    ids = {caches.players().add(game.white), caches.players().add(game.black), caches.events().add(game.event),
+        caches.sites().add(game.site)};
+    // A name the table refused has no id: the game would show another name or none.
+    return std::find(ids.cbegin(), ids.cend(), 0) == ids.cend();
+}
+
+bool Database::bindStored(QSqlQuery &query, const StoredGame &game)
+{
+    GameRowStatement::NameIds ids;
+    const bool named = nameIds(game, ids);
+    query.bindValue(WhiteColumn, ids[0]);
+    query.bindValue(BlackColumn, ids[1]);
+    query.bindValue(EventColumn, ids[2]);
+    query.bindValue(SiteColumn, ids[3]);
     query.bindValue(ResultColumn, game.result);
     query.bindValue(RoundColumn, game.round);
     query.bindValue(DateColumn, game.date);
@@ -135,25 +144,30 @@ bool Database::bindStored(QSqlQuery &query, const StoredGame &game)
     query.bindValue(FenColumn, game.fen);
     query.bindValue(MainlineColumn, game.mainline);
     query.bindValue(GameColumn, game.annotations);
-    // A name the table refused has no id: the game would show another name or none.
-    return white != 0 && black != 0 && event != 0 && site != 0;
+    return named;
 }
 
-bool Database::saveGame(QSqlQuery &query, const Game &game)
+GameRowStatement Database::appendRows()
 {
-    return saveStored(query, StoredGame::from(game));
+    return GameRowStatement(m_connection->database(), m_connection->statement(appendStatement));
 }
 
-bool Database::saveStored(QSqlQuery &query, const StoredGame &game)
+bool Database::saveGame(GameRowStatement &rows, const Game &game)
 {
-    if (!bindStored(query, game)) {
+    return saveStored(rows, StoredGame::from(game));
+}
+
+bool Database::saveStored(GameRowStatement &rows, const StoredGame &game)
+{
+    GameRowStatement::NameIds ids;
+    if (!nameIds(game, ids)) {
         Services::log()->error(LogArea::Database,
             QStringLiteral("'%1': a name could not be stored").arg(m_name));
         return false;
     }
-    if (!query.exec()) {
-        m_lastWriteError = query.lastError();
-        m_connection->logQuery(query);
+    if (!rows.exec(game, ids)) {
+        m_lastWriteError = rows.lastError();
+        m_connection->logError(m_lastWriteError, rows.statement());
         return false;
     }
     m_index.append(game.signature);
@@ -171,8 +185,8 @@ bool Database::appendGame(const Game &game)
 {
     if (!canWrite(QStringLiteral("append game")))
         return false;
-    QSqlQuery query = m_connection->prepare(appendStatement);
-    if (!saveGame(query, game))
+    GameRowStatement rows = appendRows();
+    if (!saveGame(rows, game))
         return false;
     if (!m_inTransaction)
         emit sizeChanged(int(m_size));
@@ -186,9 +200,9 @@ bool Database::appendGame(const QString &filename, const Game &game)
     if (!database.openReadWrite() || !database.canWrite(QStringLiteral("append game")))
         return false;
     const int before = int(database.size());
-    QSqlQuery query = database.m_connection->prepare(appendStatement);
+    GameRowStatement rows = database.appendRows();
     const StoredGame stored = StoredGame::from(game);
-    if (!database.saveStored(query, stored))
+    if (!database.saveStored(rows, stored))
         return false;
     // An index that cannot take the game is extended at the next opening.
     IndexFile::appendGame(filename, before, stored.signature);
@@ -357,7 +371,7 @@ Database::BulkEnd Database::copyGames(const GameSet &set, ProgressOperation &pro
     if (!source || (source != this && !source->canRead()))
         return BulkEnd::EndOfSource;
     const QSet<int> deleted = source->deletedGames();
-    QSqlQuery insert = m_connection->prepare(appendStatement);
+    GameRowStatement rows = appendRows();
     qint64 written = 0;
     for (qint64 first = 0; first < set.size(); first += copyChunk) {
         QList<int> numbers;
@@ -378,7 +392,7 @@ Database::BulkEnd Database::copyGames(const GameSet &set, ProgressOperation &pro
                 return BulkEnd::CommitFailed;
             if (progress.isCancelled())
                 return BulkEnd::Cancelled;
-            if (!saveGame(insert, game))
+            if (!saveGame(rows, game))
                 return BulkEnd::SaveFailed;
             progress.nextStep();
         }
@@ -418,7 +432,7 @@ bool Database::appendGames(const GameSet &set)
 
 Database::BulkEnd Database::importGames(AbstractImport *importer, ProgressOperation &progress)
 {
-    QSqlQuery insert = m_connection->prepare(appendStatement);
+    GameRowStatement rows = appendRows();
     ImportPipeline games(importer);
     StoredGame game;
     int sinceCommit = 0;
@@ -427,7 +441,7 @@ Database::BulkEnd Database::importGames(AbstractImport *importer, ProgressOperat
             return BulkEnd::Cancelled;
         if (!games.next(&game))
             return BulkEnd::EndOfSource;
-        if (!saveStored(insert, game))
+        if (!saveStored(rows, game))
             return BulkEnd::SaveFailed;
         if (++sinceCommit == CommitInterval) {
             if (!commitBulk())
@@ -450,6 +464,10 @@ IOStatus Database::import(AbstractImport *importer)
     if (rebuildIndexes)
         dropIndices();
     const qint64 startSize = writingSize();
+    // Pages of the rows written between two commits stay in memory rather than being
+    // spilled to the file, each spill with a sync of the journal, before the commit.
+    const QVariant cacheSize = m_connection->value(QStringLiteral("PRAGMA cache_size"));
+    m_connection->exec(QStringLiteral("PRAGMA cache_size=-%1").arg(importCacheKiB));
     writingCaches().setAutoCommitting(false);
     m_connection->setAutoCommitting(false);
     BulkEnd end;
@@ -465,6 +483,8 @@ IOStatus Database::import(AbstractImport *importer)
         rollBackBulk(startSize, end);
     if (rebuildIndexes)
         createIndices();
+    if (cacheSize.isValid())
+        m_connection->exec(QStringLiteral("PRAGMA cache_size=%1").arg(cacheSize.toLongLong()));
     const qint64 added = writingSize() - startSize;
     onOwnThread([&] {
         endBulkWrite(added > 0);

@@ -211,7 +211,10 @@ void ImportPipeline::encode()
             return;
         std::unique_ptr<Batch> batch = std::move(m_toEncode.front());
         m_toEncode.erase(m_toEncode.begin());
+        std::vector<std::unique_ptr<Batch>> spent;
+        spent.swap(m_spent);
         lock.unlock();
+        spent.clear();
         if (batch->chunk && !batch->stream) {
             if (!parser) {
                 parser = std::make_unique<PgnImport>();
@@ -258,9 +261,10 @@ bool ImportPipeline::next(StoredGame *game)
         std::unique_ptr<Batch> batch = std::move(m_encoded.at(m_nextToHand));
         m_encoded.erase(m_nextToHand++);
         --m_inFlight;
+        if (m_current)
+            m_spent.push_back(std::move(m_current));
         lock.unlock();
         m_changed.notify_all();
-        m_current.reset();
         m_position = 0;
         if (batch->chunk && (batch->stream || !batch->clean)) {
             fallBack(*batch);

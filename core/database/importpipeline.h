@@ -100,6 +100,9 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<std::unique_ptr<Batch>> m_toEncode;
+    // Batches handed out, freed by an encoder (which allocated most of them) rather than
+    // by the writing thread, which alone cannot keep up with the rest.
+    std::vector<std::unique_ptr<Batch>> m_spent;
     std::map<quint64, std::unique_ptr<Batch>> m_encoded;
     int m_inFlight = 0;
     int m_maxInFlight = 0;

@@ -27,7 +27,7 @@ constexpr int OpeningIdentityOffset = IndexFile::HeaderSize - 4;
 constexpr int maxSourceLength = (OpeningIdentityOffset - 12) / 2;
 constexpr qint64 recordsPerRead = 4096;
 
-void warn(const QString &text)
+void warnIndex(const QString &text)
 {
     Services::log()->warning(LogArea::Index, text);
 }
@@ -125,7 +125,7 @@ bool IndexFile::readHeader(const QString &path, int count)
         return false;
 
     const auto refuse = [this](const QString &message) {
-        warn(message);
+        warnIndex(message);
         m_file.close();
         return false;
     };
@@ -164,14 +164,14 @@ bool IndexFile::readHeader(const QString &path, int count)
                     .arg(count));
         }
         if (size > expected) {
-            warn(QStringLiteral("'%1' has too big index (%2 bytes instead of %3). Truncating to %4 games.")
+            warnIndex(QStringLiteral("'%1' has too big index (%2 bytes instead of %3). Truncating to %4 games.")
                      .arg(path)
                      .arg(size)
                      .arg(expected)
                      .arg(count));
             m_file.resize(expected);
         } else {
-            warn(
+            warnIndex(
                 QStringLiteral("'%1' has incomplete index (%2 bytes instead of %3). Appending last %4 games.")
                     .arg(path)
                     .arg(size)
@@ -338,7 +338,7 @@ bool IndexFile::appendGame(const QString &path, int count, const GameSignature &
     if (!index.readHeader(path, count))
         return false;
     if (index.gamesFromFileSize() != count || index.m_file.size() != gameStart(count + 1)) {
-        warn(QStringLiteral("Index for %1 is incomplete. Adding a game aborted.").arg(path));
+        warnIndex(QStringLiteral("Index for %1 is incomplete. Adding a game aborted.").arg(path));
         return false;
     }
     return index.writeRecord(gameStart(count + 1), signature);

@@ -31,12 +31,14 @@ NativeEncoder::NativeEncoder(const Game &game)
     encodeExtraTags(game);
 }
 
-// The stream comes from libdeflate at zlib's default level: setting zlib's compressor up
-// for each record costs more than compressing it.
+// The stream comes from libdeflate (setting zlib's compressor up for each record costs
+// more than compressing it) at its fastest level: compressing is the largest part of
+// storing a game, and the default level halves its speed to save some 5% of the records'
+// size. Any zlib stream reads back alike.
 QByteArray NativeEncoder::compressed(const QByteArray &raw)
 {
     thread_local const std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor *)> compressor(
-        libdeflate_alloc_compressor(6), libdeflate_free_compressor);
+        libdeflate_alloc_compressor(1), libdeflate_free_compressor);
     if (!compressor) {
         QByteArray packed = qCompress(raw, -1);
         packed.prepend(NativeRecord::Compressed);

@@ -525,6 +525,8 @@ void PgnImport::appendCommentsFound(Game *game)
 
 bool PgnImport::parseMoves(Game *game, quint16 branchNode)
 {
+    if (m_depth == 0)
+        m_variationLeftOpen = false;
     const bool inVariation = branchNode != noNode;
     bool variationPending = inVariation;
     QString pending;
@@ -621,7 +623,10 @@ bool PgnImport::parseMoves(Game *game, quint16 branchNode)
             const bool parsed = parseMoves(game, game->current());
             --m_depth;
             if (!parsed && !skipVariation()) {
-                setError(QStringLiteral("cannot parse variation"));
+                // Said once for the game: every level around it stops at the same place.
+                if (!m_variationLeftOpen)
+                    setError(QStringLiteral("cannot parse variation"));
+                m_variationLeftOpen = true;
                 return false;
             }
             // The common case without replaying: the variation added moves and the move it

@@ -131,6 +131,8 @@ private:
     // The last result read was followed by a comment.
     bool m_commentAfterResult = false;
     int m_depth = 0;
+    // A variation of the game being read could not be parsed nor skipped.
+    bool m_variationLeftOpen = false;
     // The deepest classified position of the main line read so far.
     const Game::EcoCodeSet *m_mainlineEco = nullptr;
 };

@@ -196,10 +196,14 @@ void SqlDatabase::execBatch(const QString &statement, const QVariantList &values
 
 void SqlDatabase::logQuery(const QSqlQuery &query) const
 {
-    if (!query.lastError().isValid() || !m_showErrors)
+    logError(query.lastError(), query.lastQuery());
+}
+
+void SqlDatabase::logError(const QSqlError &error, const QString &statement) const
+{
+    if (!error.isValid() || !m_showErrors)
         return;
     Services::log()->error(LogArea::Database,
         QStringLiteral("SQL error '%1' in query: %2 for %3")
-            .arg(query.lastError().text(), query.lastQuery(),
-                QFileInfo(m_database.databaseName()).fileName()));
+            .arg(error.text(), statement, QFileInfo(m_database.databaseName()).fileName()));
 }

@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QObject>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
@@ -35,6 +36,7 @@ public:
     QSqlQuery prepare(const QString &statement);
     void setQuery(int number, const QString &statement);
     QSqlQuery prepare(int number);
+    QString statement(int number) const { return m_queries.value(number); }
     QVariant value(const QString &statement);
     int queryToCount(const QString &statement);
     QStringList queryToList(const QString &statement);
@@ -50,6 +52,8 @@ public:
     void execBatch(const QString &statement, const QVariantList &values);
 
     void logQuery(const QSqlQuery &query) const;
+    // Logs a statement's failure in the same form.
+    void logError(const QSqlError &error, const QString &statement) const;
 
     static bool m_showErrors;
 

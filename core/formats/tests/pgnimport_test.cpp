@@ -393,6 +393,30 @@ TEST(PgnImport, NestingOfVariationsIsCapped)
     EXPECT_EQ(read.games[0].plyCount(), 1);
     EXPECT_EQ(read.games[0].nodeCount(), 2 + PgnImport::maxVariationDepth) << "the levels up to the limit";
     EXPECT_EQ(read.games[1].tag(TagEvent), QStringLiteral("next"));
+
+    // Variations the text leaves open: one error for the level that cannot be skipped,
+    // none more for the levels around it.
+    QByteArray open = "[Event \"open\"]\n1. e4 ";
+    for (int i = 0; i < 150; ++i)
+        open += "( 1. d4 {c} ";
+    const QByteArray shallow = "[Event \"open\"]\n1. e4 ( 1. d4 ( 1. c4 ( 1. Nf3 Qxh7 ";
+    const struct
+    {
+        const char *what;
+        QByteArray bytes;
+        QStringList errors;
+    } cases[] = {
+        {"deeper than the cap", open,
+            {QStringLiteral("variation deeper than 100 levels dropped"), QStringLiteral("cannot parse variation")}},
+        {"an illegal move three levels down", shallow,
+            {QStringLiteral("illegal move 'Qxh7'"), QStringLiteral("cannot parse variation")}},
+    };
+    for (const auto &c : cases) {
+        const ReadResult unclosed = readBytes(c.bytes);
+        EXPECT_EQ(unclosed.errors, c.errors) << c.what;
+        ASSERT_EQ(unclosed.games.size(), 1) << c.what;
+        EXPECT_EQ(unclosed.games[0].plyCount(), 1) << c.what;
+    }
 }
 
 // A zero byte as the first byte of a refilled window, and a two-byte character across the
