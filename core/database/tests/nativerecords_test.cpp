@@ -3,6 +3,7 @@
 // corpus), and records from outside that are damaged or crafted.
 #include "databasetestsupport.h"
 
+#include <bytelist.h>
 #include <nativedecoder.h>
 #include <nativeencoder.h>
 #include <nativerecord.h>
@@ -52,14 +53,6 @@ protected:
         return game;
     }
 };
-
-QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray result;
-    for (const int value : values)
-        result.append(char(value));
-    return result;
-}
 
 QByteArray mainlineOf(const QString &pgn)
 {

@@ -3,6 +3,7 @@
 // writer imported through its working copy, and damaged files.
 #include "databasetestsupport.h"
 
+#include <bytelist.h>
 #include <zerezbasedatabase.h>
 #include <zerezbasedecoder.h>
 #include <zerezbaseimport.h>
@@ -27,14 +28,6 @@ using namespace databasetest;
 using zerezbasetest::Header;
 using zerezbasetest::packDate;
 using zerezbasetest::Writer;
-
-QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray result;
-    for (const int value : values)
-        result.append(char(value));
-    return result;
-}
 
 // The moves with their annotations, without the result.
 QString movesOf(const Game &game)
