@@ -193,6 +193,8 @@ public:
     QString moveToSan() const;
     QString previousMoveToSan() const;
     QString nodeToSan(unsigned short node) const;
+    // The same text appended to `text`, for writers that reuse one buffer.
+    void appendNodeSan(unsigned short node, QString &text) const;
     QString uciGameString(unsigned short node = NoNode, NullMoveBehavior behavior = NullMoveAsFen) const;
 
     // ---- Searches inside the tree
