@@ -15,8 +15,10 @@
 #include <QThreadPool>
 
 #include <QSemaphore>
+#include <QStringDecoder>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <utility>
 
@@ -214,7 +216,8 @@ void Format::writeMove(Game *game, NextPreviousMove mode, int depth)
             appendMoveNumber(number, game->moveNumber(), QLatin1StringView("."));
         } else {
             const unsigned short current = game->current();
-            const bool interrupted = current == 0 || precommented || interruptsMoves(game->comment(current))
+            const bool interrupted = current == 0 || precommented
+                || interruptsMoves(commentText(*game, current, m_previousComment))
                 || (!game->atLineStart() && game->variationCount(game->previousMove()) != 0);
             if (interrupted)
                 appendMoveNumber(number, game->moveNumber(), QLatin1StringView("..."));
@@ -236,7 +239,7 @@ void Format::writeMove(Game *game, NextPreviousMove mode, int depth)
     if (nags.nagCount() != 0)
         write(formatNags(nags, depth == 0), Wrap);
 
-    const QString comment = game->comment(node);
+    const QString &comment = commentText(*game, node, m_comment);
     if (!comment.isEmpty()) {
         QString fen;
         // The position after the move, made only for a diagram: most moves need none.
@@ -248,6 +251,15 @@ void Format::writeMove(Game *game, NextPreviousMove mode, int depth)
         }
         writeComment(formatComment(comment, node, depth, fen));
     }
+}
+
+const QString &Format::commentText(const Game &game, unsigned short node, QString &buffer)
+{
+    const QByteArrayView bytes = game.commentUtf8(node);
+    buffer.resize(bytes.size());
+    const QChar *end = QStringDecoder(QStringDecoder::Utf8).appendToBuffer(buffer.data(), bytes);
+    buffer.resize(end - buffer.constData());
+    return buffer;
 }
 
 void Format::writeComment(const QString &formatted)
@@ -341,11 +353,15 @@ void Format::write(QStringView text, WrapMode mode)
 
 namespace {
 
-// Games a writer thread takes at a time: enough to keep the threads busy while the next
-// games are read, few enough to keep memory small.
-constexpr int ParallelBatch = 256;
-// A background export leaves processors to the rest of the application.
-constexpr int MaxWriterThreads = 4;
+// Games the writer threads share out at a time: enough to keep the threads busy while the
+// next games are read and to make the hand-overs few (on a busy machine each waits for a
+// thread to be scheduled), few enough to keep memory small.
+constexpr int ParallelBatch = 1024;
+// Sets smaller than this are written on the calling thread alone.
+constexpr int ParallelFrom = 256;
+// A background export leaves a processor to the rest of the application; past eight
+// writers the one thread that reads the games sets the pace.
+constexpr int MaxWriterThreads = 8;
 
 } // namespace
 
@@ -375,8 +391,8 @@ bool Format::writeStream(QTextStream *stream, const GameSource &games, ProgressO
     *stream << formatPreamble();
     const std::unique_ptr<GameSource::Reader> rows = games.reader();
     std::vector<std::unique_ptr<Format>> writers;
-    const int threads = std::min(QThread::idealThreadCount(), MaxWriterThreads);
-    for (int i = 0; i < threads && games.size() > ParallelBatch; ++i) {
+    const int threads = std::min(QThread::idealThreadCount() - 1, MaxWriterThreads);
+    for (int i = 0; i < threads && games.size() > ParallelFrom; ++i) {
         std::unique_ptr<Format> writer = gameWriter();
         if (!writer)
             break;
@@ -423,9 +439,12 @@ bool Format::writeInParallel(QTextStream *stream, GameSource::Reader &rows,
         std::vector<QString> texts = std::vector<QString>(ParallelBatch);
         std::vector<QByteArray> bytes = std::vector<QByteArray>(ParallelBatch);
         int count = 0;
+        // The next game a writer takes: the games go to whichever writer is free.
+        std::atomic<int> taken = 0;
     };
     const auto read = [&rows](Batch &batch) {
         batch.count = 0;
+        batch.taken = 0;
         while (batch.count < ParallelBatch && rows.next(&batch.games[batch.count], &batch.finish[batch.count]))
             ++batch.count;
     };
@@ -436,8 +455,8 @@ bool Format::writeInParallel(QTextStream *stream, GameSource::Reader &rows,
     QSemaphore formatted;
     const auto format = [&](Batch &batch) {
         for (int w = 0; w < stride; ++w) {
-            pool.start([&batch, &formatted, writer = writers[w].get(), w, stride, device] {
-                for (int i = w; i < batch.count; i += stride) {
+            pool.start([&batch, &formatted, writer = writers[w].get(), device] {
+                for (int i = batch.taken++; i < batch.count; i = batch.taken++) {
                     if (batch.finish[i])
                         batch.finish[i](&batch.games[i]);
                     if (device)

@@ -91,6 +91,9 @@ private:
     void writeLine(Game *game, int depth);
     void writeMove(Game *game, NextPreviousMove mode, int depth);
     void writeComment(const QString &formatted);
+    // The comment of `node` decoded into `buffer`, which is kept from move to move: empty
+    // when the node has none.
+    static const QString &commentText(const Game &game, unsigned short node, QString &buffer);
     void writePrecomment(Game *game, unsigned short node, const Board &after, int depth);
     bool saveToFile(const GameSource &games, const QString &fileName, ProgressOperation *operation);
     // The text of one game alone.
@@ -111,6 +114,8 @@ private:
     // Buffers kept from move to move: a move's text, and its form from the default hook.
     QString m_moveText;
     mutable QString m_formattedMove;
+    QString m_comment;
+    QString m_previousComment;
     TextReplacement m_replacement;
     int m_maxLineLength = 0;
     int m_column = 0;

@@ -88,9 +88,11 @@ int Board::pieceMoveText(const Move &move, char *san) const
     } else {
         san[length++] = PieceLetters[type];
         // Other pieces of the kind that could go there too, unless their move is illegal.
+        // Most moves are of a piece that has no twin: those need no attack tables.
+        const quint64 twins = pieces(us, type) & ~g_bbSqMask[from];
         const quint64 occ = occupied();
         quint64 rivals = 0;
-        switch (type) {
+        switch (twins ? type : NoPieceType) {
         case King:
             rivals = g_bbKingAttacks[to];
             break;
@@ -109,7 +111,7 @@ int Board::pieceMoveText(const Move &move, char *san) const
         default:
             break;
         }
-        rivals &= pieces(us, type) & ~g_bbSqMask[from];
+        rivals &= twins;
         if (rivals && us == Color(toMove))
             removeIllegalFromSqs(rivals, Move(move.getMove() & 0x7FFF));
         if (rivals) {

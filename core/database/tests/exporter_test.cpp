@@ -225,7 +225,7 @@ TEST_F(ExporterTest, PgnOfADatabaseIsItsGamesWrittenOneByOne)
             fixtures.append(reader.next());
     }
     ASSERT_GT(fixtures.size(), 10);
-    QList<Game> games = numberedGames(900);
+    QList<Game> games = numberedGames(2600);
     for (qsizetype i = 0; i < fixtures.size(); ++i)
         games.insert(i * 131 % games.size(), fixtures.at(i));
     Database source(path(QStringLiteral("source.tqp")));
