@@ -14,7 +14,12 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <QSemaphore>
+#include <QStringDecoder>
+
 #include <algorithm>
+#include <atomic>
+#include <charconv>
 #include <utility>
 
 Format::Format(QObject *parent)
@@ -37,7 +42,11 @@ QString Format::formatVariationEnd(int) const
 
 QString Format::formatMove(const QString &move, unsigned short, int, int) const
 {
-    return QLatin1Char(' ') + move;
+    // One buffer for every move: the text returned is appended and dropped before the next.
+    m_formattedMove.resize(0);
+    m_formattedMove += QLatin1Char(' ');
+    m_formattedMove += move;
+    return m_formattedMove;
 }
 
 QString Format::formatNags(const NagSet &nags, bool) const
@@ -116,6 +125,19 @@ QString Format::saveMoves(const Game &game)
 
 // ---- The walk
 
+namespace {
+
+// Appends the move number and its dots to a move's text.
+void appendMoveNumber(QString &text, int number, QLatin1StringView dots)
+{
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    text += QLatin1StringView(digits, end - digits);
+    text += dots;
+}
+
+} // namespace
+
 void Format::writeGame(Game *game)
 {
     initializeGame(game);
@@ -174,15 +196,16 @@ void Format::writeMove(Game *game, NextPreviousMove mode)
 void Format::writeMove(Game *game, NextPreviousMove mode, int depth)
 {
     unsigned short node;
-    QString number;
+    QString &number = m_moveText;
+    number.resize(0);
     if (mode == PreviousMove) {
         node = game->current();
         writePrecomment(game, node, game->position(), depth);
         if (game->sideToMove() == White)
-            number = QString::number(game->moveNumber() - 1) + QStringLiteral("...");
+            appendMoveNumber(number, game->moveNumber() - 1, QLatin1StringView("..."));
         else
-            number = QString::number(game->moveNumber()) + QLatin1Char('.');
-        number += game->previousMoveToSan();
+            appendMoveNumber(number, game->moveNumber(), QLatin1StringView("."));
+        game->appendNodeSan(node, number);
     } else {
         node = game->nextMove();
         // Precomments are written on every node, not only at the start of a variation;
@@ -190,15 +213,16 @@ void Format::writeMove(Game *game, NextPreviousMove mode, int depth)
         const bool precommented = !game->precomment(node).isEmpty();
         writePrecomment(game, node, game->position(), depth);
         if (game->sideToMove() == White) {
-            number = QString::number(game->moveNumber()) + QLatin1Char('.');
+            appendMoveNumber(number, game->moveNumber(), QLatin1StringView("."));
         } else {
             const unsigned short current = game->current();
-            const bool interrupted = current == 0 || precommented || interruptsMoves(game->comment(current))
+            const bool interrupted = current == 0 || precommented
+                || interruptsMoves(commentText(*game, current, m_previousComment))
                 || (!game->atLineStart() && game->variationCount(game->previousMove()) != 0);
             if (interrupted)
-                number = QString::number(game->moveNumber()) + QStringLiteral("...");
+                appendMoveNumber(number, game->moveNumber(), QLatin1StringView("..."));
         }
-        number += game->moveToSan();
+        game->appendNodeSan(node, number);
     }
 
     int flags;
@@ -215,7 +239,7 @@ void Format::writeMove(Game *game, NextPreviousMove mode, int depth)
     if (nags.nagCount() != 0)
         write(formatNags(nags, depth == 0), Wrap);
 
-    const QString comment = game->comment(node);
+    const QString &comment = commentText(*game, node, m_comment);
     if (!comment.isEmpty()) {
         QString fen;
         // The position after the move, made only for a diagram: most moves need none.
@@ -229,15 +253,24 @@ void Format::writeMove(Game *game, NextPreviousMove mode, int depth)
     }
 }
 
+const QString &Format::commentText(const Game &game, unsigned short node, QString &buffer)
+{
+    const QByteArrayView bytes = game.commentUtf8(node);
+    buffer.resize(bytes.size());
+    const QChar *end = QStringDecoder(QStringDecoder::Utf8).appendToBuffer(buffer.data(), bytes);
+    buffer.resize(end - buffer.constData());
+    return buffer;
+}
+
 void Format::writeComment(const QString &formatted)
 {
     if (isVerbatim(formatted)) {
         // Keeps the separator rule of the wrapped form, then appends the text unbroken.
         if (m_column > 0 && !m_output.isEmpty() && !m_output.endsWith(QLatin1Char(' ')))
             m_output += QLatin1Char(' ');
-        QString text = formatted;
+        QStringView text = formatted;
         if (text.startsWith(QLatin1Char(' ')))
-            text.remove(0, 1);
+            text = text.mid(1);
         m_output += text;
         m_column = text.endsWith(QLatin1Char('\n')) ? 0 : m_column + int(text.size());
         return;
@@ -247,11 +280,11 @@ void Format::writeComment(const QString &formatted)
 
 // ---- The line writer
 
-void Format::write(const QString &text, WrapMode mode)
+void Format::write(QStringView text, WrapMode mode)
 {
     if (mode == NoWrap || m_maxLineLength == 0) {
         if (m_output.endsWith(QLatin1Char('\n')) && text.startsWith(QLatin1Char(' ')))
-            m_output += QStringView(text).mid(1);
+            m_output += text.mid(1);
         else
             m_output += text;
         m_column = 0;
@@ -277,7 +310,7 @@ void Format::write(const QString &text, WrapMode mode)
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c == QLatin1Char(' ')) {
-            const QStringView word = QStringView(text).mid(start, i - start);
+            const QStringView word = text.mid(start, i - start);
             if (!word.isEmpty()) {
                 const int w = int(word.size());
                 if (m_column + w >= limit) {
@@ -292,7 +325,7 @@ void Format::write(const QString &text, WrapMode mode)
             }
             start = i + 1;
         } else if (c == QLatin1Char('\n')) {
-            const QStringView word = QStringView(text).mid(start, i - start);
+            const QStringView word = text.mid(start, i - start);
             if (!m_output.isEmpty() && !m_output.back().isSpace() && !word.isEmpty()
                 && !word.front().isSpace())
                 m_output += QLatin1Char(' ');
@@ -302,7 +335,7 @@ void Format::write(const QString &text, WrapMode mode)
             start = i + 1;
         }
     }
-    const QStringView rest = QStringView(text).mid(start);
+    const QStringView rest = text.mid(start);
     if (!rest.isEmpty()) {
         const int r = int(rest.size());
         if (m_column + r >= limit) {
@@ -320,11 +353,15 @@ void Format::write(const QString &text, WrapMode mode)
 
 namespace {
 
-// Games a writer thread takes at a time: enough to keep the threads busy while the next
-// games are read, few enough to keep memory small.
-constexpr int ParallelBatch = 256;
-// A background export leaves processors to the rest of the application.
-constexpr int MaxWriterThreads = 4;
+// Games the writer threads share out at a time: enough to keep the threads busy while the
+// next games are read and to make the hand-overs few (on a busy machine each waits for a
+// thread to be scheduled), few enough to keep memory small.
+constexpr int ParallelBatch = 1024;
+// Sets smaller than this are written on the calling thread alone.
+constexpr int ParallelFrom = 256;
+// A background export leaves a processor to the rest of the application; past eight
+// writers the one thread that reads the games sets the pace.
+constexpr int MaxWriterThreads = 8;
 
 } // namespace
 
@@ -341,13 +378,21 @@ QString Format::writtenGame(Game *game)
     return std::exchange(m_output, QString());
 }
 
+QByteArray Format::writtenBytes(Game *game)
+{
+    m_output.resize(0);
+    m_column = 0;
+    writeGame(game);
+    return m_output.toUtf8();
+}
+
 bool Format::writeStream(QTextStream *stream, const GameSource &games, ProgressOperation *operation)
 {
     *stream << formatPreamble();
     const std::unique_ptr<GameSource::Reader> rows = games.reader();
     std::vector<std::unique_ptr<Format>> writers;
-    const int threads = std::min(QThread::idealThreadCount(), MaxWriterThreads);
-    for (int i = 0; i < threads && games.size() > ParallelBatch; ++i) {
+    const int threads = std::min(QThread::idealThreadCount() - 1, MaxWriterThreads);
+    for (int i = 0; i < threads && games.size() > ParallelFrom; ++i) {
         std::unique_ptr<Format> writer = gameWriter();
         if (!writer)
             break;
@@ -374,59 +419,93 @@ bool Format::writeStream(QTextStream *stream, const GameSource &games, ProgressO
     return true;
 }
 
-// Two batches take turns: while the writers format one, this thread reads the next.
+// Three batches take turns: while the writers format one, this thread writes out the one
+// formatted before and reads the next.
 bool Format::writeInParallel(QTextStream *stream, GameSource::Reader &rows,
     std::vector<std::unique_ptr<Format>> &writers, ProgressOperation *operation)
 {
+    // Games whose text is not replaced go to the file as the writers' UTF-8 bytes, the
+    // encoding of the stream, without passing through it.
+    QIODevice *const device
+        = m_replacement || stream->encoding() != QStringConverter::Utf8 || stream->generateByteOrderMark()
+        ? nullptr
+        : stream->device();
+    if (device)
+        stream->flush();
     struct Batch
     {
         std::vector<Game> games = std::vector<Game>(ParallelBatch);
         std::vector<std::function<void(Game *)>> finish = std::vector<std::function<void(Game *)>>(ParallelBatch);
         std::vector<QString> texts = std::vector<QString>(ParallelBatch);
+        std::vector<QByteArray> bytes = std::vector<QByteArray>(ParallelBatch);
         int count = 0;
+        // The next game a writer takes: the games go to whichever writer is free.
+        std::atomic<int> taken = 0;
     };
     const auto read = [&rows](Batch &batch) {
         batch.count = 0;
+        batch.taken = 0;
         while (batch.count < ParallelBatch && rows.next(&batch.games[batch.count], &batch.finish[batch.count]))
             ++batch.count;
     };
+    // The pool keeps its threads for the whole run; each task says when it is done.
     QThreadPool pool;
-    pool.setMaxThreadCount(int(writers.size()));
-    const auto format = [&pool, &writers](Batch &batch) {
-        const int stride = int(writers.size());
+    const int stride = int(writers.size());
+    pool.setMaxThreadCount(stride);
+    QSemaphore formatted;
+    const auto format = [&](Batch &batch) {
         for (int w = 0; w < stride; ++w) {
-            pool.start([&batch, writer = writers[w].get(), w, stride] {
-                for (int i = w; i < batch.count; i += stride) {
+            pool.start([&batch, &formatted, writer = writers[w].get(), device] {
+                for (int i = batch.taken++; i < batch.count; i = batch.taken++) {
                     if (batch.finish[i])
                         batch.finish[i](&batch.games[i]);
-                    batch.texts[i] = writer->writtenGame(&batch.games[i]);
+                    if (device)
+                        batch.bytes[i] = writer->writtenBytes(&batch.games[i]);
+                    else
+                        batch.texts[i] = writer->writtenGame(&batch.games[i]);
                     batch.games[i] = Game();
                 }
+                formatted.release();
             });
         }
     };
-    Batch batches[2];
+    const auto output = [&](Batch &batch) {
+        for (int i = 0; i < batch.count; ++i) {
+            if (device) {
+                device->write(batch.bytes[i]);
+                batch.bytes[i] = QByteArray();
+            } else {
+                *stream << replaced(std::move(batch.texts[i]));
+                batch.texts[i] = QString();
+            }
+        }
+        if (!operation)
+            return true;
+        if (operation->isCancelled()) {
+            setErrorString(tr("The export was cancelled."));
+            return false;
+        }
+        operation->nextSteps(batch.count);
+        return true;
+    };
+    Batch batches[3];
+    Batch *written = nullptr;
     int current = 0;
     read(batches[current]);
     while (batches[current].count > 0) {
         Batch &batch = batches[current];
         format(batch);
-        read(batches[1 - current]);
-        pool.waitForDone();
-        for (int i = 0; i < batch.count; ++i) {
-            *stream << replaced(std::move(batch.texts[i]));
-            batch.texts[i] = QString();
-        }
-        if (operation) {
-            if (operation->isCancelled()) {
-                setErrorString(tr("The export was cancelled."));
-                return false;
-            }
-            operation->nextSteps(batch.count);
-        }
-        current = 1 - current;
+        const bool going = !written || output(*written);
+        const int next = (current + 1) % 3;
+        if (going)
+            read(batches[next]);
+        formatted.acquire(stride);
+        if (!going)
+            return false;
+        written = &batch;
+        current = next;
     }
-    return true;
+    return !written || output(*written);
 }
 
 bool Format::saveToFile(const GameSource &games, const QString &fileName, ProgressOperation *operation)

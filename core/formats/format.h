@@ -38,7 +38,7 @@ public:
     void writeGame(Game *game);
     void writeLine(Game *game);
     void writeMove(Game *game, NextPreviousMove mode);
-    void write(const QString &text, WrapMode mode);
+    void write(QStringView text, WrapMode mode);
 
     // Writes every game of the source; false when the operation was cancelled or a game
     // could not be read.
@@ -91,10 +91,15 @@ private:
     void writeLine(Game *game, int depth);
     void writeMove(Game *game, NextPreviousMove mode, int depth);
     void writeComment(const QString &formatted);
+    // The comment of `node` decoded into `buffer`, which is kept from move to move: empty
+    // when the node has none.
+    static const QString &commentText(const Game &game, unsigned short node, QString &buffer);
     void writePrecomment(Game *game, unsigned short node, const Board &after, int depth);
     bool saveToFile(const GameSource &games, const QString &fileName, ProgressOperation *operation);
     // The text of one game alone.
     QString writtenGame(Game *game);
+    // The same text as UTF-8, the buffer of the text kept for the next game.
+    QByteArray writtenBytes(Game *game);
     // The games of a run formatted by writers on several threads, written in order.
     bool writeInParallel(QTextStream *stream, GameSource::Reader &rows,
         std::vector<std::unique_ptr<Format>> &writers, ProgressOperation *operation);
@@ -106,6 +111,11 @@ private:
     }
 
     QString m_output;
+    // Buffers kept from move to move: a move's text, and its form from the default hook.
+    QString m_moveText;
+    mutable QString m_formattedMove;
+    QString m_comment;
+    QString m_previousComment;
     TextReplacement m_replacement;
     int m_maxLineLength = 0;
     int m_column = 0;

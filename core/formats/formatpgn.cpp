@@ -30,23 +30,39 @@ std::unique_ptr<Format> FormatPgn::gameWriter() const
 
 QString FormatPgn::formattedKeyValue(const QString &key, const QString &value)
 {
-    return QStringLiteral("[%1 \"%2\"]\n").arg(key, formatTagValue(value));
+    QString line;
+    appendKeyValue(line, key, value);
+    return line;
+}
+
+void FormatPgn::appendKeyValue(QString &text, QStringView key, QStringView value)
+{
+    text += QLatin1Char('[');
+    text += key;
+    text += QLatin1StringView(" \"");
+    appendTagValue(text, value);
+    text += QLatin1StringView("\"]\n");
 }
 
 QString FormatPgn::formatTagValue(const QString &value)
 {
     QString escaped;
     escaped.reserve(value.size());
+    appendTagValue(escaped, value);
+    return escaped;
+}
+
+void FormatPgn::appendTagValue(QString &text, QStringView value)
+{
     for (const QChar c : value) {
         if (c == QLatin1Char('\\') || c == QLatin1Char('"'))
-            escaped += QLatin1Char('\\');
+            text += QLatin1Char('\\');
         // A line break would end the tag line; the tag stays one line.
         if (c == QLatin1Char('\n') || c == QLatin1Char('\r'))
-            escaped += QLatin1Char(' ');
+            text += QLatin1Char(' ');
         else
-            escaped += c;
+            text += c;
     }
-    return escaped;
 }
 
 QString FormatPgn::pgnResult(const QString &result)
@@ -105,7 +121,9 @@ QString FormatPgn::formatHeader(const TagList &tags) const
 {
     static const QStringList names = PgnStandard::tagNames();
     const QList<QString> values = tags.tagValues();
-    QString header;
+    // One buffer for every game: the header returned is appended and dropped before the next.
+    QString &header = m_header;
+    header.resize(0);
     bool fenWritten = false;
     for (int t = TagEvent; t <= TagDeleted; ++t) {
         QString value = values.value(t);
@@ -124,16 +142,16 @@ QString FormatPgn::formatHeader(const TagList &tags) const
             if (!standardCastling(&value) && variant.isEmpty())
                 variant = QStringLiteral("Chess960");
             if (!variant.isEmpty())
-                header += formattedKeyValue(variantTag(), variant);
+                appendKeyValue(header, variantTag(), variant);
             fenWritten = true;
         }
-        header += formattedKeyValue(names.value(t), value);
+        appendKeyValue(header, names.value(t), value);
         if (t == TagFEN)
             header += QStringLiteral("[SetUp \"1\"]\n");
     }
     for (const QString &name : tags.extraTags()) {
         if (!(fenWritten && name == variantTag()))
-            header += formattedKeyValue(name, tags.value(name, QString()));
+            appendKeyValue(header, name, tags.value(name, QString()));
     }
     header += QLatin1Char('\n');
     return header;
@@ -171,7 +189,12 @@ QString FormatPgn::formatComment(const QString &comment, unsigned short, int, co
     // Most comments are one line: the expression runs only where it can match.
     if (text.contains(QLatin1Char('\n')))
         text.replace(lineBreaks, QStringLiteral("\n\n"));
-    return QLatin1String(" {") + text + QLatin1String("} ");
+    // One buffer for every comment: the text returned is appended and dropped before the next.
+    m_comment.resize(0);
+    m_comment += QLatin1StringView(" {");
+    m_comment += text;
+    m_comment += QLatin1StringView("} ");
+    return m_comment;
 }
 
 bool FormatPgn::isVerbatim(const QString &formatted) const

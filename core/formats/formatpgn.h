@@ -11,6 +11,9 @@ public:
 
     static QString formattedKeyValue(const QString &key, const QString &value);
     static QString formatTagValue(const QString &value);
+    // The same texts appended to `text`.
+    static void appendKeyValue(QString &text, QStringView key, QStringView value);
+    static void appendTagValue(QString &text, QStringView value);
     // The result as a PGN termination marker: one of the four (every text beginning with
     // "½" is a draw), anything else "*".
     static QString pgnResult(const QString &result);
@@ -36,4 +39,7 @@ private:
     static bool standardCastling(QString *fen);
 
     bool m_plyCountWritten = true;
+    // Buffers kept from game to game and from comment to comment.
+    mutable QString m_header;
+    QString m_comment;
 };

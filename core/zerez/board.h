@@ -158,6 +158,8 @@ public:
 
     // --- notation (boardsan.cpp)
     QString moveToSan(const Move &move) const;
+    // The same text appended to `text`: writers of many moves reuse one buffer.
+    void appendSan(const Move &move, QString &text) const;
     QString moveToFullSan(const Move &move) const;
     Move parseMove(const QString &text) const;
     // The same reading on Latin-1 bytes, for readers that hold move texts as bytes.
@@ -267,7 +269,9 @@ private:
     Move playStoredInFull(Move stored);
     template<Color Us>
     int generateLegal(Move *out) const;
-    QByteArray pieceMoveText(const Move &move) const;
+    // The SAN of a piece or pawn move without its check mark into `san` (room for 8
+    // characters); returns its length.
+    int pieceMoveText(const Move &move, char *san) const;
 };
 
 // Inline: every move played goes through these.

@@ -42,42 +42,57 @@ bool startsWithCastling(const char *s, qsizetype length, qsizetype castlingLengt
 
 QString Board::moveToSan(const Move &move) const
 {
-    if (move.moveIsZero())
-        return QStringLiteral("?");
-    QByteArray san;
-    if (move.isNullMove())
-        san = "--";
-    else if (move.isCastle())
-        san = move.to() < move.from() ? "O-O-O" : "O-O";
-    else
-        san = pieceMoveText(move);
+    QString san;
+    appendSan(move, san);
+    return san;
+}
+
+void Board::appendSan(const Move &move, QString &text) const
+{
+    if (move.moveIsZero()) {
+        text += QLatin1Char('?');
+        return;
+    }
+    // Piece, two disambiguation characters, capture, square, promotion and check mark.
+    char san[12];
+    int length;
+    if (move.isNullMove()) {
+        std::memcpy(san, "--", 2);
+        length = 2;
+    } else if (move.isCastle()) {
+        length = move.to() < move.from() ? 5 : 3;
+        std::memcpy(san, "O-O-O", length);
+    } else {
+        length = pieceMoveText(move, san);
+    }
     const Board next = after(move);
     const Color opponent = Color(next.toMove);
     if (next.kingSquare[opponent] < 64
         && next.isUnderAttack(oppositeColor(opponent), next.kingSquare[opponent]))
-        san += next.hasLegalMove() ? '+' : '#';
-    return QString::fromLatin1(san);
+        san[length++] = next.hasLegalMove() ? '+' : '#';
+    text += QLatin1StringView(san, length);
 }
 
-QByteArray Board::pieceMoveText(const Move &move) const
+int Board::pieceMoveText(const Move &move, char *san) const
 {
     const int from = move.from(), to = move.to();
     const int piece = squares[from];
     const PieceType type = Pieces::pieceType(Piece(piece));
     const Color us = Pieces::color(Piece(piece));
-    QByteArray san;
-    san.reserve(10);
+    int length = 0;
     const bool isCapture
         = squares[to] != Empty || move.isEnPassant() || (type == Pawn && (from & 7) != (to & 7));
     if (type == Pawn) {
         if (isCapture)
-            san += char('a' + (from & 7));
+            san[length++] = char('a' + (from & 7));
     } else {
-        san += PieceLetters[type];
+        san[length++] = PieceLetters[type];
         // Other pieces of the kind that could go there too, unless their move is illegal.
+        // Most moves are of a piece that has no twin: those need no attack tables.
+        const quint64 twins = pieces(us, type) & ~g_bbSqMask[from];
         const quint64 occ = occupied();
         quint64 rivals = 0;
-        switch (type) {
+        switch (twins ? type : NoPieceType) {
         case King:
             rivals = g_bbKingAttacks[to];
             break;
@@ -96,32 +111,32 @@ QByteArray Board::pieceMoveText(const Move &move) const
         default:
             break;
         }
-        rivals &= pieces(us, type) & ~g_bbSqMask[from];
+        rivals &= twins;
         if (rivals && us == Color(toMove))
             removeIllegalFromSqs(rivals, Move(move.getMove() & 0x7FFF));
         if (rivals) {
             const bool onRank = rivals & g_bbRankMask[from >> 3];
             const bool onFile = rivals & g_bbFileMask[from & 7];
             if (onRank) {
-                san += char('a' + (from & 7));
+                san[length++] = char('a' + (from & 7));
                 if (onFile)
-                    san += char('1' + (from >> 3));
+                    san[length++] = char('1' + (from >> 3));
             } else if (onFile) {
-                san += char('1' + (from >> 3));
+                san[length++] = char('1' + (from >> 3));
             } else {
-                san += char('a' + (from & 7));
+                san[length++] = char('a' + (from & 7));
             }
         }
     }
     if (isCapture)
-        san += 'x';
-    san += char('a' + (to & 7));
-    san += char('1' + (to >> 3));
+        san[length++] = 'x';
+    san[length++] = char('a' + (to & 7));
+    san[length++] = char('1' + (to >> 3));
     if (move.isPromotion()) {
-        san += '=';
-        san += PieceLetters[move.promotedPiece()];
+        san[length++] = '=';
+        san[length++] = PieceLetters[move.promotedPiece()];
     }
-    return san;
+    return length;
 }
 
 QString Board::moveToFullSan(const Move &move) const

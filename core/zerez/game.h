@@ -148,6 +148,8 @@ public:
     // ---- Comments and precomments
     QString comment() const { return comment(m_currentNode); }
     QString comment(unsigned short node) const { return m_comments.value(node); }
+    // The comment as it is held, UTF-8, valid until the game changes.
+    QByteArrayView commentUtf8(unsigned short node) const { return m_comments.utf8(node); }
     QString precomment() const { return precomment(m_currentNode); }
     QString precomment(unsigned short node) const { return m_precomments.value(node); }
     void setComment(const QString &text) { setComment(m_currentNode, text); }
@@ -193,6 +195,8 @@ public:
     QString moveToSan() const;
     QString previousMoveToSan() const;
     QString nodeToSan(unsigned short node) const;
+    // The same text appended to `text`, for writers that reuse one buffer.
+    void appendNodeSan(unsigned short node, QString &text) const;
     QString uciGameString(unsigned short node = NoNode, NullMoveBehavior behavior = NullMoveAsFen) const;
 
     // ---- Searches inside the tree

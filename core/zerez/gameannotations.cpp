@@ -222,17 +222,25 @@ Result Game::resultFromStatus(Status status) const
 
 QString Game::nodeToSan(unsigned short node) const
 {
+    QString san;
+    appendNodeSan(node, san);
+    return san;
+}
+
+void Game::appendNodeSan(unsigned short node, QString &text) const
+{
     const Move m = move(node);
     if (m.moveIsZero())
-        return QString();
+        return;
     const unsigned short previous = m_moves.at(node).previous;
     if (previous == m_currentNode)
-        return m_currentBoard.moveToSan(m);
+        m_currentBoard.appendSan(m, text);
     // The move just played is written from the current position taken back one move,
     // which spares replaying the game from its start.
-    if (node == m_currentNode)
-        return m_currentBoard.before(m).moveToSan(m);
-    return position(previous).moveToSan(m);
+    else if (node == m_currentNode)
+        m_currentBoard.before(m).appendSan(m, text);
+    else
+        position(previous).appendSan(m, text);
 }
 
 QString Game::moveToSan() const

@@ -7,6 +7,8 @@
 #include <databasegamesource.h>
 #include <csvexport.h>
 #include <exporter.h>
+#include <formatpgn.h>
+#include <pgnimport.h>
 #include <gameset.h>
 
 #include <paths.h>
@@ -15,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -204,4 +207,41 @@ TEST_F(ExporterTest, CsvFromHeadersEqualsCsvFromWholeGames)
             fromGames.at(line).mid(fromGames.at(line).indexOf(',')))
             << line;
     }
+}
+
+// A whole database written as PGN, its games formatted on several threads, is the text of
+// its games written one by one: the same bytes, in the database's order. The games mix
+// the fixtures' texts in other alphabets and set-up positions with many plain games.
+TEST_F(ExporterTest, PgnOfADatabaseIsItsGamesWrittenOneByOne)
+{
+    QList<Game> fixtures;
+    QDirIterator files(QStringLiteral(FORMATS_FIXTURES), {QStringLiteral("*.pgn")}, QDir::Files,
+        QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        PgnImport reader;
+        reader.setVerbose(false);
+        reader.setData(contents(files.next()));
+        while (reader.hasNext())
+            fixtures.append(reader.next());
+    }
+    ASSERT_GT(fixtures.size(), 10);
+    QList<Game> games = numberedGames(2600);
+    for (qsizetype i = 0; i < fixtures.size(); ++i)
+        games.insert(i * 131 % games.size(), fixtures.at(i));
+    Database source(path(QStringLiteral("source.tqp")));
+    ASSERT_TRUE(source.create());
+    ASSERT_TRUE(importAll(source, games));
+
+    FormatPgn single;
+    QString expected;
+    for (int number = 1; number <= source.size(); ++number)
+        expected += single.saveGame(source.game(number));
+    FormatPgn writer;
+    const QString target = path(QStringLiteral("all.pgn"));
+    ASSERT_TRUE(writer.saveDatabase(DatabaseGameSource(&source), target, QStringLiteral("Exporting")))
+        << writer.errorString().toStdString();
+    const QByteArray written = contents(target);
+    EXPECT_EQ(written.size(), expected.toUtf8().size());
+    EXPECT_TRUE(written == expected.toUtf8());
+    EXPECT_EQ(writer.filterToString(DatabaseGameSource(&source), QStringLiteral("Copying")), expected);
 }
