@@ -157,6 +157,10 @@ bool Database::saveStored(QSqlQuery &query, const StoredGame &game)
         return false;
     }
     m_index.append(game.signature);
+    // The column follows only while it holds every game before this one.
+    ++m_ecoWrites;
+    if (m_ecoColumn.size() == writingSize())
+        m_ecoColumn.append(game.eco);
     const qint64 number = ++writingSize();
     // Refused, with its warning, while a copy or an import holds its lock.
     if (game.deleted)
@@ -219,6 +223,8 @@ bool Database::replace(int number, const Game &game)
     if (query.numRowsAffected() != 1)
         return false;
     m_index.replace(number, stored.signature);
+    ++m_ecoWrites;
+    m_ecoColumn.replace(number, stored.eco);
     setModified(true);
     if (m_inTransaction)
         m_changedGames.append(number);
@@ -248,6 +254,8 @@ void Database::truncate(int number)
     writingDeleted().removeIf([remaining](int game) { return game > remaining; });
     writingSize() = remaining;
     m_index.truncate(int(remaining));
+    ++m_ecoWrites;
+    m_ecoColumn.truncate(int(remaining));
 }
 
 // ---- Notifications

@@ -2,6 +2,7 @@
 #include "headersearchquery.h"
 
 #include <database.h>
+#include <ecotexts.h>
 #include <filterdescription.h>
 
 #include <gamesignature.h>
@@ -135,15 +136,50 @@ GameSet HeaderSearch::search(const GameSet &set)
 GameSet HeaderSearch::doSearch(const GameSet &set)
 {
     GameSet result = set;
-    if (!m_conditions.isEmpty()) {
-        QList<HeaderSearchItem> conditions = m_conditions;
+    QList<HeaderSearchItem> conditions = m_conditions;
+    // The ECO condition is tested on the database's ECO texts in memory where it has them:
+    // a range over the games table would read every row.
+    const EcoTexts *ecoTexts = set.database() && set.database()->canRead() ? set.database()->ecoColumn() : nullptr;
+    QList<HeaderSearchItem> ecoConditions;
+    if (ecoTexts) {
+        const auto isEco = [](const HeaderSearchItem &c) { return c.tag() == QLatin1String("ECO"); };
+        std::copy_if(conditions.cbegin(), conditions.cend(), std::back_inserter(ecoConditions), isEco);
+        conditions.removeIf(isEco);
+    }
+    if (!conditions.isEmpty()) {
         if (!set.isFull())
             conditions.append(idQuery(set));
         result = HeaderSearchQuery::findGames(set.database(), conditions).exec();
     }
+    if (!ecoConditions.isEmpty())
+        result = searchEcoTexts(result, *ecoTexts, ecoConditions, conditions.isEmpty());
     if (!m_signatureConditions.isEmpty())
         result = searchSignatures(result);
     return result;
+}
+
+GameSet HeaderSearch::searchEcoTexts(
+    const GameSet &set, const EcoTexts &texts, const QList<HeaderSearchItem> &conditions, bool inNumberOrder)
+{
+    // Each distinct text is compared once.
+    QList<bool> accepted(texts.textCount());
+    for (int code = 0; code < texts.textCount(); ++code) {
+        accepted[code] = std::all_of(conditions.cbegin(), conditions.cend(), [&texts, code](const HeaderSearchItem &c) {
+            return c.matchesText(texts.text(quint16(code)), code == EcoTexts::NullText);
+        });
+    }
+    QList<int> games;
+    const int size = texts.size();
+    for (const int game : set) {
+        if (game >= 1 && game <= size && accepted.at(texts.code(game)))
+            games.append(game);
+    }
+    // In place of the SQL it stands for, whose rows come in number order once each.
+    if (inNumberOrder && !set.isStrictlyAscending()) {
+        std::sort(games.begin(), games.end());
+        games.erase(std::unique(games.begin(), games.end()), games.end());
+    }
+    return GameSet(set.database(), games);
 }
 
 GameSet HeaderSearch::searchSignatures(const GameSet &set) const
