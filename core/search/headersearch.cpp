@@ -1,5 +1,6 @@
 #include "headersearch.h"
 #include "headersearchquery.h"
+#include "signaturepass.h"
 
 #include <database.h>
 #include <ecotexts.h>
@@ -185,15 +186,14 @@ GameSet HeaderSearch::searchEcoTexts(
 GameSet HeaderSearch::searchSignatures(const GameSet &set) const
 {
     Database *database = set.database();
-    GameSet result(database);
-    // The signatures in place: a copy of each would cost more than its test.
-    const IndexFile &index = *database->indexFile();
-    const int indexed = index.size();
-    for (const int game : set) {
-        if (isSignatureMatch(game >= 1 && game <= indexed ? index[game] : GameSignature::empty()))
-            result.append(game);
+    const std::vector<quint8> matches = SignaturePass::answers(
+        set, *database->indexFile(), [this](const GameSignature &signature) { return isSignatureMatch(signature); });
+    QList<int> games;
+    for (qint64 i = 0; i < set.size(); ++i) {
+        if (matches[size_t(i)])
+            games.append(set[i]);
     }
-    return result;
+    return GameSet(database, games);
 }
 
 bool HeaderSearch::isSignatureMatch(const GameSignature &signature) const

@@ -1,4 +1,5 @@
 #include "indexbasedsearch.h"
+#include "signaturepass.h"
 
 #include <database.h>
 #include <indexfile.h>
@@ -42,26 +43,24 @@ GameSet IndexBasedSearch::search(const GameSet &set)
     ProgressOperation progress(database, tr("Find matching games in %1...").arg(database->name()),
         int(qMin<qint64>(10 * set.size(), INT_MAX)), ProgressOperation::NotCancellable | ProgressOperation::ProcessEvents);
 
-    // The games go in chunks, each a tight loop over the signatures in memory, and the progress
-    // moves once per chunk by the weights of its games.
+    // The signatures are answered first, side by side; the progress then moves once per chunk
+    // of games by their weights.
     GameSet candidates(database);
-    const IndexFile &index = *database->indexFile();
-    const int indexed = index.size();
     const qint64 total = set.size();
+    const std::vector<quint8> answers = SignaturePass::answers(
+        set, *database->indexFile(), [this](const GameSignature &signature) { return checkSignature(signature); });
     for (qint64 start = 0; start < total; start += ProgressChunk) {
         const qint64 end = qMin(total, start + ProgressChunk);
         int steps = 0;
         for (qint64 i = start; i < end; ++i) {
-            const int game = set[i];
-            const GameSignature &signature = game >= 1 && game <= indexed ? index[game] : GameSignature::empty();
-            const quint8 answer = checkSignature(signature);
+            const quint8 answer = answers[size_t(i)];
             if (answer == ReadGame) {
-                candidates.append(game);
+                candidates.append(set[i]);
                 steps += CandidateSteps;
                 continue;
             }
             if (answer == Match)
-                result.append(game);
+                result.append(set[i]);
             steps += DecidedSteps;
         }
         progress.nextSteps(steps);

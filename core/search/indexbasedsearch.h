@@ -27,7 +27,8 @@ public:
 
     // The columns of the second pass, without the game number, which is always read.
     virtual int columns() const;
-    virtual quint8 checkSignature(const GameSignature &signature) = 0;
+    // Asked from several threads at once: it only reads.
+    virtual quint8 checkSignature(const GameSignature &signature) const = 0;
     // The remembered move of a matching game, or NotFound.
     virtual quint16 checkGame(const DatabaseQuery &query) = 0;
     virtual FilterDescription description() const = 0;

@@ -86,7 +86,7 @@ int PositionSearch::columns() const
     return m_mode == WithVariations ? columns | DatabaseQuery::column(DatabaseQuery::GameIndex) : columns;
 }
 
-quint8 PositionSearch::checkSignature(const GameSignature &signature)
+quint8 PositionSearch::checkSignature(const GameSignature &signature) const
 {
     if (m_mode == WithVariations && signature.containsAttribute(GameSignature::Variations))
         return ReadGame;
@@ -138,7 +138,7 @@ void MaterialSearch::setQuery(const QString &text)
     buildMaterial(material, m_color, m_template, m_constraints);
 }
 
-quint8 MaterialSearch::checkSignature(const GameSignature &signature)
+quint8 MaterialSearch::checkSignature(const GameSignature &signature) const
 {
     return signature.canContainMaterial(m_template, m_constraints) ? ReadGame : NoMatch;
 }
@@ -169,7 +169,7 @@ void PawnSearch::setQuery(const QString &text)
     m_description = FilterDescription(FilterDescription::PawnStructure, query.fen());
 }
 
-quint8 PawnSearch::checkSignature(const GameSignature &signature)
+quint8 PawnSearch::checkSignature(const GameSignature &signature) const
 {
     return signature.canContainPawns(m_template, m_sensitivity, m_flags) ? ReadGame : NoMatch;
 }
@@ -215,7 +215,7 @@ void PawnMaterialSearch::setQuery(const QString &text)
     buildMaterial(query.material(), m_color, m_materialTemplate, m_constraints);
 }
 
-quint8 PawnMaterialSearch::checkSignature(const GameSignature &signature)
+quint8 PawnMaterialSearch::checkSignature(const GameSignature &signature) const
 {
     return PawnSearch::checkSignature(signature) == ReadGame
             && signature.canContainMaterial(m_materialTemplate, m_constraints)

@@ -25,7 +25,7 @@ public:
     void setQuery(const Board &board);
     int cost(const GameSet &set) const override;
     int columns() const override;
-    quint8 checkSignature(const GameSignature &signature) override;
+    quint8 checkSignature(const GameSignature &signature) const override;
     quint16 checkGame(const DatabaseQuery &query) override;
     FilterDescription description() const override;
 
@@ -48,7 +48,7 @@ public:
     // fixes the side that has the first part).
     void setQuery(const QString &text) override;
     int cost(const GameSet &) const override { return 1000; }
-    quint8 checkSignature(const GameSignature &signature) override;
+    quint8 checkSignature(const GameSignature &signature) const override;
     quint16 checkGame(const DatabaseQuery &query) override;
     FilterDescription description() const override;
 
@@ -67,7 +67,7 @@ public:
 
     void setQuery(const QString &text) override;
     int cost(const GameSet &) const override { return 2000; }
-    quint8 checkSignature(const GameSignature &signature) override;
+    quint8 checkSignature(const GameSignature &signature) const override;
     quint16 checkGame(const DatabaseQuery &query) override;
     FilterDescription description() const override { return m_description; }
     // 0 cannot match any more, 1 matches, 2 not yet.
@@ -89,7 +89,7 @@ public:
 
     void setQuery(const QString &text) override;
     int cost(const GameSet &set) const override { return 2 * PawnSearch::cost(set); }
-    quint8 checkSignature(const GameSignature &signature) override;
+    quint8 checkSignature(const GameSignature &signature) const override;
     quint16 checkGame(const DatabaseQuery &query) override;
 
 private:

@@ -35,7 +35,7 @@ template<class Search>
 class Unfiltered : public Search
 {
 public:
-    quint8 checkSignature(const GameSignature &) override { return IndexBasedSearch::ReadGame; }
+    quint8 checkSignature(const GameSignature &) const override { return IndexBasedSearch::ReadGame; }
 };
 
 struct Replayed
