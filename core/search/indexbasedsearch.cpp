@@ -1,10 +1,15 @@
 #include "indexbasedsearch.h"
+#include "gameopeninglines.h"
 #include "signaturepass.h"
 
 #include <database.h>
 #include <indexfile.h>
 
 #include <progressoperation.h>
+
+#include <QHash>
+
+#include <optional>
 
 namespace {
 
@@ -49,18 +54,44 @@ GameSet IndexBasedSearch::search(const GameSet &set)
     const qint64 total = set.size();
     const std::vector<quint8> answers = SignaturePass::answers(
         set, *database->indexFile(), [this](const GameSignature &signature) { return checkSignature(signature); });
+    // A game to be read may be decided by the start of its line that the opening index knows,
+    // once per opening number.
+    const IndexFile &index = *database->indexFile();
+    std::optional<GameOpeningLines> lines;
+    QHash<quint32, std::pair<quint8, quint16>> lineAnswers;
+    QList<Move> moves;
+    const auto lineAnswer = [&](int game) -> std::pair<quint8, quint16> {
+        const GameSignature &signature = game >= 1 && game <= index.size() ? index[game] : GameSignature::empty();
+        if (!decidesByLine() || !signature.hasOpeningData())
+            return {ReadGame, 0};
+        const auto known = lineAnswers.constFind(signature.opening());
+        if (known != lineAnswers.constEnd())
+            return known.value();
+        if (!lines)
+            lines.emplace();
+        std::pair<quint8, quint16> answer{ReadGame, 0};
+        if (lines->knownMoves(signature.opening(), moves))
+            answer.first = checkLine(moves, answer.second);
+        lineAnswers.insert(signature.opening(), answer);
+        return answer;
+    };
     for (qint64 start = 0; start < total; start += ProgressChunk) {
         const qint64 end = qMin(total, start + ProgressChunk);
         int steps = 0;
         for (qint64 i = start; i < end; ++i) {
             const quint8 answer = answers[size_t(i)];
             if (answer == ReadGame) {
-                candidates.append(set[i]);
-                steps += CandidateSteps;
-                continue;
-            }
-            if (answer == Match)
+                const auto [decided, ply] = lineAnswer(set[i]);
+                if (decided == ReadGame) {
+                    candidates.append(set[i]);
+                    steps += CandidateSteps;
+                    continue;
+                }
+                if (decided == Match)
+                    result.append(set[i], ply);
+            } else if (answer == Match) {
                 result.append(set[i]);
+            }
             steps += DecidedSteps;
         }
         progress.nextSteps(steps);
@@ -78,6 +109,11 @@ GameSet IndexBasedSearch::search(const GameSet &set)
     }
     result.setDescription(description());
     return result;
+}
+
+quint8 IndexBasedSearch::checkLine(const QList<Move> &, quint16 &) const
+{
+    return ReadGame;
 }
 
 int IndexBasedSearch::estimateSearchPercentage(const GameSet &set, GameSignature::Attribute attribute)

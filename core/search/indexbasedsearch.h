@@ -31,6 +31,12 @@ public:
     virtual quint8 checkSignature(const GameSignature &signature) const = 0;
     // The remembered move of a matching game, or NotFound.
     virtual quint16 checkGame(const DatabaseQuery &query) = 0;
+    // For a game checkSignature() sent to be read: what the moves of its start, as the opening
+    // index knows them from its opening number, decide (as checkSignature() answers, with the
+    // ply of a match); ReadGame when they do not.
+    virtual quint8 checkLine(const QList<Move> &moves, quint16 &ply) const;
+    // Whether checkLine() can decide at all: only then are the lines looked up.
+    virtual bool decidesByLine() const { return false; }
     virtual FilterDescription description() const = 0;
 
     // False, with the error set, while the set's database has no search index.

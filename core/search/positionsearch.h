@@ -50,9 +50,13 @@ public:
     int cost(const GameSet &) const override { return 1000; }
     quint8 checkSignature(const GameSignature &signature) const override;
     quint16 checkGame(const DatabaseQuery &query) override;
+    quint8 checkLine(const QList<Move> &moves, quint16 &ply) const override;
+    bool decidesByLine() const override { return true; }
     FilterDescription description() const override;
 
 private:
+    int checkMaterial(const Board &board) const;
+
     GameSignature m_template;
     MaterialConstraints m_constraints;
     Color m_color = NoColor;
@@ -69,6 +73,8 @@ public:
     int cost(const GameSet &) const override { return 2000; }
     quint8 checkSignature(const GameSignature &signature) const override;
     quint16 checkGame(const DatabaseQuery &query) override;
+    quint8 checkLine(const QList<Move> &moves, quint16 &ply) const override;
+    bool decidesByLine() const override { return true; }
     FilterDescription description() const override { return m_description; }
     // 0 cannot match any more, 1 matches, 2 not yet.
     int checkPosition(const Board &board) const;
@@ -91,8 +97,11 @@ public:
     int cost(const GameSet &set) const override { return 2 * PawnSearch::cost(set); }
     quint8 checkSignature(const GameSignature &signature) const override;
     quint16 checkGame(const DatabaseQuery &query) override;
+    quint8 checkLine(const QList<Move> &moves, quint16 &ply) const override;
 
 private:
+    int checkPawnsAndMaterial(const Board &board) const;
+
     GameSignature m_materialTemplate;
     MaterialConstraints m_constraints;
     Color m_color = NoColor;
