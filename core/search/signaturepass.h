@@ -13,8 +13,9 @@
 
 namespace SignaturePass {
 
-// Games per slice: large enough that a slice outweighs handing it to a thread.
-constexpr qint64 SliceSize = 1 << 16;
+// Games per slice: large enough that a slice outweighs waking a thread for it on a busy
+// machine, so that only sets of several hundred thousand games are shared out.
+constexpr qint64 SliceSize = 1 << 18;
 
 template<class Test>
 std::vector<quint8> answers(const GameSet &set, const IndexFile &index, const Test &test)
