@@ -19,7 +19,7 @@
 
 #include "databaseprotection.h"
 #include "databasequery.h"
-#include "ecotexts.h"
+#include "gamecolumns.h"
 #include "indexfile.h"
 #include "tagcache.h"
 #include "writerlock.h"
@@ -139,12 +139,12 @@ public:
     bool isIndexAvailable() const { return m_index.size() == m_size; }
     GameSignature signature(int number) const { return m_index.signature(number); }
     IndexFile *indexFile() { return &m_index; }
-    // The ECO text of every game, or null while it is not known for every game (during
-    // indexing, after a clean-up or after another program wrote the file).
-    const EcoTexts *ecoColumn() const;
-    // Reads the ECO column of every game for the index worker, on its thread; adopted at the
-    // worker's end when the number of games is still the same.
-    void scanEcoColumn();
+    // The in-memory columns of every game, or null while they are not known for every game
+    // (during indexing, after a clean-up or after another program wrote the file).
+    const GameColumns *gameColumns() const;
+    // Reads those columns of every game for the index worker, on its thread; adopted at the
+    // worker's end when no game was written meanwhile.
+    void scanGameColumns();
 
     // The value of a key, a string list for a stored list; invalid when absent.
     QVariant configuration(Config key);
@@ -353,12 +353,12 @@ private:
     QString m_filename;
     QString m_name;
     IndexFile m_index;
-    EcoTexts m_ecoColumn;
+    GameColumns m_gameColumns;
     // Filled by the index worker, adopted on this thread at its end.
-    EcoTexts m_scannedEcoColumn;
+    GameColumns m_scannedGameColumns;
     // Writes of games since opening; a scan that saw a write meanwhile is not adopted.
-    std::atomic<int> m_ecoWrites = 0;
-    int m_scannedEcoWrites = -1;
+    std::atomic<int> m_columnWrites = 0;
+    int m_scannedColumnWrites = -1;
     qint64 m_size = 0;
     SqlDatabase *m_connection;
     TagCaches m_tagCaches;

@@ -158,9 +158,9 @@ bool Database::saveStored(QSqlQuery &query, const StoredGame &game)
     }
     m_index.append(game.signature);
     // The column follows only while it holds every game before this one.
-    ++m_ecoWrites;
-    if (m_ecoColumn.size() == writingSize())
-        m_ecoColumn.append(game.eco);
+    ++m_columnWrites;
+    if (m_gameColumns.size() == writingSize())
+        m_gameColumns.append(game.eco, game.fen, game.mainline);
     const qint64 number = ++writingSize();
     // Refused, with its warning, while a copy or an import holds its lock.
     if (game.deleted)
@@ -223,8 +223,8 @@ bool Database::replace(int number, const Game &game)
     if (query.numRowsAffected() != 1)
         return false;
     m_index.replace(number, stored.signature);
-    ++m_ecoWrites;
-    m_ecoColumn.replace(number, stored.eco);
+    ++m_columnWrites;
+    m_gameColumns.replace(number, stored.eco, stored.fen, stored.mainline);
     setModified(true);
     if (m_inTransaction)
         m_changedGames.append(number);
@@ -254,8 +254,8 @@ void Database::truncate(int number)
     writingDeleted().removeIf([remaining](int game) { return game > remaining; });
     writingSize() = remaining;
     m_index.truncate(int(remaining));
-    ++m_ecoWrites;
-    m_ecoColumn.truncate(int(remaining));
+    ++m_columnWrites;
+    m_gameColumns.truncate(int(remaining));
 }
 
 // ---- Notifications

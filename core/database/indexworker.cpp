@@ -42,7 +42,7 @@ void IndexWorker::run()
         else
             extend();
     }
-    m_database->scanEcoColumn();
+    m_database->scanGameColumns();
     emit finished(WorkerType::Index);
 }
 

@@ -3,7 +3,7 @@
 #include "signaturepass.h"
 
 #include <database.h>
-#include <ecotexts.h>
+#include <gamecolumns.h>
 #include <filterdescription.h>
 
 #include <gamesignature.h>
@@ -140,7 +140,7 @@ GameSet HeaderSearch::doSearch(const GameSet &set)
     QList<HeaderSearchItem> conditions = m_conditions;
     // The ECO condition is tested on the database's ECO texts in memory where it has them:
     // a range over the games table would read every row.
-    const EcoTexts *ecoTexts = set.database() && set.database()->canRead() ? set.database()->ecoColumn() : nullptr;
+    const GameColumns *ecoTexts = set.database() && set.database()->canRead() ? set.database()->gameColumns() : nullptr;
     QList<HeaderSearchItem> ecoConditions;
     if (ecoTexts) {
         const auto isEco = [](const HeaderSearchItem &c) { return c.tag() == QLatin1String("ECO"); };
@@ -160,13 +160,13 @@ GameSet HeaderSearch::doSearch(const GameSet &set)
 }
 
 GameSet HeaderSearch::searchEcoTexts(
-    const GameSet &set, const EcoTexts &texts, const QList<HeaderSearchItem> &conditions, bool inNumberOrder)
+    const GameSet &set, const GameColumns &texts, const QList<HeaderSearchItem> &conditions, bool inNumberOrder)
 {
     // Each distinct text is compared once.
     QList<bool> accepted(texts.textCount());
     for (int code = 0; code < texts.textCount(); ++code) {
         accepted[code] = std::all_of(conditions.cbegin(), conditions.cend(), [&texts, code](const HeaderSearchItem &c) {
-            return c.matchesText(texts.text(quint16(code)), code == EcoTexts::NullText);
+            return c.matchesText(texts.text(quint16(code)), code == GameColumns::NullText);
         });
     }
     QList<int> games;

@@ -3,6 +3,7 @@
 #include "signaturepass.h"
 
 #include <database.h>
+#include <gamecolumns.h>
 #include <indexfile.h>
 
 #include <progressoperation.h>
@@ -75,11 +76,16 @@ GameSet IndexBasedSearch::search(const GameSet &set)
         lineAnswers.insert(signature.opening(), answer);
         return answer;
     };
+    const GameColumns *inMemory = database->gameColumns();
     for (qint64 start = 0; start < total; start += ProgressChunk) {
         const qint64 end = qMin(total, start + ProgressChunk);
         int steps = 0;
         for (qint64 i = start; i < end; ++i) {
             const quint8 answer = answers[size_t(i)];
+            if (answer == ReadGame && inMemory && !canMatchColumns(*inMemory, set[i])) {
+                steps += DecidedSteps;
+                continue;
+            }
             if (answer == ReadGame) {
                 const auto [decided, ply] = lineAnswer(set[i]);
                 if (decided == ReadGame) {
@@ -114,6 +120,11 @@ GameSet IndexBasedSearch::search(const GameSet &set)
 quint8 IndexBasedSearch::checkLine(const QList<Move> &, quint16 &) const
 {
     return ReadGame;
+}
+
+bool IndexBasedSearch::canMatchColumns(const GameColumns &, int) const
+{
+    return true;
 }
 
 int IndexBasedSearch::estimateSearchPercentage(const GameSet &set, GameSignature::Attribute attribute)

@@ -11,6 +11,8 @@
 
 #include <gamesignature.h>
 
+class GameColumns;
+
 class IndexBasedSearch : public Search
 {
     Q_OBJECT
@@ -37,6 +39,9 @@ public:
     virtual quint8 checkLine(const QList<Move> &moves, quint16 &ply) const;
     // Whether checkLine() can decide at all: only then are the lines looked up.
     virtual bool decidesByLine() const { return false; }
+    // For a game still to be read: false when the database's in-memory columns of game n show
+    // that it cannot match.
+    virtual bool canMatchColumns(const GameColumns &columns, int n) const;
     virtual FilterDescription description() const = 0;
 
     // False, with the error set, while the set's database has no search index.

@@ -2,6 +2,7 @@
 #include "searchquery.h"
 
 #include <game.h>
+#include <gamecolumns.h>
 #include <simplegame.h>
 
 #include <QRegularExpression>
@@ -214,6 +215,31 @@ void PawnSearch::setQuery(const QString &text)
     query.enumeratePawns(m_template, m_flags);
     m_sensitivity = query.ignoreColor() ? AnyColors : ExactColors;
     m_description = FilterDescription(FilterDescription::PawnStructure, query.fen());
+    // An exact structure is matched only by the very same pawns, so exactly the home squares it
+    // leaves empty have been left by then.
+    const auto leftHome = [](quint64 white, quint64 black) {
+        int left = 0;
+        for (int file = 0; file < 8; ++file) {
+            if (!(white & (quint64(1) << (8 + file))))
+                left |= 1 << file;
+            if (!(black & (quint64(1) << (48 + file))))
+                left |= 1 << (8 + file);
+        }
+        return left;
+    };
+    const bool exact = m_flags & 0x1000;
+    m_leftHome = exact ? leftHome(m_template.whitePawns(), m_template.blackPawns()) : -1;
+    m_leftHomeExchanged
+        = exact && m_sensitivity == AnyColors ? leftHome(m_template.blackPawns(), m_template.whitePawns()) : -1;
+}
+
+bool PawnSearch::canMatchColumns(const GameColumns &columns, int n) const
+{
+    if (m_leftHome < 0 || n < 1 || n > columns.size())
+        return true;
+    const quint64 departures = columns.departures(n);
+    return GameColumns::canReachDepartures(departures, quint16(m_leftHome))
+        || (m_leftHomeExchanged >= 0 && GameColumns::canReachDepartures(departures, quint16(m_leftHomeExchanged)));
 }
 
 quint8 PawnSearch::checkSignature(const GameSignature &signature) const

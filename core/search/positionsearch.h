@@ -75,11 +75,16 @@ public:
     quint16 checkGame(const DatabaseQuery &query) override;
     quint8 checkLine(const QList<Move> &moves, quint16 &ply) const override;
     bool decidesByLine() const override { return true; }
+    bool canMatchColumns(const GameColumns &columns, int n) const override;
     FilterDescription description() const override { return m_description; }
     // 0 cannot match any more, 1 matches, 2 not yet.
     int checkPosition(const Board &board) const;
 
 protected:
+    // For an exact structure, the home squares its pawns have left (as the departure codes of
+    // the database's columns), as it stands and with the colours exchanged; -1 for none.
+    int m_leftHome = -1;
+    int m_leftHomeExchanged = -1;
     GameSignature m_template;
     int m_flags = 0;
     ColorSensivity m_sensitivity = ExactColors;

@@ -6,6 +6,7 @@
 #include <headersearchquery.h>
 #include <quicksearch.h>
 
+#include <gamecolumns.h>
 #include <indexfile.h>
 #include <sqldatabase.h>
 
@@ -342,10 +343,10 @@ TEST_F(HeaderQueries, SignatureConditionsWaitForTheIndex)
     EXPECT_TRUE(names.error().isEmpty());
 }
 
-// ECO conditions are answered from the database's ECO texts in memory; the SQL comparison
-// they stand for is the oracle, over texts that sort around the bounds, a game without a
-// code, and after the texts were read again by an opening and changed by a replace.
-TEST_F(HeaderQueries, EcoTextsInMemoryAnswerAsTheSql)
+// ECO conditions are answered from the database's in-memory columns; the SQL comparison they
+// stand for is the oracle, over texts that sort around the bounds, a game without a code, and
+// after the columns were changed by a replace and read again by an opening.
+TEST_F(HeaderQueries, EcoColumnInMemoryAnswersAsTheSql)
 {
     const QStringList ecos = {QStringLiteral("A00"), QStringLiteral("B20"), QStringLiteral("B2"), QStringLiteral("B99"),
         QStringLiteral("B99a"), QStringLiteral("b50"), QStringLiteral("B50"), QStringLiteral("C00"), QString(),
@@ -355,7 +356,7 @@ TEST_F(HeaderQueries, EcoTextsInMemoryAnswerAsTheSql)
         pgn += QStringLiteral("[White \"W\"]\n[Black \"B\"]\n[Result \"1-0\"]\n");
         if (!eco.isNull())
             pgn += QStringLiteral("[ECO \"%1\"]\n").arg(eco);
-        pgn += QStringLiteral("\n1. e4 e5 1-0\n\n");
+        pgn += QStringLiteral("\n1. e4 d5 2. exd5 Qxd5 3. Nc3 Qd6 1-0\n\n");
     }
     std::unique_ptr<Database> database = importText(pgn);
     const QStringList queries = {QStringLiteral("B20-B99"), QStringLiteral("!B20-B99"), QStringLiteral("ECO:B2"),
@@ -365,7 +366,7 @@ TEST_F(HeaderQueries, EcoTextsInMemoryAnswerAsTheSql)
     const GameSet scattered(database.get(), {13, 2, 4, 2, 9, 5});
     const auto compare = [&](const char *when) {
         SCOPED_TRACE(when);
-        ASSERT_NE(database->ecoColumn(), nullptr);
+        ASSERT_NE(database->gameColumns(), nullptr);
         for (const QString &text : queries) {
             SCOPED_TRACE(qPrintable(text));
             HeaderSearch search;
@@ -384,9 +385,15 @@ TEST_F(HeaderQueries, EcoTextsInMemoryAnswerAsTheSql)
     changed.setTag(TagECO, QStringLiteral("B30"));
     ASSERT_TRUE(database->replace(3, changed));
     compare("replaced");
+    // The pawn departures kept while writing are those an opening reads from the file.
+    QList<quint64> written;
+    for (int game = 1; game <= database->size(); ++game)
+        written.append(database->gameColumns()->departures(game));
     database.reset();
     database = std::make_unique<Database>(path(QStringLiteral("games.tqp")));
     ASSERT_TRUE(database->open());
     processEventsUntil([&] { return !database->isLockedBy(DatabaseProtection::Indexing); });
     compare("opened");
+    for (int game = 1; game <= database->size(); ++game)
+        EXPECT_EQ(database->gameColumns()->departures(game), written.value(game - 1)) << game;
 }
