@@ -102,3 +102,9 @@ bool GameColumns::canReachDepartures(quint64 departures, quint16 left)
         first |= quint16(1u << departure(departures, i));
     return wanted <= KeptDepartures ? first == left : (first & ~left) == 0;
 }
+
+quint16 GameColumns::leftHome(quint64 whitePawns, quint64 blackPawns)
+{
+    const quint16 home = quint16((whitePawns >> 8) & 0xFF) | quint16(((blackPawns >> 48) & 0xFF) << 8);
+    return quint16(~home);
+}

@@ -52,6 +52,8 @@ public:
     // Whether a line with these departures can reach a position whose pawns left exactly the
     // home squares in `left` (bit = departure code).
     static bool canReachDepartures(quint64 departures, quint16 left);
+    // The home squares left by a position with these pawns (square bits, a1 = bit 0).
+    static quint16 leftHome(quint64 whitePawns, quint64 blackPawns);
 
 private:
     quint16 codeOf(const QByteArray &text);

@@ -187,7 +187,7 @@ GameSet HeaderSearch::searchSignatures(const GameSet &set) const
 {
     Database *database = set.database();
     const std::vector<quint8> matches = SignaturePass::answers(
-        set, *database->indexFile(), [this](const GameSignature &signature) { return isSignatureMatch(signature); });
+        set, *database->indexFile(), [this](int, const GameSignature &signature) { return isSignatureMatch(signature); });
     QList<int> games;
     for (qint64 i = 0; i < set.size(); ++i) {
         if (matches[size_t(i)])

@@ -53,8 +53,12 @@ GameSet IndexBasedSearch::search(const GameSet &set)
     // of games by their weights.
     GameSet candidates(database);
     const qint64 total = set.size();
-    const std::vector<quint8> answers = SignaturePass::answers(
-        set, *database->indexFile(), [this](const GameSignature &signature) { return checkSignature(signature); });
+    // The in-memory columns first: a few bytes per game where the signature has a hundred.
+    const GameColumns *inMemory = database->gameColumns();
+    const std::vector<quint8> answers
+        = SignaturePass::answers(set, *database->indexFile(), [this, inMemory](int game, const GameSignature &signature) {
+              return inMemory && !canMatchColumns(*inMemory, game) ? quint8(NoMatch) : checkSignature(signature);
+          });
     // A game to be read may be decided by the start of its line that the opening index knows,
     // once per opening number.
     const IndexFile &index = *database->indexFile();
@@ -76,16 +80,11 @@ GameSet IndexBasedSearch::search(const GameSet &set)
         lineAnswers.insert(signature.opening(), answer);
         return answer;
     };
-    const GameColumns *inMemory = database->gameColumns();
     for (qint64 start = 0; start < total; start += ProgressChunk) {
         const qint64 end = qMin(total, start + ProgressChunk);
         int steps = 0;
         for (qint64 i = start; i < end; ++i) {
             const quint8 answer = answers[size_t(i)];
-            if (answer == ReadGame && inMemory && !canMatchColumns(*inMemory, set[i])) {
-                steps += DecidedSteps;
-                continue;
-            }
             if (answer == ReadGame) {
                 const auto [decided, ply] = lineAnswer(set[i]);
                 if (decided == ReadGame) {

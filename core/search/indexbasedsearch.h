@@ -1,7 +1,9 @@
 // The base of the searches that cannot be put in SQL (positions, material, pawns,
-// annotations). A first pass asks every game's signature in the in-memory search index
-// whether the game is out, in, or must be read; a second pass reads only those candidates
-// in one database query and lets the concrete search decide on the row.
+// annotations). A first pass asks every game's in-memory columns and its signature in the
+// in-memory search index whether the game is out, in, or must be read; a game to be read may
+// still be decided by the start of its line that the opening index knows; a second pass reads
+// only the remaining candidates in one database query and lets the concrete search decide on
+// the row.
 #pragma once
 
 #include "search.h"
@@ -39,8 +41,8 @@ public:
     virtual quint8 checkLine(const QList<Move> &moves, quint16 &ply) const;
     // Whether checkLine() can decide at all: only then are the lines looked up.
     virtual bool decidesByLine() const { return false; }
-    // For a game still to be read: false when the database's in-memory columns of game n show
-    // that it cannot match.
+    // False when the database's in-memory columns of game n show that it cannot match; asked
+    // before checkSignature(), from several threads at once.
     virtual bool canMatchColumns(const GameColumns &columns, int n) const;
     virtual FilterDescription description() const = 0;
 

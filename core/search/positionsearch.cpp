@@ -3,6 +3,7 @@
 
 #include <game.h>
 #include <gamecolumns.h>
+#include <signaturefold.h>
 #include <simplegame.h>
 
 #include <QRegularExpression>
@@ -141,6 +142,33 @@ quint8 PositionSearch::checkSignature(const GameSignature &signature) const
     return signature.canContain(m_template) ? ReadGame : NoMatch;
 }
 
+bool PositionSearch::canMatchColumns(const GameColumns &columns, int n) const
+{
+    // The position's own pawns tell which have left home; variations may leave in another order.
+    if (m_mode != MainLine || n < 1 || n > columns.size())
+        return true;
+    return GameColumns::canReachDepartures(columns.departures(n),
+        GameColumns::leftHome(m_board.pieces(White, Pawn), m_board.pieces(Black, Pawn)));
+}
+
+quint8 PositionSearch::checkLine(const QList<Move> &moves, quint16 &ply) const
+{
+    // As the main line's own search does, ahead of the rest of the game.
+    ply = 0;
+    const quint64 whiteHome = m_board.pieces(White, Pawn) & SignatureFold::Rank2;
+    const quint64 blackHome = m_board.pieces(Black, Pawn) & SignatureFold::Rank7;
+    Board board = Board::p_standardBoard;
+    for (qsizetype i = 0;; ++i) {
+        if (board.storedKey() == m_board.storedKey() && board.isPositionSame(m_board))
+            return Match;
+        if (!m_board.isPositionReachableFrom(whiteHome, blackHome, board))
+            return NoMatch;
+        if (i == moves.size())
+            return ReadGame;
+        board.doMove(moves.at(i));
+    }
+}
+
 quint16 PositionSearch::checkGame(const DatabaseQuery &query)
 {
     if (m_mode == WithVariations && query.hasExtraInformation()) {
@@ -217,20 +245,11 @@ void PawnSearch::setQuery(const QString &text)
     m_description = FilterDescription(FilterDescription::PawnStructure, query.fen());
     // An exact structure is matched only by the very same pawns, so exactly the home squares it
     // leaves empty have been left by then.
-    const auto leftHome = [](quint64 white, quint64 black) {
-        int left = 0;
-        for (int file = 0; file < 8; ++file) {
-            if (!(white & (quint64(1) << (8 + file))))
-                left |= 1 << file;
-            if (!(black & (quint64(1) << (48 + file))))
-                left |= 1 << (8 + file);
-        }
-        return left;
-    };
     const bool exact = m_flags & 0x1000;
-    m_leftHome = exact ? leftHome(m_template.whitePawns(), m_template.blackPawns()) : -1;
-    m_leftHomeExchanged
-        = exact && m_sensitivity == AnyColors ? leftHome(m_template.blackPawns(), m_template.whitePawns()) : -1;
+    m_leftHome = exact ? GameColumns::leftHome(m_template.whitePawns(), m_template.blackPawns()) : -1;
+    m_leftHomeExchanged = exact && m_sensitivity == AnyColors
+        ? GameColumns::leftHome(m_template.blackPawns(), m_template.whitePawns())
+        : -1;
 }
 
 bool PawnSearch::canMatchColumns(const GameColumns &columns, int n) const

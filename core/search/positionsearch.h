@@ -27,6 +27,9 @@ public:
     int columns() const override;
     quint8 checkSignature(const GameSignature &signature) const override;
     quint16 checkGame(const DatabaseQuery &query) override;
+    quint8 checkLine(const QList<Move> &moves, quint16 &ply) const override;
+    bool decidesByLine() const override { return m_mode == MainLine; }
+    bool canMatchColumns(const GameColumns &columns, int n) const override;
     FilterDescription description() const override;
 
 private:

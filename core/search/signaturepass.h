@@ -1,6 +1,6 @@
 // The first pass of the searches that test signatures: one answer per game of a set, from
-// the game's signature in the in-memory search index (the empty signature for a game it
-// lacks). Large sets are cut into slices that the global thread pool answers side by side,
+// the game's number and its signature in the in-memory search index (the empty signature for
+// a game it lacks; the test touches it only when it needs it). Large sets are cut into slices that the global thread pool answers side by side,
 // the calling thread among them; the test must therefore only read.
 #pragma once
 
@@ -27,7 +27,7 @@ std::vector<quint8> answers(const GameSet &set, const IndexFile &index, const Te
         const qint64 end = qMin(total, (slice + 1) * SliceSize);
         for (qint64 i = slice * SliceSize; i < end; ++i) {
             const int game = set[i];
-            answers[size_t(i)] = quint8(test(game >= 1 && game <= indexed ? index[game] : GameSignature::empty()));
+            answers[size_t(i)] = quint8(test(game, game >= 1 && game <= indexed ? index[game] : GameSignature::empty()));
         }
     };
     std::vector<qint64> slices;
