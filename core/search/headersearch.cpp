@@ -186,8 +186,27 @@ GameSet HeaderSearch::searchEcoTexts(
 GameSet HeaderSearch::searchSignatures(const GameSet &set) const
 {
     Database *database = set.database();
+    const IndexFile &index = *database->indexFile();
+    // Year conditions alone are asked once per year code and answered from a byte per game.
+    if (std::all_of(m_signatureConditions.cbegin(), m_signatureConditions.cend(),
+            [](const SignatureQuery &c) { return c.isYearTest(); })) {
+        bool accepted[256];
+        for (int code = 0; code < 256; ++code) {
+            GameSignature signature;
+            signature.setMetadata(ResultUnknown, 0, 0, code == 0 ? 0 : code + 1799);
+            accepted[code] = isSignatureMatch(signature);
+        }
+        const QList<quint8> &years = index.yearCodes();
+        const qsizetype indexed = years.size();
+        QList<int> games;
+        for (const int game : set) {
+            if (accepted[game >= 1 && game <= indexed ? years.at(game - 1) : 0])
+                games.append(game);
+        }
+        return GameSet(database, games);
+    }
     const std::vector<quint8> matches = SignaturePass::answers(
-        set, *database->indexFile(), [this](int, const GameSignature &signature) { return isSignatureMatch(signature); });
+        set, index, [this](int, const GameSignature &signature) { return isSignatureMatch(signature); });
     QList<int> games;
     for (qint64 i = 0; i < set.size(); ++i) {
         if (matches[size_t(i)])
