@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr quint32 LineWithoutNode = 0xFFFFFFFF;
-constexpr quint32 LineFromSeveralNodes = 0xFFFFFFFE;
 // Far beyond any opening line: a longer chain is taken as damage.
 constexpr int LongestOpeningLine = 1000;
 
@@ -24,40 +22,21 @@ Move lineMove(const Board &board, quint16 stored)
 
 } // namespace
 
-GameOpeningLines::GameOpeningLines()
-{
-    const OpeningIndexFile &file = OpeningIndex::data();
-    const quint32 size = file.treeSize();
-    m_via.assign(size, LineWithoutNode);
-    m_parent.assign(size, LineWithoutNode);
-    for (quint32 n = 0; n < size; ++n) {
-        quint32 children = 0;
-        for (quint32 child = file.tree(int(n)).firstChild; child && child < size && children < size;
-             child = file.tree(int(child)).nextSibling, ++children) {
-            const quint32 opening = file.tree(int(child)).opening;
-            if (opening == 0 || opening >= size)
-                continue;
-            m_via[opening] = m_via[opening] == LineWithoutNode ? child : LineFromSeveralNodes;
-            m_parent[opening] = n;
-        }
-    }
-}
-
-bool GameOpeningLines::knownMoves(quint32 opening, QList<Move> &moves) const
+bool GameOpeningLines::knownMoves(quint32 opening, QList<Move> &moves)
 {
     moves.clear();
-    if (opening == 0 || opening >= m_via.size())
+    const OpeningIndexFile &file = OpeningIndex::data();
+    if (opening == 0 || opening >= file.treeSize())
         return false;
     // The nodes from the first move to the one that gave the number.
     QList<quint32> chain;
-    for (quint32 number = opening; number != 0; number = m_parent[number]) {
-        if (number >= m_via.size() || m_via[number] == LineWithoutNode || m_via[number] == LineFromSeveralNodes
-            || chain.size() > LongestOpeningLine)
+    for (quint32 number = opening; number != 0; number = file.parentOfNumber(number)) {
+        const quint32 node = file.nodeOfNumber(number);
+        if (node == 0 || node == OpeningIndexFile::SeveralNodes || chain.size() > LongestOpeningLine)
             return false;
-        chain.append(m_via[number]);
+        chain.append(node);
     }
     std::reverse(chain.begin(), chain.end());
-    const OpeningIndexFile &file = OpeningIndex::data();
     Board board = Board::p_standardBoard;
     for (qsizetype i = 0; i < chain.size(); ++i) {
         const OpeningIndexFile::Node &node = file.tree(int(chain.at(i)));

@@ -10,21 +10,11 @@
 #include <QList>
 #include <QtGlobal>
 
-#include <vector>
+namespace GameOpeningLines {
 
-class GameOpeningLines
-{
-public:
-    // Over the installed opening index, as it is now.
-    GameOpeningLines();
+// The moves from the standard start to the last position known of a game with this opening
+// number in the installed index; false when the index tells nothing of it (number 0, a number
+// reached from more than one place, or a line whose keys do not follow from its moves).
+bool knownMoves(quint32 opening, QList<Move> &moves);
 
-    // The moves from the standard start to the last position known of a game with this opening
-    // number; false when the index tells nothing of it (number 0, a number reached from more
-    // than one place, or a line whose keys do not follow from its moves).
-    bool knownMoves(quint32 opening, QList<Move> &moves) const;
-
-private:
-    // Per opening number, the node whose lookup gives it and the number the walk stood at.
-    std::vector<quint32> m_via;
-    std::vector<quint32> m_parent;
-};
+} // namespace GameOpeningLines

@@ -10,7 +10,6 @@
 
 #include <QHash>
 
-#include <optional>
 
 namespace {
 
@@ -62,7 +61,6 @@ GameSet IndexBasedSearch::search(const GameSet &set)
     // A game to be read may be decided by the start of its line that the opening index knows,
     // once per opening number.
     const IndexFile &index = *database->indexFile();
-    std::optional<GameOpeningLines> lines;
     QHash<quint32, std::pair<quint8, quint16>> lineAnswers;
     QList<Move> moves;
     const auto lineAnswer = [&](int game) -> std::pair<quint8, quint16> {
@@ -72,10 +70,8 @@ GameSet IndexBasedSearch::search(const GameSet &set)
         const auto known = lineAnswers.constFind(signature.opening());
         if (known != lineAnswers.constEnd())
             return known.value();
-        if (!lines)
-            lines.emplace();
         std::pair<quint8, quint16> answer{ReadGame, 0};
-        if (lines->knownMoves(signature.opening(), moves))
+        if (GameOpeningLines::knownMoves(signature.opening(), moves))
             answer.first = checkLine(moves, answer.second);
         lineAnswers.insert(signature.opening(), answer);
         return answer;
