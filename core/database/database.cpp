@@ -221,6 +221,36 @@ IOStatus Database::open()
     return status;
 }
 
+const GameColumns *Database::gameColumns() const
+{
+    if (isLockedBy(DatabaseProtection::Indexing) || m_gameColumns.size() != m_size || !m_gameColumns.isUsable())
+        return nullptr;
+    return &m_gameColumns;
+}
+
+void Database::scanGameColumns()
+{
+    m_scannedGameColumns.clear();
+    m_scannedColumnWrites = m_columnWrites.load();
+    DelayedConnection delayed = connection();
+    // The games are numbered 1 to N in row order; a value stored as anything but text or
+    // NULL would compare by other rules than a text, so then no column is kept.
+    QSqlQuery query = delayed.database()->exec(
+        QStringLiteral("SELECT game_id, typeof(eco), CAST(eco AS BLOB), fen, mainline FROM games ORDER BY game_id"));
+    const QString text = QStringLiteral("text");
+    const QString null = QStringLiteral("null");
+    while (query.next()) {
+        const QString type = query.value(1).toString();
+        if (query.value(0).toLongLong() != m_scannedGameColumns.size() + 1 || (type != text && type != null)) {
+            m_scannedGameColumns.clear();
+            return;
+        }
+        m_scannedGameColumns.appendStored(query.value(2).toByteArray(), type == null, query.value(3), query.value(4).toByteArray());
+    }
+    if (query.lastError().isValid())
+        m_scannedGameColumns.clear();
+}
+
 IOStatus Database::openReadWrite()
 {
     const IOStatus connected = connectFile(false);
@@ -391,6 +421,8 @@ bool Database::rereadContents()
     if (size < 0)
         return false;
     m_size = size;
+    // Another program's changes may have touched any game's ECO.
+    m_gameColumns.clear();
     if (m_size != before)
         emitSizeChanged();
     return true;

@@ -19,6 +19,7 @@
 
 #include "databaseprotection.h"
 #include "databasequery.h"
+#include "gamecolumns.h"
 #include "gamerowstatement.h"
 #include "indexfile.h"
 #include "tagcache.h"
@@ -139,6 +140,12 @@ public:
     bool isIndexAvailable() const { return m_index.size() == m_size; }
     GameSignature signature(int number) const { return m_index.signature(number); }
     IndexFile *indexFile() { return &m_index; }
+    // The in-memory columns of every game, or null while they are not known for every game
+    // (during indexing, after a clean-up or after another program wrote the file).
+    const GameColumns *gameColumns() const;
+    // Reads those columns of every game for the index worker, on its thread; adopted at the
+    // worker's end when no game was written meanwhile.
+    void scanGameColumns();
 
     // The value of a key, a string list for a stored list; invalid when absent.
     QVariant configuration(Config key);
@@ -350,6 +357,12 @@ private:
     QString m_filename;
     QString m_name;
     IndexFile m_index;
+    GameColumns m_gameColumns;
+    // Filled by the index worker, adopted on this thread at its end.
+    GameColumns m_scannedGameColumns;
+    // Writes of games since opening; a scan that saw a write meanwhile is not adopted.
+    std::atomic<int> m_columnWrites = 0;
+    int m_scannedColumnWrites = -1;
     qint64 m_size = 0;
     SqlDatabase *m_connection;
     TagCaches m_tagCaches;

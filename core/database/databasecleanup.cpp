@@ -160,6 +160,9 @@ void Database::cleanup(const GameSet &set)
     // follows them (a crash in between is caught by the index check at the next opening).
     if (!inMemory)
         QFile::remove(backup);
+    // The renumbered games' columns are read again at the next opening.
+    ++m_columnWrites;
+    m_gameColumns.clear();
     if (!m_index.isOpen()) {
         m_index.destroy();
     } else if (reorder) {
@@ -288,6 +291,9 @@ void Database::workerFinished(WorkerType type)
         finishCleanup();
         break;
     case WorkerType::Index:
+        if (m_scannedGameColumns.size() == m_size && m_scannedGameColumns.isUsable() && m_scannedColumnWrites == m_columnWrites)
+            m_gameColumns = std::move(m_scannedGameColumns);
+        m_scannedGameColumns.clear();
         unlock(DatabaseProtection::Indexing);
         if (isIndexAvailable())
             emit indexAvailable();

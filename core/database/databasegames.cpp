@@ -171,6 +171,10 @@ bool Database::saveStored(GameRowStatement &rows, const StoredGame &game)
         return false;
     }
     m_index.append(game.signature);
+    // The column follows only while it holds every game before this one.
+    ++m_columnWrites;
+    if (m_gameColumns.size() == writingSize())
+        m_gameColumns.append(game.eco, game.fen, game.mainline);
     const qint64 number = ++writingSize();
     // Refused, with its warning, while a copy or an import holds its lock.
     if (game.deleted)
@@ -233,6 +237,8 @@ bool Database::replace(int number, const Game &game)
     if (query.numRowsAffected() != 1)
         return false;
     m_index.replace(number, stored.signature);
+    ++m_columnWrites;
+    m_gameColumns.replace(number, stored.eco, stored.fen, stored.mainline);
     setModified(true);
     if (m_inTransaction)
         m_changedGames.append(number);
@@ -262,6 +268,8 @@ void Database::truncate(int number)
     writingDeleted().removeIf([remaining](int game) { return game > remaining; });
     writingSize() = remaining;
     m_index.truncate(int(remaining));
+    ++m_columnWrites;
+    m_gameColumns.truncate(int(remaining));
 }
 
 // ---- Notifications

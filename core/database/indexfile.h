@@ -44,6 +44,9 @@ public:
     GameSignature signature(int n) const;
     const GameSignature &operator[](int n) const { return m_signatures.at(n - 1); }
     int size() const { return int(m_signatures.size()); }
+    // The year code of every signature (GameSignature::yearCode()), game 1 first: a year test
+    // over them reads a byte per game.
+    const QList<quint8> &yearCodes() const { return m_yearCodes; }
     // Keeps the first n signatures.
     void truncate(int n);
     // After a clean-up: order lists the old game numbers in their new order, deleted the
@@ -53,7 +56,11 @@ public:
 
     void flush();
     void close();
-    void clear() { m_signatures.clear(); }
+    void clear()
+    {
+        m_signatures.clear();
+        m_yearCodes.clear();
+    }
     void removeFile();
     void destroy();
     bool isOpen() const { return m_memoryOnly || m_file.isOpen(); }
@@ -78,9 +85,11 @@ public:
 private:
     bool writeRecord(qint64 offset, const GameSignature &signature);
     void rewrite();
+    void readYearCodes();
 
     QFile m_file;
     QList<GameSignature> m_signatures;
+    QList<quint8> m_yearCodes;
     // The records the open file holds, as far as this object wrote them; -1 when the
     // file must be asked.
     qint64 m_fileRecords = -1;

@@ -42,6 +42,7 @@ void IndexWorker::run()
         else
             extend();
     }
+    m_database->scanGameColumns();
     emit finished(WorkerType::Index);
 }
 

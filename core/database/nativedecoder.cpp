@@ -23,7 +23,7 @@ using NativeRecord::Reader;
 
 namespace {
 
-void warn(const QString &text)
+void warnOfRecord(const QString &text)
 {
     Services::log()->warning(LogArea::Database, text);
 }
@@ -39,7 +39,7 @@ public:
     ~DroppedEntries()
     {
         if (m_count > 0)
-            warn(QStringLiteral("dropped %1 entries of annotation type %2 naming nodes the game lacks")
+            warnOfRecord(QStringLiteral("dropped %1 entries of annotation type %2 naming nodes the game lacks")
                      .arg(m_count)
                      .arg(QLatin1Char(m_section)));
     }
@@ -58,7 +58,7 @@ bool isNode(const Game &game, quint16 node)
 void reportCutShort(const Reader &reader, char section)
 {
     if (reader.isCutShort())
-        warn(QStringLiteral("annotation type %1 is cut short").arg(QLatin1Char(section)));
+        warnOfRecord(QStringLiteral("annotation type %1 is cut short").arg(QLatin1Char(section)));
 }
 
 // Marks in `branches` the nodes the leading "V" section of a raw annotation record branches
@@ -176,7 +176,7 @@ void NativeDecoder::decodeGame(
     // The tree holds MaxNodes nodes, the start included.
     qsizetype plies = mainline.size() / 2;
     if (plies >= Game::MaxNodes) {
-        warn(QStringLiteral("main line of %1 plies ends at the limit of %2")
+        warnOfRecord(QStringLiteral("main line of %1 plies ends at the limit of %2")
                  .arg(plies)
                  .arg(Game::MaxNodes - 1));
         plies = Game::MaxNodes - 1;
@@ -209,7 +209,7 @@ void NativeDecoder::decodeGame(
         : (keep ? playMainLine<false, true>(board, node, stored, plies, signature, kept, flags)
                 : playMainLine<false, false>(board, node, stored, plies, signature, kept, flags));
     if (ply < plies) {
-        warn(QStringLiteral("stored move %1 of ply %2 is not legal: the main line ends there")
+        warnOfRecord(QStringLiteral("stored move %1 of ply %2 is not legal: the main line ends there")
                  .arg(Move::decode(qFromBigEndian<quint16>(stored + 2 * ply)).toAlgebraic())
                  .arg(ply + 1));
     }
@@ -261,12 +261,12 @@ bool isCompressed(const QByteArray &stored)
 qsizetype claimedSize(const QByteArray &stored)
 {
     if (stored.size() < 5) {
-        warn(QStringLiteral("compressed annotations are cut short"));
+        warnOfRecord(QStringLiteral("compressed annotations are cut short"));
         return -1;
     }
     const quint32 claimed = qFromBigEndian<quint32>(stored.constData() + 1);
     if (claimed > quint32(NativeDecoder::MaxAnnotationSize)) {
-        warn(QStringLiteral("compressed annotations claim %1 bytes: not decoded").arg(claimed));
+        warnOfRecord(QStringLiteral("compressed annotations claim %1 bytes: not decoded").arg(claimed));
         return -1;
     }
     return qsizetype(claimed);
@@ -286,7 +286,7 @@ bool inflateInto(const QByteArray &stored, qsizetype claimed, char *out)
                std::size_t(stored.size() - 5), out, std::size_t(claimed + InflateSlack), &size)
             != LIBDEFLATE_SUCCESS
         || size != std::size_t(claimed)) {
-        warn(QStringLiteral("compressed annotations cannot be decompressed"));
+        warnOfRecord(QStringLiteral("compressed annotations cannot be decompressed"));
         return false;
     }
     return true;
@@ -362,7 +362,7 @@ void NativeDecoder::readAnnotations(Game &game, QByteArrayView raw, const Native
             decodeExtraTags(game, reader);
             break;
         default:
-            warn(QStringLiteral("cannot decode unknown annotation type %1 (%2 bytes to read)")
+            warnOfRecord(QStringLiteral("cannot decode unknown annotation type %1 (%2 bytes to read)")
                      .arg(QLatin1Char(section))
                      .arg(qMin<qsizetype>(reader.remaining(), 1000000)));
             return;
@@ -716,14 +716,14 @@ void NativeDecoder::readVariations(Game &game, Reader &reader, const NativeBranc
         quint16 previous = branch;
         for (; value != 0; value = nextMove()) {
             if (nodes.size() >= Game::MaxNodes) {
-                warn(QStringLiteral("variations end at the limit of %1 nodes").arg(Game::MaxNodes));
+                warnOfRecord(QStringLiteral("variations end at the limit of %1 nodes").arg(Game::MaxNodes));
                 full = true;
                 skipMoves();
                 break;
             }
             const Move move = board.playStoredUnkeyed(Move(value));
             if (move.moveIsZero()) {
-                warn(QStringLiteral("stored move %1 of a variation is not legal: the variation ends there")
+                warnOfRecord(QStringLiteral("stored move %1 of a variation is not legal: the variation ends there")
                          .arg(Move(value).toAlgebraic()));
                 skipMoves();
                 break;
@@ -847,7 +847,7 @@ void NativeDecoder::decodeStandardTags(Game &game, Reader &reader)
             return;
         const QString name = StandardTags::standardTag(code);
         if (name.isNull())
-            warn(QStringLiteral("unknown standard tag code %1 dropped").arg(code));
+            warnOfRecord(QStringLiteral("unknown standard tag code %1 dropped").arg(code));
         else
             game.setTag(name, value);
     }

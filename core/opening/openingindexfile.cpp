@@ -115,7 +115,25 @@ OpeningIndexFile OpeningIndexFile::fromData(const QByteArray &data, QString *err
         if (error)
             *error = reason;
     }
+    file.linkNumbers();
     return file;
+}
+
+void OpeningIndexFile::linkNumbers()
+{
+    // Child lists were checked to end and to be disjoint: one pass over them.
+    const quint32 count = treeSize();
+    m_numberNode.assign(count, 0);
+    m_numberParent.assign(count, 0);
+    for (quint32 n = 0; n < count; ++n) {
+        for (quint32 child = m_nodes[n].firstChild; child; child = m_nodes[child].nextSibling) {
+            const quint32 opening = m_nodes[child].opening;
+            if (opening == 0)
+                continue;
+            m_numberNode[opening] = m_numberNode[opening] == 0 ? child : SeveralNodes;
+            m_numberParent[opening] = n;
+        }
+    }
 }
 
 bool OpeningIndexFile::checkLinks(QString *error) const

@@ -70,6 +70,15 @@ public:
     quint64 indexMask() const { return m_indexMask; }
     int bitmapSize() const { return int((m_nodes.size() + 7) / 8); }
 
+    // The node whose look-up gives an opening number and the number the walk stood at then:
+    // node 0 where no node gives it, SeveralNodes where more than one does.
+    static constexpr quint32 SeveralNodes = 0xFFFFFFFF;
+    quint32 nodeOfNumber(quint32 opening) const { return opening < m_numberNode.size() ? m_numberNode[opening] : 0; }
+    quint32 parentOfNumber(quint32 opening) const
+    {
+        return opening < m_numberParent.size() ? m_numberParent[opening] : 0;
+    }
+
     // The steps of OpeningIndex on this file.
     quint32 indexOfPosition(quint64 key, quint16 move, quint32 n) const;
     quint32 nextBitmapMask(quint64 key, OpeningIndex::OpeningIndexSignature &signature, quint32 first) const;
@@ -77,10 +86,13 @@ public:
 
 private:
     bool checkLinks(QString *error) const;
+    void linkNumbers();
     quint32 firstNodeOf(quint64 key) const;
 
     std::vector<HashEntry> m_hash;
     std::vector<Node> m_nodes;
+    std::vector<quint32> m_numberNode;
+    std::vector<quint32> m_numberParent;
     quint64 m_hashMask = 0;
     quint64 m_indexMask = 0;
 };

@@ -46,7 +46,7 @@ int NagSearch::columns() const
     return GameRecordColumns;
 }
 
-quint8 NagSearch::checkSignature(const GameSignature &signature)
+quint8 NagSearch::checkSignature(const GameSignature &signature) const
 {
     // The signature marks every game that holds a NAG on any node.
     return m_nag != 0 && signature.containsAttribute(GameSignature::Nags) ? ReadGame : NoMatch;
@@ -102,7 +102,7 @@ int CommentSearch::columns() const
     return GameRecordColumns;
 }
 
-quint8 CommentSearch::checkSignature(const GameSignature &signature)
+quint8 CommentSearch::checkSignature(const GameSignature &signature) const
 {
     if (!signature.containsAttribute(GameSignature::Comments))
         return NoMatch;
@@ -164,7 +164,7 @@ int ExtraTagSearch::columns() const
     return GameRecordColumns;
 }
 
-quint8 ExtraTagSearch::checkSignature(const GameSignature &signature)
+quint8 ExtraTagSearch::checkSignature(const GameSignature &signature) const
 {
     return signature.containsAttribute(GameSignature::ExtraTags) ? ReadGame : NoMatch;
 }
@@ -192,7 +192,7 @@ VariationSearch::VariationSearch(QObject *parent)
     : IndexBasedSearch(parent)
 { }
 
-quint8 VariationSearch::checkSignature(const GameSignature &signature)
+quint8 VariationSearch::checkSignature(const GameSignature &signature) const
 {
     return signature.containsAttribute(GameSignature::Variations) ? Match : NoMatch;
 }

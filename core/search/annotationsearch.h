@@ -25,7 +25,7 @@ public:
     void setQuery(const QString &text) override;
     int cost(const GameSet &set) const override;
     int columns() const override;
-    quint8 checkSignature(const GameSignature &signature) override;
+    quint8 checkSignature(const GameSignature &signature) const override;
     quint16 checkGame(const DatabaseQuery &query) override;
     FilterDescription description() const override;
 
@@ -46,7 +46,7 @@ public:
     void setQuery(const QString &text) override;
     int cost(const GameSet &set) const override;
     int columns() const override;
-    quint8 checkSignature(const GameSignature &signature) override;
+    quint8 checkSignature(const GameSignature &signature) const override;
     quint16 checkGame(const DatabaseQuery &query) override;
     FilterDescription description() const override;
     Mode mode() const { return m_mode; }
@@ -78,7 +78,7 @@ public:
     void setQuery(const QString &text) override;
     int cost(const GameSet &set) const override;
     int columns() const override;
-    quint8 checkSignature(const GameSignature &signature) override;
+    quint8 checkSignature(const GameSignature &signature) const override;
     quint16 checkGame(const DatabaseQuery &query) override;
     FilterDescription description() const override;
     QList<TagValue> tags() const { return m_tags; }
@@ -96,7 +96,7 @@ public:
 
     void setQuery(const QString &) override { }
     int cost(const GameSet &) const override { return 10; }
-    quint8 checkSignature(const GameSignature &signature) override;
+    quint8 checkSignature(const GameSignature &signature) const override;
     quint16 checkGame(const DatabaseQuery &) override { return 0; }
     FilterDescription description() const override;
 };

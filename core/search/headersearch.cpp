@@ -1,7 +1,9 @@
 #include "headersearch.h"
 #include "headersearchquery.h"
+#include "signaturepass.h"
 
 #include <database.h>
+#include <gamecolumns.h>
 #include <filterdescription.h>
 
 #include <gamesignature.h>
@@ -135,29 +137,82 @@ GameSet HeaderSearch::search(const GameSet &set)
 GameSet HeaderSearch::doSearch(const GameSet &set)
 {
     GameSet result = set;
-    if (!m_conditions.isEmpty()) {
-        QList<HeaderSearchItem> conditions = m_conditions;
+    QList<HeaderSearchItem> conditions = m_conditions;
+    // The ECO condition is tested on the database's ECO texts in memory where it has them:
+    // a range over the games table would read every row.
+    const GameColumns *ecoTexts = set.database() && set.database()->canRead() ? set.database()->gameColumns() : nullptr;
+    QList<HeaderSearchItem> ecoConditions;
+    if (ecoTexts) {
+        const auto isEco = [](const HeaderSearchItem &c) { return c.tag() == QLatin1String("ECO"); };
+        std::copy_if(conditions.cbegin(), conditions.cend(), std::back_inserter(ecoConditions), isEco);
+        conditions.removeIf(isEco);
+    }
+    if (!conditions.isEmpty()) {
         if (!set.isFull())
             conditions.append(idQuery(set));
         result = HeaderSearchQuery::findGames(set.database(), conditions).exec();
     }
+    if (!ecoConditions.isEmpty())
+        result = searchEcoTexts(result, *ecoTexts, ecoConditions, conditions.isEmpty());
     if (!m_signatureConditions.isEmpty())
         result = searchSignatures(result);
     return result;
 }
 
+GameSet HeaderSearch::searchEcoTexts(
+    const GameSet &set, const GameColumns &texts, const QList<HeaderSearchItem> &conditions, bool inNumberOrder)
+{
+    // Each distinct text is compared once.
+    QList<bool> accepted(texts.textCount());
+    for (int code = 0; code < texts.textCount(); ++code) {
+        accepted[code] = std::all_of(conditions.cbegin(), conditions.cend(), [&texts, code](const HeaderSearchItem &c) {
+            return c.matchesText(texts.text(quint16(code)), code == GameColumns::NullText);
+        });
+    }
+    QList<int> games;
+    const int size = texts.size();
+    for (const int game : set) {
+        if (game >= 1 && game <= size && accepted.at(texts.code(game)))
+            games.append(game);
+    }
+    // In place of the SQL it stands for, whose rows come in number order once each.
+    if (inNumberOrder && !set.isStrictlyAscending()) {
+        std::sort(games.begin(), games.end());
+        games.erase(std::unique(games.begin(), games.end()), games.end());
+    }
+    return GameSet(set.database(), games);
+}
+
 GameSet HeaderSearch::searchSignatures(const GameSet &set) const
 {
     Database *database = set.database();
-    GameSet result(database);
-    // The signatures in place: a copy of each would cost more than its test.
     const IndexFile &index = *database->indexFile();
-    const int indexed = index.size();
-    for (const int game : set) {
-        if (isSignatureMatch(game >= 1 && game <= indexed ? index[game] : GameSignature::empty()))
-            result.append(game);
+    // Year conditions alone are asked once per year code and answered from a byte per game.
+    if (std::all_of(m_signatureConditions.cbegin(), m_signatureConditions.cend(),
+            [](const SignatureQuery &c) { return c.isYearTest(); })) {
+        bool accepted[256];
+        for (int code = 0; code < 256; ++code) {
+            GameSignature signature;
+            signature.setMetadata(ResultUnknown, 0, 0, code == 0 ? 0 : code + 1799);
+            accepted[code] = isSignatureMatch(signature);
+        }
+        const QList<quint8> &years = index.yearCodes();
+        const qsizetype indexed = years.size();
+        QList<int> games;
+        for (const int game : set) {
+            if (accepted[game >= 1 && game <= indexed ? years.at(game - 1) : 0])
+                games.append(game);
+        }
+        return GameSet(database, games);
     }
-    return result;
+    const std::vector<quint8> matches = SignaturePass::answers(
+        set, index, [this](int, const GameSignature &signature) { return isSignatureMatch(signature); });
+    QList<int> games;
+    for (qint64 i = 0; i < set.size(); ++i) {
+        if (matches[size_t(i)])
+            games.append(set[i]);
+    }
+    return GameSet(database, games);
 }
 
 bool HeaderSearch::isSignatureMatch(const GameSignature &signature) const

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QMap>
 
+class GameColumns;
 class GameSignature;
 
 class HeaderSearch : public Search
@@ -33,6 +34,10 @@ public:
 
     GameSet doSearch(const GameSet &set);
     GameSet searchSignatures(const GameSet &set) const;
+    // The games of the set whose ECO text meets every condition; inNumberOrder gives them in
+    // number order once each, as the SQL query does.
+    static GameSet searchEcoTexts(
+        const GameSet &set, const GameColumns &texts, const QList<HeaderSearchItem> &conditions, bool inNumberOrder);
     bool isSignatureMatch(const GameSignature &signature) const;
     // The game-number condition that restricts the SQL to a partial set: the set itself,
     // or its complement when the set holds more than 60 % of the games.

@@ -240,6 +240,21 @@ QString HeaderSearchItem::toSql() const
     return sql + QStringLiteral("?)");
 }
 
+bool HeaderSearchItem::matchesText(const QByteArray &utf8, bool isNull) const
+{
+    if (isNull)
+        return false;
+    const auto compare = [&utf8](const QString &value) { return utf8.compare(value.toUtf8(), Qt::CaseSensitive); };
+    bool found;
+    if (m_values.size() == 1)
+        found = compare(m_values.first()) == 0;
+    else if (m_values.isEmpty())
+        found = compare(m_from) >= 0 && compare(m_to) <= 0;
+    else
+        found = std::any_of(m_values.cbegin(), m_values.cend(), [&compare](const QString &value) { return compare(value) == 0; });
+    return found != isNegated();
+}
+
 QString HeaderSearchItem::toText() const
 {
     return m_values.isEmpty() ? m_from + QLatin1Char('-') + m_to : m_values.join(QLatin1Char(','));

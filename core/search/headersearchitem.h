@@ -45,6 +45,9 @@ public:
 
     // The comparison that follows the column name, with one "?" per element of values().
     QString toSql() const;
+    // What that comparison answers for a text column holding the text (UTF-8, compared byte
+    // by byte as SQLite compares texts); a NULL column never matches.
+    bool matchesText(const QByteArray &utf8, bool isNull) const;
     QString toText() const;
 
     // A date or year range as text; empty when the text is no date.

@@ -1,9 +1,15 @@
 #include "indexbasedsearch.h"
+#include "gameopeninglines.h"
+#include "signaturepass.h"
 
 #include <database.h>
+#include <gamecolumns.h>
 #include <indexfile.h>
 
 #include <progressoperation.h>
+
+#include <QHash>
+
 
 namespace {
 
@@ -42,26 +48,51 @@ GameSet IndexBasedSearch::search(const GameSet &set)
     ProgressOperation progress(database, tr("Find matching games in %1...").arg(database->name()),
         int(qMin<qint64>(10 * set.size(), INT_MAX)), ProgressOperation::NotCancellable | ProgressOperation::ProcessEvents);
 
-    // The games go in chunks, each a tight loop over the signatures in memory, and the progress
-    // moves once per chunk by the weights of its games.
+    // The signatures are answered first, side by side; the progress then moves once per chunk
+    // of games by their weights.
     GameSet candidates(database);
-    const IndexFile &index = *database->indexFile();
-    const int indexed = index.size();
     const qint64 total = set.size();
+    // The in-memory columns first: a few bytes per game where the signature has a hundred.
+    const GameColumns *inMemory = database->gameColumns();
+    const std::vector<quint8> answers
+        = SignaturePass::answers(set, *database->indexFile(), [this, inMemory](int game, const GameSignature &signature) {
+              return inMemory && !canMatchColumns(*inMemory, game) ? quint8(NoMatch) : checkSignature(signature);
+          });
+    // A game to be read may be decided by the start of its line that the opening index knows,
+    // once per opening number.
+    const IndexFile &index = *database->indexFile();
+    QHash<quint32, std::pair<quint8, quint16>> lineAnswers;
+    QList<Move> moves;
+    const auto lineAnswer = [&](int game) -> std::pair<quint8, quint16> {
+        const GameSignature &signature = game >= 1 && game <= index.size() ? index[game] : GameSignature::empty();
+        if (!decidesByLine() || !signature.hasOpeningData())
+            return {ReadGame, 0};
+        const auto known = lineAnswers.constFind(signature.opening());
+        if (known != lineAnswers.constEnd())
+            return known.value();
+        std::pair<quint8, quint16> answer{ReadGame, 0};
+        if (GameOpeningLines::knownMoves(signature.opening(), moves))
+            answer.first = checkLine(moves, answer.second);
+        lineAnswers.insert(signature.opening(), answer);
+        return answer;
+    };
     for (qint64 start = 0; start < total; start += ProgressChunk) {
         const qint64 end = qMin(total, start + ProgressChunk);
         int steps = 0;
         for (qint64 i = start; i < end; ++i) {
-            const int game = set[i];
-            const GameSignature &signature = game >= 1 && game <= indexed ? index[game] : GameSignature::empty();
-            const quint8 answer = checkSignature(signature);
+            const quint8 answer = answers[size_t(i)];
             if (answer == ReadGame) {
-                candidates.append(game);
-                steps += CandidateSteps;
-                continue;
+                const auto [decided, ply] = lineAnswer(set[i]);
+                if (decided == ReadGame) {
+                    candidates.append(set[i]);
+                    steps += CandidateSteps;
+                    continue;
+                }
+                if (decided == Match)
+                    result.append(set[i], ply);
+            } else if (answer == Match) {
+                result.append(set[i]);
             }
-            if (answer == Match)
-                result.append(game);
             steps += DecidedSteps;
         }
         progress.nextSteps(steps);
@@ -79,6 +110,16 @@ GameSet IndexBasedSearch::search(const GameSet &set)
     }
     result.setDescription(description());
     return result;
+}
+
+quint8 IndexBasedSearch::checkLine(const QList<Move> &, quint16 &) const
+{
+    return ReadGame;
+}
+
+bool IndexBasedSearch::canMatchColumns(const GameColumns &, int) const
+{
+    return true;
 }
 
 int IndexBasedSearch::estimateSearchPercentage(const GameSet &set, GameSignature::Attribute attribute)

@@ -1,7 +1,9 @@
 // The base of the searches that cannot be put in SQL (positions, material, pawns,
-// annotations). A first pass asks every game's signature in the in-memory search index
-// whether the game is out, in, or must be read; a second pass reads only those candidates
-// in one database query and lets the concrete search decide on the row.
+// annotations). A first pass asks every game's in-memory columns and its signature in the
+// in-memory search index whether the game is out, in, or must be read; a game to be read may
+// still be decided by the start of its line that the opening index knows; a second pass reads
+// only the remaining candidates in one database query and lets the concrete search decide on
+// the row.
 #pragma once
 
 #include "search.h"
@@ -10,6 +12,8 @@
 #include <filterdescription.h>
 
 #include <gamesignature.h>
+
+class GameColumns;
 
 class IndexBasedSearch : public Search
 {
@@ -27,9 +31,19 @@ public:
 
     // The columns of the second pass, without the game number, which is always read.
     virtual int columns() const;
-    virtual quint8 checkSignature(const GameSignature &signature) = 0;
+    // Asked from several threads at once: it only reads.
+    virtual quint8 checkSignature(const GameSignature &signature) const = 0;
     // The remembered move of a matching game, or NotFound.
     virtual quint16 checkGame(const DatabaseQuery &query) = 0;
+    // For a game checkSignature() sent to be read: what the moves of its start, as the opening
+    // index knows them from its opening number, decide (as checkSignature() answers, with the
+    // ply of a match); ReadGame when they do not.
+    virtual quint8 checkLine(const QList<Move> &moves, quint16 &ply) const;
+    // Whether checkLine() can decide at all: only then are the lines looked up.
+    virtual bool decidesByLine() const { return false; }
+    // False when the database's in-memory columns of game n show that it cannot match; asked
+    // before checkSignature(), from several threads at once.
+    virtual bool canMatchColumns(const GameColumns &columns, int n) const;
     virtual FilterDescription description() const = 0;
 
     // False, with the error set, while the set's database has no search index.

@@ -2,6 +2,8 @@
 #include "searchquery.h"
 
 #include <game.h>
+#include <gamecolumns.h>
+#include <signaturefold.h>
 #include <simplegame.h>
 
 #include <QRegularExpression>
@@ -21,20 +23,36 @@ void buildMaterial(const QString &text, Color color, GameSignature &pattern, Mat
     board.enumerateMaterialCombinations(pattern, constraints, color);
 }
 
-// Replays the main line and tests the positions where material has settled: the start, and
-// the second quiet ply after a capture or promotion (every quiet ply from there on when
-// asked). A test answers 0 when no later position can match, 1 for a match, 2 to go on;
-// the result is the number of plies played before the matching position.
+// Where material has settled: at the start and on the second quiet ply after a capture or
+// promotion (every quiet ply from there on when asked).
+class SettledMaterial
+{
+public:
+    explicit SettledMaterial(bool everyQuietPly)
+        : m_everyQuietPly(everyQuietPly)
+    { }
+    bool isTested() const { return m_quiet == SettledPlies || (m_everyQuietPly && m_quiet > SettledPlies); }
+    bool hasSettled() const { return m_quiet >= SettledPlies; }
+    void played(Move move) { m_quiet = move.isTactical() ? 0 : m_quiet + 1; }
+
+private:
+    bool m_everyQuietPly;
+    int m_quiet = SettledPlies;
+};
+
+// Replays the main line and tests the positions where material has settled. A test answers
+// 0 when no later position can match, 1 for a match, 2 to go on; the result is the number of
+// plies played before the matching position.
 template<class Test>
 quint16 findSettled(const SimpleGame &game, bool everyQuietPly, Test test)
 {
     Board board = game.startingPosition();
     if (game.plyCount() == 0)
         return test(board) == 1 ? 0 : IndexBasedSearch::NotFound;
-    int quiet = SettledPlies;
+    SettledMaterial settled(everyQuietPly);
     quint16 ply = 0;
     for (const Move stored : game) {
-        if (quiet == SettledPlies || (everyQuietPly && quiet > SettledPlies)) {
+        if (settled.isTested()) {
             const int answer = test(board);
             if (answer == 0)
                 return IndexBasedSearch::NotFound;
@@ -46,11 +64,33 @@ quint16 findSettled(const SimpleGame &game, bool everyQuietPly, Test test)
             break;
         board.doMove(move);
         ++ply;
-        quiet = move.isTactical() ? 0 : quiet + 1;
+        settled.played(move);
     }
-    if (quiet < SettledPlies)
+    if (!settled.hasSettled())
         return IndexBasedSearch::NotFound;
     return test(board) == 1 ? ply : IndexBasedSearch::NotFound;
+}
+
+// The same tests along the start of a game that the opening index knows (its end unknown):
+// the answer of the first position that decides, ReadGame when none does.
+template<class Test>
+quint8 findSettledInLine(const QList<Move> &moves, bool everyQuietPly, quint16 &ply, Test test)
+{
+    Board board = Board::p_standardBoard;
+    SettledMaterial settled(everyQuietPly);
+    for (ply = 0;; ++ply) {
+        if (settled.isTested()) {
+            const int answer = test(board);
+            if (answer == 0)
+                return IndexBasedSearch::NoMatch;
+            if (answer == 1)
+                return IndexBasedSearch::Match;
+        }
+        if (ply == moves.size())
+            return IndexBasedSearch::ReadGame;
+        board.doMove(moves.at(ply));
+        settled.played(moves.at(ply));
+    }
 }
 
 } // namespace
@@ -86,7 +126,7 @@ int PositionSearch::columns() const
     return m_mode == WithVariations ? columns | DatabaseQuery::column(DatabaseQuery::GameIndex) : columns;
 }
 
-quint8 PositionSearch::checkSignature(const GameSignature &signature)
+quint8 PositionSearch::checkSignature(const GameSignature &signature) const
 {
     if (m_mode == WithVariations && signature.containsAttribute(GameSignature::Variations))
         return ReadGame;
@@ -100,6 +140,33 @@ quint8 PositionSearch::checkSignature(const GameSignature &signature)
             return NoMatch;
     }
     return signature.canContain(m_template) ? ReadGame : NoMatch;
+}
+
+bool PositionSearch::canMatchColumns(const GameColumns &columns, int n) const
+{
+    // The position's own pawns tell which have left home; variations may leave in another order.
+    if (m_mode != MainLine || n < 1 || n > columns.size())
+        return true;
+    return GameColumns::canReachDepartures(columns.departures(n),
+        GameColumns::leftHome(m_board.pieces(White, Pawn), m_board.pieces(Black, Pawn)));
+}
+
+quint8 PositionSearch::checkLine(const QList<Move> &moves, quint16 &ply) const
+{
+    // As the main line's own search does, ahead of the rest of the game.
+    ply = 0;
+    const quint64 whiteHome = m_board.pieces(White, Pawn) & SignatureFold::Rank2;
+    const quint64 blackHome = m_board.pieces(Black, Pawn) & SignatureFold::Rank7;
+    Board board = Board::p_standardBoard;
+    for (qsizetype i = 0;; ++i) {
+        if (board.storedKey() == m_board.storedKey() && board.isPositionSame(m_board))
+            return Match;
+        if (!m_board.isPositionReachableFrom(whiteHome, blackHome, board))
+            return NoMatch;
+        if (i == moves.size())
+            return ReadGame;
+        board.doMove(moves.at(i));
+    }
 }
 
 quint16 PositionSearch::checkGame(const DatabaseQuery &query)
@@ -138,15 +205,24 @@ void MaterialSearch::setQuery(const QString &text)
     buildMaterial(material, m_color, m_template, m_constraints);
 }
 
-quint8 MaterialSearch::checkSignature(const GameSignature &signature)
+quint8 MaterialSearch::checkSignature(const GameSignature &signature) const
 {
     return signature.canContainMaterial(m_template, m_constraints) ? ReadGame : NoMatch;
 }
 
+int MaterialSearch::checkMaterial(const Board &board) const
+{
+    return board.materialMatch(m_template, m_constraints, m_color);
+}
+
 quint16 MaterialSearch::checkGame(const DatabaseQuery &query)
 {
-    return findSettled(query.gameMoves(), false,
-        [this](const Board &board) { return board.materialMatch(m_template, m_constraints, m_color); });
+    return findSettled(query.gameMoves(), false, [this](const Board &board) { return checkMaterial(board); });
+}
+
+quint8 MaterialSearch::checkLine(const QList<Move> &moves, quint16 &ply) const
+{
+    return findSettledInLine(moves, false, ply, [this](const Board &board) { return checkMaterial(board); });
 }
 
 FilterDescription MaterialSearch::description() const
@@ -167,9 +243,25 @@ void PawnSearch::setQuery(const QString &text)
     query.enumeratePawns(m_template, m_flags);
     m_sensitivity = query.ignoreColor() ? AnyColors : ExactColors;
     m_description = FilterDescription(FilterDescription::PawnStructure, query.fen());
+    // An exact structure is matched only by the very same pawns, so exactly the home squares it
+    // leaves empty have been left by then.
+    const bool exact = m_flags & 0x1000;
+    m_leftHome = exact ? GameColumns::leftHome(m_template.whitePawns(), m_template.blackPawns()) : -1;
+    m_leftHomeExchanged = exact && m_sensitivity == AnyColors
+        ? GameColumns::leftHome(m_template.blackPawns(), m_template.whitePawns())
+        : -1;
 }
 
-quint8 PawnSearch::checkSignature(const GameSignature &signature)
+bool PawnSearch::canMatchColumns(const GameColumns &columns, int n) const
+{
+    if (m_leftHome < 0 || n < 1 || n > columns.size())
+        return true;
+    const quint64 departures = columns.departures(n);
+    return GameColumns::canReachDepartures(departures, quint16(m_leftHome))
+        || (m_leftHomeExchanged >= 0 && GameColumns::canReachDepartures(departures, quint16(m_leftHomeExchanged)));
+}
+
+quint8 PawnSearch::checkSignature(const GameSignature &signature) const
 {
     return signature.canContainPawns(m_template, m_sensitivity, m_flags) ? ReadGame : NoMatch;
 }
@@ -200,6 +292,21 @@ quint16 PawnSearch::checkGame(const DatabaseQuery &query)
     }
 }
 
+quint8 PawnSearch::checkLine(const QList<Move> &moves, quint16 &ply) const
+{
+    Board board = Board::p_standardBoard;
+    for (ply = 0;; ++ply) {
+        const int answer = checkPosition(board);
+        if (answer == 0)
+            return NoMatch;
+        if (answer == 1)
+            return Match;
+        if (ply == moves.size())
+            return ReadGame;
+        board.doMove(moves.at(ply));
+    }
+}
+
 // ---- PawnMaterialSearch
 
 PawnMaterialSearch::PawnMaterialSearch(QObject *parent)
@@ -215,7 +322,7 @@ void PawnMaterialSearch::setQuery(const QString &text)
     buildMaterial(query.material(), m_color, m_materialTemplate, m_constraints);
 }
 
-quint8 PawnMaterialSearch::checkSignature(const GameSignature &signature)
+quint8 PawnMaterialSearch::checkSignature(const GameSignature &signature) const
 {
     return PawnSearch::checkSignature(signature) == ReadGame
             && signature.canContainMaterial(m_materialTemplate, m_constraints)
@@ -223,10 +330,18 @@ quint8 PawnMaterialSearch::checkSignature(const GameSignature &signature)
         : NoMatch;
 }
 
+int PawnMaterialSearch::checkPawnsAndMaterial(const Board &board) const
+{
+    const int material = board.materialMatch(m_materialTemplate, m_constraints, m_color);
+    return material == 1 ? checkPosition(board) : material;
+}
+
 quint16 PawnMaterialSearch::checkGame(const DatabaseQuery &query)
 {
-    return findSettled(query.gameMoves(), true, [this](const Board &board) {
-        const int material = board.materialMatch(m_materialTemplate, m_constraints, m_color);
-        return material == 1 ? checkPosition(board) : material;
-    });
+    return findSettled(query.gameMoves(), true, [this](const Board &board) { return checkPawnsAndMaterial(board); });
+}
+
+quint8 PawnMaterialSearch::checkLine(const QList<Move> &moves, quint16 &ply) const
+{
+    return findSettledInLine(moves, true, ply, [this](const Board &board) { return checkPawnsAndMaterial(board); });
 }

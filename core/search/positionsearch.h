@@ -25,8 +25,11 @@ public:
     void setQuery(const Board &board);
     int cost(const GameSet &set) const override;
     int columns() const override;
-    quint8 checkSignature(const GameSignature &signature) override;
+    quint8 checkSignature(const GameSignature &signature) const override;
     quint16 checkGame(const DatabaseQuery &query) override;
+    quint8 checkLine(const QList<Move> &moves, quint16 &ply) const override;
+    bool decidesByLine() const override { return m_mode == MainLine; }
+    bool canMatchColumns(const GameColumns &columns, int n) const override;
     FilterDescription description() const override;
 
 private:
@@ -48,11 +51,15 @@ public:
     // fixes the side that has the first part).
     void setQuery(const QString &text) override;
     int cost(const GameSet &) const override { return 1000; }
-    quint8 checkSignature(const GameSignature &signature) override;
+    quint8 checkSignature(const GameSignature &signature) const override;
     quint16 checkGame(const DatabaseQuery &query) override;
+    quint8 checkLine(const QList<Move> &moves, quint16 &ply) const override;
+    bool decidesByLine() const override { return true; }
     FilterDescription description() const override;
 
 private:
+    int checkMaterial(const Board &board) const;
+
     GameSignature m_template;
     MaterialConstraints m_constraints;
     Color m_color = NoColor;
@@ -67,13 +74,20 @@ public:
 
     void setQuery(const QString &text) override;
     int cost(const GameSet &) const override { return 2000; }
-    quint8 checkSignature(const GameSignature &signature) override;
+    quint8 checkSignature(const GameSignature &signature) const override;
     quint16 checkGame(const DatabaseQuery &query) override;
+    quint8 checkLine(const QList<Move> &moves, quint16 &ply) const override;
+    bool decidesByLine() const override { return true; }
+    bool canMatchColumns(const GameColumns &columns, int n) const override;
     FilterDescription description() const override { return m_description; }
     // 0 cannot match any more, 1 matches, 2 not yet.
     int checkPosition(const Board &board) const;
 
 protected:
+    // For an exact structure, the home squares its pawns have left (as the departure codes of
+    // the database's columns), as it stands and with the colours exchanged; -1 for none.
+    int m_leftHome = -1;
+    int m_leftHomeExchanged = -1;
     GameSignature m_template;
     int m_flags = 0;
     ColorSensivity m_sensitivity = ExactColors;
@@ -89,10 +103,13 @@ public:
 
     void setQuery(const QString &text) override;
     int cost(const GameSet &set) const override { return 2 * PawnSearch::cost(set); }
-    quint8 checkSignature(const GameSignature &signature) override;
+    quint8 checkSignature(const GameSignature &signature) const override;
     quint16 checkGame(const DatabaseQuery &query) override;
+    quint8 checkLine(const QList<Move> &moves, quint16 &ply) const override;
 
 private:
+    int checkPawnsAndMaterial(const Board &board) const;
+
     GameSignature m_materialTemplate;
     MaterialConstraints m_constraints;
     Color m_color = NoColor;

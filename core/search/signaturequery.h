@@ -23,6 +23,8 @@ public:
 
     bool matches(const GameSignature &signature) const { return (this->*m_test)(signature); }
     bool isColorNeutral() const { return m_colorNeutral; }
+    // Whether the condition looks at the year alone.
+    bool isYearTest() const { return m_test == &SignatureQuery::yearInRange; }
     // The condition for the game with the colours exchanged.
     void reverseColor();
     bool inRange(int value) const { return (m_min <= value && value <= m_max) != m_negated; }

@@ -157,12 +157,6 @@ void GameSignature::setMetadata(Result result, int whiteElo, int blackElo, int y
     m_ratingYearWord = black | (white << 12) | (code << 24);
 }
 
-int GameSignature::year() const
-{
-    const int code = yearCode();
-    return code == 0 ? 0 : code + 1799;
-}
-
 QString GameSignature::attributesToString() const
 {
     const bool comments = containsAttribute(Comments);

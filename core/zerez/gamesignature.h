@@ -114,7 +114,7 @@ public:
     int whiteElo() const { return int((m_ratingYearWord >> 12) & 0xFFF); }
     int blackElo() const { return int(m_ratingYearWord & 0xFFF); }
     Result result() const { return Result(m_openingWord & 3u); }
-    int year() const;
+    int year() const { return yearCode() == 0 ? 0 : yearCode() + 1799; }
     int yearCode() const { return int(m_ratingYearWord >> 24); }
 
     QString attributesToString() const;

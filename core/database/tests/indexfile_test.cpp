@@ -21,14 +21,19 @@ GameSignature signatureOf(int game)
     GameSignature signature;
     signature.setOpening(quint32(game));
     signature.setWhitePieces(quint64(game) << 20);
+    signature.setMetadata(ResultUnknown, 0, 0, 1900 + game);
     return signature;
 }
 
+// The opening numbers, game 1 first; the year codes kept beside the signatures follow them.
 QList<int> openingsOf(const IndexFile &index)
 {
     QList<int> games;
-    for (int n = 1; n <= index.size(); ++n)
+    EXPECT_EQ(index.yearCodes().size(), index.size());
+    for (int n = 1; n <= index.size(); ++n) {
         games.append(int(index[n].opening()));
+        EXPECT_EQ(index.yearCodes().value(n - 1), index[n].yearCode()) << n;
+    }
     return games;
 }
 

@@ -6,6 +6,7 @@
 #include <headersearchquery.h>
 #include <quicksearch.h>
 
+#include <gamecolumns.h>
 #include <indexfile.h>
 #include <sqldatabase.h>
 
@@ -340,4 +341,59 @@ TEST_F(HeaderQueries, SignatureConditionsWaitForTheIndex)
     names.setQuery(QStringLiteral("White:Kasparov"));
     EXPECT_EQ(sorted(names.execute(database.get())), QList<int>({1, 3, 10}));
     EXPECT_TRUE(names.error().isEmpty());
+}
+
+// ECO conditions are answered from the database's in-memory columns; the SQL comparison they
+// stand for is the oracle, over texts that sort around the bounds, a game without a code, and
+// after the columns were changed by a replace and read again by an opening.
+TEST_F(HeaderQueries, EcoColumnInMemoryAnswersAsTheSql)
+{
+    const QStringList ecos = {QStringLiteral("A00"), QStringLiteral("B20"), QStringLiteral("B2"), QStringLiteral("B99"),
+        QStringLiteral("B99a"), QStringLiteral("b50"), QStringLiteral("B50"), QStringLiteral("C00"), QString(),
+        QStringLiteral("E99"), QStringLiteral("Ä10"), QStringLiteral("B19z"), QStringLiteral("B20")};
+    QString pgn;
+    for (const QString &eco : ecos) {
+        pgn += QStringLiteral("[White \"W\"]\n[Black \"B\"]\n[Result \"1-0\"]\n");
+        if (!eco.isNull())
+            pgn += QStringLiteral("[ECO \"%1\"]\n").arg(eco);
+        pgn += QStringLiteral("\n1. e4 d5 2. exd5 Qxd5 3. Nc3 Qd6 1-0\n\n");
+    }
+    std::unique_ptr<Database> database = importText(pgn);
+    const QStringList queries = {QStringLiteral("B20-B99"), QStringLiteral("!B20-B99"), QStringLiteral("ECO:B2"),
+        QStringLiteral("ECO:B20"), QStringLiteral("!ECO:B20"), QStringLiteral("ECO:B20;C00;E99"),
+        QStringLiteral("!ECO:B20;C00"), QStringLiteral("ECO:A00-E99"), QStringLiteral("White:W B20-C00"),
+        QStringLiteral("ECO:B20 ECO:B50"), QStringLiteral("Opening:\"Sicilian: Closed Variation\"")};
+    const GameSet scattered(database.get(), {13, 2, 4, 2, 9, 5});
+    const auto compare = [&](const char *when) {
+        SCOPED_TRACE(when);
+        ASSERT_NE(database->gameColumns(), nullptr);
+        for (const QString &text : queries) {
+            SCOPED_TRACE(qPrintable(text));
+            HeaderSearch search;
+            search.setQuery(text);
+            for (const GameSet &set : {GameSet::allGames(database.get()), scattered}) {
+                QList<HeaderSearchItem> items = search.conditions();
+                if (!set.isFull())
+                    items.append(search.idQuery(set));
+                const GameSet expected = HeaderSearchQuery::findGames(database.get(), items).exec();
+                EXPECT_EQ(numbers(search.execute(set, WithinSet)), numbers(expected));
+            }
+        }
+    };
+    compare("imported");
+    Game changed = database->readGame(3, Database::ReadWholeGame);
+    changed.setTag(TagECO, QStringLiteral("B30"));
+    ASSERT_TRUE(database->replace(3, changed));
+    compare("replaced");
+    // The pawn departures kept while writing are those an opening reads from the file.
+    QList<quint64> written;
+    for (int game = 1; game <= database->size(); ++game)
+        written.append(database->gameColumns()->departures(game));
+    database.reset();
+    database = std::make_unique<Database>(path(QStringLiteral("games.tqp")));
+    ASSERT_TRUE(database->open());
+    processEventsUntil([&] { return !database->isLockedBy(DatabaseProtection::Indexing); });
+    compare("opened");
+    for (int game = 1; game <= database->size(); ++game)
+        EXPECT_EQ(database->gameColumns()->departures(game), written.value(game - 1)) << game;
 }

@@ -29,7 +29,7 @@ class TableSearch : public IndexBasedSearch
 public:
     void setQuery(const QString &) override { }
     int cost(const GameSet &) const override { return 0; }
-    quint8 checkSignature(const GameSignature &signature) override { return answers.value(signature.year()); }
+    quint8 checkSignature(const GameSignature &signature) const override { return answers.value(signature.year()); }
     quint16 checkGame(const DatabaseQuery &query) override
     {
         ++reads;

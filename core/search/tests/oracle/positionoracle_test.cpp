@@ -5,8 +5,8 @@
 //
 // Position searches are compared with an independent replay of each game's main line (and of its
 // variations for positionvar:). Material and pawn searches are compared with themselves run
-// without their signature pre-test, which reads every game: whatever the signatures and the
-// index decide unread must agree with reading.
+// without their signature pre-test, the opening lines and the in-memory columns, which reads
+// every game: whatever the signatures and the index decide unread must agree with reading.
 #include <searchtestsupport.h>
 
 #include <indexlinegames.h>
@@ -30,12 +30,15 @@ using namespace searchtest;
 
 namespace {
 
-// The same search with its pre-test answering "read the game" for every game.
+// The same search with its pre-test answering "read the game" for every game, and no game
+// decided by the opening line the index knows of it or by the database's in-memory columns.
 template<class Search>
 class Unfiltered : public Search
 {
 public:
-    quint8 checkSignature(const GameSignature &) override { return IndexBasedSearch::ReadGame; }
+    quint8 checkSignature(const GameSignature &) const override { return IndexBasedSearch::ReadGame; }
+    bool decidesByLine() const override { return false; }
+    bool canMatchColumns(const GameColumns &, int) const override { return true; }
 };
 
 struct Replayed

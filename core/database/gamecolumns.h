@@ -1,0 +1,67 @@
+// Columns of every game of a database held in memory, in game order, for the searches that
+// test them without reading a row:
+// - the ECO text: each distinct text is kept once and every game holds the number of its
+//   text (number 0 for a NULL column);
+// - the pawn departures: the order in which the sixteen pawns first leave their home squares
+//   (moved or captured) in the main line. Pawns never return, so a position's pawns on their
+//   home squares tell which have left by then, and a game can reach the position only where
+//   the first departures of its line are exactly those.
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+class GameColumns
+{
+public:
+    static constexpr quint16 NullText = 0;
+    // The departures one game keeps in order; later ones are only counted.
+    static constexpr int KeptDepartures = 8;
+
+    GameColumns();
+
+    // Games 1 to size().
+    int size() const { return int(m_codes.size()); }
+    // False once more distinct texts came than numbers exist: the columns then answer nothing.
+    bool isUsable() const { return !m_overflow; }
+    void clear();
+    // A game's ECO text as the database stores it (a null string for NULL), its start (a null
+    // or empty FEN for the standard start) and its stored main line.
+    void append(const QString &eco, const QVariant &fen, const QByteArray &mainline);
+    // The same with the ECO text as the file holds it (UTF-8), or NULL.
+    void appendStored(const QByteArray &utf8, bool isNull, const QVariant &fen, const QByteArray &mainline);
+    // Game n, 1 to size().
+    void replace(int n, const QString &eco, const QVariant &fen, const QByteArray &mainline);
+    void truncate(int n);
+
+    // The number of a game's ECO text, and the distinct texts (UTF-8) by number.
+    quint16 code(int n) const { return m_codes.at(n - 1); }
+    int textCount() const { return int(m_texts.size()); }
+    const QByteArray &text(quint16 code) const { return m_texts.at(code); }
+
+    // Home squares as departure codes: 0-7 White's a- to h-pawn, 8-15 Black's.
+    // The departures of game n: hasDepartures() false for a game from a set-up position.
+    static bool hasDepartures(quint64 departures) { return departures >> 40; }
+    static int departureCount(quint64 departures) { return int((departures >> 32) & 0x1F); }
+    static int departure(quint64 departures, int i) { return int((departures >> (4 * i)) & 0xF); }
+    quint64 departures(int n) const { return m_departures.at(n - 1); }
+    static quint64 pawnDepartures(const QVariant &fen, const QByteArray &mainline);
+    // Whether a line with these departures can reach a position whose pawns left exactly the
+    // home squares in `left` (bit = departure code).
+    static bool canReachDepartures(quint64 departures, quint16 left);
+    // The home squares left by a position with these pawns (square bits, a1 = bit 0).
+    static quint16 leftHome(quint64 whitePawns, quint64 blackPawns);
+
+private:
+    quint16 codeOf(const QByteArray &text);
+    quint16 codeOf(const QString &eco) { return eco.isNull() ? NullText : codeOf(eco.toUtf8()); }
+
+    QList<quint16> m_codes;
+    QList<quint64> m_departures;
+    QList<QByteArray> m_texts;
+    QHash<QByteArray, quint16> m_numbers;
+    bool m_overflow = false;
+};
