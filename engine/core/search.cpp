@@ -240,9 +240,8 @@ int SearchNode(
     // The static evaluation, in check too: the pruning and reduction margins below measure moves
     // against it.
     int e;
-    if (hit && hash.eval.present && ply < g_eval.evalPlyLimit) {
-        e = hash.eval.staticEval;
-        own.staticEval = int16_t(e);
+    if ((own.flags & kEvalComputed) && ply < g_eval.evalPlyLimit) {
+        e = own.staticEval;
     } else {
         e = Evaluate(pos, ply, depth, alpha, beta);
         if (own.flags & (kBeyondPlyLimit | kVerdictMask))
