@@ -575,6 +575,34 @@ TEST_F(SearchCoreTest, TableHitHandsItsCachedEvaluationToTheNodeRecord)
     tt::Hash.enabled = false;
 }
 
+TEST_F(SearchCoreTest, StalemateFoundThroughIllegalMovesIsStored)
+{
+    // The pinned knight's moves are all the side has, and each is illegal.
+    SearchPosition &pos = Load("kn5R/2K5/8/p7/P7/4B3/8/8 b - - 0 1");
+    PrepareThreadForSearch(pos);
+    tt::Hash.enabled = true;
+    const struct
+    {
+        int alpha, beta;
+        uint32_t bound;
+    } cases[] = {
+        {-100, 100, tt::ExactBound},
+        {50, 100, tt::UpperBound},
+        {-100, -50, tt::LowerBound},
+    };
+    for (const auto &c : cases) {
+        tt::ClearHash(true, pos.key);
+        EXPECT_EQ(SearchNode(pos, 1, 3, 0, c.alpha, c.beta, 0, 0), 0) << c.alpha;
+        tt::ProbeResult r {};
+        ASSERT_TRUE(tt::Probe(pos.sideToMove, uint32_t(pos.key), uint32_t(pos.key >> 32), 1, r)) << c.alpha;
+        EXPECT_EQ(r.flags & tt::ExactBound, c.bound) << c.alpha;
+        EXPECT_EQ(r.score, 0);
+        EXPECT_EQ(r.depth, 3);
+        EXPECT_EQ(r.move, 0);
+    }
+    tt::Hash.enabled = false;
+}
+
 TEST_F(SearchCoreTest, ReducedCheckGetsItsDepthBackBeforeTheTableCutsOff)
 {
     // After Ra8+ the king has at most five moves. A reduced, classified check far above beta is
