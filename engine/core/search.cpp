@@ -240,9 +240,8 @@ int SearchNode(
     // The static evaluation, in check too: the pruning and reduction margins below measure moves
     // against it.
     int e;
-    if (hit && hash.eval.present && ply < g_eval.evalPlyLimit) {
-        e = hash.eval.staticEval;
-        own.staticEval = int16_t(e);
+    if ((own.flags & kEvalComputed) && ply < g_eval.evalPlyLimit) {
+        e = own.staticEval;
     } else {
         e = Evaluate(pos, ply, depth, alpha, beta);
         if (own.flags & (kBeyondPlyLimit | kVerdictMask))
@@ -630,10 +629,13 @@ moveLoop:
         goto moveLoop;
     }
     if (best == -8192) {
-        // Every pseudo-legal move was illegal.
-        return inCheck ? ply - kMate : DrawScore(pos);
-    }
-    if (best >= beta0 && bestMove) {
+        // Every pseudo-legal move was illegal: mate in check, else a stalemate that is stored like
+        // any other result.
+        if (inCheck)
+            return ply - kMate;
+        best = DrawScore(pos);
+        bestMove = 0;
+    } else if (best >= beta0 && bestMove) {
         if (own.parentMoveNumber == 0 && ply >= 3 && IsQuiet(own.move) && own.move != kNullMove)
             PenalizeRefutedMove(pos, D, own);
         if (IsQuiet(bestMove))

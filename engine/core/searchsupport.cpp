@@ -268,7 +268,9 @@ tt::CachedEval CachedOf(const UndoRecord &rec)
     return e;
 }
 
-// Probes the table and rejects a stored move that is not possible here (a key collision).
+// Probes the table and rejects a stored move that is not possible here (a key collision). A hit
+// hands the entry's cached evaluation to the node's record, so that the node neither evaluates
+// again nor repeats the threat tests whose bits the evaluation left.
 bool ProbeHash(SearchPosition &pos, int ply, tt::ProbeResult &r)
 {
     if (!tt::Probe(pos.sideToMove, uint32_t(pos.key), uint32_t(pos.key >> 32), ply, r))
@@ -277,9 +279,16 @@ bool ProbeHash(SearchPosition &pos, int ply, tt::ProbeResult &r)
         MoveCode m = r.move;
         if (!IsPseudoLegalMove(pos, m)) {
             r.move = 0;
+            r.flags = 0;
             return false;
         }
         r.move = m;
+    }
+    if (r.eval.present) {
+        UndoRecord &own = *pos.undoTop;
+        own.evalDetail = r.eval.detail;
+        own.flags |= uint32_t(r.eval.threatBits & 0xf) | kEvalComputed;
+        own.staticEval = r.eval.staticEval;
     }
     return true;
 }

@@ -527,11 +527,88 @@ TEST_F(SearchCoreTest, StandPatTakesTheTableBoundThatTightensIt)
     tt::Hash.enabled = false;
 }
 
+TEST_F(SearchCoreTest, TableHitHandsItsCachedEvaluationToTheNodeRecord)
+{
+    SearchPosition &pos = Load("1n2k3/pppp4/8/8/8/8/PPPP4/1N2K3 w - - 0 1");
+    PrepareThreadForSearch(pos);
+    tt::Hash.enabled = true;
+    UndoRecord &own = *pos.undoTop;
+    const struct
+    {
+        bool evalStored;
+        MoveCode move;
+        bool hit;
+    } cases[] = {
+        {true, 0, true},
+        {true, Move("b1c3"), true},
+        {true, MakeMoveCode(H1, H7), false}, // not possible here: a key collision
+        {false, 0, true},
+    };
+    for (const auto &c : cases) {
+        tt::ClearHash(true, pos.key);
+        own.flags = (own.flags & ~(kEvalComputed | 0xfu)) | (c.evalStored ? kEvalComputed | 0x5u : 0u);
+        own.evalDetail = 9;
+        own.staticEval = -321;
+        detail::StoreHash(pos, tt::LowerBound, 40, 3, 1, c.move);
+        own.flags &= ~(kEvalComputed | 0xfu);
+        own.evalDetail = 0;
+        own.staticEval = 1234;
+        tt::ProbeResult r {};
+        EXPECT_EQ(detail::ProbeHash(pos, 1, r), c.hit) << c.move;
+        const bool filled = c.hit && c.evalStored;
+        EXPECT_EQ(own.flags & (kEvalComputed | 0xfu), filled ? kEvalComputed | 0x5u : 0u) << c.move;
+        EXPECT_EQ(own.evalDetail, filled ? 9 : 0) << c.move;
+        EXPECT_EQ(own.staticEval, filled ? -321 : 1234) << c.move;
+        if (!c.hit) {
+            EXPECT_EQ(r.flags, 0u);
+            EXPECT_EQ(r.move, 0);
+        }
+    }
+    // The quiescence search stands pat on the evaluation the table handed over.
+    tt::ClearHash(true, pos.key);
+    const int e = Evaluate(pos, 1, 0, -8192, 8192);
+    ASSERT_NE(own.flags & kEvalComputed, 0u);
+    own.staticEval = int16_t(e + 77);
+    detail::StoreHash(pos, 0, 0, 0, 1, 0);
+    own.flags &= ~kEvalComputed;
+    EXPECT_EQ(QuiescenceSearch(pos, 1, 0, -8192, 8192, 0, 0), e + 77);
+    tt::Hash.enabled = false;
+}
+
+TEST_F(SearchCoreTest, StalemateFoundThroughIllegalMovesIsStored)
+{
+    // The pinned knight's moves are all the side has, and each is illegal.
+    SearchPosition &pos = Load("kn5R/2K5/8/p7/P7/4B3/8/8 b - - 0 1");
+    PrepareThreadForSearch(pos);
+    tt::Hash.enabled = true;
+    const struct
+    {
+        int alpha, beta;
+        uint32_t bound;
+    } cases[] = {
+        {-100, 100, tt::ExactBound},
+        {50, 100, tt::UpperBound},
+        {-100, -50, tt::LowerBound},
+    };
+    for (const auto &c : cases) {
+        tt::ClearHash(true, pos.key);
+        EXPECT_EQ(SearchNode(pos, 1, 3, 0, c.alpha, c.beta, 0, 0), 0) << c.alpha;
+        tt::ProbeResult r {};
+        ASSERT_TRUE(tt::Probe(pos.sideToMove, uint32_t(pos.key), uint32_t(pos.key >> 32), 1, r)) << c.alpha;
+        EXPECT_EQ(r.flags & tt::ExactBound, c.bound) << c.alpha;
+        EXPECT_EQ(r.score, 0);
+        EXPECT_EQ(r.depth, 3);
+        EXPECT_EQ(r.move, 0);
+    }
+    tt::Hash.enabled = false;
+}
+
 TEST_F(SearchCoreTest, ReducedCheckGetsItsDepthBackBeforeTheTableCutsOff)
 {
     // After Ra8+ the king has at most five moves. A reduced, classified check far above beta is
     // searched at its parent's depth less one more than the number of evasions: from depth 12 that
     // is deeper than the table's entry, which therefore does not decide; from depth 3 it is not.
+    // The evaluation the test needs may come from the node's own record or from the table alone.
     SearchPosition &pos = Load("4k3/8/8/8/8/8/3PPP2/R3K3 w - - 0 1");
     PrepareThreadForSearch(pos);
     tt::Hash.enabled = true;
@@ -539,19 +616,25 @@ TEST_F(SearchCoreTest, ReducedCheckGetsItsDepthBackBeforeTheTableCutsOff)
     Evaluate(pos, 2, 1, -8192, 8192); // in check, only a search node's evaluation is a full one
     ASSERT_NE(pos.undoTop->flags & kEvalComputed, 0u);
     ASSERT_GE(pos.undoTop->staticEval - 416, -3000);
+    const uint32_t evaluatedFlags = pos.undoTop->flags;
     constexpr int kStored = 4321;
-    for (const int parentDepth : {3, 12}) {
-        tt::ClearHash(false, pos.key);
-        detail::StoreHash(pos, tt::LowerBound, kStored, 2, 2, 0);
-        UndoRecord &own = *pos.undoTop;
-        own.flags |= detail::kUndoReduced | 0x10;
-        own.depth = uint8_t(parentDepth);
-        const int v = SearchNode(pos, 2, 1, 0, -3001, -3000, 0, -1);
-        if (parentDepth == 3) {
-            EXPECT_EQ(v, kStored) << "depth 1 recovers nothing: the entry decides";
-        } else {
-            EXPECT_NE(v, kStored) << "searched at the recovered depth";
-            EXPECT_LT(v, 0);
+    for (const bool onlyTheTable : {false, true}) {
+        for (const int parentDepth : {3, 12}) {
+            UndoRecord &own = *pos.undoTop;
+            own.flags = evaluatedFlags;
+            tt::ClearHash(false, pos.key);
+            detail::StoreHash(pos, tt::LowerBound, kStored, 2, 2, 0);
+            if (onlyTheTable)
+                own.flags &= ~kEvalComputed;
+            own.flags |= detail::kUndoReduced | 0x10;
+            own.depth = uint8_t(parentDepth);
+            const int v = SearchNode(pos, 2, 1, 0, -3001, -3000, 0, -1);
+            if (parentDepth == 3) {
+                EXPECT_EQ(v, kStored) << "depth 1 recovers nothing: the entry decides " << onlyTheTable;
+            } else {
+                EXPECT_NE(v, kStored) << "searched at the recovered depth " << onlyTheTable;
+                EXPECT_LT(v, 0);
+            }
         }
     }
     UnmakeMove(pos);
