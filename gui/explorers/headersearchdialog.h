@@ -51,7 +51,7 @@ public:
     QLineEdit *blackPlayer() const { return m_black; }
     QLineEdit *whiteRating() const { return m_whiteElo; }
     QLineEdit *blackRating() const { return m_blackElo; }
-    QLineEdit *event() const { return m_event; }
+    QLineEdit *eventEdit() const { return m_event; }
     QLineEdit *round() const { return m_round; }
     QLineEdit *site() const { return m_site; }
     QLineEdit *dateRange() const { return m_date; }

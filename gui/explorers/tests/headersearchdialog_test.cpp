@@ -60,7 +60,7 @@ TEST_F(HeaderSearchDialogTest, FieldsMakeTheQuery)
         {[](HeaderSearchDialog &d) { d.whiteRating()->setText(QStringLiteral("2500-4095")); }, "WhiteElo:2500-4095"},
         {[](HeaderSearchDialog &d) { d.dateRange()->setText(QStringLiteral("2001-2005")); }, "Date:2001-2005"},
         {[](HeaderSearchDialog &d) {
-             d.event()->setText(QStringLiteral("Open"));
+             d.eventEdit()->setText(QStringLiteral("Open"));
              d.annotator()->setText(QStringLiteral("Me"));
          },
             "Event:Open      Annotator:Me"},
