@@ -89,11 +89,22 @@ quint64 GameColumns::pawnDepartures(const QVariant &fen, const QByteArray &mainl
     return (quint64(1) << 40) | (quint64(count) << 32) | order;
 }
 
+// Bits set in a 16-bit word, in plain arithmetic: the build targets processors without a
+// population-count instruction, where the library's count is a call per game of a search.
+static int departureBitCount(quint16 bits)
+{
+    unsigned v = bits;
+    v = v - ((v >> 1) & 0x5555u);
+    v = (v & 0x3333u) + ((v >> 2) & 0x3333u);
+    v = (v + (v >> 4)) & 0x0F0Fu;
+    return int((v + (v >> 8)) & 0x1Fu);
+}
+
 bool GameColumns::canReachDepartures(quint64 departures, quint16 left)
 {
     if (!hasDepartures(departures))
         return true;
-    const int wanted = qPopulationCount(left);
+    const int wanted = departureBitCount(left);
     const int count = departureCount(departures);
     if (count < wanted)
         return false;
