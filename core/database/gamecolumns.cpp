@@ -2,6 +2,8 @@
 
 #include <QtEndian>
 
+#include <algorithm>
+
 GameColumns::GameColumns()
 {
     clear();
@@ -11,6 +13,7 @@ void GameColumns::clear()
 {
     m_codes.clear();
     m_departures.clear();
+    m_players.clear();
     m_texts = {QByteArray()};
     m_numbers.clear();
     m_overflow = false;
@@ -31,24 +34,30 @@ quint16 GameColumns::codeOf(const QByteArray &text)
     return code;
 }
 
-void GameColumns::append(const QString &eco, const QVariant &fen, const QByteArray &mainline)
+void GameColumns::append(const QString &eco, const QVariant &fen, const QByteArray &mainline, int whiteId, int blackId)
 {
     m_codes.append(codeOf(eco));
     m_departures.append(pawnDepartures(fen, mainline));
+    m_players.append({whiteId, blackId});
 }
 
-void GameColumns::appendStored(const QByteArray &utf8, bool isNull, const QVariant &fen, const QByteArray &mainline)
+void GameColumns::appendStored(const QByteArray &utf8, bool isNull, const QVariant &fen, const QByteArray &mainline,
+    int whiteId, int blackId)
 {
     m_codes.append(isNull ? NullText : codeOf(utf8));
     m_departures.append(pawnDepartures(fen, mainline));
+    m_players.append({whiteId, blackId});
 }
 
-void GameColumns::replace(int n, const QString &eco, const QVariant &fen, const QByteArray &mainline)
+void GameColumns::replace(
+    int n, const QString &eco, const QVariant &fen, const QByteArray &mainline, int whiteId, int blackId)
 {
     if (n < 1 || n > size())
         return;
     m_codes[n - 1] = codeOf(eco);
     m_departures[n - 1] = pawnDepartures(fen, mainline);
+    m_players[2 * (n - 1)] = whiteId;
+    m_players[2 * (n - 1) + 1] = blackId;
 }
 
 void GameColumns::truncate(int n)
@@ -56,7 +65,13 @@ void GameColumns::truncate(int n)
     if (n >= 0 && n < size()) {
         m_codes.resize(n);
         m_departures.resize(n);
+        m_players.resize(2 * n);
     }
+}
+
+void GameColumns::movePlayer(int fromId, int toId)
+{
+    std::replace(m_players.begin(), m_players.end(), qint32(fromId), qint32(toId));
 }
 
 quint64 GameColumns::pawnDepartures(const QVariant &fen, const QByteArray &mainline)

@@ -6,7 +6,8 @@
 //   (moved or captured) in the main line. Pawns never return, so a position's pawns on their
 //   home squares tell which have left by then, and a game can reach the position only where
 //   the first departures of its line are exactly those. Each pawn holds its place in that
-//   order, so that one search's test of a game is a few word operations (DepartureTest).
+//   order, so that one search's test of a game is a few word operations (DepartureTest);
+// - the ids of the two players' names, as the rows hold them.
 #pragma once
 
 #include <QByteArray>
@@ -30,13 +31,19 @@ public:
     bool isUsable() const { return !m_overflow; }
     void clear();
     // A game's ECO text as the database stores it (a null string for NULL), its start (a null
-    // or empty FEN for the standard start) and its stored main line.
-    void append(const QString &eco, const QVariant &fen, const QByteArray &mainline);
+    // or empty FEN for the standard start), its stored main line and its players' name ids.
+    void append(const QString &eco, const QVariant &fen, const QByteArray &mainline, int whiteId, int blackId);
     // The same with the ECO text as the file holds it (UTF-8), or NULL.
-    void appendStored(const QByteArray &utf8, bool isNull, const QVariant &fen, const QByteArray &mainline);
+    void appendStored(const QByteArray &utf8, bool isNull, const QVariant &fen, const QByteArray &mainline,
+        int whiteId, int blackId);
     // Game n, 1 to size().
-    void replace(int n, const QString &eco, const QVariant &fen, const QByteArray &mainline);
+    void replace(int n, const QString &eco, const QVariant &fen, const QByteArray &mainline, int whiteId, int blackId);
     void truncate(int n);
+    // Every game of one player's name id now names the other id (names merged).
+    void movePlayer(int fromId, int toId);
+
+    int whiteId(int n) const { return m_players.at(2 * (n - 1)); }
+    int blackId(int n) const { return m_players.at(2 * (n - 1) + 1); }
 
     // The number of a game's ECO text, and the distinct texts (UTF-8) by number.
     quint16 code(int n) const { return m_codes.at(n - 1); }
@@ -59,6 +66,8 @@ private:
 
     QList<quint16> m_codes;
     QList<quint64> m_departures;
+    // White's and Black's id of each game, one after the other.
+    QList<qint32> m_players;
     QList<QByteArray> m_texts;
     QHash<QByteArray, quint16> m_numbers;
     bool m_overflow = false;

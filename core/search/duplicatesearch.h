@@ -7,17 +7,18 @@
 #pragma once
 
 #include "duplicatelist.h"
+#include "keyedgames.h"
 
 #include <databasequery.h>
 #include <game.h>
 #include <simplegame.h>
 
 #include <QHash>
-#include <QMultiHash>
 #include <QObject>
 #include <QSet>
 
 #include <memory>
+#include <vector>
 
 class Database;
 class ProgressOperation;
@@ -55,9 +56,12 @@ protected:
     virtual bool canMatch(int, int) { return true; }
     virtual bool exactMoves() const { return false; }
 
-    // Walks the map key by key, newest game first within a key, in groups of at most 30.
-    template<class Map>
-    void checkGroups(const Map &map);
+    // Walks the games key by key, newest game first within a key, in groups of at most 30.
+    template<class Key>
+    void checkGroups(const std::vector<KeyedGame<Key>> &games);
+    // Moves the progress past the games the keys left out: both passes of each.
+    template<class Key>
+    void countLeftOut(const std::vector<KeyedGame<Key>> &games);
 
     Database *m_database;
     DuplicateList m_found;
@@ -99,7 +103,10 @@ protected:
     bool canMatch(int a, int b) override;
 
 private:
-    QMultiHash<HeaderKey, int> m_map;
+    // Without the in-memory player columns the keys come from the rows.
+    void indexRows();
+
+    std::vector<KeyedGame<HeaderKey>> m_keyed;
 };
 
 class SignatureDuplicate : public AbstractDuplicate
@@ -115,7 +122,7 @@ protected:
     bool exactMoves() const override { return true; }
 
 private:
-    QMultiHash<quint64, int> m_map;
+    std::vector<KeyedGame<quint64>> m_keyed;
 };
 
 // Runs both searches over a database, meant for a thread of the global pool.
