@@ -85,6 +85,7 @@ void AbstractDuplicate::checkGroups(const std::vector<KeyedGame<Key>> &games)
             return;
         first = last;
     }
+    checkPending();
 }
 
 template<class Key>
@@ -95,32 +96,50 @@ void AbstractDuplicate::countLeftOut(const std::vector<KeyedGame<Key>> &games)
 
 void AbstractDuplicate::checkGroup(const QList<int> &games)
 {
-    QList<DuplicateGame> pairs;
-    QList<int> involved;
+    Pending pending;
     for (const int b : games) {
         for (const int c : games) {
             if (isCancelled())
                 return;
             if (b < c && canMatch(b, c)) {
-                pairs.append(DuplicateGame(b, c));
-                if (!involved.contains(b))
-                    involved.append(b);
-                if (!involved.contains(c))
-                    involved.append(c);
+                pending.pairs.append(DuplicateGame(b, c));
+                if (!pending.involved.contains(b))
+                    pending.involved.append(b);
+                if (!pending.involved.contains(c))
+                    pending.involved.append(c);
             }
         }
     }
-    if (pairs.isEmpty())
+    if (pending.pairs.isEmpty())
         return;
+    m_pendingGames += pending.involved.size();
+    m_pending.append(pending);
+    if (m_pendingGames >= PendingGames)
+        checkPending();
+}
+
+void AbstractDuplicate::checkPending()
+{
+    if (m_pending.isEmpty())
+        return;
+    // One read for the games of all waiting groups; the groups are then checked in order.
+    QList<int> involved;
+    involved.reserve(m_pendingGames);
+    for (const Pending &pending : std::as_const(m_pending))
+        involved.append(pending.involved);
     prepareCache(involved);
-    for (const DuplicateGame &pair : pairs) {
-        if (isCancelled())
-            break;
-        if (isSkipped(pair.original) || isSkipped(pair.duplicate))
-            continue;
-        add(check(pair));
+    for (const Pending &pending : std::as_const(m_pending)) {
+        for (const DuplicateGame &pair : pending.pairs) {
+            if (isCancelled())
+                break;
+            if (isSkipped(pair.original) || isSkipped(pair.duplicate))
+                continue;
+            add(check(pair));
+        }
     }
     clearCache();
+    m_pending.clear();
+    m_pendingGames = 0;
 }
 
 void AbstractDuplicate::prepareCache(const QList<int> &games)

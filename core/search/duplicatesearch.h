@@ -34,7 +34,10 @@ public:
 
     // The pairs found; an empty list when the operation was cancelled.
     DuplicateList search();
+    // Finds a group's pairs that the signatures allow; they are checked with those of other
+    // groups once enough games wait to be read.
     void checkGroup(const QList<int> &games);
+    void checkPending();
     // The accepted pair, possibly exchanged so that the original comes first, or the
     // invalid pair.
     DuplicateGame check(DuplicateGame pair);
@@ -71,6 +74,17 @@ protected:
     QHash<int, Game> m_games;
     // The stored moves and annotations of the annotated games among m_games.
     QHash<int, DatabaseQuery::StoredMoves> m_stored;
+
+private:
+    // Games read at once for the groups that wait (a game is in one group of a search).
+    static constexpr int PendingGames = 2048;
+    struct Pending
+    {
+        QList<DuplicateGame> pairs;
+        QList<int> involved;
+    };
+    QList<Pending> m_pending;
+    int m_pendingGames = 0;
 };
 
 struct HeaderKey
