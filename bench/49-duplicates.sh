@@ -4,7 +4,9 @@
 # 200,000 duplicates plus any the corpus holds itself), then the bench database of 1,000,000
 # games (made once and kept in the build's bench-data folder). Prints our count and time and,
 # for both, Scid's (tkscid's duplicate search with the same players, colours, year, result and
-# moves) on the same games in the same run.
+# moves) on the same games in the same run. Scid's "-players Yes" asks for the very same names,
+# as ours does; any other value there compares only the start of each surname, which pairs
+# every generated "Player N" with every other and takes Scid hours on a million games.
 set -euo pipefail
 source "$(dirname "$0")/lib/pgn-corpus.sh"
 
@@ -26,7 +28,7 @@ echo "300,000 games (the corpus three times), ours: $count duplicates in $second
 cat > "$work/dupes.tcl" <<'TCL'
 set db [sc_base open [lindex $argv 0]]
 set t0 [clock milliseconds]
-set n [sc_base duplicates $db -players same -colors 1 -year 1 -result 1 -moves 1]
+set n [sc_base duplicates $db -players Yes -colors 1 -year 1 -result 1 -moves 1]
 puts "$n [expr {([clock milliseconds] - $t0) / 1000.0}]"
 sc_base close $db
 TCL
@@ -40,6 +42,8 @@ theirs() {
   rm -f "$work/copy".*
 }
 
+# Scid's count of the corpus three times stays far below ours: it pairs copies that carry
+# comments or variations only rarely (stripped of them, it finds every copy).
 if [ -x "$TKSCID" ]; then
   "$TKSCID" "$(dirname "$0")/scid_import_all.tcl" "$work/scid" "$CORPUS" "$CORPUS" "$CORPUS" >/dev/null 2>&1
   if answer=$(timeout "$SCID_TIMEOUT" "$TKSCID" "$work/dupes.tcl" "$work/scid" 2>/dev/null); then

@@ -9,7 +9,8 @@
 #
 # Where the two programs differ in what they count, the line says so: Scid classifies ECO codes
 # with its own file (ours with the compiled-in classification), and its pawn-structure search
-# asks for the side to move too, which ours leaves open.
+# asks for the side to move too, which ours leaves open. Each program runs its searches one
+# after another in one process, in the same order, its database opened once.
 # SEARCH_BENCH_MILLION=0 leaves out the million-game part (its first run imports for minutes).
 set -euo pipefail
 source "$(dirname "$0")/lib/pgn-corpus.sh"
@@ -36,11 +37,14 @@ trap 'rm -rf "$work"' EXIT
 TKSCID=$(command -v tkscid || echo /usr/games/tkscid)
 SCID_TOOLS=${SCID_TOOLS:-/work/shared/tools/scid}
 
-# "count seconds" of one quick search: dbtool CACHE DB TEXT.
+# Our searches of one database, run one after another in one process as Scid runs its own:
+# dbtool CACHE DB TEXT...; prints per text "count seconds", in order.
 ours() {
-  local out
-  out=$("$BUILD/bin/dbtool" --cache "$1" search "$2" "$3" 2>&1)
-  echo "$(echo "$out" | sed -n 's/^games found: //p') $(echo "$out" | sed -n 's/^seconds: //p')"
+  local cache=$1 db=$2
+  shift 2
+  "$BUILD/bin/dbtool" --cache "$cache" search "$db" "$@" 2>&1 | awk '
+    /^games found: / { count = $3 }
+    /^seconds: / { print count, $2 }'
 }
 
 line() {
@@ -64,26 +68,32 @@ compare() {
     found=$(echo "$theirs" | sed -n "s/^$1: \([0-9]*\) games, \([0-9]*\) ms/\1 \2/p")
     echo "${found:-- -}"
   }
-  local count seconds their_count their_ms i
-  read -r count seconds < <(ours "$cache" "$db" "White:\"$PLAYER\"")
+  local texts=("White:\"$PLAYER\"" "White:\"$PLAYER\" $RESULT" "Year:$FIRST_YEAR-$LAST_YEAR"
+    "Date:$FIRST_YEAR-$LAST_YEAR" "$FIRST_ECO-$LAST_ECO") i
+  for i in "${!FENS[@]}"; do
+    texts+=("position:\"${FENS[$i]}\"" "pawnsmaterial:\"fen=${FENS[$i]};material=${MATERIAL[$i]}\"")
+  done
+  local answers=() count seconds their_count their_ms
+  mapfile -t answers < <(ours "$cache" "$db" "${texts[@]}")
+  read -r count seconds <<<"${answers[0]}"
   read -r their_count their_ms < <(scid header)
   line "header search White=$PLAYER" "$count" "$seconds" "$their_count" "$their_ms"
-  read -r count seconds < <(ours "$cache" "$db" "White:\"$PLAYER\" $RESULT")
+  read -r count seconds <<<"${answers[1]}"
   read -r their_count their_ms < <(scid "header with result")
   line "header search White=$PLAYER $RESULT" "$count" "$seconds" "$their_count" "$their_ms"
-  read -r count seconds < <(ours "$cache" "$db" "Year:$FIRST_YEAR-$LAST_YEAR")
+  read -r count seconds <<<"${answers[2]}"
   read -r their_count their_ms < <(scid years)
   line "Year:$FIRST_YEAR-$LAST_YEAR" "$count" "$seconds" "$their_count" "$their_ms"
-  read -r count seconds < <(ours "$cache" "$db" "Date:$FIRST_YEAR-$LAST_YEAR")
+  read -r count seconds <<<"${answers[3]}"
   line "Date:$FIRST_YEAR-$LAST_YEAR" "$count" "$seconds" "$their_count" "$their_ms"
-  read -r count seconds < <(ours "$cache" "$db" "$FIRST_ECO-$LAST_ECO")
+  read -r count seconds <<<"${answers[4]}"
   read -r their_count their_ms < <(scid eco)
   line "ECO $FIRST_ECO-$LAST_ECO" "$count" "$seconds" "$their_count" "$their_ms" "each program's own ECO classification"
   for i in "${!FENS[@]}"; do
-    read -r count seconds < <(ours "$cache" "$db" "position:\"${FENS[$i]}\"")
+    read -r count seconds <<<"${answers[$((5 + 2 * i))]}"
     read -r their_count their_ms < <(scid "position $((i + 1))")
     line "exact position (${NAMES[$i]})" "$count" "$seconds" "$their_count" "$their_ms"
-    read -r count seconds < <(ours "$cache" "$db" "pawnsmaterial:\"fen=${FENS[$i]};material=${MATERIAL[$i]}\"")
+    read -r count seconds <<<"${answers[$((6 + 2 * i))]}"
     read -r their_count their_ms < <(scid "pawns $((i + 1))")
     line "pawn structure and material (${NAMES[$i]})" "$count" "$seconds" "$their_count" "$their_ms" \
       "Scid's asks for the side to move too"

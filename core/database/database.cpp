@@ -236,7 +236,7 @@ void Database::scanGameColumns()
     // The games are numbered 1 to N in row order; a value stored as anything but text or
     // NULL would compare by other rules than a text, so then no column is kept.
     QSqlQuery query = delayed.database()->exec(
-        QStringLiteral("SELECT game_id, typeof(eco), CAST(eco AS BLOB), fen, mainline FROM games ORDER BY game_id"));
+        QStringLiteral("SELECT game_id, typeof(eco), CAST(eco AS BLOB), fen, mainline, white, black FROM games ORDER BY game_id"));
     const QString text = QStringLiteral("text");
     const QString null = QStringLiteral("null");
     while (query.next()) {
@@ -245,7 +245,8 @@ void Database::scanGameColumns()
             m_scannedGameColumns.clear();
             return;
         }
-        m_scannedGameColumns.appendStored(query.value(2).toByteArray(), type == null, query.value(3), query.value(4).toByteArray());
+        m_scannedGameColumns.appendStored(query.value(2).toByteArray(), type == null, query.value(3),
+            query.value(4).toByteArray(), query.value(5).toInt(), query.value(6).toInt());
     }
     if (query.lastError().isValid())
         m_scannedGameColumns.clear();

@@ -322,7 +322,8 @@ private:
     void prepareCaches(TagCaches &caches);
     // False when a name could not be given an id.
     bool nameIds(const StoredGame &game, GameRowStatement::NameIds &ids);
-    bool bindStored(QSqlQuery &query, const StoredGame &game);
+    // Binds the row's values; the name ids it gave in ids.
+    bool bindStored(QSqlQuery &query, const StoredGame &game, GameRowStatement::NameIds &ids);
     IOStatus failedImport(qint64 stored);
     bool saveStored(GameRowStatement &rows, const StoredGame &game);
     // The statement that appends rows, on the connection.

@@ -113,7 +113,8 @@ DatabaseQuery Database::gameList(int columns, const GameSet &set, DatabaseQuery:
 
 void Database::setSaveQuery(QSqlQuery &query, const Game &game)
 {
-    bindStored(query, StoredGame::from(game));
+    GameRowStatement::NameIds ids;
+    bindStored(query, StoredGame::from(game), ids);
 }
 
 bool Database::nameIds(const StoredGame &game, GameRowStatement::NameIds &ids)
@@ -125,9 +126,8 @@ bool Database::nameIds(const StoredGame &game, GameRowStatement::NameIds &ids)
     return std::find(ids.cbegin(), ids.cend(), 0) == ids.cend();
 }
 
-bool Database::bindStored(QSqlQuery &query, const StoredGame &game)
+bool Database::bindStored(QSqlQuery &query, const StoredGame &game, GameRowStatement::NameIds &ids)
 {
-    GameRowStatement::NameIds ids;
     const bool named = nameIds(game, ids);
     query.bindValue(WhiteColumn, ids[0]);
     query.bindValue(BlackColumn, ids[1]);
@@ -174,7 +174,7 @@ bool Database::saveStored(GameRowStatement &rows, const StoredGame &game)
     // The column follows only while it holds every game before this one.
     ++m_columnWrites;
     if (m_gameColumns.size() == writingSize())
-        m_gameColumns.append(game.eco, game.fen, game.mainline);
+        m_gameColumns.append(game.eco, game.fen, game.mainline, ids[0], ids[1]);
     const qint64 number = ++writingSize();
     // Refused, with its warning, while a copy or an import holds its lock.
     if (game.deleted)
@@ -226,7 +226,8 @@ bool Database::replace(int number, const Game &game)
                            .arg(assignments.join(QStringLiteral(", ")), m_columnNames.at(GameIdColumn))))
         return false;
     const StoredGame stored = StoredGame::from(game);
-    if (!bindStored(query, stored))
+    GameRowStatement::NameIds ids;
+    if (!bindStored(query, stored, ids))
         return false;
     query.bindValue(GameIdColumn, number);
     if (!query.exec()) {
@@ -238,7 +239,7 @@ bool Database::replace(int number, const Game &game)
         return false;
     m_index.replace(number, stored.signature);
     ++m_columnWrites;
-    m_gameColumns.replace(number, stored.eco, stored.fen, stored.mainline);
+    m_gameColumns.replace(number, stored.eco, stored.fen, stored.mainline, ids[0], ids[1]);
     setModified(true);
     if (m_inTransaction)
         m_changedGames.append(number);

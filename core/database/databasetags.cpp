@@ -213,6 +213,9 @@ bool Database::renamePlayer(const QString &from, const QString &to)
             players.retrieve();
             return false;
         }
+        // The in-memory player columns follow the rows (a scan running now is not adopted).
+        ++m_columnWrites;
+        m_gameColumns.movePlayer(fromId, toId);
     }
     setModified(true);
     emit gamesChanged();

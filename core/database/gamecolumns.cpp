@@ -2,6 +2,8 @@
 
 #include <QtEndian>
 
+#include <algorithm>
+
 GameColumns::GameColumns()
 {
     clear();
@@ -11,6 +13,7 @@ void GameColumns::clear()
 {
     m_codes.clear();
     m_departures.clear();
+    m_players.clear();
     m_texts = {QByteArray()};
     m_numbers.clear();
     m_overflow = false;
@@ -31,24 +34,30 @@ quint16 GameColumns::codeOf(const QByteArray &text)
     return code;
 }
 
-void GameColumns::append(const QString &eco, const QVariant &fen, const QByteArray &mainline)
+void GameColumns::append(const QString &eco, const QVariant &fen, const QByteArray &mainline, int whiteId, int blackId)
 {
     m_codes.append(codeOf(eco));
     m_departures.append(pawnDepartures(fen, mainline));
+    m_players.append({whiteId, blackId});
 }
 
-void GameColumns::appendStored(const QByteArray &utf8, bool isNull, const QVariant &fen, const QByteArray &mainline)
+void GameColumns::appendStored(const QByteArray &utf8, bool isNull, const QVariant &fen, const QByteArray &mainline,
+    int whiteId, int blackId)
 {
     m_codes.append(isNull ? NullText : codeOf(utf8));
     m_departures.append(pawnDepartures(fen, mainline));
+    m_players.append({whiteId, blackId});
 }
 
-void GameColumns::replace(int n, const QString &eco, const QVariant &fen, const QByteArray &mainline)
+void GameColumns::replace(
+    int n, const QString &eco, const QVariant &fen, const QByteArray &mainline, int whiteId, int blackId)
 {
     if (n < 1 || n > size())
         return;
     m_codes[n - 1] = codeOf(eco);
     m_departures[n - 1] = pawnDepartures(fen, mainline);
+    m_players[2 * (n - 1)] = whiteId;
+    m_players[2 * (n - 1) + 1] = blackId;
 }
 
 void GameColumns::truncate(int n)
@@ -56,7 +65,13 @@ void GameColumns::truncate(int n)
     if (n >= 0 && n < size()) {
         m_codes.resize(n);
         m_departures.resize(n);
+        m_players.resize(2 * n);
     }
+}
+
+void GameColumns::movePlayer(int fromId, int toId)
+{
+    std::replace(m_players.begin(), m_players.end(), qint32(fromId), qint32(toId));
 }
 
 quint64 GameColumns::pawnDepartures(const QVariant &fen, const QByteArray &mainline)
@@ -67,7 +82,7 @@ quint64 GameColumns::pawnDepartures(const QVariant &fen, const QByteArray &mainl
     // home when a move starts on its square while it stands there, or captures on it; one ply
     // cannot do both for two pawns (a pawn from home never lands on a home square).
     quint16 home = 0xFFFF;
-    quint64 order = 0;
+    quint64 places = 0x8888888888888888ull;
     int count = 0;
     const auto leave = [&](int square) {
         const int rank = square / 8;
@@ -75,47 +90,51 @@ quint64 GameColumns::pawnDepartures(const QVariant &fen, const QByteArray &mainl
         if (code < 0 || !(home & (1u << code)))
             return false;
         home &= quint16(~(1u << code));
-        if (count < KeptDepartures)
-            order |= quint64(code) << (4 * count);
+        places &= ~(quint64(0xF) << (4 * code));
+        places |= quint64(qMin(count, KeptDepartures)) << (4 * code);
         ++count;
         return true;
     };
     const uchar *ply = reinterpret_cast<const uchar *>(mainline.constData());
-    for (qsizetype i = 0; i + 1 < mainline.size() && home; i += 2) {
+    for (qsizetype i = 0; i + 1 < mainline.size() && count < KeptDepartures; i += 2) {
         const quint16 stored = quint16(ply[i] << 8 | ply[i + 1]);
         if (!leave((stored >> 6) & 0x3F))
             leave(stored & 0x3F);
     }
-    return (quint64(1) << 40) | (quint64(count) << 32) | order;
-}
-
-// Bits set in a 16-bit word, in plain arithmetic: the build targets processors without a
-// population-count instruction, where the library's count is a call per game of a search.
-static int departureBitCount(quint16 bits)
-{
-    unsigned v = bits;
-    v = v - ((v >> 1) & 0x5555u);
-    v = (v & 0x3333u) + ((v >> 2) & 0x3333u);
-    v = (v + (v >> 4)) & 0x0F0Fu;
-    return int((v + (v >> 8)) & 0x1Fu);
-}
-
-bool GameColumns::canReachDepartures(quint64 departures, quint16 left)
-{
-    if (!hasDepartures(departures))
-        return true;
-    const int wanted = departureBitCount(left);
-    const int count = departureCount(departures);
-    if (count < wanted)
-        return false;
-    quint16 first = 0;
-    for (int i = 0; i < qMin(wanted, KeptDepartures); ++i)
-        first |= quint16(1u << departure(departures, i));
-    return wanted <= KeptDepartures ? first == left : (first & ~left) == 0;
+    return places;
 }
 
 quint16 GameColumns::leftHome(quint64 whitePawns, quint64 blackPawns)
 {
     const quint16 home = quint16((whitePawns >> 8) & 0xFF) | quint16(((blackPawns >> 48) & 0xFF) << 8);
     return quint16(~home);
+}
+
+// ---- DepartureTest
+
+DepartureTest::DepartureTest(quint16 left)
+{
+    set(0, left);
+}
+
+DepartureTest::DepartureTest(quint16 left, quint16 orLeft)
+    : m_alternatives(2)
+{
+    set(0, left);
+    set(1, orLeft);
+}
+
+void DepartureTest::set(int i, quint16 left)
+{
+    int gone = 0;
+    for (int code = 0; code < 16; ++code)
+        gone += (left >> code) & 1;
+    m_many[i] = gone > GameColumns::KeptDepartures;
+    const quint16 tested = m_many[i] ? quint16(~left) : left;
+    m_mask[i] = 0;
+    for (int code = 0; code < 16; ++code) {
+        if (tested & (1u << code))
+            m_mask[i] |= quint64(0x8) << (4 * code);
+    }
+    m_add[i] = m_many[i] ? 0 : quint64(GameColumns::KeptDepartures - gone) * 0x1111111111111111ull;
 }

@@ -5,7 +5,9 @@
 // - the pawn departures: the order in which the sixteen pawns first leave their home squares
 //   (moved or captured) in the main line. Pawns never return, so a position's pawns on their
 //   home squares tell which have left by then, and a game can reach the position only where
-//   the first departures of its line are exactly those.
+//   the first departures of its line are exactly those. Each pawn holds its place in that
+//   order, so that one search's test of a game is a few word operations (DepartureTest);
+// - the ids of the two players' names, as the rows hold them.
 #pragma once
 
 #include <QByteArray>
@@ -29,30 +31,33 @@ public:
     bool isUsable() const { return !m_overflow; }
     void clear();
     // A game's ECO text as the database stores it (a null string for NULL), its start (a null
-    // or empty FEN for the standard start) and its stored main line.
-    void append(const QString &eco, const QVariant &fen, const QByteArray &mainline);
+    // or empty FEN for the standard start), its stored main line and its players' name ids.
+    void append(const QString &eco, const QVariant &fen, const QByteArray &mainline, int whiteId, int blackId);
     // The same with the ECO text as the file holds it (UTF-8), or NULL.
-    void appendStored(const QByteArray &utf8, bool isNull, const QVariant &fen, const QByteArray &mainline);
+    void appendStored(const QByteArray &utf8, bool isNull, const QVariant &fen, const QByteArray &mainline,
+        int whiteId, int blackId);
     // Game n, 1 to size().
-    void replace(int n, const QString &eco, const QVariant &fen, const QByteArray &mainline);
+    void replace(int n, const QString &eco, const QVariant &fen, const QByteArray &mainline, int whiteId, int blackId);
     void truncate(int n);
+    // Every game of one player's name id now names the other id (names merged).
+    void movePlayer(int fromId, int toId);
+
+    int whiteId(int n) const { return m_players.at(2 * (n - 1)); }
+    int blackId(int n) const { return m_players.at(2 * (n - 1) + 1); }
 
     // The number of a game's ECO text, and the distinct texts (UTF-8) by number.
     quint16 code(int n) const { return m_codes.at(n - 1); }
     int textCount() const { return int(m_texts.size()); }
     const QByteArray &text(quint16 code) const { return m_texts.at(code); }
 
-    // Home squares as departure codes: 0-7 White's a- to h-pawn, 8-15 Black's.
-    // The departures of game n: hasDepartures() false for a game from a set-up position.
-    static bool hasDepartures(quint64 departures) { return departures >> 40; }
-    static int departureCount(quint64 departures) { return int((departures >> 32) & 0x1F); }
-    static int departure(quint64 departures, int i) { return int((departures >> (4 * i)) & 0xF); }
+    // Home squares as departure codes: 0-7 White's a- to h-pawn, 8-15 Black's. The departures
+    // of game n hold in the nibble of each code the pawn's place among the first departures
+    // (0 to KeptDepartures - 1), KeptDepartures for a later one or none; 0 for a game from a
+    // set-up position (a real line never has two pawns in the same place).
+    static int departurePlace(quint64 departures, int code) { return int((departures >> (4 * code)) & 0xF); }
     quint64 departures(int n) const { return m_departures.at(n - 1); }
     static quint64 pawnDepartures(const QVariant &fen, const QByteArray &mainline);
-    // Whether a line with these departures can reach a position whose pawns left exactly the
-    // home squares in `left` (bit = departure code).
-    static bool canReachDepartures(quint64 departures, quint16 left);
-    // The home squares left by a position with these pawns (square bits, a1 = bit 0).
+    // The home squares left by a position with these pawns (as departure codes).
     static quint16 leftHome(quint64 whitePawns, quint64 blackPawns);
 
 private:
@@ -61,7 +66,42 @@ private:
 
     QList<quint16> m_codes;
     QList<quint64> m_departures;
+    // White's and Black's id of each game, one after the other.
+    QList<qint32> m_players;
     QList<QByteArray> m_texts;
     QHash<QByteArray, quint16> m_numbers;
     bool m_overflow = false;
+};
+
+// Whether a game's departures fit a position's pawns that left exactly the home squares of a
+// mask (departure codes), or those of a second mask; built once per search, asked per game.
+// A default test passes every game.
+class DepartureTest
+{
+public:
+    DepartureTest() = default;
+    explicit DepartureTest(quint16 left);
+    DepartureTest(quint16 left, quint16 orLeft);
+
+    bool passes(quint64 departures) const
+    {
+        return fits(departures, 0) || (m_alternatives > 1 && fits(departures, 1));
+    }
+
+private:
+    // With w pawns gone, at most KeptDepartures: every gone pawn's place is below w, so
+    // adding 8 - w to each nibble leaves bit 3 clear in theirs. With more gone: no pawn still
+    // home may be among the first KeptDepartures (bit 3 set in its nibble), and a set-up game
+    // passes.
+    bool fits(quint64 departures, int i) const
+    {
+        return m_many[i] ? departures == 0 || (departures & m_mask[i]) == m_mask[i]
+                         : ((departures + m_add[i]) & m_mask[i]) == 0;
+    }
+    void set(int i, quint16 left);
+
+    quint64 m_add[2] = {0, 0};
+    quint64 m_mask[2] = {0, 0};
+    bool m_many[2] = {false, false};
+    int m_alternatives = 1;
 };

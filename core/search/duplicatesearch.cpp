@@ -2,6 +2,8 @@
 
 #include <database.h>
 #include <databasequery.h>
+#include <gamecolumns.h>
+#include <indexfile.h>
 
 #include <formatpgn.h>
 #include <progressoperation.h>
@@ -64,56 +66,80 @@ bool AbstractDuplicate::isAnnotated(int game) const
         || signature.containsAttribute(GameSignature::Comments);
 }
 
-template<class Map>
-void AbstractDuplicate::checkGroups(const Map &map)
+template<class Key>
+void AbstractDuplicate::checkGroups(const std::vector<KeyedGame<Key>> &games)
 {
     QList<int> group;
-    typename Map::key_type groupKey {};
-    for (auto it = map.cbegin(); it != map.cend(); ++it) {
-        if (!group.isEmpty() && it.key() == groupKey && group.size() < GroupLimit) {
-            group.append(it.value());
-        } else {
-            if (group.size() > 1)
-                checkGroup(group);
-            group = {it.value()};
-            groupKey = it.key();
+    for (size_t first = 0; first < games.size();) {
+        size_t last = first + 1;
+        while (last < games.size() && last - first < size_t(GroupLimit) && games[last].sameKey(games[first]))
+            ++last;
+        if (last - first > 1) {
+            group.clear();
+            for (size_t i = first; i < last; ++i)
+                group.append(games[i].game);
+            checkGroup(group);
         }
-        nextStep();
+        nextStep(int(last - first));
         if (isCancelled())
             return;
+        first = last;
     }
-    if (group.size() > 1)
-        checkGroup(group);
+    checkPending();
+}
+
+template<class Key>
+void AbstractDuplicate::countLeftOut(const std::vector<KeyedGame<Key>> &games)
+{
+    nextStep(int(qMin<qint64>(2 * m_database->size() - qint64(games.size()), INT_MAX)));
 }
 
 void AbstractDuplicate::checkGroup(const QList<int> &games)
 {
-    QList<DuplicateGame> pairs;
-    QList<int> involved;
+    Pending pending;
     for (const int b : games) {
         for (const int c : games) {
             if (isCancelled())
                 return;
             if (b < c && canMatch(b, c)) {
-                pairs.append(DuplicateGame(b, c));
-                if (!involved.contains(b))
-                    involved.append(b);
-                if (!involved.contains(c))
-                    involved.append(c);
+                pending.pairs.append(DuplicateGame(b, c));
+                if (!pending.involved.contains(b))
+                    pending.involved.append(b);
+                if (!pending.involved.contains(c))
+                    pending.involved.append(c);
             }
         }
     }
-    if (pairs.isEmpty())
+    if (pending.pairs.isEmpty())
         return;
+    m_pendingGames += pending.involved.size();
+    m_pending.append(pending);
+    if (m_pendingGames >= PendingGames)
+        checkPending();
+}
+
+void AbstractDuplicate::checkPending()
+{
+    if (m_pending.isEmpty())
+        return;
+    // One read for the games of all waiting groups; the groups are then checked in order.
+    QList<int> involved;
+    involved.reserve(m_pendingGames);
+    for (const Pending &pending : std::as_const(m_pending))
+        involved.append(pending.involved);
     prepareCache(involved);
-    for (const DuplicateGame &pair : pairs) {
-        if (isCancelled())
-            break;
-        if (isSkipped(pair.original) || isSkipped(pair.duplicate))
-            continue;
-        add(check(pair));
+    for (const Pending &pending : std::as_const(m_pending)) {
+        for (const DuplicateGame &pair : pending.pairs) {
+            if (isCancelled())
+                break;
+            if (isSkipped(pair.original) || isSkipped(pair.duplicate))
+                continue;
+            add(check(pair));
+        }
     }
     clearCache();
+    m_pending.clear();
+    m_pendingGames = 0;
 }
 
 void AbstractDuplicate::prepareCache(const QList<int> &games)
@@ -260,28 +286,49 @@ DuplicateList HeaderDuplicate::candidates(Database *database, ProgressOperation 
 
 void HeaderDuplicate::index()
 {
-    m_map.clear();
-    m_map.reserve(m_database->size());
+    const GameColumns *columns = m_database->gameColumns();
+    const IndexFile &signatures = *m_database->indexFile();
+    if (!columns || columns->size() != m_database->size() || signatures.size() < m_database->size()) {
+        indexRows();
+        return;
+    }
+    m_keyed = KeyedGames::sorted<HeaderKey>(columns->size(), [&](int game, KeyedGame<HeaderKey> &keyed) {
+        if (isSkipped(game))
+            return false;
+        const GameSignature &signature = signatures[game];
+        keyed.key = HeaderKey{columns->whiteId(game), columns->blackId(game), signature.year(),
+            int(signature.result()), signature.opening()};
+        keyed.hash = qHash(keyed.key);
+        return true;
+    });
+    countLeftOut(m_keyed);
+}
+
+void HeaderDuplicate::indexRows()
+{
+    m_keyed.clear();
+    m_keyed.reserve(size_t(m_database->size()));
     DatabaseQuery query = m_database->gameList(HeaderColumns);
     while (query.next()) {
         if (isCancelled())
             return;
         const int number = query.id();
-        if (isSkipped(number)) {
-            nextStep(2);
+        if (isSkipped(number))
             continue;
-        }
         const GameSignature signature = m_database->signature(number);
-        m_map.insert(HeaderKey{query.whiteId(), query.blackId(), signature.year(), int(query.result()),
-                         signature.opening()},
-            number);
-        nextStep();
+        KeyedGame<HeaderKey> keyed;
+        keyed.key = HeaderKey{query.whiteId(), query.blackId(), signature.year(), int(query.result()), signature.opening()};
+        keyed.hash = KeyedGames::spread(qHash(keyed.key));
+        keyed.game = number;
+        m_keyed.push_back(keyed);
     }
+    std::sort(m_keyed.begin(), m_keyed.end());
+    countLeftOut(m_keyed);
 }
 
 void HeaderDuplicate::findDuplicates()
 {
-    checkGroups(m_map);
+    checkGroups(m_keyed);
 }
 
 bool HeaderDuplicate::canMatch(int a, int b)
@@ -300,24 +347,22 @@ DuplicateList SignatureDuplicate::candidates(
 
 void SignatureDuplicate::index()
 {
-    m_map.clear();
-    m_map.reserve(m_database->size());
-    for (int number = 1; number <= m_database->size(); ++number) {
-        if (isCancelled())
-            return;
-        const GameSignature signature = m_database->signature(number);
-        if (isSkipped(number) || signature.isTrivialGame()) {
-            nextStep(2);
-            continue;
-        }
-        m_map.insert(signature.gameHash(), number);
-        nextStep();
-    }
+    const IndexFile &signatures = *m_database->indexFile();
+    m_keyed = KeyedGames::sorted<quint64>(qMin(int(m_database->size()), signatures.size()),
+        [&](int game, KeyedGame<quint64> &keyed) {
+            const GameSignature &signature = signatures[game];
+            if (isSkipped(game) || signature.isTrivialGame())
+                return false;
+            keyed.key = signature.gameHash();
+            keyed.hash = keyed.key;
+            return true;
+        });
+    countLeftOut(m_keyed);
 }
 
 void SignatureDuplicate::findDuplicates()
 {
-    checkGroups(m_map);
+    checkGroups(m_keyed);
 }
 
 bool SignatureDuplicate::canMatch(int a, int b)

@@ -7,17 +7,18 @@
 #pragma once
 
 #include "duplicatelist.h"
+#include "keyedgames.h"
 
 #include <databasequery.h>
 #include <game.h>
 #include <simplegame.h>
 
 #include <QHash>
-#include <QMultiHash>
 #include <QObject>
 #include <QSet>
 
 #include <memory>
+#include <vector>
 
 class Database;
 class ProgressOperation;
@@ -33,7 +34,10 @@ public:
 
     // The pairs found; an empty list when the operation was cancelled.
     DuplicateList search();
+    // Finds a group's pairs that the signatures allow; they are checked with those of other
+    // groups once enough games wait to be read.
     void checkGroup(const QList<int> &games);
+    void checkPending();
     // The accepted pair, possibly exchanged so that the original comes first, or the
     // invalid pair.
     DuplicateGame check(DuplicateGame pair);
@@ -55,9 +59,12 @@ protected:
     virtual bool canMatch(int, int) { return true; }
     virtual bool exactMoves() const { return false; }
 
-    // Walks the map key by key, newest game first within a key, in groups of at most 30.
-    template<class Map>
-    void checkGroups(const Map &map);
+    // Walks the games key by key, newest game first within a key, in groups of at most 30.
+    template<class Key>
+    void checkGroups(const std::vector<KeyedGame<Key>> &games);
+    // Moves the progress past the games the keys left out: both passes of each.
+    template<class Key>
+    void countLeftOut(const std::vector<KeyedGame<Key>> &games);
 
     Database *m_database;
     DuplicateList m_found;
@@ -67,6 +74,17 @@ protected:
     QHash<int, Game> m_games;
     // The stored moves and annotations of the annotated games among m_games.
     QHash<int, DatabaseQuery::StoredMoves> m_stored;
+
+private:
+    // Games read at once for the groups that wait (a game is in one group of a search).
+    static constexpr int PendingGames = 2048;
+    struct Pending
+    {
+        QList<DuplicateGame> pairs;
+        QList<int> involved;
+    };
+    QList<Pending> m_pending;
+    int m_pendingGames = 0;
 };
 
 struct HeaderKey
@@ -99,7 +117,10 @@ protected:
     bool canMatch(int a, int b) override;
 
 private:
-    QMultiHash<HeaderKey, int> m_map;
+    // Without the in-memory player columns the keys come from the rows.
+    void indexRows();
+
+    std::vector<KeyedGame<HeaderKey>> m_keyed;
 };
 
 class SignatureDuplicate : public AbstractDuplicate
@@ -115,7 +136,7 @@ protected:
     bool exactMoves() const override { return true; }
 
 private:
-    QMultiHash<quint64, int> m_map;
+    std::vector<KeyedGame<quint64>> m_keyed;
 };
 
 // Runs both searches over a database, meant for a thread of the global pool.

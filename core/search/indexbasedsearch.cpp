@@ -3,7 +3,6 @@
 #include "signaturepass.h"
 
 #include <database.h>
-#include <gamecolumns.h>
 #include <indexfile.h>
 
 #include <progressoperation.h>
@@ -54,10 +53,14 @@ GameSet IndexBasedSearch::search(const GameSet &set)
     const qint64 total = set.size();
     // The in-memory columns first: a few bytes per game where the signature has a hundred.
     const GameColumns *inMemory = database->gameColumns();
-    const std::vector<quint8> answers
-        = SignaturePass::answers(set, *database->indexFile(), [this, inMemory](int game, const GameSignature &signature) {
-              return inMemory && !canMatchColumns(*inMemory, game) ? quint8(NoMatch) : checkSignature(signature);
-          });
+    const DepartureTest departures = departureTest();
+    const int inMemorySize = inMemory ? inMemory->size() : 0;
+    const std::vector<quint8> answers = SignaturePass::answers(
+        set, *database->indexFile(), [&](int game, const GameSignature &signature) {
+            return game >= 1 && game <= inMemorySize && !departures.passes(inMemory->departures(game))
+                ? quint8(NoMatch)
+                : checkSignature(signature);
+        });
     // A game to be read may be decided by the start of its line that the opening index knows,
     // once per opening number.
     const IndexFile &index = *database->indexFile();
@@ -115,11 +118,6 @@ GameSet IndexBasedSearch::search(const GameSet &set)
 quint8 IndexBasedSearch::checkLine(const QList<Move> &, quint16 &) const
 {
     return ReadGame;
-}
-
-bool IndexBasedSearch::canMatchColumns(const GameColumns &, int) const
-{
-    return true;
 }
 
 int IndexBasedSearch::estimateSearchPercentage(const GameSet &set, GameSignature::Attribute attribute)

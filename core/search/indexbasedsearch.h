@@ -11,9 +11,8 @@
 #include <databasequery.h>
 #include <filterdescription.h>
 
+#include <gamecolumns.h>
 #include <gamesignature.h>
-
-class GameColumns;
 
 class IndexBasedSearch : public Search
 {
@@ -41,9 +40,9 @@ public:
     virtual quint8 checkLine(const QList<Move> &moves, quint16 &ply) const;
     // Whether checkLine() can decide at all: only then are the lines looked up.
     virtual bool decidesByLine() const { return false; }
-    // False when the database's in-memory columns of game n show that it cannot match; asked
-    // before checkSignature(), from several threads at once.
-    virtual bool canMatchColumns(const GameColumns &columns, int n) const;
+    // The test of the pawn departures in the database's in-memory columns that a game must
+    // pass to match, asked once per search; a game that fails it is out unread.
+    virtual DepartureTest departureTest() const { return {}; }
     virtual FilterDescription description() const = 0;
 
     // False, with the error set, while the set's database has no search index.

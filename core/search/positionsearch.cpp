@@ -113,6 +113,7 @@ void PositionSearch::setQuery(const Board &board)
     m_template = board.buildSignatures();
     m_openings = OpeningIndex::positionSignature(board.storedKey());
     m_hasOpenings = m_openings.isValid();
+    m_leftHome = GameColumns::leftHome(board.pieces(White, Pawn), board.pieces(Black, Pawn));
 }
 
 int PositionSearch::cost(const GameSet &) const
@@ -142,13 +143,10 @@ quint8 PositionSearch::checkSignature(const GameSignature &signature) const
     return signature.canContain(m_template) ? ReadGame : NoMatch;
 }
 
-bool PositionSearch::canMatchColumns(const GameColumns &columns, int n) const
+DepartureTest PositionSearch::departureTest() const
 {
     // The position's own pawns tell which have left home; variations may leave in another order.
-    if (m_mode != MainLine || n < 1 || n > columns.size())
-        return true;
-    return GameColumns::canReachDepartures(columns.departures(n),
-        GameColumns::leftHome(m_board.pieces(White, Pawn), m_board.pieces(Black, Pawn)));
+    return m_mode == MainLine ? DepartureTest(m_leftHome) : DepartureTest();
 }
 
 quint8 PositionSearch::checkLine(const QList<Move> &moves, quint16 &ply) const
@@ -246,19 +244,16 @@ void PawnSearch::setQuery(const QString &text)
     // An exact structure is matched only by the very same pawns, so exactly the home squares it
     // leaves empty have been left by then.
     const bool exact = m_flags & 0x1000;
-    m_leftHome = exact ? GameColumns::leftHome(m_template.whitePawns(), m_template.blackPawns()) : -1;
-    m_leftHomeExchanged = exact && m_sensitivity == AnyColors
-        ? GameColumns::leftHome(m_template.blackPawns(), m_template.whitePawns())
-        : -1;
+    const quint16 left = GameColumns::leftHome(m_template.whitePawns(), m_template.blackPawns());
+    const quint16 exchanged = GameColumns::leftHome(m_template.blackPawns(), m_template.whitePawns());
+    m_departures = !exact             ? DepartureTest()
+        : m_sensitivity == AnyColors ? DepartureTest(left, exchanged)
+                                     : DepartureTest(left);
 }
 
-bool PawnSearch::canMatchColumns(const GameColumns &columns, int n) const
+DepartureTest PawnSearch::departureTest() const
 {
-    if (m_leftHome < 0 || n < 1 || n > columns.size())
-        return true;
-    const quint64 departures = columns.departures(n);
-    return GameColumns::canReachDepartures(departures, quint16(m_leftHome))
-        || (m_leftHomeExchanged >= 0 && GameColumns::canReachDepartures(departures, quint16(m_leftHomeExchanged)));
+    return m_departures;
 }
 
 quint8 PawnSearch::checkSignature(const GameSignature &signature) const

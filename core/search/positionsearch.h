@@ -29,7 +29,7 @@ public:
     quint16 checkGame(const DatabaseQuery &query) override;
     quint8 checkLine(const QList<Move> &moves, quint16 &ply) const override;
     bool decidesByLine() const override { return m_mode == MainLine; }
-    bool canMatchColumns(const GameColumns &columns, int n) const override;
+    DepartureTest departureTest() const override;
     FilterDescription description() const override;
 
 private:
@@ -38,6 +38,8 @@ private:
     bool m_hasOpenings = false;
     GameSignature m_template;
     Board m_board;
+    // The home squares the position's pawns have left.
+    quint16 m_leftHome = 0;
 };
 
 class MaterialSearch : public IndexBasedSearch
@@ -78,16 +80,15 @@ public:
     quint16 checkGame(const DatabaseQuery &query) override;
     quint8 checkLine(const QList<Move> &moves, quint16 &ply) const override;
     bool decidesByLine() const override { return true; }
-    bool canMatchColumns(const GameColumns &columns, int n) const override;
+    DepartureTest departureTest() const override;
     FilterDescription description() const override { return m_description; }
     // 0 cannot match any more, 1 matches, 2 not yet.
     int checkPosition(const Board &board) const;
 
 protected:
-    // For an exact structure, the home squares its pawns have left (as the departure codes of
-    // the database's columns), as it stands and with the colours exchanged; -1 for none.
-    int m_leftHome = -1;
-    int m_leftHomeExchanged = -1;
+    // For an exact structure, the departures its pawns need, as it stands or with the colours
+    // exchanged; a test that passes every game for any other.
+    DepartureTest m_departures;
     GameSignature m_template;
     int m_flags = 0;
     ColorSensivity m_sensitivity = ExactColors;

@@ -3,6 +3,7 @@
 #include "databasetestsupport.h"
 
 #include <database.h>
+#include <gamecolumns.h>
 #include <gameset.h>
 #include <gamesetquery.h>
 #include <randomgame.h>
@@ -12,6 +13,7 @@
 #include <taglist.h>
 
 #include <QSet>
+#include <QSqlQuery>
 
 #include <algorithm>
 
@@ -26,6 +28,23 @@ const char *const threeGames
       "[Black \"Smyslov\"]\n[Result \"0-1\"]\n\n1. d4 d5 0-1\n\n"
       "[Event \"Open\"]\n[Site \"Riga\"]\n[Round \"2\"]\n[White \"Smyslov\"]\n[Black \"Tal\"]\n[Result \"1/2-1/2\"]\n\n"
       "1. c4 1/2-1/2\n";
+
+// The player ids the database keeps in memory are those its rows hold.
+void expectPlayerColumnsAsRows(Database &database)
+{
+    const GameColumns *columns = database.gameColumns();
+    ASSERT_NE(columns, nullptr);
+    ASSERT_EQ(columns->size(), database.size());
+    QSqlQuery rows = database.connection().database()->exec(QStringLiteral("SELECT game_id, white, black FROM games"));
+    int count = 0;
+    while (rows.next()) {
+        const int game = rows.value(0).toInt();
+        EXPECT_EQ(columns->whiteId(game), rows.value(1).toInt()) << game;
+        EXPECT_EQ(columns->blackId(game), rows.value(2).toInt()) << game;
+        ++count;
+    }
+    EXPECT_EQ(count, database.size());
+}
 
 class DatabaseTags : public DatabaseTest
 {
@@ -129,12 +148,19 @@ TEST_F(DatabaseTags, RenamesKeepTheIdAndMergesMoveEveryGame)
     EXPECT_EQ(db->queryToCount(QStringLiteral("SELECT COUNT(*) FROM fullgames")), 3);
     EXPECT_EQ(db->queryToCount(QStringLiteral("SELECT COUNT(*) FROM players")), 2);
     EXPECT_TRUE(db->isAutoCommitting());
+    expectPlayerColumnsAsRows(*database);
+    Game replaced = database->readGame(2, Database::ReadWholeGame);
+    replaced.setTag(TagBlack, QStringLiteral("Petrosian"));
+    ASSERT_TRUE(database->replace(2, replaced));
+    expectPlayerColumnsAsRows(*database);
 
     // Read back as a new run would.
     const QString file = database->filename();
     Database reopened(file);
     ASSERT_TRUE(reopened.open());
     EXPECT_EQ(reopened.gamesByPlayer(QStringLiteral("Smyslov")), 3);
+    ASSERT_TRUE(waitForIndexing(reopened));
+    expectPlayerColumnsAsRows(reopened);
 }
 
 TEST_F(DatabaseTags, FrequentPlayersMostFirst)

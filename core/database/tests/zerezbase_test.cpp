@@ -27,7 +27,6 @@ namespace {
 using namespace databasetest;
 using zerezbasetest::Header;
 using zerezbasetest::packDate;
-using zerezbasetest::Writer;
 
 // The moves with their annotations, without the result.
 QString movesOf(const Game &game)
@@ -207,7 +206,7 @@ TEST(ZerezBaseDecoder, IntroductionAndHtml)
                   "<HEAD><title>x</title></HEAD><b>bold</b>&nbsp;<a href=\"u\">link</a><script>s()</script>end")),
         QStringLiteral("bold end"));
 
-    Writer writer;
+    zerezbasetest::Writer writer;
     writer.addIntroduction({QByteArray(), QByteArray("Welcome")}, {QByteArray("<p>Hello</p>"), QByteArray()});
     writer.addIntroduction({QByteArray("Wide")}, {QByteArray("text")}, true);
     const QByteArray data = writer.gameFile();
@@ -233,9 +232,9 @@ protected:
     // A database of several games: a set-up position with a promotion and castling,
     // nested variations with comments and symbols, captured rooks, an introduction,
     // a deleted player record, Cyrillic and UTF-8 names.
-    Writer sampleWriter()
+    zerezbasetest::Writer sampleWriter()
     {
-        Writer writer;
+        zerezbasetest::Writer writer;
         writer.setWriterByte('$');
         const int karpov = writer.addPlayer(bytes({0xCA, 0xE0, 0xF0, 0xEF, 0xEE, 0xE2}),
             bytes({0xC0, 0xED, 0xE0, 0xF2, 0xEE, 0xEB, 0xE8, 0xE9}));
@@ -343,7 +342,7 @@ TEST_F(ZerezBaseTest, ImportsEveryGameWithItsHeader)
 
 TEST_F(ZerezBaseTest, EcoFromTheRecordOrFromTheMoves)
 {
-    Writer writer;
+    zerezbasetest::Writer writer;
     Header header;
     header.eco = 0x0401; // index 8: A07
     writer.addGame(header, m_games.at(0));
@@ -396,7 +395,7 @@ TEST_F(ZerezBaseTest, ReadOnlyUnderItsLockAndReopenedWithoutReading)
 
 TEST_F(ZerezBaseTest, DamagedFiles)
 {
-    const Writer writer = sampleWriter();
+    const zerezbasetest::Writer writer = sampleWriter();
     struct Case
     {
         const char *what;
@@ -484,7 +483,7 @@ TEST_F(ZerezBaseTest, EveryWrittenGameComesBackAsItWas)
         ASSERT_TRUE(pgn.open(QIODevice::ReadOnly));
         games += gamesFromPgn(QString::fromUtf8(pgn.readAll()));
     }
-    Writer writer;
+    zerezbasetest::Writer writer;
     QHash<QString, int> players;
     const auto player = [&](const QString &name) {
         if (!players.contains(name)) {

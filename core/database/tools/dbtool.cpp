@@ -3,7 +3,8 @@
 //                                              missing): games imported, errors, speed
 //   dbtool [--cache FOLDER] info DB             games, names, flags, the search index
 //                                              and the file sizes
-//   dbtool [--cache FOLDER] search DB TEXT      a quick search: the count, the time and
+//   dbtool [--cache FOLDER] search DB TEXT...   quick searches, one after another in one
+//                                              process: per text the count, the time and
 //                                              the first games with their remembered move
 //   dbtool [--cache FOLDER] duplicates DB       the duplicate pairs: original, duplicate (on
 //                                              standard error their count and the seconds)
@@ -139,20 +140,26 @@ int withDatabase(const QString &path, const std::function<int(Database &)> &work
 int searchGames(const QStringList &arguments)
 {
     return withDatabase(arguments.first(), [&](Database &database) {
-        QElapsedTimer timer;
-        timer.start();
-        QuickSearch search;
-        search.setQuery(arguments.at(1));
-        const GameSet found = search.execute(GameSet::allGames(&database), search.mode());
-        const double seconds = timer.nsecsElapsed() / 1e9;
-        if (!search.error().isEmpty())
-            return fail(search.error());
-        print(QStringLiteral("games found: %1").arg(found.size()));
-        print(QStringLiteral("seconds: %1").arg(seconds, 0, 'f', 6));
-        QStringList first;
-        for (qint64 i = 0; i < qMin<qint64>(found.size(), 20); ++i)
-            first.append(QStringLiteral("%1 (%2)").arg(found[i]).arg(found.position(found[i])));
-        print(QStringLiteral("first games (remembered move): %1").arg(first.join(QStringLiteral(", "))));
+        const QStringList texts = arguments.mid(1);
+        for (const QString &text : texts) {
+            QElapsedTimer timer;
+            timer.start();
+            QuickSearch search;
+            search.setQuery(text);
+            const GameSet found = search.execute(GameSet::allGames(&database), search.mode());
+            const double seconds = timer.nsecsElapsed() / 1e9;
+            if (!search.error().isEmpty())
+                return fail(search.error());
+            // Several searches are told apart by their texts.
+            if (texts.size() > 1)
+                print(QStringLiteral("search: %1").arg(text));
+            print(QStringLiteral("games found: %1").arg(found.size()));
+            print(QStringLiteral("seconds: %1").arg(seconds, 0, 'f', 6));
+            QStringList first;
+            for (qint64 i = 0; i < qMin<qint64>(found.size(), 20); ++i)
+                first.append(QStringLiteral("%1 (%2)").arg(found[i]).arg(found.position(found[i])));
+            print(QStringLiteral("first games (remembered move): %1").arg(first.join(QStringLiteral(", "))));
+        }
         return 0;
     });
 }
@@ -245,7 +252,7 @@ struct Verb
 const Verb verbs[] = {
     {"import", "DB FILE...", 2, importFiles},
     {"info", "DB", 1, showInfo},
-    {"search", "DB TEXT", 2, searchGames},
+    {"search", "DB TEXT...", 2, searchGames},
     {"duplicates", "DB", 1, listDuplicates},
     {"sort", "DB COLUMN [desc]", 2, sortGames},
     {"export", "DB FILE", 2, exportGames},

@@ -167,6 +167,34 @@ TEST_F(Duplicates, EveryExtraCopyIsFound)
     }
 }
 
+// The player ids come from the database's in-memory columns, or from the rows where those
+// are not known (after a clean-up, until the next opening): both find the same pairs, among
+// them every copy of a game stored 35 times, and games of two players with the colours exchanged.
+TEST_F(Duplicates, InMemoryColumnsAndRowsFindTheSamePairs)
+{
+    QString pgn;
+    for (int i = 0; i < 35; ++i)
+        pgn += game(QStringLiteral("Garrison, First"), QStringLiteral("Goodwin, Second"), movesText(20, 5));
+    for (int seed = 1; seed <= 6; ++seed) {
+        pgn += game(QStringLiteral("Aaron, First"), QStringLiteral("Abel, Second"), movesText(30, seed))
+            + game(QStringLiteral("Aaron, First"), QStringLiteral("Abel, Second"), movesText(30 + seed, seed))
+            + game(QStringLiteral("Abel, Second"), QStringLiteral("Aaron, First"), movesText(30, seed));
+    }
+    const auto database = importText(pgn);
+    const auto find = [&database] {
+        DuplicateFinder finder(database.get());
+        finder.find();
+        return pairs(finder.duplicates());
+    };
+    ASSERT_NE(database->gameColumns(), nullptr);
+    const QList<QPair<int, int>> inMemory = find();
+    EXPECT_EQ(inMemory.size(), 34 + 6) << "every copy, and one game of each pair";
+    database->removeAndReorder(GameSet::allGames(database.get()));
+    ASSERT_TRUE(processEventsUntil([&] { return !database->isLockedBy(DatabaseProtection::Cleanup); }));
+    ASSERT_EQ(database->gameColumns(), nullptr);
+    EXPECT_EQ(find(), inMemory);
+}
+
 TEST_F(Duplicates, SameMovesFromAnotherStartAreAnotherGame)
 {
     const QString moves = QStringLiteral("1. e4 Kd7 2. Kf2 Ke6");

@@ -38,7 +38,7 @@ class Unfiltered : public Search
 public:
     quint8 checkSignature(const GameSignature &) const override { return IndexBasedSearch::ReadGame; }
     bool decidesByLine() const override { return false; }
-    bool canMatchColumns(const GameColumns &, int) const override { return true; }
+    DepartureTest departureTest() const override { return {}; }
 };
 
 struct Replayed
