@@ -11,6 +11,7 @@
 #include "shellmessages.h"
 #include "shelltestsupport.h"
 #include "zereztabwidget.h"
+#include "urlcatcher.h"
 
 #include <applicationenvironment.h>
 #include <appenvironment.h>
@@ -94,18 +95,6 @@ bool visible(const MainWindow &window, const char *toolBar)
 {
     return !window.form().toolBar(QString::fromLatin1(toolBar))->isHidden();
 }
-
-// Web pages the program opens, caught instead of starting a browser.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl &url) { urls.append(url); }
-};
 
 } // namespace
 
@@ -515,8 +504,6 @@ TEST_F(MainWindowTest, ADetectedBoardReconnectsItsLastTab)
     EXPECT_TRUE(first->handled.contains(Action(ActionKey::ConnectEBoard)));
     EXPECT_TRUE(second->handled.isEmpty());
 }
-
-#include "mainwindow_test.moc"
 
 TEST_F(MainWindowTest, WindowEntriesOpenTheirDialogs)
 {

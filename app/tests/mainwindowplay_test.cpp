@@ -4,6 +4,7 @@
 #include "shellmessages.h"
 #include "faketab.h"
 #include "zereztabwidget.h"
+#include "urlcatcher.h"
 
 #include <applicationenvironment.h>
 #include <enginelist.h>
@@ -35,18 +36,6 @@ public:
     { }
     int selectedGameCount() const override { return count; }
     int count;
-};
-
-// Folders the program opens, caught instead of starting a file browser.
-class PlayUrlCatcher : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl &url) { urls.append(url); }
 };
 
 class MainWindowPlayTest : public ShellTest
@@ -111,7 +100,7 @@ TEST_F(MainWindowPlayTest, TheSettingsCommands)
     EXPECT_EQ(ShellMessages::shownTexts(), QStringList {QStringLiteral("You will lose all your settings. Are you sure?")});
     EXPECT_EQ(Services::configuration()->intValue(Configuration::advancedSkipConfiguration), 0);
 
-    PlayUrlCatcher catcher;
+    UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
     entry(window, "Export settings to file")->trigger();
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
@@ -204,5 +193,3 @@ TEST_F(MainWindowPlayTest, WithoutEnginesTheStoredGameWaits)
     EXPECT_EQ(playTab(window), nullptr);
     EXPECT_EQ(Services::configuration()->textValue(Configuration::gamePlayGame), stored);
 }
-
-#include "mainwindowplay_test.moc"
