@@ -313,17 +313,20 @@ void HeaderDuplicate::indexRows()
         if (isCancelled())
             return;
         const int number = query.id();
-        if (isSkipped(number))
+        // The progress moves row by row: this pass reads every row and can take seconds.
+        if (isSkipped(number)) {
+            nextStep(2);
             continue;
+        }
         const GameSignature signature = m_database->signature(number);
         KeyedGame<HeaderKey> keyed;
         keyed.key = HeaderKey{query.whiteId(), query.blackId(), signature.year(), int(query.result()), signature.opening()};
         keyed.hash = KeyedGames::spread(qHash(keyed.key));
         keyed.game = number;
         m_keyed.push_back(keyed);
+        nextStep();
     }
     std::sort(m_keyed.begin(), m_keyed.end());
-    countLeftOut(m_keyed);
 }
 
 void HeaderDuplicate::findDuplicates()

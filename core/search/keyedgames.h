@@ -32,7 +32,7 @@ struct KeyedGame
 
 namespace KeyedGames {
 
-// Spreads a key's hash over all 64 bits, so that its top bits cut even parts.
+// Spreads a key's hash over all 64 bits, so that its top bits pick the bits of the filter evenly.
 inline quint64 spread(quint64 x)
 {
     x ^= x >> 30;
