@@ -53,7 +53,7 @@ done
 echo "ours (line feeds): peak $(( our_peak / 1024 )) MiB, $our_seconds s"
 
 TKSCID=$(command -v tkscid || echo /usr/games/tkscid)
-SCID_TOOLS=${SCID_TOOLS:-/work/shared/tools/scid}
+SCID_TOOLS=${SCID_TOOLS:-$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)}
 if [ ! -x "$TKSCID" ] || [ ! -f "$SCID_TOOLS/scid_import.tcl" ]; then
   echo "scid: not installed"
   exit 0

@@ -11,7 +11,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 TKSCID=$(command -v tkscid || echo /usr/games/tkscid)
 SCIDPGN=$(command -v scidpgn || echo /usr/games/scidpgn)
-SCID_TOOLS=${SCID_TOOLS:-/work/shared/tools/scid}
+SCID_TOOLS=${SCID_TOOLS:-$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)}
 have_scid() { [ -x "$TKSCID" ] && [ -f "$SCIDPGN" ] && [ -f "$SCID_TOOLS/scid_import.tcl" ]; }
 
 # "games seconds" of our export of database $2 (tag cache $1).

@@ -17,7 +17,7 @@ command -v taskset >/dev/null && one_core=(taskset -c 0)
 "${one_core[@]}" "$BUILD/bin/opening-tree-bench" search --cache "$work/cache" "$work/tree.tqp" 2>/dev/null | sed 's/^/ours: /'
 
 TKSCID=$(command -v tkscid || echo /usr/games/tkscid)
-SCID_TOOLS=${SCID_TOOLS:-/work/shared/tools/scid}
+SCID_TOOLS=${SCID_TOOLS:-$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)}
 if [ ! -x "$TKSCID" ] || [ ! -f "$SCID_TOOLS/scid_import.tcl" ]; then
   echo "scid: not installed"
   exit 0

@@ -35,7 +35,7 @@ MATERIAL=("Q2R2B2N8P v q2r2b2n8p" "Q2R2B2N8P v q2r2b2n8p" "Q2R2B2N7P v q2r2b2n7p
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 TKSCID=$(command -v tkscid || echo /usr/games/tkscid)
-SCID_TOOLS=${SCID_TOOLS:-/work/shared/tools/scid}
+SCID_TOOLS=${SCID_TOOLS:-$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)}
 
 # Our searches of one database, run one after another in one process as Scid runs its own:
 # dbtool CACHE DB TEXT...; prints per text "count seconds", in order.

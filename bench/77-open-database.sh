@@ -59,7 +59,7 @@ theirs=$(echo "$result" | sed -n 's/^chessx: \([0-9]*\) ms.*/\1/p')
 peer=chessx
 if [ -z "$theirs" ]; then
     TKSCID=$(command -v tkscid || echo /usr/games/tkscid)
-    SCID_TOOLS=${SCID_TOOLS:-/work/shared/tools/scid}
+    SCID_TOOLS=${SCID_TOOLS:-$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)}
     if [ -x "$TKSCID" ] && [ -f "$SCID_TOOLS/scid_import.tcl" ]; then
         out=$("$TKSCID" "$SCID_TOOLS/scid_import.tcl" "$home/scid" "$CORPUS" 2> /dev/null)
         seconds=$(echo "$out" | sed -n 's/^imported [0-9]* games in \([0-9.]*\) s.*/\1/p')

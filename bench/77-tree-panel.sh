@@ -36,7 +36,7 @@ run "$work/ours" env QT_QPA_PLATFORM=offscreen "$BUILD/bin/tree-panel-bench" --c
   "${sequence[@]}"
 
 TKSCID=$(command -v tkscid || echo /usr/games/tkscid)
-SCID_TOOLS=${SCID_TOOLS:-/work/shared/tools/scid}
+SCID_TOOLS=${SCID_TOOLS:-$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)}
 scid=false
 if [ -x "$TKSCID" ] && [ -f "$SCID_TOOLS/scid_import.tcl" ]; then
   scid=true

@@ -18,7 +18,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 bench() { taskset -c 0 "$BUILD/bin/play-bench" --cache "$work/cache" "$@"; }
 TKSCID=$(command -v tkscid || echo /usr/games/tkscid)
-SCID_TOOLS=${SCID_TOOLS:-/work/shared/tools/scid}
+SCID_TOOLS=${SCID_TOOLS:-$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)}
 has_scid() { [ -x "$TKSCID" ] && [ -f "$SCID_TOOLS/scid_import.tcl" ]; }
 
 # compare <label> <ours: play-bench output> <theirs: scid_player.tcl output> [target]
