@@ -69,10 +69,12 @@ public:
     QString statistics() const;
     QString nodeStatistics() const;
     QString wdlScore() const;
+    QString comment(const QString &label, CommentFormat form) const;
+    // The moves and the layouts (analysislayout.cpp: in the engine library, not in the engine
+    // client's, as they write the user's notation).
     QString formattedMoves(const Board &board, int number) const;
     QString plainMoves(const Board &board) const;
-    QString comment(const QString &label, CommentFormat form) const;
-    // Expands a layout ("%e/%d %M", see analysistext.cpp), keeps the result as the formatted text.
+    // Expands a layout ("%e/%d %M", see analysislayout.cpp), keeps the result as the formatted text.
     QString format(const Board &board, const QString &layout, int number);
 
     void clear();
