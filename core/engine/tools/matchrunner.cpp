@@ -4,6 +4,8 @@
 
 #include "formatpgn.h"
 
+#include "pgnstandard.h"
+
 #include <QCoreApplication>
 
 #include <cstdio>
@@ -16,18 +18,10 @@ void print(const QString &line)
     std::fflush(stdout);
 }
 
+// "1-0", "0-1", "1/2-1/2" or "*", as the game's PGN has it.
 QString resultText(Result result)
 {
-    switch (result) {
-    case WhiteWins:
-        return QStringLiteral("1-0");
-    case BlackWins:
-        return QStringLiteral("0-1");
-    case Draw:
-        return QStringLiteral("1/2-1/2");
-    default:
-        return QStringLiteral("*");
-    }
+    return FormatPgn::pgnResult(PgnStandard::resultToString(result));
 }
 
 // "+2 =1 -0": wins, draws and losses of the first engine.
