@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QProcess>
 
 namespace WebPage {
 
@@ -13,6 +14,58 @@ QString tr(const char *text)
 {
     return QCoreApplication::translate("WebPage", text);
 }
+
+void tellNoBrowser(const QUrl &url)
+{
+    ShellMessages::warning(
+        tr("The page %1 cannot be opened: no web browser was found to show it.").arg(url.toString()),
+        tr("Web page"), Qt::PlainText);
+}
+
+// The handler of web addresses: the desktop's launcher, watched until it ends.
+class BrowserLauncher : public QObject
+{
+    Q_OBJECT
+
+public:
+    BrowserLauncher(const QString &program, QObject *parent)
+        : QObject(parent)
+        , m_program(program)
+    { }
+
+    ~BrowserLauncher() override
+    {
+        // A launcher that still runs has started a browser and waits for it: the browser
+        // outlives the program, so its launcher is left running too.
+        for (QProcess *process : findChildren<QProcess *>()) {
+            if (process->state() != QProcess::NotRunning)
+                process->setParent(nullptr);
+        }
+    }
+
+public slots:
+    void open(const QUrl &url)
+    {
+        auto *process = new QProcess(this);
+        process->setStandardOutputFile(QProcess::nullDevice());
+        process->setStandardErrorFile(QProcess::nullDevice());
+        connect(process, &QProcess::errorOccurred, this, [process, url](QProcess::ProcessError error) {
+            if (error != QProcess::FailedToStart)
+                return;
+            tellNoBrowser(url);
+            process->deleteLater();
+        });
+        connect(process, &QProcess::finished, this, [process, url](int code, QProcess::ExitStatus status) {
+            if (status != QProcess::NormalExit || code != 0)
+                tellNoBrowser(url);
+            process->deleteLater();
+        });
+        process->start(m_program, {url.toString(QUrl::FullyEncoded)});
+    }
+
+private:
+    QString m_program;
+};
 
 } // namespace
 
@@ -32,20 +85,26 @@ bool isPlaceholder(const QUrl &url)
 
 bool open(const QUrl &url)
 {
-    const QString address = url.toString();
     if (isPlaceholder(url)) {
         ShellMessages::warning(tr("The page %1 cannot be opened: its address is a placeholder that names no "
                                   "real web site.")
-                                   .arg(address),
+                                   .arg(url.toString()),
             tr("Web page"), Qt::PlainText);
         return false;
     }
     if (QDesktopServices::openUrl(url))
         return true;
-    ShellMessages::warning(
-        tr("The page %1 cannot be opened: no web browser was found to show it.").arg(address), tr("Web page"),
-        Qt::PlainText);
+    tellNoBrowser(url);
     return false;
 }
 
+void installBrowserLauncher(const QString &program)
+{
+    auto *launcher = new BrowserLauncher(program, QCoreApplication::instance());
+    for (const char *scheme : {"http", "https"})
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), launcher, "open");
+}
+
 } // namespace WebPage
+
+#include "webpage.moc"
