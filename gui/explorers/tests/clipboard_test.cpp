@@ -6,6 +6,11 @@
 #include <configuration.h>
 #include <diagramcreator.h>
 #include <gameboardview.h>
+#include <paths.h>
+#include <piecetheme.h>
+#include <squaretheme.h>
+
+#include <QScopeGuard>
 
 #include <database.h>
 #include <gameset.h>
@@ -158,8 +163,19 @@ TEST_F(ClipboardTest, CopiedMovesAreTheLineToTheCurrentMove)
 // coordinates, with the board's coloured squares, however large the board is on the screen.
 TEST_F(ClipboardTest, PositionImageFollowsTheCopySettings)
 {
+    // The shipped piece set and board, as the program draws them.
+    Paths::setDataRoot(apptest::shippedDataRoot());
+    PieceTheme::defaultTheme()->restoreConfiguration();
+    SquareTheme::defaultTheme()->restoreConfiguration();
+    const auto restore = qScopeGuard([] {
+        Paths::setDataRoot(apptest::dataRoot());
+        PieceTheme::defaultTheme()->restoreConfiguration();
+        SquareTheme::defaultTheme()->restoreConfiguration();
+    });
     FakeTab tab(1);
     tab.resize(500, 400);
+    tab.game().addMove(QStringLiteral("e4"));
+    tab.updateBoard();
     const QString highlights = QStringLiteral("[%csl Ge4]");
     tab.boardView()->setHighligths(highlights);
     const auto copied = [&](int width, bool coordinates) {
@@ -188,5 +204,8 @@ TEST_F(ClipboardTest, PositionImageFollowsTheCopySettings)
     }
     EXPECT_NE(copied(800, false).width(), copied(400, false).width());
     EXPECT_GT(copied(600, true).height(), copied(600, false).height());
+    const QString folder = qEnvironmentVariable("TQP_SCREENSHOTS");
+    if (!folder.isEmpty())
+        copied(480, true).save(folder + QStringLiteral("/diagram-copy.png"));
     apptest::resetSettings();
 }
