@@ -141,7 +141,8 @@ TEST_F(MainWindowTest, HelpPagesThatCannotOpenSayWhy)
         std::function<void()> open;
         QString address;
     } cases[] = {
-        {[&] { window.handleAction(Action(ActionKey::ShowHelpContents)); }, QStringLiteral(TQP_HELP_URL).arg("linux")},
+        {[&] { window.handleAction(Action(ActionKey::ShowHelpContents)); },
+            QStringLiteral(TQP_HELP_URL).arg("linux")},
         {[&] { window.form().entry(QStringLiteral("Help &videos"))->trigger(); },
             QStringLiteral(TQP_VIDEOS_URL).arg("linux")},
         {[&] { window.form().entry(QStringLiteral("Check for &updates"))->trigger(); },
@@ -153,7 +154,7 @@ TEST_F(MainWindowTest, HelpPagesThatCannotOpenSayWhy)
         c.open();
         const QStringList shown = ShellMessages::shownTexts();
         if (!WebPage::isPlaceholder(QUrl(c.address))) {
-            EXPECT_EQ(catcher.urls, QList<QUrl>{QUrl(c.address)});
+            EXPECT_EQ(catcher.urls, QList<QUrl> {QUrl(c.address)});
             EXPECT_TRUE(shown.isEmpty());
             continue;
         }

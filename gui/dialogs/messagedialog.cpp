@@ -103,8 +103,9 @@ void fitDetailColumns(QFileDialog *chooser)
         QHeaderView *header = view->header();
         const QAbstractItemView *items = view; // the tree view keeps its column hint protected
         for (int column = 1; column < header->count(); ++column)
-            header->resizeSection(column, std::max({header->sectionSize(column), items->sizeHintForColumn(column),
-                                              header->sectionSizeHint(column)}));
+            header->resizeSection(column,
+                std::max({header->sectionSize(column), items->sizeHintForColumn(column),
+                    header->sectionSizeHint(column)}));
         const int missing = header->length() - view->viewport()->width();
         if (missing <= 0)
             return;
@@ -117,7 +118,8 @@ void fitDetailColumns(QFileDialog *chooser)
             chooser->setGeometry(geometry);
         }
         if (grow < missing)
-            header->resizeSection(0, qMax(header->sectionSize(0) - (missing - grow), header->minimumSectionSize()));
+            header->resizeSection(
+                0, qMax(header->sectionSize(0) - (missing - grow), header->minimumSectionSize()));
     };
     QTimer::singleShot(0, chooser, fit);
     if (auto *model = chooser->findChild<QFileSystemModel *>())
@@ -127,7 +129,7 @@ void fitDetailColumns(QFileDialog *chooser)
 
 // The toolkit's chooser: the platform's own where it has one, else Qt's.
 QStringList runChooser(QFileDialog::FileMode mode, QFileDialog::AcceptMode accept, const QString &caption,
-                       const QString &start, const QString &filter, QString *selectedFilter = nullptr)
+    const QString &start, const QString &filter, QString *selectedFilter = nullptr)
 {
     QFileDialog chooser(MessageDialog::activeWindow(), caption, start, filter);
     chooser.setFileMode(mode);
@@ -151,9 +153,8 @@ QStringList openChooser(bool several, const QString &caption, const QString &sta
         const QStringList paths = chosenPaths(script->next(chooserRequest(kind, caption, start, filter)), start);
         return several ? paths : paths.mid(0, 1);
     }
-    const QStringList paths
-        = runChooser(several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile, QFileDialog::AcceptOpen,
-            caption, start, filter);
+    const QStringList paths = runChooser(several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile,
+        QFileDialog::AcceptOpen, caption, start, filter);
     return several ? paths : paths.mid(0, 1);
 }
 
@@ -393,7 +394,8 @@ QString MessageDialog::runSaveChooser(const QString &caption, const QString &sta
         *selectedFilter = answer.filter.isEmpty() ? firstEntry(filter) : answer.filter;
         return chosenPaths(answer, start).value(0);
     }
-    return runChooser(QFileDialog::AnyFile, QFileDialog::AcceptSave, caption, start, filter, selectedFilter).value(0);
+    return runChooser(QFileDialog::AnyFile, QFileDialog::AcceptSave, caption, start, filter, selectedFilter)
+        .value(0);
 }
 
 QString MessageDialog::saveFile(const QString &filter, const QString &caption, const QString &category,

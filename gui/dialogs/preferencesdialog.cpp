@@ -453,7 +453,8 @@ QWidget *PreferencesDialog::buildAdvancedPage()
     m_eboardLabel = named(new QLabel(eboard), "eboardLabel");
     m_eboardLabel->setTextFormat(Qt::RichText);
     m_eboardLabel->setOpenExternalLinks(false);
-    connect(m_eboardLabel, &QLabel::linkActivated, this, [](const QString &link) { WebPage::open(QUrl(link)); });
+    connect(
+        m_eboardLabel, &QLabel::linkActivated, this, [](const QString &link) { WebPage::open(QUrl(link)); });
     eboardLayout->addWidget(m_eboardLabel, 1);
     m_detectButton = named(new QPushButton(tr("Detect"), eboard), "detectButton");
     eboardLayout->addWidget(m_detectButton);

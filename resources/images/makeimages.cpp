@@ -229,7 +229,9 @@ QImage rasterSheet(const QImage &strip, Effect effect)
                 painter.drawImage(0, 0, blurred(shade, cell / 64));
             }
             if (effect == Outline)
-                painter.drawImage(0, 0, dilatedAlpha(piece, std::max(1, cell / 40), white ? QColor(40, 40, 40) : QColor(245, 245, 245)));
+                painter.drawImage(0, 0,
+                    dilatedAlpha(
+                        piece, std::max(1, cell / 40), white ? QColor(40, 40, 40) : QColor(245, 245, 245)));
             painter.drawImage(0, 0, piece);
             painter.end();
             sheetPainter.drawImage(column * cell, row * cell, drawn);
@@ -481,8 +483,9 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
     if (argc != 7) {
-        std::fprintf(stderr, "usage: make-images DEJAVU_SANS.ttf FREE_SERIF.ttf FONTAWESOME.otf SCID_IMAGES "
-                             "DATA_FOLDER IMAGES_FOLDER\n");
+        std::fprintf(stderr,
+            "usage: make-images DEJAVU_SANS.ttf FREE_SERIF.ttf FONTAWESOME.otf SCID_IMAGES "
+            "DATA_FOLDER IMAGES_FOLDER\n");
         return 2;
     }
     // Glyph outlines are read at a fixed size, so neither hinting nor screen metrics matter.
@@ -497,12 +500,15 @@ int main(int argc, char **argv)
     const QString data = QString::fromLocal8Bit(argv[5]) + QStringLiteral("/themes");
     const QString images = QString::fromLocal8Bit(argv[6]);
 
-    bool ok = savePieceSets(data, QStringLiteral("Alpha"), [&](Effect effect) { return pieceSheet(chess, effect); })
-        && savePieceSets(data, QStringLiteral("Free Serif"), [&](Effect effect) { return pieceSheet(serif, effect); });
+    bool ok = savePieceSets(
+                  data, QStringLiteral("Alpha"), [&](Effect effect) { return pieceSheet(chess, effect); })
+        && savePieceSets(
+            data, QStringLiteral("Free Serif"), [&](Effect effect) { return pieceSheet(serif, effect); });
     for (const RasterSet &set : RasterSets) {
         const QImage strip = readImage(scid + QStringLiteral("/pieces/") + QLatin1StringView(set.strip));
         ok = ok && !strip.isNull() && strip.width() == 12 * strip.height()
-            && savePieceSets(data, QLatin1StringView(set.name), [&](Effect effect) { return rasterSheet(strip, effect); });
+            && savePieceSets(
+                data, QLatin1StringView(set.name), [&](Effect effect) { return rasterSheet(strip, effect); });
     }
     ok = ok
         && save(woodTexture(QColor(236, 206, 160), QColor(214, 172, 118), 7),

@@ -236,14 +236,15 @@ TEST(ShippedThemes, EverySetLoadsInEachEffectAndEveryTextureInBothColours)
 {
     const QString saved = Paths::dataRoot();
     Paths::setDataRoot(apptest::shippedDataRoot());
-    const QStringList sets = {QStringLiteral("Alpha"), QStringLiteral("Free Serif"), QStringLiteral("Leipzig"),
-        QStringLiteral("Merida")};
+    const QStringList sets = {QStringLiteral("Alpha"), QStringLiteral("Free Serif"),
+        QStringLiteral("Leipzig"), QStringLiteral("Merida")};
     EXPECT_EQ(PieceTheme::themes(), sets);
     const struct
     {
         PieceTheme::Effect effect;
         const char *folder;
-    } effects[] = {{PieceTheme::NoEffect, ""}, {PieceTheme::Outline, "/outline"}, {PieceTheme::Shadow, "/shadow"}};
+    } effects[]
+        = {{PieceTheme::NoEffect, ""}, {PieceTheme::Outline, "/outline"}, {PieceTheme::Shadow, "/shadow"}};
     for (const QString &name : sets) {
         for (const auto &e : effects) {
             // Each effect has a sheet of its own: none falls back to the plain Alpha sheet.

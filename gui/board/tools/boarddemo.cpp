@@ -20,17 +20,20 @@ int main(int argc, char **argv)
     const QCommandLineOption grab(QStringLiteral("grab"), QStringLiteral("Paint into FILE and quit."), QStringLiteral("file"));
     const QCommandLineOption size(QStringLiteral("size"), QStringLiteral("Window size."), QStringLiteral("WxH"),
         QStringLiteral("760x680"));
-    const QCommandLineOption pieces(QStringLiteral("pieces"), QStringLiteral("Piece set."), QStringLiteral("set"));
+    const QCommandLineOption pieces(
+        QStringLiteral("pieces"), QStringLiteral("Piece set."), QStringLiteral("set"));
     const QCommandLineOption effect(QStringLiteral("effect"), QStringLiteral("0 plain, 1 outline, 2 shadow."),
         QStringLiteral("n"), QStringLiteral("0"));
-    const QCommandLineOption squares(QStringLiteral("squares"), QStringLiteral("Board texture."), QStringLiteral("texture"));
+    const QCommandLineOption squares(
+        QStringLiteral("squares"), QStringLiteral("Board texture."), QStringLiteral("texture"));
     parser.addOptions({flipped, grab, size, pieces, effect, squares});
     parser.process(application);
 
     QTemporaryDir settings;
     const bool shipped = demoboard::useShippedThemes(settings);
     if (parser.isSet(pieces) || parser.isSet(effect))
-        PieceTheme::defaultTheme()->load(parser.isSet(pieces) ? parser.value(pieces) : PieceTheme::defaultTheme()->name(),
+        PieceTheme::defaultTheme()->load(
+            parser.isSet(pieces) ? parser.value(pieces) : PieceTheme::defaultTheme()->name(),
             PieceTheme::Effect(parser.value(effect).toInt()));
     if (parser.isSet(squares))
         SquareTheme::defaultTheme()->load(parser.value(squares));

@@ -376,7 +376,8 @@ TEST_F(PreferencesDialogTest, TheBoardHelpLinkSaysWhyItsPageDidNotOpen)
 {
     PreferencesDialog dialog;
     auto *label = child<QLabel>(dialog, "eboardLabel");
-    const QRegularExpressionMatch link = QRegularExpression(QStringLiteral("href=\"([^\"]+)\"")).match(label->text());
+    const QRegularExpressionMatch link
+        = QRegularExpression(QStringLiteral("href=\"([^\"]+)\"")).match(label->text());
     ASSERT_TRUE(link.hasMatch()) << qPrintable(label->text());
     ShellMessages::script({QVariant()});
     const auto end = qScopeGuard([] { ShellMessages::endScript(); });
@@ -385,7 +386,8 @@ TEST_F(PreferencesDialogTest, TheBoardHelpLinkSaysWhyItsPageDidNotOpen)
     const QStringList shown = ShellMessages::shownTexts();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown[0].contains(PreferencesDialog::eboardHelpAddress())) << qPrintable(shown[0]);
-    EXPECT_TRUE(shown[0].contains(WebPage::isPlaceholder(QUrl(link.captured(1))) ? QStringLiteral("placeholder")
-                                                                                 : QStringLiteral("no web browser")))
+    EXPECT_TRUE(
+        shown[0].contains(WebPage::isPlaceholder(QUrl(link.captured(1))) ? QStringLiteral("placeholder")
+                                                                         : QStringLiteral("no web browser")))
         << qPrintable(shown[0]);
 }

@@ -154,10 +154,14 @@ TEST_F(RealBoxes, ChoosersShowTheirDetailColumnsWhole)
         return true;
     };
     const std::function<void()> choosers[] = {
-        [&] { MessageDialog::selectFile(QStringLiteral("PGN database (*.pgn)"), QStringLiteral("Open"),
-                  QStringLiteral("RealColumns"), root.path()); },
-        [&] { MessageDialog::saveFile(QStringLiteral("PGN database (*.pgn)"), QStringLiteral("Save"),
-                  QStringLiteral("RealColumns"), root.filePath(QStringLiteral("x.pgn"))); },
+        [&] {
+            MessageDialog::selectFile(QStringLiteral("PGN database (*.pgn)"), QStringLiteral("Open"),
+                QStringLiteral("RealColumns"), root.path());
+        },
+        [&] {
+            MessageDialog::saveFile(QStringLiteral("PGN database (*.pgn)"), QStringLiteral("Save"),
+                QStringLiteral("RealColumns"), root.filePath(QStringLiteral("x.pgn")));
+        },
         [&] {
             MessageDialog::setDefaultPath(QStringLiteral("RealColumns"), root.filePath(QStringLiteral("x")));
             MessageDialog::selectDirectory(QStringLiteral("Folder"), QStringLiteral("RealColumns"));

@@ -36,10 +36,12 @@ TEST(WebPage, ALauncherThatFindsNoBrowserIsReported)
         if (c.told) {
             ASSERT_TRUE(QTest::qWaitFor([] { return !ShellMessages::shownTexts().isEmpty(); })) << c.program;
             EXPECT_TRUE(ShellMessages::shownTexts()[0].contains(page.toString())) << c.program;
-            EXPECT_TRUE(ShellMessages::shownTexts()[0].contains(QStringLiteral("no web browser"))) << c.program;
+            EXPECT_TRUE(ShellMessages::shownTexts()[0].contains(QStringLiteral("no web browser")))
+                << c.program;
         } else {
             // The launcher has ended once its process is gone.
-            ASSERT_TRUE(QTest::qWaitFor([] { return qApp->findChildren<QProcess *>().isEmpty(); })) << c.program;
+            ASSERT_TRUE(QTest::qWaitFor([] { return qApp->findChildren<QProcess *>().isEmpty(); }))
+                << c.program;
             EXPECT_TRUE(ShellMessages::shownTexts().isEmpty()) << c.program;
         }
     }

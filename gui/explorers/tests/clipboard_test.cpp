@@ -190,7 +190,7 @@ TEST_F(ClipboardTest, PositionImageFollowsTheCopySettings)
         int width;
         bool coordinates;
     };
-    for (const Case &c : {Case{400, false}, Case{800, false}, Case{800, true}}) {
+    for (const Case &c : {Case {400, false}, Case {800, false}, Case {800, true}}) {
         const QImage image = copied(c.width, c.coordinates);
         DiagramCreator expected(DiagramCreator::ThemedBoard);
         expected.setSquareSize(c.width / 8);
