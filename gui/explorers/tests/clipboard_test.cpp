@@ -204,8 +204,5 @@ TEST_F(ClipboardTest, PositionImageFollowsTheCopySettings)
     }
     EXPECT_NE(copied(800, false).width(), copied(400, false).width());
     EXPECT_GT(copied(600, true).height(), copied(600, false).height());
-    const QString folder = qEnvironmentVariable("TQP_SCREENSHOTS");
-    if (!folder.isEmpty())
-        copied(480, true).save(folder + QStringLiteral("/diagram-copy.png"));
     apptest::resetSettings();
 }
