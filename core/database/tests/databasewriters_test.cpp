@@ -96,6 +96,26 @@ TEST_F(DatabaseWriters, ASecondProgramReadsButCannotWriteWhileTheFirstHasTheFile
         EXPECT_EQ(reopened.game(number).tag(TagWhite), whites.at(number - 1)) << number;
 }
 
+// Indexes that a large import of the first program has dropped until its end are not the
+// second program's to build: it reads the file as it is.
+TEST_F(DatabaseWriters, ASecondProgramLeavesDroppedIndexesToTheFirst)
+{
+    const QString file = path(QStringLiteral("indexes.tqp"));
+    Database first(file);
+    ASSERT_TRUE(first.create());
+    ASSERT_TRUE(appendAll(first, {gameFromPgn(gamePgn(QStringLiteral("A"), QStringLiteral("B")))}));
+    runRaw(file, {QStringLiteral("DROP INDEX white_index")});
+    const auto contents = [&file] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = contents();
+    const ToolRun listed = dbtool({QStringLiteral("info"), file});
+    EXPECT_EQ(listed.exitCode, 0) << qPrintable(listed.errors);
+    EXPECT_TRUE(listed.output.contains(QStringLiteral("games: 1\n"))) << qPrintable(listed.output);
+    EXPECT_EQ(contents(), before);
+}
+
 // The moment of a clean-up at which another program opens the file: the clean-up's
 // statement that SQLite is about to authorise then.
 struct CleanupMoment
