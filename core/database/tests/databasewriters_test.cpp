@@ -1,6 +1,6 @@
 // Two programs and one database file: while one writes it, another (dbtool here) may read
-// it but is refused writing with the reason; another program opening it during a clean-up
-// leaves the clean-up's backup alone; names keep the ids the file gave them even when
+// it but is refused writing with the reason, and leaves the first one's dropped indexes and
+// its clean-up's backup alone; names keep the ids the file gave them even when
 // another connection took an id first; a rolled-back import removes only its own rows.
 #include "databasetestsupport.h"
 
