@@ -173,7 +173,12 @@ quint16 PositionSearch::checkGame(const DatabaseQuery &query)
         const unsigned short node = query.game().findPosition(m_board, ComparePlacementAndSide);
         return node == Game::NoNode ? NotFound : node;
     }
-    return query.gameMoves().contains(m_board) ? 0 : NotFound;
+    return checkMoves(query.gameMoves());
+}
+
+quint16 PositionSearch::checkMoves(const SimpleGame &game) const
+{
+    return game.contains(m_board) ? 0 : NotFound;
 }
 
 FilterDescription PositionSearch::description() const
@@ -215,7 +220,12 @@ int MaterialSearch::checkMaterial(const Board &board) const
 
 quint16 MaterialSearch::checkGame(const DatabaseQuery &query)
 {
-    return findSettled(query.gameMoves(), false, [this](const Board &board) { return checkMaterial(board); });
+    return checkMoves(query.gameMoves());
+}
+
+quint16 MaterialSearch::checkMoves(const SimpleGame &game) const
+{
+    return findSettled(game, false, [this](const Board &board) { return checkMaterial(board); });
 }
 
 quint8 MaterialSearch::checkLine(const QList<Move> &moves, quint16 &ply) const
@@ -268,7 +278,11 @@ int PawnSearch::checkPosition(const Board &board) const
 
 quint16 PawnSearch::checkGame(const DatabaseQuery &query)
 {
-    const SimpleGame game = query.gameMoves();
+    return checkMoves(query.gameMoves());
+}
+
+quint16 PawnSearch::checkMoves(const SimpleGame &game) const
+{
     Board board = game.startingPosition();
     quint16 ply = 0;
     for (SimpleGame::iterator it = game.begin();; ++it) {
@@ -331,9 +345,9 @@ int PawnMaterialSearch::checkPawnsAndMaterial(const Board &board) const
     return material == 1 ? checkPosition(board) : material;
 }
 
-quint16 PawnMaterialSearch::checkGame(const DatabaseQuery &query)
+quint16 PawnMaterialSearch::checkMoves(const SimpleGame &game) const
 {
-    return findSettled(query.gameMoves(), true, [this](const Board &board) { return checkPawnsAndMaterial(board); });
+    return findSettled(game, true, [this](const Board &board) { return checkPawnsAndMaterial(board); });
 }
 
 quint8 PawnMaterialSearch::checkLine(const QList<Move> &moves, quint16 &ply) const
