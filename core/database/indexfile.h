@@ -44,9 +44,15 @@ public:
     GameSignature signature(int n) const;
     const GameSignature &operator[](int n) const { return m_signatures.at(n - 1); }
     int size() const { return int(m_signatures.size()); }
-    // The year code of every signature (GameSignature::yearCode()), game 1 first: a year test
-    // over them reads a byte per game.
-    const QList<quint8> &yearCodes() const { return m_yearCodes; }
+    // The year code (GameSignature::yearCode()) and the result of every signature, game 1
+    // first, as yearResultCode() makes them: a year or result test over them reads two bytes
+    // per game.
+    const QList<quint16> &yearResultCodes() const { return m_yearResultCodes; }
+    static quint16 yearResultCode(const GameSignature &signature)
+    {
+        return quint16(signature.yearCode() | int(signature.result()) << 8);
+    }
+    static constexpr int YearResultCodes = 1 << 10;
     // Keeps the first n signatures.
     void truncate(int n);
     // After a clean-up: order lists the old game numbers in their new order, deleted the
@@ -59,7 +65,7 @@ public:
     void clear()
     {
         m_signatures.clear();
-        m_yearCodes.clear();
+        m_yearResultCodes.clear();
     }
     void removeFile();
     void destroy();
@@ -85,11 +91,11 @@ public:
 private:
     bool writeRecord(qint64 offset, const GameSignature &signature);
     void rewrite();
-    void readYearCodes();
+    void readYearResultCodes();
 
     QFile m_file;
     QList<GameSignature> m_signatures;
-    QList<quint8> m_yearCodes;
+    QList<quint16> m_yearResultCodes;
     // The records the open file holds, as far as this object wrote them; -1 when the
     // file must be asked.
     qint64 m_fileRecords = -1;

@@ -187,6 +187,32 @@ private:
     std::vector<bool> m_flags;
 };
 
+// An integer comparison as the SQL makes it: the values read as integers, one of them or
+// the range between two.
+class IntegerTest
+{
+public:
+    explicit IntegerTest(const HeaderSearchItem &item)
+        : m_isRange(item.valueList().isEmpty())
+        , m_from(item.from().toInt())
+        , m_to(item.to().toInt())
+    {
+        for (const QString &value : item.valueList())
+            m_values.push_back(value.toInt());
+    }
+    bool matches(qint64 value) const
+    {
+        return m_isRange ? value >= m_from && value <= m_to
+                         : std::find(m_values.cbegin(), m_values.cend(), value) != m_values.cend();
+    }
+
+private:
+    bool m_isRange;
+    qint64 m_from;
+    qint64 m_to;
+    std::vector<qint64> m_values;
+};
+
 // One date or name condition over a game's header columns, as its SQL compares them.
 struct ColumnTest
 {
@@ -195,13 +221,14 @@ struct ColumnTest
     HeaderSearchItem item;
     IdSet ids;
     IdSet blackIds;
+    IntegerTest dates;
 
     bool matches(const GameColumns::Header &header) const
     {
         const bool negated = item.isNegated();
         switch (column) {
         case Date:
-            return item.matchesInteger(header.date);
+            return dates.matches(header.date) != negated;
         case White:
             return ids.contains(header.white) != negated;
         case Black:
@@ -226,7 +253,7 @@ bool columnTest(const HeaderSearchQuery &names, const HeaderSearchItem &item, st
     const QString tag = item.tag();
     const auto flags = item.matchType();
     if (tag == QLatin1String("Date")) {
-        tests.push_back({ColumnTest::Date, item, IdSet({}), IdSet({})});
+        tests.push_back({ColumnTest::Date, item, IdSet({}), IdSet({}), IntegerTest(item)});
         return true;
     }
     if (tag == QLatin1String("Player") || tag == QLatin1String("Players")) {
@@ -234,7 +261,7 @@ bool columnTest(const HeaderSearchQuery &names, const HeaderSearchItem &item, st
         const QStringList one = tag == QLatin1String("Player") ? item.values() : QStringList{item.value()};
         const QList<int> ids = names.nameIds(TagWhite, one, flags);
         if (!ids.isEmpty()) {
-            tests.push_back({ColumnTest::Player, item, IdSet(ids), IdSet({})});
+            tests.push_back({ColumnTest::Player, item, IdSet(ids), IdSet({}), IntegerTest(item)});
             return true;
         }
         const qsizetype dash = item.value().indexOf(QLatin1Char('-'));
@@ -244,7 +271,7 @@ bool columnTest(const HeaderSearchQuery &names, const HeaderSearchItem &item, st
         const QList<int> black = names.nameIds(TagBlack, {item.value().mid(dash + 1)}, flags);
         if (white.isEmpty() || black.isEmpty())
             return false;
-        tests.push_back({ColumnTest::Pair, item, IdSet(white), IdSet(black)});
+        tests.push_back({ColumnTest::Pair, item, IdSet(white), IdSet(black), IntegerTest(item)});
         return true;
     }
     const QList<int> ids = names.nameIds(HeaderSearchQuery::nameTag(tag), item.values(), flags);
@@ -254,7 +281,7 @@ bool columnTest(const HeaderSearchQuery &names, const HeaderSearchItem &item, st
         : tag == QLatin1String("Black")                            ? ColumnTest::Black
         : tag == QLatin1String("Event")                            ? ColumnTest::Event
                                                                    : ColumnTest::Site;
-    tests.push_back({column, item, IdSet(ids), IdSet({})});
+    tests.push_back({column, item, IdSet(ids), IdSet({}), IntegerTest(item)});
     return true;
 }
 
@@ -302,20 +329,22 @@ GameSet HeaderSearch::searchSignatures(const GameSet &set) const
 {
     Database *database = set.database();
     const IndexFile &index = *database->indexFile();
-    // Year conditions alone are asked once per year code and answered from a byte per game.
+    // Year and result conditions alone are asked once per year and result and answered from
+    // two bytes per game.
     if (std::all_of(m_signatureConditions.cbegin(), m_signatureConditions.cend(),
-            [](const SignatureQuery &c) { return c.isYearTest(); })) {
-        bool accepted[256];
-        for (int code = 0; code < 256; ++code) {
+            [](const SignatureQuery &c) { return c.isYearOrResultTest(); })) {
+        std::vector<bool> accepted(IndexFile::YearResultCodes);
+        for (int code = 0; code < IndexFile::YearResultCodes; ++code) {
+            const int year = code & 0xFF;
             GameSignature signature;
-            signature.setMetadata(ResultUnknown, 0, 0, code == 0 ? 0 : code + 1799);
-            accepted[code] = isSignatureMatch(signature);
+            signature.setMetadata(Result(code >> 8), 0, 0, year == 0 ? 0 : year + 1799);
+            accepted[size_t(code)] = isSignatureMatch(signature);
         }
-        const QList<quint8> &years = index.yearCodes();
-        const qsizetype indexed = years.size();
+        const QList<quint16> &codes = index.yearResultCodes();
+        const qsizetype indexed = codes.size();
         QList<int> games;
         for (const int game : set) {
-            if (accepted[game >= 1 && game <= indexed ? years.at(game - 1) : 0])
+            if (accepted[game >= 1 && game <= indexed ? codes.at(game - 1) : 0])
                 games.append(game);
         }
         return GameSet(database, games);

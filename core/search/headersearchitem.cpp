@@ -255,18 +255,6 @@ bool HeaderSearchItem::matchesText(const QByteArray &utf8, bool isNull) const
     return found != isNegated();
 }
 
-bool HeaderSearchItem::matchesInteger(qint64 value) const
-{
-    bool found;
-    if (m_values.size() == 1)
-        found = value == m_values.first().toInt();
-    else if (m_values.isEmpty())
-        found = value >= m_from.toInt() && value <= m_to.toInt();
-    else
-        found = std::any_of(m_values.cbegin(), m_values.cend(), [value](const QString &v) { return value == v.toInt(); });
-    return found != isNegated();
-}
-
 QString HeaderSearchItem::toText() const
 {
     return m_values.isEmpty() ? m_from + QLatin1Char('-') + m_to : m_values.join(QLatin1Char(','));

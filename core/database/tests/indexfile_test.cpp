@@ -29,10 +29,10 @@ GameSignature signatureOf(int game)
 QList<int> openingsOf(const IndexFile &index)
 {
     QList<int> games;
-    EXPECT_EQ(index.yearCodes().size(), index.size());
+    EXPECT_EQ(index.yearResultCodes().size(), index.size());
     for (int n = 1; n <= index.size(); ++n) {
         games.append(int(index[n].opening()));
-        EXPECT_EQ(index.yearCodes().value(n - 1), index[n].yearCode()) << n;
+        EXPECT_EQ(index.yearResultCodes().value(n - 1), index[n].yearCode() | int(index[n].result()) << 8) << n;
     }
     return games;
 }
