@@ -256,6 +256,7 @@ void Database::scanGameColumns()
     }
     if (query.lastError().isValid())
         m_scannedGameColumns.clear();
+    m_scannedGameColumns.squeeze();
 }
 
 IOStatus Database::openReadWrite()

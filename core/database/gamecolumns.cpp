@@ -80,6 +80,15 @@ void GameColumns::truncate(int n)
     }
 }
 
+void GameColumns::squeeze()
+{
+    m_codes.squeeze();
+    m_departures.squeeze();
+    m_headers.squeeze();
+    m_lines.squeeze();
+    m_lineBytes.shrink_to_fit();
+}
+
 void GameColumns::movePlayer(int fromId, int toId)
 {
     for (Header &header : m_headers) {

@@ -56,6 +56,8 @@ public:
     // Game n, 1 to size().
     void replace(int n, const QString &eco, const QVariant &fen, const QByteArray &mainline, const Header &header);
     void truncate(int n);
+    // Gives back the room kept for more games, once the columns are read.
+    void squeeze();
     // Every game of one player's name id now names the other id (names merged).
     void movePlayer(int fromId, int toId);
     // Game n's event id, site id or date, where given (a tag edit of some games).

@@ -44,15 +44,25 @@ public:
     GameSignature signature(int n) const;
     const GameSignature &operator[](int n) const { return m_signatures.at(n - 1); }
     int size() const { return int(m_signatures.size()); }
-    // The year code (GameSignature::yearCode()) and the result of every signature, game 1
-    // first, as yearResultCode() makes them: a year or result test over them reads two bytes
-    // per game.
-    const QList<quint16> &yearResultCodes() const { return m_yearResultCodes; }
-    static quint16 yearResultCode(const GameSignature &signature)
+    // The year code (GameSignature::yearCode()), the result and the annotation attributes of
+    // every signature, game 1 first, as summaryOf() makes them: a year, result or attribute
+    // test over them reads two bytes per game where the signature has 104.
+    const QList<quint16> &summaries() const { return m_summaries; }
+    static quint16 summaryOf(const GameSignature &signature)
     {
-        return quint16(signature.yearCode() | int(signature.result()) << 8);
+        quint16 summary = quint16(signature.yearCode() | int(signature.result()) << 8);
+        for (const auto attribute : {GameSignature::Nags, GameSignature::ExtraTags, GameSignature::Variations,
+                 GameSignature::Comments}) {
+            if (signature.containsAttribute(attribute))
+                summary |= attributeBits(attribute);
+        }
+        return summary;
     }
-    static constexpr int YearResultCodes = 1 << 10;
+    // The bits of a summary that hold GameSignature attributes (a mask of them).
+    static constexpr quint16 attributeBits(quint64 attributes) { return quint16(((attributes >> 58) & 0xF) << 10); }
+    // The low bits of a summary, the year code and the result: YearResultCodes values.
+    static constexpr quint16 YearResultMask = 0x3FF;
+    static constexpr int YearResultCodes = YearResultMask + 1;
     // Keeps the first n signatures.
     void truncate(int n);
     // After a clean-up: order lists the old game numbers in their new order, deleted the
@@ -65,7 +75,7 @@ public:
     void clear()
     {
         m_signatures.clear();
-        m_yearResultCodes.clear();
+        m_summaries.clear();
     }
     void removeFile();
     void destroy();
@@ -91,11 +101,11 @@ public:
 private:
     bool writeRecord(qint64 offset, const GameSignature &signature);
     void rewrite();
-    void readYearResultCodes();
+    void readSummaries();
 
     QFile m_file;
     QList<GameSignature> m_signatures;
-    QList<quint16> m_yearResultCodes;
+    QList<quint16> m_summaries;
     // The records the open file holds, as far as this object wrote them; -1 when the
     // file must be asked.
     qint64 m_fileRecords = -1;

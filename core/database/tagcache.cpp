@@ -42,6 +42,9 @@ bool TagCache::retrieve()
     // A finished read leaves no statement open on the file.
     m_select.finish();
     m_committedId = m_lastId;
+    // The text the searches look through, made once with the names.
+    const std::lock_guard lock(m_search.mutex);
+    searchText();
     return true;
 }
 
@@ -97,15 +100,25 @@ const TagCache::SearchText &TagCache::searchText() const
         return *m_search.text;
     auto names = std::make_unique<SearchText>();
     names->ids.reserve(m_names.size());
+    names->starts.reserve(m_names.size() + 1);
     for (auto it = m_names.cbegin(); it != m_names.cend(); ++it) {
         names->starts.append(names->text.size());
-        names->foldedStarts.append(names->folded.size());
         names->text += it.key();
-        names->folded += it.key().toCaseFolded();
         names->ids.append(it.value());
     }
     names->starts.append(names->text.size());
-    names->foldedStarts.append(names->folded.size());
+    // Folded at once where folding keeps every length, as it does but for rare letters.
+    names->folded = names->text.toCaseFolded();
+    names->foldedStarts = names->starts;
+    if (names->folded.size() != names->text.size()) {
+        names->folded.clear();
+        names->foldedStarts.clear();
+        for (auto it = m_names.cbegin(); it != m_names.cend(); ++it) {
+            names->foldedStarts.append(names->folded.size());
+            names->folded += it.key().toCaseFolded();
+        }
+        names->foldedStarts.append(names->folded.size());
+    }
     m_search.text = std::move(names);
     return *m_search.text;
 }

@@ -340,11 +340,11 @@ GameSet HeaderSearch::searchSignatures(const GameSet &set) const
             signature.setMetadata(Result(code >> 8), 0, 0, year == 0 ? 0 : year + 1799);
             accepted[size_t(code)] = isSignatureMatch(signature);
         }
-        const QList<quint16> &codes = index.yearResultCodes();
+        const QList<quint16> &codes = index.summaries();
         const qsizetype indexed = codes.size();
         QList<int> games;
         for (const int game : set) {
-            if (accepted[game >= 1 && game <= indexed ? codes.at(game - 1) : 0])
+            if (accepted[game >= 1 && game <= indexed ? codes.at(game - 1) & IndexFile::YearResultMask : 0])
                 games.append(game);
         }
         return GameSet(database, games);

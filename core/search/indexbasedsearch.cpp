@@ -61,8 +61,13 @@ GameSet IndexBasedSearch::search(const GameSet &set)
     const GameColumns *inMemory = database->gameColumns();
     const DepartureTest departures = departureTest();
     const int inMemorySize = inMemory ? inMemory->size() : 0;
+    const quint16 required = IndexFile::attributeBits(requiredAttributes());
+    const QList<quint16> &summaries = database->indexFile()->summaries();
+    const qsizetype summarized = summaries.size();
     const std::vector<quint8> answers = SignaturePass::answers(
         set, *database->indexFile(), [&](int game, const GameSignature &signature) {
+            if (required && game >= 1 && game <= summarized && !(summaries.at(game - 1) & required))
+                return quint8(NoMatch);
             return game >= 1 && game <= inMemorySize && !departures.passes(inMemory->departures(game))
                 ? quint8(NoMatch)
                 : checkSignature(signature);

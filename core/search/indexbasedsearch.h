@@ -54,6 +54,10 @@ public:
     // The test of the pawn departures in the database's in-memory columns that a game must
     // pass to match, asked once per search; a game that fails it is out unread.
     virtual DepartureTest departureTest() const { return {}; }
+    // The signature attributes (a mask of GameSignature::Attribute) a game must carry, any of
+    // them, for checkSignature() to answer anything but NoMatch; 0 for a search that needs none.
+    // The others are out from the index's summaries, their signatures unread.
+    virtual quint64 requiredAttributes() const { return 0; }
     virtual FilterDescription description() const = 0;
 
     // False, with the error set, while the set's database has no search index.

@@ -1,6 +1,7 @@
 #include "positionsearch.h"
 #include "searchquery.h"
 
+#include <boardstored.h>
 #include <game.h>
 #include <gamecolumns.h>
 #include <signaturefold.h>
@@ -59,10 +60,10 @@ quint16 findSettled(const SimpleGame &game, bool everyQuietPly, Test test)
             if (answer == 1)
                 return ply;
         }
-        const Move move = board.checkedMove(stored);
+        // Material is compared on the men alone, never by the position's key.
+        const Move move = board.playStoredUnkeyed(stored);
         if (move.moveIsZero())
             break;
-        board.doMove(move);
         ++ply;
         settled.played(move);
     }
@@ -293,10 +294,9 @@ quint16 PawnSearch::checkMoves(const SimpleGame &game) const
             return ply;
         if (it == game.end())
             return NotFound;
-        const Move move = board.checkedMove(*it);
-        if (move.moveIsZero())
+        // Pawn structures are compared on the men alone, never by the position's key.
+        if (board.playStoredUnkeyed(*it).moveIsZero())
             return NotFound;
-        board.doMove(move);
         ++ply;
     }
 }
