@@ -54,6 +54,9 @@ real_tree() {
   real_native
   local scid_ok=1 fens=() spec label fen round i threads ms
   { [ -f "$TREE" ] && real_scid "$TKSCID"; } || scid_ok=0
+  # Each process first builds one tree off the line (after 1.d4), untimed, so that neither
+  # program's first figure holds the start of its process.
+  fens=("rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq - 0 1")
   for spec in "${REAL_TREE[@]}"; do
     IFS='|' read -r label fen <<<"$spec"
     fens+=("$fen")
@@ -63,15 +66,15 @@ real_tree() {
   for round in 1 2 3; do
     mapfile -t ours < <("${REAL_PIN[@]}" "$BUILD/bin/opening-tree-bench" repeat --threads "$threads" \
       --cache "$REAL_CACHE" "$REAL_DB" 1 "${fens[@]}" 2>/dev/null)
-    for i in "${!fens[@]}"; do
-      our_text[$i]=$(echo "${ours[$i]:-}" | sed -n 's/.*; \([0-9]*\) rows, \([0-9]*\) games found.*/\1 rows, \2 games/p')
-      keep_least our_ms "$i" "$(echo "${ours[$i]:-}" | sed -n 's/.*least of 1: \([0-9.]*\) ms wall.*/\1/p')"
+    for i in "${!REAL_TREE[@]}"; do
+      our_text[$i]=$(echo "${ours[$((i + 1))]:-}" | sed -n 's/.*; \([0-9]*\) rows, \([0-9]*\) games found.*/\1 rows, \2 games/p')
+      keep_least our_ms "$i" "$(echo "${ours[$((i + 1))]:-}" | sed -n 's/.*least of 1: \([0-9.]*\) ms wall.*/\1/p')"
     done
     [ "$scid_ok" = 1 ] || continue
     mapfile -t theirs < <("${REAL_PIN[@]}" "$TKSCID" "$TREE" "$REAL_SCID" "${fens[@]}" 2>/dev/null)
-    for i in "${!fens[@]}"; do
-      their_text[$i]=$(echo "${theirs[$i]:-}" | sed -n 's/.* ms, \([0-9]*\) rows, \([0-9]*\) games found/\1 rows, \2 games/p')
-      keep_least their_ms "$i" "$(echo "${theirs[$i]:-}" | sed -n 's/^\([0-9.]*\) ms,.*/\1/p')"
+    for i in "${!REAL_TREE[@]}"; do
+      their_text[$i]=$(echo "${theirs[$((i + 1))]:-}" | sed -n 's/.* ms, \([0-9]*\) rows, \([0-9]*\) games found/\1 rows, \2 games/p')
+      keep_least their_ms "$i" "$(echo "${theirs[$((i + 1))]:-}" | sed -n 's/^\([0-9.]*\) ms,.*/\1/p')"
     done
   done
   echo "real collection $(basename "$REAL_PGN"): opening trees, best of 3 alternating rounds, pinned: ${REAL_PIN[*]:-no}, $(real_load):"

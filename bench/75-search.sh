@@ -38,13 +38,23 @@ TKSCID=$(command -v tkscid || echo /usr/games/tkscid)
 SCID_TOOLS=${SCID_TOOLS:-$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)}
 
 # Our searches of one database, run one after another in one process as Scid runs its own:
-# dbtool CACHE DB TEXT...; prints per text "count seconds", in order.
+# dbtool CACHE DB TEXT...; prints per text "count seconds", in order, then "peak MB". OURS_PIN
+# runs it pinned to cores.
+OURS_PIN=()
 ours() {
   local cache=$1 db=$2
   shift 2
-  "$BUILD/bin/dbtool" --cache "$cache" search "$db" "$@" 2>&1 | awk '
+  "${OURS_PIN[@]}" "$BUILD/bin/dbtool" --cache "$cache" search "$db" "$@" 2>&1 | awk '
     /^games found: / { count = $3 }
-    /^seconds: / { print count, $2 }'
+    /^seconds: / { print count, $2 }
+    /^peak memory MB: / { print "peak", $4 }'
+}
+
+# What our searches keep in memory for a database (CACHE DB), and the peak of the process that
+# opened it and ran the searches ($1 of answers, "peak N").
+memory() {
+  "$BUILD/bin/dbtool" --cache "$1" info "$2" | sed -n 's/^\(signatures\|columns\) in memory: /  in memory, \1: /p'
+  echo "  peak memory of our searches: ${3#peak } MB"
 }
 
 line() {
@@ -98,6 +108,7 @@ compare() {
     line "pawn structure and material (${NAMES[$i]})" "$count" "$seconds" "$their_count" "$their_ms" \
       "Scid's asks for the side to move too"
   done
+  memory "$cache" "$db" "${answers[-1]}"
 }
 
 scid_available() { [ -x "$TKSCID" ] && [ -f "$SCID_TOOLS/scid_import.tcl" ]; }
@@ -155,10 +166,10 @@ real_collection() {
     specs+=("$label|$kind|$arguments")
   done
   local -a our_count our_ms their_count their_ms answers theirs
+  local -a OURS_PIN=("${REAL_PIN[@]}")
   local round i count seconds ms found
   for round in 1 2 3; do
-    mapfile -t answers < <("${REAL_PIN[@]}" "$BUILD/bin/dbtool" --cache "$REAL_CACHE" search "$REAL_DB" "${texts[@]}" \
-      2>&1 | awk '/^games found: / { count = $3 } /^seconds: / { print count, $2 }')
+    mapfile -t answers < <(ours "$REAL_CACHE" "$REAL_DB" "${texts[@]}")
     for i in "${!texts[@]}"; do
       read -r count seconds <<<"${answers[$i]}"
       ms=$(python3 -c "print(round($seconds * 1000, 2))")
@@ -189,6 +200,7 @@ real_collection() {
     fi
     echo "  $label: ours ${our_count[$i]} games in ${our_ms[$i]} ms, $theirs_text${ratio:+, Scid/ours $ratio}${agree:+ ($agree)}"
   done
+  memory "$REAL_CACHE" "$REAL_DB" "${answers[-1]}"
 }
 [ -n "$REAL_PGN" ] && real_collection
 
