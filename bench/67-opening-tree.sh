@@ -41,15 +41,6 @@ REAL_TREE=(
   "10.f5 Nc6|r1b1kb1r/1p3ppp/p1nppn2/5PB1/3NP3/q1N5/P1PQ2PP/1R2KB1R w Kkq - 1 11"
 )
 
-# Keeps in the array named $1, at $2, the least of its value and $3.
-keep_least() {
-  local -n least=$1
-  [ -n "$3" ] || return 0
-  if [ -z "${least[$2]:-}" ] || python3 -c "import sys; sys.exit(0 if $3 < ${least[$2]} else 1)"; then
-    least[$2]=$3
-  fi
-}
-
 real_tree() {
   real_native
   local scid_ok=1 fens=() spec label fen round i threads ms

@@ -174,9 +174,7 @@ real_collection() {
       read -r count seconds <<<"${answers[$i]}"
       ms=$(python3 -c "print(round($seconds * 1000, 2))")
       our_count[$i]=$count
-      if [ -z "${our_ms[$i]:-}" ] || python3 -c "import sys; sys.exit(0 if $ms < ${our_ms[$i]} else 1)"; then
-        our_ms[$i]=$ms
-      fi
+      keep_least our_ms "$i" "$ms"
     done
     [ "$scid_ok" = 1 ] || continue
     mapfile -t theirs < <("${REAL_PIN[@]}" "$TKSCID" "$SCID_TOOLS/scid_search.tcl" -each "$REAL_SCID" "${specs[@]}" 2>/dev/null)
@@ -184,9 +182,7 @@ real_collection() {
       found=$(echo "${theirs[$i]:-}" | sed -n 's/^.*: \([0-9]*\) games, \([0-9.]*\) ms$/\1 \2/p')
       read -r count ms <<<"${found:-- -}"
       their_count[$i]=$count
-      if [ "$ms" != - ] && { [ -z "${their_ms[$i]:-}" ] || python3 -c "import sys; sys.exit(0 if $ms < ${their_ms[$i]} else 1)"; }; then
-        their_ms[$i]=$ms
-      fi
+      keep_least their_ms "$i" "$ms"
     done
   done
   echo "real collection $(basename "$REAL_PGN"), best of 3 alternating rounds, pinned: ${REAL_PIN[*]:-no}, $(real_load):"

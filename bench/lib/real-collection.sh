@@ -49,3 +49,13 @@ if command -v taskset >/dev/null; then
   REAL_PIN=(taskset -c "${REAL_CORES:-$([ "$cores" -gt 14 ] && echo 12-14 || echo 0-$((cores - 1)))}")
 fi
 real_load() { uptime | sed 's/.*load average: /load /'; }
+
+# Keeps in the array named $1, at $2, the least of its value and $3 (a number; nothing when
+# empty or "-"): the best of the rounds.
+keep_least() {
+  local -n least=$1
+  [ -n "$3" ] && [ "$3" != - ] || return 0
+  if [ -z "${least[$2]:-}" ] || python3 -c "import sys; sys.exit(0 if $3 < ${least[$2]} else 1)"; then
+    least[$2]=$3
+  fi
+}

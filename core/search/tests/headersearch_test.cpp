@@ -257,7 +257,32 @@ TEST_F(HeaderSql, HostileTextsStayOutOfTheStatements)
 }
 
 class HeaderQueries : public SearchTest
-{ };
+{
+protected:
+    // The header search finds for each query the games the SQL it stands for finds, over all
+    // games and over a set of scattered numbers with repeats; in the SQL's order when ordered,
+    // else each game once in any order (where the SQL reads along an index).
+    static void expectAsSql(Database *database, const QStringList &queries, const QList<int> &scattered, bool ordered)
+    {
+        ASSERT_NE(database->gameColumns(), nullptr);
+        for (const QString &text : queries) {
+            SCOPED_TRACE(qPrintable(text));
+            HeaderSearch search;
+            search.setQuery(text);
+            for (const GameSet &set : {GameSet::allGames(database), GameSet(database, scattered)}) {
+                QList<HeaderSearchItem> items = search.conditions();
+                if (!set.isFull())
+                    items.append(search.idQuery(set));
+                const GameSet expected = HeaderSearchQuery::findGames(database, items).exec();
+                const GameSet found = search.execute(set, WithinSet);
+                if (ordered)
+                    EXPECT_EQ(numbers(found), numbers(expected));
+                else
+                    EXPECT_EQ(sorted(found), sorted(expected));
+            }
+        }
+    }
+};
 
 TEST_F(HeaderQueries, FindTheFixtureGames)
 {
@@ -362,21 +387,7 @@ TEST_F(HeaderQueries, DateAndNameColumnsAnswerAsTheSql)
         QStringLiteral("Site:Lyon Black:Karpov ECO:A00-E99")};
     const auto compare = [&](const char *when) {
         SCOPED_TRACE(when);
-        ASSERT_NE(database->gameColumns(), nullptr);
-        const GameSet scattered(database.get(), {database->size(), 2, 4, 2, 1, 3});
-        for (const QString &text : queries) {
-            SCOPED_TRACE(qPrintable(text));
-            HeaderSearch search;
-            search.setQuery(text);
-            for (const GameSet &set : {GameSet::allGames(database.get()), scattered}) {
-                QList<HeaderSearchItem> items = search.conditions();
-                if (!set.isFull())
-                    items.append(search.idQuery(set));
-                const GameSet expected = HeaderSearchQuery::findGames(database.get(), items).exec();
-                // Each game once, in whatever order the SQL's index gives them.
-                EXPECT_EQ(sorted(search.execute(set, WithinSet)), sorted(expected));
-            }
-        }
+        expectAsSql(database.get(), queries, {int(database->size()), 2, 4, 2, 1, 3}, false);
     };
     compare("imported");
     Game changed = database->readGame(3, Database::ReadWholeGame);
@@ -427,22 +438,7 @@ TEST_F(HeaderQueries, EcoColumnInMemoryAnswersAsTheSql)
         QStringLiteral("ECO:B20 ECO:B50"), QStringLiteral("Opening:\"Sicilian: Closed Variation\"")};
     const auto compare = [&](const char *when) {
         SCOPED_TRACE(when);
-        ASSERT_NE(database->gameColumns(), nullptr);
-        // Of the database as it is now: a reopened one is another object.
-        const GameSet scattered(database.get(), {13, 2, 4, 2, 9, 5});
-        for (const QString &text : queries) {
-            SCOPED_TRACE(qPrintable(text));
-            HeaderSearch search;
-            search.setQuery(text);
-            for (const GameSet &set : {GameSet::allGames(database.get()), scattered}) {
-                QList<HeaderSearchItem> items = search.conditions();
-                if (!set.isFull())
-                    items.append(search.idQuery(set));
-                const GameSet expected = HeaderSearchQuery::findGames(database.get(), items).exec();
-                // Each game once, in whatever order the SQL's index gives them.
-                EXPECT_EQ(sorted(search.execute(set, WithinSet)), sorted(expected));
-            }
-        }
+        expectAsSql(database.get(), queries, {13, 2, 4, 2, 9, 5}, true);
     };
     compare("imported");
     Game changed = database->readGame(3, Database::ReadWholeGame);
