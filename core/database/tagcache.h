@@ -14,6 +14,9 @@
 
 #include <tag.h>
 
+#include <memory>
+#include <mutex>
+
 class SqlDatabase;
 
 class TagCache
@@ -62,6 +65,22 @@ public:
 
 private:
     bool insert(int id, const QString &name);
+    // Forgets the text find() searches, after any change of the names.
+    void namesChanged();
+
+    // Every name in name order, one after the other, with its id and where it starts, as it
+    // stands and case-folded: find() searches one long text instead of every name apart.
+    struct SearchText
+    {
+        QString text;
+        QString folded;
+        QList<qsizetype> starts; // per name, then the end
+        QList<qsizetype> foldedStarts;
+        QList<int> ids;
+    };
+    const SearchText &searchText() const;
+    static void findIn(const QString &text, const QList<qsizetype> &starts, const QString &needle,
+        const QList<int> &ids, QList<int> &found);
 
     bool m_autoCommitting = true;
     QSqlQuery m_insert;
@@ -72,6 +91,20 @@ private:
     // every stored game.
     QMap<QString, int> m_names;
     QHash<QString, int> m_ids;
+    // The search text, made at the first find() after a change; a moved cache makes it anew.
+    struct SearchCache
+    {
+        SearchCache() = default;
+        SearchCache(SearchCache &&) noexcept { }
+        SearchCache &operator=(SearchCache &&) noexcept
+        {
+            text.reset();
+            return *this;
+        }
+        std::mutex mutex;
+        std::unique_ptr<SearchText> text;
+    };
+    mutable SearchCache m_search;
     int m_committedId = 0;
     int m_lastId = 0;
     qint64 m_largestStoredId = 0;
