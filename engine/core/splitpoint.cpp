@@ -4,7 +4,7 @@
 #include "eval.h"
 #include "makemove.h"
 #include "memoryhooks.h"
-#include "search.h"
+#include "nodesearch.h"
 #include "searchstate.h"
 #include "searchsupport.h"
 #include "threads.h"

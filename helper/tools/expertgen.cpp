@@ -3,7 +3,7 @@
 // helper's tables and at most 32 moves a position; what would not fit is left out and counted.
 // Usage: helper-expertgen <openings.tsv> <output .cpp>
 #include "expertbook.h"
-#include "openingtree.h"
+#include "openingmovetree.h"
 
 #include "state.h"
 

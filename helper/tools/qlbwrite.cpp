@@ -14,7 +14,7 @@
 // by "moves" and moves; lines "date YYYY-MM-DD", "version N", "variations N" and "games N" set the
 // header; "#" begins a comment line.
 #include "bookwriter.h"
-#include "openingtree.h"
+#include "openingmovetree.h"
 
 #include "fen.h"
 #include "movegen.h"

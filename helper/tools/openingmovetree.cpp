@@ -1,5 +1,5 @@
-// The opening tree; see openingtree.h.
-#include "openingtree.h"
+// The opening tree; see openingmovetree.h.
+#include "openingmovetree.h"
 
 #include "fen.h"
 #include "makemove.h"
