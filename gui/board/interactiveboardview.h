@@ -85,7 +85,7 @@ protected:
     Piece pieceAt(Square square) const override;
 
 private:
-    static QColor highlightColor(Qt::KeyboardModifiers modifiers);
+    static HighlightColor highlightColor(Qt::KeyboardModifiers modifiers);
     bool isHighlightPress(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) const;
     int highlightAt(QPoint point) const;
     QPoint dragCorner(QPoint point) const;

@@ -36,6 +36,7 @@
 #include <configuration.h>
 #include <enginelist.h>
 #include <moveformatter.h>
+#include <figurinefont.h>
 #include <paths.h>
 #include <piecetheme.h>
 #include <services.h>
@@ -172,7 +173,7 @@ int main(int argc, char *argv[])
     PieceTheme::defaultTheme()->restoreConfiguration();
     SquareTheme::defaultTheme()->restoreConfiguration();
     // The figurine font of move texts, as the application loads it at start-up.
-    FigurineMoveFormatter::loadFont();
+    FigurineFont::load();
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Quillon Pro"));

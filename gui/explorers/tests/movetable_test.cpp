@@ -7,6 +7,7 @@
 #include <gameboardview.h>
 #include <movedatatablemodel.h>
 #include <moveformatter.h>
+#include <figurinefont.h>
 #include <services.h>
 #include <tableview.h>
 
@@ -200,7 +201,7 @@ TEST_F(MoveTableTest, OnlyAQualityProposesTheBestMove)
 
 TEST_F(MoveTableTest, FigurinesReplaceOnlyAPieceLetter)
 {
-    FigurineMoveFormatter::loadFont();
+    FigurineFont::load();
     const struct
     {
         const char *text;
