@@ -44,8 +44,6 @@ public:
             : column(column)
             , order(order)
         { }
-        bool isSame(int c, Qt::SortOrder o) const { return column == c && order == o; }
-        bool isReversed(int c, Qt::SortOrder o) const { return !invalidated && column == c && order != o; }
         bool isDefault() const { return column == 1 && order == Qt::AscendingOrder; }
         void invalidate() { invalidated = true; }
 

@@ -518,13 +518,6 @@ void Board::buildPawnSearchPattern(GameSignature &sig, quint64 whitePawns, quint
     sig.setPawnStructure(ps);
 }
 
-void Board::buildMaterialPawnSearchSignatures(
-    GameSignature &sig, MaterialConstraints &constraints, BishopModifier modifier) const
-{
-    buildPawnSearchSignatures(sig);
-    buildMaterialConstraints(constraints, modifier);
-}
-
 void Board::setSigPawnFiles(GameSignature &sig, Color c, bool set, unsigned char files) const
 {
     PawnStructure ps = sig.pawnStructure();

@@ -765,9 +765,4 @@ void ClearSplitSetup()
     g_splitSetup.store(0);
 }
 
-int SplitCount(int threadIndex)
-{
-    return g_threads[threadIndex].splitCount.load(std::memory_order_relaxed);
-}
-
 } // namespace engine

@@ -86,16 +86,6 @@ void InteractiveBoardView::setHighligths(const QString &text)
     update();
 }
 
-void InteractiveBoardView::toggleHighlight()
-{
-    if (!m_activeHighlight.isValid())
-        return;
-    m_highlights.toggle(m_activeHighlight);
-    m_activeHighlight.clear();
-    update();
-    emit highlightsChanged();
-}
-
 bool InteractiveBoardView::canDrag(Square) const
 {
     return false;

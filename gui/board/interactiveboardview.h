@@ -45,7 +45,6 @@ public:
     QString highlightString() const { return m_highlights.toString(); }
     const BoardHighlights &highlights() const { return m_highlights; }
     bool hasActiveHighlight() const { return m_activeHighlight.isValid(); }
-    void toggleHighlight();
 
     void showAnimatedMove(Move move);
     void makeAnimatedMove(Move move);

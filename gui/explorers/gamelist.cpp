@@ -196,11 +196,6 @@ void GameList::toggleCurrentSelected()
         setChecked(currentIndex().row(), Qt::PartiallyChecked);
 }
 
-void GameList::setMultipleSelection(bool on)
-{
-    setColumnHidden(CheckColumn, !on);
-}
-
 void GameList::sectionClicked(int column)
 {
     if (column == CheckColumn) {
