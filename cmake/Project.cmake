@@ -1,6 +1,14 @@
 # Build conventions shared by every area.
 
-add_compile_options(-Wall -Wextra)
+# Our own code compiles without a warning of these groups (the headers of Qt, GoogleTest and the
+# system come in as system headers, which warn nothing). With -DTQP_WERROR=ON, as CI builds
+# (dev.sh when CI is set), any warning stops the build; GCC only, as the fuzz build's clang has
+# groups of its own under the same names.
+add_compile_options(-Wall -Wextra -Wshadow -Woverloaded-virtual -Wformat-nonliteral)
+option(TQP_WERROR "Stop the build at a warning of our own code (GCC)" OFF)
+if(TQP_WERROR)
+  add_compile_options($<$<COMPILE_LANG_AND_ID:CXX,GNU>:-Werror> $<$<COMPILE_LANG_AND_ID:C,GNU>:-Werror>)
+endif()
 # Warnings that have each pointed at a real fault (an initialiser forgotten, an else bound to the
 # wrong if, a failure not looked at, a value the switch cannot hold, a copy per loop step) stop
 # the build of our own code. They are GCC's groups; the fuzz build, with clang, keeps its groups

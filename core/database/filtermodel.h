@@ -40,9 +40,9 @@ public:
     struct SortSequence
     {
         SortSequence() = default;
-        SortSequence(int column, Qt::SortOrder order)
-            : column(column)
-            , order(order)
+        SortSequence(int sortColumn, Qt::SortOrder sortOrder)
+            : column(sortColumn)
+            , order(sortOrder)
         { }
         bool isDefault() const { return column == 1 && order == Qt::AscendingOrder; }
         void invalidate() { invalidated = true; }

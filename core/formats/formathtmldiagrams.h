@@ -23,7 +23,9 @@ public:
     QList<QImage> diagrams() const { return m_diagrams; }
     QString eco() const { return m_openingName; }
 
+    // The print font's rules; the rules of a given family and size stay the writer's.
     QString fontStyle() const override;
+    using FormatHtml::fontStyle;
 
     void createDiagram(const QString &fen, const QString &comment) const;
     QString formatDiagram(const QString &fen, const QString &comment) const;

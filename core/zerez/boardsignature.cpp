@@ -567,7 +567,7 @@ int Board::pawnStructureMatch(
     const quint64 bp = pawnsOf(*this, Black) & SquareBits;
     const quint64 patW = pattern.whitePawns() & SquareBits;
     const quint64 patB = pattern.blackPawns() & SquareBits;
-    auto within = [](quint64 a, quint64 b) { return (a & ~b) == 0; };
+    auto within = [](quint64 pawns, quint64 allowed) { return (pawns & ~allowed) == 0; };
 
     if (flags & 0x1000) {
         if ((wp == patW && bp == patB) || (free && wp == patB && bp == patW))

@@ -516,7 +516,7 @@ void sortsLikeTheHeaders(Database &db, const HeaderKeys &keys, std::mt19937 &rng
     }
     for (int row = 0; row < model.rowCount(); ++row) {
         const int game = model.filter()[row];
-        const auto shown = [&](int column) { return model.data(model.index(row, column)); };
+        const auto shown = [&](int shownColumn) { return model.data(model.index(row, shownColumn)); };
         const auto asShown
             = [](const QString &text) { return text == QLatin1String("?") ? QString() : text; };
         ASSERT_EQ(shown(1).toInt(), game);

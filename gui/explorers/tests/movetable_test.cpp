@@ -29,9 +29,9 @@ const QString startFen = QStringLiteral("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQ
 class CountingTable : public MoveTableExplorer
 {
 public:
-    CountingTable(ZerezTab *tab, int quality = 0)
+    CountingTable(ZerezTab *tab, int initialQuality = 0)
         : MoveTableExplorer(tab)
-        , quality(quality)
+        , quality(initialQuality)
     {
         updatePosition();
     }
