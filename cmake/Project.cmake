@@ -84,6 +84,15 @@ set(TQP_PCH_tests_LIBS Qt6::Core GTest::gtest GTest::gmock)
 set(TQP_PCH_widget_tests ${TQP_PCH_GTEST} ${TQP_PCH_STD} ${TQP_PCH_QTCORE} ${TQP_PCH_QTWIDGETS})
 set(TQP_PCH_widget_tests_LIBS Qt6::Widgets GTest::gtest GTest::gmock)
 
+# ---- Build speed: the test programs' own files. Their GoogleTest batches compile in about half
+# the time with -O1 and line tables only (-g1) as with -O2 -g, while the libraries they test keep
+# the build type's flags; failures still point at their lines. The precompiled headers of the test
+# kinds are made with the same options, as GCC reads them only then.
+set(TQP_TEST_COMPILE_OPTIONS)
+if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
+  set(TQP_TEST_COMPILE_OPTIONS -O1 -g1)
+endif()
+
 # tqp_batched_build(<target> <kind>): <target> compiles in unity batches, with the precompiled
 # headers of <kind>.
 function(tqp_batched_build target kind)
@@ -104,6 +113,9 @@ function(tqp_precompiled_headers target kind)
   set(owner tqp_pch_${kind})
   if(NOT TARGET ${owner})
     add_library(${owner} OBJECT ${CMAKE_SOURCE_DIR}/cmake/precompiled.cpp)
+    if(kind MATCHES "tests$")
+      target_compile_options(${owner} PRIVATE ${TQP_TEST_COMPILE_OPTIONS})
+    endif()
     target_link_libraries(${owner} PRIVATE ${TQP_PCH_${kind}_LIBS})
     target_precompile_headers(${owner} PRIVATE ${TQP_PCH_${kind}})
   endif()
@@ -121,6 +133,7 @@ endfunction()
 function(tqp_add_test name)
   cmake_parse_arguments(ARG "" "PCH" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${TQP_TEST_COMPILE_OPTIONS})
   if(TQP_UNITY)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
     # A batch includes the test files, where GCC takes a fixture of an anonymous namespace,
