@@ -100,7 +100,7 @@ def read_targets(root, folders):
                 libs = []
                 if 'LIBS' in args:
                     for arg in args[args.index('LIBS') + 1:]:
-                        if arg in ('PCH', 'SOURCES'):
+                        if arg in ('PCH', 'SOURCES', 'INPUTS'):
                             break
                         libs.append(arg)
                 links.setdefault(target, []).extend(libs)
