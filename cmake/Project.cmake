@@ -104,6 +104,20 @@ if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
   set(TQP_TEST_COMPILE_OPTIONS -O1 -g1)
 endif()
 
+# tqp_take_sources(<sources variable> <taken variable> <names>...): moves the .cpp and .h files of
+# the named units of the current folder out of the sources into a list of their own, for a second
+# library of the folder.
+function(tqp_take_sources sources taken)
+  set(files)
+  foreach(name IN LISTS ARGN)
+    list(APPEND files ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${name}.h)
+  endforeach()
+  set(remaining ${${sources}})
+  list(REMOVE_ITEM remaining ${files})
+  set(${sources} ${remaining} PARENT_SCOPE)
+  set(${taken} ${files} PARENT_SCOPE)
+endfunction()
+
 # tqp_batched_build(<target> <kind>): <target> compiles in unity batches, with the precompiled
 # headers of <kind>.
 function(tqp_batched_build target kind)
