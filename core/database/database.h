@@ -225,7 +225,6 @@ public:
     // Binds the game to the append statement, executes it and follows with the index,
     // the number of games and the deletion flag.
     bool saveGame(GameRowStatement &rows, const Game &game);
-    void setSaveQuery(QSqlQuery &query, const Game &game);
     // Removes the games this database added above the number, with their deletion flags;
     // an open transaction is dropped. Games the file keeps (a full disk) stay counted.
     void truncate(int number);

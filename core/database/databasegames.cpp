@@ -111,12 +111,6 @@ DatabaseQuery Database::gameList(int columns, const GameSet &set, DatabaseQuery:
 
 // ---- Writing one game
 
-void Database::setSaveQuery(QSqlQuery &query, const Game &game)
-{
-    GameRowStatement::NameIds ids;
-    bindStored(query, StoredGame::from(game), ids);
-}
-
 bool Database::nameIds(const StoredGame &game, GameRowStatement::NameIds &ids)
 {
     TagCaches &caches = writingCaches();

@@ -86,7 +86,6 @@ public:
     // of game n hold in the nibble of each code the pawn's place among the first departures
     // (0 to KeptDepartures - 1), KeptDepartures for a later one or none; 0 for a game from a
     // set-up position (a real line never has two pawns in the same place).
-    static int departurePlace(quint64 departures, int code) { return int((departures >> (4 * code)) & 0xF); }
     quint64 departures(int n) const { return m_departures.at(n - 1); }
     static quint64 pawnDepartures(const QVariant &fen, const QByteArray &mainline);
     // The home squares left by a position with these pawns (as departure codes).

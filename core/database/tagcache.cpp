@@ -263,11 +263,6 @@ const TagCache &TagCaches::cache(Tag tag) const
     return tag == TagSite ? m_sites : tag == TagEvent ? m_events : m_players;
 }
 
-bool TagCaches::isStored(Tag tag)
-{
-    return tag == TagEvent || tag == TagSite || tag == TagWhite || tag == TagBlack;
-}
-
 void TagCaches::setAutoCommitting(bool on)
 {
     m_players.setAutoComitting(on);

@@ -53,7 +53,6 @@ public:
     void remove(const QString &name);
 
     void setAutoComitting(bool on);
-    bool autoComitting() const { return m_autoCommitting; }
     // Inserts the names added since the last commit, in name order; false when the table
     // refused one (the names stay uncommitted).
     bool commit();
@@ -124,7 +123,6 @@ public:
     // Sites for Site, events for Event, players for every other tag.
     TagCache &cache(Tag tag);
     const TagCache &cache(Tag tag) const;
-    static bool isStored(Tag tag);
 
     void setAutoCommitting(bool on);
     // Reloads all three; false when any select fails.

@@ -549,13 +549,6 @@ void OpeningTree::setPosition(int id, const Board &board)
     emit searchDone();
 }
 
-void OpeningTree::calculateTree(const QMap<Move, MoveDataStatistics> &statistics, const Board &board)
-{
-    const MoveDataList rows = rowsOf(statistics, board);
-    QMutexLocker lock(&m_mutex);
-    m_moves = rows;
-}
-
 MoveDataList OpeningTree::rowsOf(const QMap<Move, MoveDataStatistics> &statistics, const Board &board)
 {
     MoveDataList rows;

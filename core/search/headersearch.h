@@ -54,7 +54,6 @@ public:
 
     QList<HeaderSearchItem> conditions() const { return m_conditions; }
     QList<SignatureQuery> signatureConditions() const { return m_signatureConditions; }
-    bool ignoresColors() const { return m_ignoreColors; }
     QString description() const { return m_description; }
     // Reported when rating, result or year conditions meet a database whose search index
     // is not complete yet.
