@@ -317,11 +317,6 @@ void DatabaseZerezTab::showDeletedGames()
     m_gameList->setFilter(GameSet(m_database, games));
 }
 
-void DatabaseZerezTab::changeAnalysisLines(int delta)
-{
-    ZerezTab::handleAction(Action(delta > 0 ? ActionKey::AnalyzeMoreLines : ActionKey::AnalyzeFewerLines));
-}
-
 void DatabaseZerezTab::toggleGame(MarkMode mode)
 {
     if (m_gameId == 0)

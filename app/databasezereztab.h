@@ -86,7 +86,6 @@ public:
     void exportGames();
     void printFilter();
     void showDeletedGames();
-    void changeAnalysisLines(int delta);
     void toggleGame(MarkMode mode);
     void toggleGames(MarkMode mode);
     void restoreAllGames();
@@ -119,7 +118,6 @@ public:
     // A clean-up that could not be done leaves the database as it was: the list shows the
     // current game again and the user is told.
     void cleaningFailed(const QString &message);
-    int gameToSelect() const { return m_selectAfterCleanup; }
 
     // Guessing, replay and the electronic board (databasetabreplay.cpp).
     void guessNextMove(int reply);

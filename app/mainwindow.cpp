@@ -555,9 +555,9 @@ void MainWindow::toggleActions()
     m_form.toolBar(QStringLiteral("viewToolbar"))->setVisible(t && tab);
 
     if (tab) {
-        for (QAction *entry : m_actions->guiActions()->actions())
-            if (entry->isCheckable())
-                entry->setChecked(tab->isActionChecked(Action::fromVariant(entry->data()).key()));
+        for (QAction *guiAction : m_actions->guiActions()->actions())
+            if (guiAction->isCheckable())
+                guiAction->setChecked(tab->isActionChecked(Action::fromVariant(guiAction->data()).key()));
     }
 }
 

@@ -28,8 +28,6 @@ public:
     MainWindow();
     ~MainWindow() override;
 
-    // The delay between the end of start-up and logging in to the service server (tests change it).
-    static void setLoginDelay(int milliseconds) { s_loginDelay = milliseconds; }
     // How long quitting waits for running work to end (tests shorten it), and what it does
     // when work is still running then: by default the process ends at once (tests record it).
     static void setQuitWaitLimit(int milliseconds) { s_quitWaitLimit = milliseconds; }

@@ -30,9 +30,9 @@ namespace {
 class SelectingTab : public FakeTab
 {
 public:
-    SelectingTab(int count)
+    SelectingTab(int selected)
         : FakeTab(1)
-        , count(count)
+        , count(selected)
     { }
     int selectedGameCount() const override { return count; }
     int count;

@@ -46,12 +46,13 @@ public:
         QDir().mkpath(bin());
         QDir().mkpath(data() + QStringLiteral("/eco"));
         QDir().mkpath(data() + QStringLiteral("/helper"));
-        // A hard link (a symbolic one would lead the program back to the build's data folder).
+        // A hard link (a symbolic one would lead the program back to the build's data folder) to
+        // the build that answers every box "no", under the program's own name.
         const QString program = bin() + QStringLiteral("/QuillonPro");
-        if (::link(QFile::encodeName(binDir() + QStringLiteral("/QuillonPro")).constData(),
+        if (::link(QFile::encodeName(binDir() + QStringLiteral("/QuillonPro-scripted")).constData(),
                 QFile::encodeName(program).constData())
             != 0) {
-            EXPECT_TRUE(QFile::copy(binDir() + QStringLiteral("/QuillonPro"), program));
+            EXPECT_TRUE(QFile::copy(binDir() + QStringLiteral("/QuillonPro-scripted"), program));
         }
         QFile::copy(binDir() + QStringLiteral("/torvex-qn2"), bin() + QStringLiteral("/torvex-qn2"));
         setIndexSize(OpeningIndexFileSize);
@@ -122,7 +123,7 @@ TEST_F(StartupTest, ASecondStartHandsItsFileToTheFirst)
     const QString file = writeDatabase(path(QStringLiteral("handed.tqp")), {makeGame(QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("e4"))});
     Program first(home);
     first.start();
-    const QString socket = home + QStringLiteral("/run/QuillonPro-%1").arg(::getuid());
+    const QString socket = home + QStringLiteral("/run/QuillonPro-scripted-%1").arg(::getuid());
     const QString workBase = home + QStringLiteral("/Documents/TORVEX Zerez/Databases/WorkBase.tqp");
     ASSERT_TRUE(processEventsUntil([&] { return QFile::exists(socket) && QFile::exists(workBase); }, 60000))
         << "the work base is opened: " << first.errors().toStdString();
@@ -349,7 +350,7 @@ TEST_F(StartupTest, AListenerOfAnotherUserGetsNoFileNames)
         QStringLiteral("CREATE:%1").arg(received)});
     ASSERT_TRUE(listener.waitForStarted());
     ASSERT_TRUE(processEventsUntil([&] { return QFile::exists(bound); }, 10000)) << listener.readAllStandardError().toStdString();
-    const QString channel = home + QStringLiteral("/run/QuillonPro-%1").arg(::getuid());
+    const QString channel = home + QStringLiteral("/run/QuillonPro-scripted-%1").arg(::getuid());
     ASSERT_TRUE(QFile::rename(bound, channel));
 
     program.start({file});

@@ -743,11 +743,6 @@ void NativeDecoder::readVariations(Game &game, Reader &reader, const NativeBranc
     addVariations(game.m_variations, read);
 }
 
-void NativeDecoder::decodeVariations(Game &game, Reader &reader)
-{
-    readVariations(game, reader, nullptr);
-}
-
 void NativeDecoder::decodePrecomments(Game &game, Reader &reader)
 {
     decodeTexts(game, game.m_precomments, reader, NativeRecord::Precomments);

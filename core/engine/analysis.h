@@ -69,17 +69,14 @@ public:
     QString statistics() const;
     QString nodeStatistics() const;
     QString wdlScore() const;
-    QString comment(const QString &label, CommentFormat form) const;
-    // The moves and the layouts (analysislayout.cpp: in the engine library, not in the engine
-    // client's, as they write the user's notation).
     QString formattedMoves(const Board &board, int number) const;
     QString plainMoves(const Board &board) const;
-    // Expands a layout ("%e/%d %M", see analysislayout.cpp), keeps the result as the formatted text.
+    QString comment(const QString &label, CommentFormat form) const;
+    // Expands a layout ("%e/%d %M", see analysistext.cpp), keeps the result as the formatted text.
     QString format(const Board &board, const QString &layout, int number);
 
     void clear();
     void setDepth(int depth) { m_depth = depth; }
-    void setSelectiveDepth(int depth) { m_selectiveDepth = depth; }
     void setLegalMoves(int count) { m_legalMoves = count; }
     void setSymbol(Symbol symbol) { m_symbol = symbol; }
     void prependMove(Move move) { m_moves.prepend(move); }

@@ -104,10 +104,8 @@ QString EpubCreator::contentData() const
     text += QStringLiteral("<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
                            "xmlns:opf=\"http://www.idpf.org/2007/opf\">\n");
     text += QStringLiteral("  <dc:title>%1</dc:title>\n").arg(FormatHtml::escape(m_title));
-    text += QStringLiteral("  <dc:creator opf:role=\"aut\">%1</dc:creator>\n")
-                .arg(FormatHtml::escape(m_author));
-    text += QStringLiteral("  <dc:contributor opf:role=\"bkp\">%1</dc:contributor>\n")
-                .arg(FormatHtml::escape(m_producer));
+    text += QStringLiteral("  <dc:creator opf:role=\"aut\">%1</dc:creator>\n").arg(FormatHtml::escape(m_author));
+    text += QStringLiteral("  <dc:contributor opf:role=\"bkp\">%1</dc:contributor>\n").arg(FormatHtml::escape(m_producer));
     text += QStringLiteral("  <dc:date>%1</dc:date>")
                 .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
     text += QStringLiteral("  <dc:subject>chess</dc:subject>\n");
@@ -170,8 +168,7 @@ QString EpubCreator::ncxData() const
     text += QStringLiteral("<ncx version=\"2005-1\" xmlns=\"http://www.daisy.org/z3986/2005/ncx/\">\n");
     text += QStringLiteral("<head>\n");
     text += QStringLiteral("  <meta name=\"dtb:uid\" content=\"%1\"/>\n").arg(m_identifier);
-    text += QStringLiteral("  <meta name=\"epub-creator\" content=\"%1\"/>\n")
-                .arg(FormatHtml::escape(m_producer));
+    text += QStringLiteral("  <meta name=\"epub-creator\" content=\"%1\"/>\n").arg(FormatHtml::escape(m_producer));
     text += QStringLiteral("  <meta name=\"dtb:depth\" content=\"1\"/>\n");
     text += QStringLiteral("  <meta name=\"dtb:totalPageCount\" content=\"0\"/>\n");
     text += QStringLiteral("  <meta name=\"dtb:maxPageNumber\" content=\"0\"/>\n");

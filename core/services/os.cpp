@@ -76,11 +76,6 @@ void OS::setPhysicalMemoryLookup(std::function<qint64()> lookup)
     physicalMemoryLookup() = std::move(lookup);
 }
 
-void OS::setAvailableThreadsLookup(std::function<int()> lookup)
-{
-    availableThreadsLookup() = std::move(lookup);
-}
-
 void OS::setSupportLookup(std::function<bool(Feature)> lookup)
 {
     supportLookup() = std::move(lookup);

@@ -45,7 +45,6 @@ public:
 
     // Test hooks: fixed answers in place of the machine's; an empty function restores them.
     static void setPhysicalMemoryLookup(std::function<qint64()> lookup);
-    static void setAvailableThreadsLookup(std::function<int()> lookup);
     static void setSupportLookup(std::function<bool(Feature)> lookup);
 };
 

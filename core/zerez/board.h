@@ -191,8 +191,6 @@ public:
         const GameSignature &pattern, Color sideToMove, ColorSensivity sensitivity, int flags) const;
     int pawnStructureMatch(const GameSignature &pattern, Color sideToMove) const;
     void buildPawnSearchPattern(GameSignature &pattern, quint64 whitePawns, quint64 blackPawns) const;
-    void buildMaterialPawnSearchSignatures(
-        GameSignature &pattern, MaterialConstraints &constraints, BishopModifier modifier) const;
     void setSigPawnFiles(GameSignature &pattern, Color c, bool set, unsigned char files) const;
     void setSigMaskIfPawnFiles(GameSignature &pattern, Color c, bool set, BoardFile file) const;
 

@@ -1,7 +1,7 @@
 // Quiescence search: captures, promotions and, near the horizon or with a king in danger, checks;
 // stand pat lowered by threats, full-width nodes when pieces hang, gains checked against the
 // material table, and quiet moves that reach a repetition when a draw is welcome.
-#include "search.h"
+#include "nodesearch.h"
 
 #include "eval.h"
 #include "makemove.h"

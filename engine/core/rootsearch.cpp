@@ -8,7 +8,7 @@
 #include "makemove.h"
 #include "movegen.h"
 #include "ordering.h"
-#include "search.h"
+#include "nodesearch.h"
 #include "searchio.h"
 #include "splitpoint.h"
 #include "state.h"

@@ -9,7 +9,7 @@
 #include "movegen.h"
 #include "ordering.h"
 #include "rootsearch.h"
-#include "search.h"
+#include "nodesearch.h"
 #include "searchio.h"
 #include "searchpause.h"
 #include "searchstate.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "attacks.h"
+#include "attackwords.h"
 #include "keys.h"
 #include "makemove.h"
 #include "state.h"

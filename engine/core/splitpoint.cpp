@@ -4,7 +4,7 @@
 #include "eval.h"
 #include "makemove.h"
 #include "memoryhooks.h"
-#include "search.h"
+#include "nodesearch.h"
 #include "searchstate.h"
 #include "searchsupport.h"
 #include "threads.h"
@@ -763,11 +763,6 @@ bool SplitFinished(const SplitPoint *split)
 void ClearSplitSetup()
 {
     g_splitSetup.store(0);
-}
-
-int SplitCount(int threadIndex)
-{
-    return g_threads[threadIndex].splitCount.load(std::memory_order_relaxed);
 }
 
 } // namespace engine

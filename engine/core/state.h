@@ -67,8 +67,6 @@ inline SearchPosition &RootPosition()
 {
     return g_rootBlock->pos;
 }
-// Lets the thread set-up hand the main thread's position block to the core.
-void SetRootBlock(PositionBlock *block);
 
 // Builds the constant tables and, when none is set, the root block; sets up the start
 // position. Idempotent.

@@ -206,14 +206,14 @@ bool PlayZerezTab::start(const Game &game, const EngineData &engineData)
     return true;
 }
 
-void PlayZerezTab::startEngine(const EngineData &data)
+void PlayZerezTab::startEngine(const EngineData &record)
 {
     if (m_engine) {
         // On purpose: the old engine's end is not the game's.
         m_engine->disconnect(this);
         m_engine->deleteLater();
     }
-    m_engine = new Engine(data, this);
+    m_engine = new Engine(record, this);
     connect(m_engine, &Engine::bestMove, this, &PlayZerezTab::onEngineMove);
     connect(m_engine, &Engine::invalidBestMove, this, &PlayZerezTab::onInvalidMove);
     connect(m_engine, &Engine::engineReady, this, &PlayZerezTab::onEngineStarted);

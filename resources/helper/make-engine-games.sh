@@ -15,7 +15,7 @@ done
 POSITIONS=${POSITIONS:-96}
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
-"$BUILD/bin/qlb-write" openings "$ROOT/resources/eco/openings.tsv" "$POSITIONS" >"$WORK/openings.epd"
+"$BUILD/bin/qlb-write" openings "$ROOT/resources/eco/openinglines.txt" "$POSITIONS" >"$WORK/openings.epd"
 "$MATCH" --engine1 "$BUILD/bin/Torvex15.4-engine" --engine2 /usr/games/stockfish \
     --name1 "TORVEX 15.4" --name2 "Stockfish" --option1 Hash=16 --option2 Hash=16 --option2 Threads=1 \
     --option2 UCI_LimitStrength=true --option2 UCI_Elo=2500 \

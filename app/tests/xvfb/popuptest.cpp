@@ -98,7 +98,7 @@ protected:
     }
 
     QTemporaryDir m_home;
-    shelltest::Program m_program {m_home.path(), QString::fromStdString(testpaths::binDir()) + QStringLiteral("/QuillonPro"),
+    shelltest::Program m_program {m_home.path(), QString::fromStdString(testpaths::binDir()) + QStringLiteral("/QuillonPro-scripted"),
         QStringLiteral("xcb")};
     QRect m_window;
 };

@@ -25,14 +25,19 @@ GameSignature signatureOf(int game)
     return signature;
 }
 
-// The opening numbers, game 1 first; the year codes kept beside the signatures follow them.
+// The opening numbers, game 1 first; the summaries kept beside the signatures follow them.
 QList<int> openingsOf(const IndexFile &index)
 {
     QList<int> games;
-    EXPECT_EQ(index.yearCodes().size(), index.size());
+    EXPECT_EQ(index.summaries().size(), index.size());
     for (int n = 1; n <= index.size(); ++n) {
         games.append(int(index[n].opening()));
-        EXPECT_EQ(index.yearCodes().value(n - 1), index[n].yearCode()) << n;
+        EXPECT_EQ(index.summaries().value(n - 1) & IndexFile::YearResultMask, index[n].yearCode() | int(index[n].result()) << 8) << n;
+        for (const auto attribute : {GameSignature::Nags, GameSignature::ExtraTags, GameSignature::Variations,
+                 GameSignature::Comments}) {
+            EXPECT_EQ((index.summaries().value(n - 1) & IndexFile::attributeBits(attribute)) != 0,
+                index[n].containsAttribute(attribute)) << n;
+        }
     }
     return games;
 }

@@ -1,7 +1,7 @@
 // The match runner (engine-match): matches between real engines whose PGN, read back, gives the
 // score the program printed; scripted engines that break the rules or the protocol and lose for
-// it; what reaches the engines; the openings it reads; the score's rating difference; its
-// refusal of wrong arguments; and that it needs no Qt GUI module.
+// it; what reaches the engines; the openings it reads; the score's rating difference; and its
+// refusal of wrong arguments. That it loads no Qt GUI module the test program_qt_modules checks.
 #include "enginetestsupport.h"
 #include "matchopenings.h"
 #include "matchscore.h"
@@ -461,17 +461,6 @@ TEST_F(EngineMatchTest, WrongArgumentsAreRefused)
         EXPECT_TRUE(match.errors.contains(QLatin1String(c.message))) << qPrintable(match.errors);
         EXPECT_TRUE(match.games.isEmpty());
     }
-}
-
-// The runner is a program without a display: no Qt GUI module is among the libraries it needs.
-TEST(EngineMatchProgram, NeedsNoQtGuiModule)
-{
-    QFile program(QStringLiteral(ENGINE_MATCH_PATH));
-    ASSERT_TRUE(program.open(QIODevice::ReadOnly));
-    const QByteArray bytes = program.readAll();
-    ASSERT_TRUE(bytes.contains("libQt6Core.so"));
-    for (const char *module : {"libQt6Gui.so", "libQt6Widgets.so", "libQt6PrintSupport.so", "libQt6Svg.so"})
-        EXPECT_FALSE(bytes.contains(module)) << module;
 }
 
 } // namespace

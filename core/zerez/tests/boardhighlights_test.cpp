@@ -32,12 +32,12 @@ TEST(BoardHighlight, ReadsOneItem)
         EXPECT_EQ(h.isArrow(), c.arrow) << c.text;
         EXPECT_EQ(h.toString(), QString::fromLatin1(c.written)) << c.text;
     }
-    EXPECT_EQ(BoardHighlight(a1, QColor(Qt::blue)).toString(), QStringLiteral("Ga1"));
-    BoardHighlight h(e2, e4, Qt::red);
+    EXPECT_EQ(BoardHighlight(a1, HighlightColor(0xff0000ff)).toString(), QStringLiteral("Ga1"));
+    BoardHighlight h(e2, e4, HighlightColors::Red);
     EXPECT_TRUE(h.isArrow(e2, e4));
     h.clear();
     EXPECT_FALSE(h.isValid());
-    EXPECT_EQ(h.color(), QColor(Qt::white));
+    EXPECT_EQ(h.color(), HighlightColors::White);
 }
 
 TEST(BoardHighlights, ReadsAndWritesComments)
@@ -61,9 +61,9 @@ TEST(BoardHighlights, ReadsAndWritesComments)
         EXPECT_EQ(highlights.toString(), QString::fromLatin1(c.written)) << c.comment;
     }
     BoardHighlights parsed(QStringLiteral("[%csl Ra1,Yb2][%cal Ge2e4]"));
-    EXPECT_EQ(parsed.at(0), BoardHighlight(a1, Qt::red));
-    EXPECT_EQ(parsed.at(1), BoardHighlight(b2, Qt::yellow));
-    EXPECT_EQ(parsed.at(2), BoardHighlight(e2, e4, Qt::green));
+    EXPECT_EQ(parsed.at(0), BoardHighlight(a1, HighlightColors::Red));
+    EXPECT_EQ(parsed.at(1), BoardHighlight(b2, HighlightColors::Yellow));
+    EXPECT_EQ(parsed.at(2), BoardHighlight(e2, e4, HighlightColors::Green));
     EXPECT_TRUE(parsed.contains(a1));
     EXPECT_FALSE(parsed.contains(e2));
     parsed.fromString(QStringLiteral("[%csl Gb2]"));
@@ -73,16 +73,16 @@ TEST(BoardHighlights, ReadsAndWritesComments)
 TEST(BoardHighlights, ToggleAndRemoveMatching)
 {
     BoardHighlights list;
-    list.toggle(BoardHighlight(a1, Qt::red));
+    list.toggle(BoardHighlight(a1, HighlightColors::Red));
     EXPECT_EQ(list.size(), 1);
-    list.toggle(BoardHighlight(a1, Qt::green));
+    list.toggle(BoardHighlight(a1, HighlightColors::Green));
     EXPECT_EQ(list.size(), 2) << "another colour on the same square is kept beside";
-    list.append(BoardHighlight(a1, Qt::red));
-    list.toggle(BoardHighlight(a1, Qt::red));
+    list.append(BoardHighlight(a1, HighlightColors::Red));
+    list.toggle(BoardHighlight(a1, HighlightColors::Red));
     ASSERT_EQ(list.size(), 2);
-    EXPECT_EQ(list.at(0), BoardHighlight(a1, Qt::green));
-    list.append(BoardHighlight(e2, e4, Qt::red));
-    list.removeMatching(BoardHighlight(a1, Qt::yellow));
+    EXPECT_EQ(list.at(0), BoardHighlight(a1, HighlightColors::Green));
+    list.append(BoardHighlight(e2, e4, HighlightColors::Red));
+    list.removeMatching(BoardHighlight(a1, HighlightColors::Yellow));
     ASSERT_EQ(list.size(), 1);
     EXPECT_TRUE(list.at(0).isArrow());
     EXPECT_TRUE(list.toString().startsWith(QStringLiteral("[%cal")));

@@ -115,7 +115,7 @@ TEST_P(UciBuilds, InfiniteSearchAnswersStopWithABestMove)
 INSTANTIATE_TEST_SUITE_P(Engines, UciBuilds,
     ::testing::Values(DialogueBuildCase {"Deep", DeepEnginePath, "Deep TORVEX 15.4", true},
         DialogueBuildCase {"Single", SingleEnginePath, "TORVEX 15.4", false}),
-    [](const ::testing::TestParamInfo<DialogueBuildCase> &info) { return std::string(info.param.label); });
+    [](const ::testing::TestParamInfo<DialogueBuildCase> &test) { return std::string(test.param.label); });
 
 // Four threads share the node search through split points; under ThreadSanitizer a race ends the
 // engine with status 66.

@@ -1,5 +1,5 @@
-// The analysis driver; see analysis.h.
-#include "analysis.h"
+// The analysis driver; see analysisdriver.h.
+#include "analysisdriver.h"
 
 #include "commandloop.h"
 #include "helperstate.h"

@@ -1,7 +1,7 @@
 // Node search: alpha-beta with principal-variation search, transposition table, null move,
 // razoring, move-count and futility pruning, singular and classified extensions, late-move
 // reductions. Every node stays within MaxSearchPly so the per-ply arrays can never be overrun.
-#include "search.h"
+#include "nodesearch.h"
 
 #include "eval.h"
 #include "makemove.h"
