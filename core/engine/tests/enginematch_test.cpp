@@ -197,8 +197,9 @@ TEST_F(EngineMatchTest, OurEnginesPlayAMatchWhosePgnGivesThePrintedScore)
 
     const QStringList score = match.printedScore().mid(1).split(QRegularExpression(QStringLiteral(" [=-]")));
     ASSERT_EQ(score.size(), 3);
-    const double w = score[0].toInt(), d = score[1].toInt(), l = score[2].toInt();
-    const double s = (w + d / 2) / 4;
+    const double wins = score[0].toInt(), draws = score[1].toInt(), games = wins + draws + score[2].toInt();
+    ASSERT_EQ(games, 4);
+    const double s = (wins + draws / 2) / games;
     const QString elo = s <= 0 ? QStringLiteral("-inf")
         : s >= 1               ? QStringLiteral("+inf")
                                : QString::asprintf("%+.1f", -400 * std::log10(1 / s - 1) + 0.0);
