@@ -2,6 +2,8 @@
 // and talks to it over pipes.
 #include "ucisession.h"
 
+#include <test_paths.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -507,6 +509,32 @@ TEST(UciDialogue, BenchmarkByDepthRunsEveryLineOfItsFile)
     ASSERT_TRUE(s.engine.readUntil("complete.", missing));
     ASSERT_GE(missing.size(), 3u);
     EXPECT_EQ(missing[1].rfind("cant find file ", 0), 0u);
+}
+
+// The engine's signature: the nodes of single-thread searches to depth 10 over the bench positions
+// with a 16 MB hash. Any change of the search or the evaluation changes this number; a change that
+// must not alter what the engine plays (a rename, a named constant) leaves it as it is.
+TEST(UciDialogue, BenchmarkSignatureOfTheSingleThreadEngine)
+{
+    constexpr long long kSignature = 458908;
+    const std::string positions = testpaths::sourceDir() + "/bench/engine-positions.epd";
+    Session s(SingleEnginePath());
+    ASSERT_TRUE(s.ok);
+    s.exchange({"setoption name Hash value 16"});
+    s.engine.sendLine("benchd 10 " + positions);
+    std::vector<std::string> out;
+    ASSERT_TRUE(s.engine.readUntil("complete.", out, 600s));
+    long long nodes = 0;
+    int searched = 0;
+    for (const std::string &line : out) {
+        const size_t field = line.find(" nodes=");
+        if (line.find(" t=1 ") == std::string::npos || field == std::string::npos)
+            continue;
+        nodes += std::stoll(line.substr(field + 7));
+        ++searched;
+    }
+    EXPECT_EQ(searched, 20);
+    EXPECT_EQ(nodes, kSignature);
 }
 
 TEST(UciDialogue, EndOfInputEndsTheEngineWithStatusZero)
