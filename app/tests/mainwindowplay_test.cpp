@@ -130,8 +130,8 @@ TEST_F(MainWindowPlayTest, AGameLeftAtQuitIsResumedAtTheNextStart)
         PlayZerezTab *tab = playTab(window);
         ASSERT_NE(tab, nullptr);
         EXPECT_EQ(window.tabWidget()->currentTab(), tab);
-        ASSERT_TRUE(waitFor([tab] { return tab->isPlayerToMove() && tab->game().plyCount() == 1; }));
-        ASSERT_TRUE(waitFor([tab] { return tab->engine()->isPondering(); }));
+        ASSERT_TRUE(waitFor([tab] { return tab->controller()->isPlayerToMove() && tab->game().plyCount() == 1; }));
+        ASSERT_TRUE(waitFor([tab] { return tab->controller()->engine()->isPondering(); }));
         tab->clockPanel()->stop();
         whiteLeft = tab->clockPanel()->milisecondsLeft(White);
         EXPECT_LT(whiteLeft, 120000);
@@ -144,12 +144,12 @@ TEST_F(MainWindowPlayTest, AGameLeftAtQuitIsResumedAtTheNextStart)
     window.ready();
     PlayZerezTab *tab = playTab(window);
     ASSERT_NE(tab, nullptr);
-    EXPECT_EQ(tab->playerColor(), Black);
+    EXPECT_EQ(tab->controller()->playerColor(), Black);
     EXPECT_EQ(tab->game().plyCount(), 1);
     EXPECT_EQ(tab->clockPanel()->milisecondsLeft(White), whiteLeft);
     EXPECT_EQ(tab->clockPanel()->milisecondsLeft(Black), 120000);
-    ASSERT_TRUE(waitFor([tab] { return tab->engine()->state() >= Engine::Ready; }));
-    EXPECT_TRUE(tab->engine()->isPonderingEnabled());
+    ASSERT_TRUE(waitFor([tab] { return tab->controller()->engine()->state() >= Engine::Ready; }));
+    EXPECT_TRUE(tab->controller()->engine()->isPonderingEnabled());
 
     // The work base the start opens in the background stays behind the game, and the user's
     // clock waits until the board is on screen.

@@ -1,8 +1,10 @@
 // Test program: a scripted UCI engine for what a real engine will not do on demand (crash in
 // mid-search, hang before a reply, print malformed or oversized lines). The mode is the first
 // argument, else the variable FAKE_UCI_MODE; FAKE_UCI_BESTMOVE sets the text after "bestmove"
-// (default "e2e4"; an empty value prints "bestmove" alone); FAKE_UCI_PIDFILE names a file that
-// gets the process id.
+// (default "e2e4"; an empty value prints "bestmove" alone); FAKE_UCI_MOVES, when set, gives the
+// moves of the searches in turn, separated by blanks (the last one answers every later search;
+// "stop" gets the move of the last search again);
+// FAKE_UCI_PIDFILE names a file that gets the process id.
 //
 // Modes: normal, crash-on-go, silent (never answers), chatter (prints without end, never
 // "uciok"), no-readyok, no-bestmove (no answer to "stop"), ignore-quit (stays after "quit" and
@@ -35,8 +37,25 @@ void line(const std::string &text)
     say(text + "\n");
 }
 
-std::string bestMoveLine()
+std::string bestMoveLine(bool nextSearch = false)
 {
+    // A script of moves, one per search.
+    static int searches = 0;
+    if (nextSearch)
+        ++searches;
+    if (const char *script = std::getenv("FAKE_UCI_MOVES"); script && *script) {
+        std::string moves = script, move;
+        size_t start = 0;
+        for (int n = 0; n < searches || n == 0; ++n) {
+            const size_t from = moves.find_first_not_of(' ', start);
+            if (from == std::string::npos)
+                break;
+            const size_t to = moves.find(' ', from);
+            move = moves.substr(from, to == std::string::npos ? std::string::npos : to - from);
+            start = to == std::string::npos ? moves.size() : to;
+        }
+        return "bestmove " + move;
+    }
     const char *move = std::getenv("FAKE_UCI_BESTMOVE");
     if (!move)
         return "bestmove e2e4";
@@ -117,7 +136,7 @@ void search(const std::string &command)
         line("info depth 1 seldepth 1 score cp 13 nodes 100 nps 1000 time 100 pv e2e4");
     const bool waits = command.find("infinite") != std::string::npos || command.find("ponder") != std::string::npos;
     if (!waits) {
-        say(bestMoveLine() + (g_mode == "garbage" ? "\r\n" : "\n"));
+        say(bestMoveLine(true) + (g_mode == "garbage" ? "\r\n" : "\n"));
         if (g_mode == "garbage")
             say("info depth 9");
     }
