@@ -213,3 +213,20 @@ TEST_F(PlaySaveTest, AnUnfinishedGameIsStoredAtQuitAndResumedWithClocksColourAnd
     closeTab();
     EXPECT_TRUE(Services::configuration()->textValue(Configuration::gamePlayGame).isEmpty());
 }
+
+// A game that ends is in the played-games database before its tab closes (a crash then loses
+// nothing); closing stores nothing more.
+TEST_F(PlaySaveTest, AResignationIsSaidAndStoredBeforeTheTabCloses)
+{
+    play(ratedGame());
+    userMove(QStringLiteral("e4"));
+    tab->handleAction(Action(ActionKey::Resign));
+    EXPECT_EQ(tab->game().result(), BlackWins);
+    EXPECT_EQ(notice(), QStringLiteral("You resigned (0-1)."));
+    EXPECT_EQ(tab->savePanel()->result(), BlackWins);
+    ASSERT_EQ(playedGames().size(), 1);
+    EXPECT_EQ(playedGames().at(0).result(), BlackWins);
+    closeTab();
+    EXPECT_EQ(playedGames().size(), 1);
+    EXPECT_EQ(testerGames(), 1);
+}
