@@ -145,21 +145,28 @@ TEST(UciDialogue, FourThreadsSearchAndEndCleanly)
     EXPECT_EQ(s.engine.wait(std::chrono::seconds(60)), 0);
 }
 
+// A paused search holds (the time it was given passes without its best move) and goes on after
+// "continue"; the pause is not thinking time.
 TEST(UciDialogue, PausedSearchGoesOnAfterContinue)
 {
     Session s(DeepEnginePath());
     ASSERT_TRUE(s.ok);
     s.engine.sendLine("position startpos");
-    s.engine.sendLine("go infinite");
-    usleep(200 * 1000);
-    s.engine.sendLine("pause");
-    usleep(300 * 1000);
-    s.engine.sendLine("continue");
-    usleep(100 * 1000);
-    s.engine.sendLine("stop");
+    s.engine.sendLine("go movetime 1500");
     std::vector<std::string> out;
+    ASSERT_TRUE(s.engine.readUntil("info depth", out, 20s));
+    s.engine.sendLine("pause");
+    EXPECT_FALSE(s.engine.readUntil("bestmove", out, 3000ms)) << "the search went on in its pause";
+    s.engine.sendLine("continue");
     ASSERT_TRUE(s.engine.readUntil("bestmove", out, 20s));
     EXPECT_NE(BestMoveOf(out), "");
+    // The search's own time of its last report: the second and a half it was given, not the pause.
+    int searched = -1;
+    for (const std::string &line : out)
+        if (const size_t at = line.find(" time "); line.rfind("info ", 0) == 0 && at != std::string::npos)
+            searched = std::stoi(line.substr(at + 6));
+    EXPECT_GE(searched, 0);
+    EXPECT_LT(searched, 3000);
     EXPECT_TRUE(Contains(s.exchange({}), "readyok"));
 }
 
