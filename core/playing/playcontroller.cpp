@@ -214,8 +214,10 @@ void PlayController::onEngineStarted()
     m_engine->setPonderingEnabled(m_game.tag(QStringLiteral("Ponder")) == QLatin1String("1"));
     m_game.removeTag(QStringLiteral("Ponder"));
 
-    if (isEngineToMove() && !m_paused && !m_clocks->isClockRunning()) {
-        m_clocks->start(m_game.sideToMove());
+    // The engine's turn, also when the user moved before the engine was ready.
+    if (isEngineToMove() && !m_paused) {
+        if (!m_clocks->isClockRunning())
+            m_clocks->start(m_game.sideToMove());
         if (m_engine->isRunning())
             engineOrBookMove();
     } else if (isPlayerToMove() && !m_paused && !m_clocks->isClockRunning()) {
@@ -240,6 +242,11 @@ void PlayController::viewShown()
 
 void PlayController::engineOrBookMove()
 {
+    // Until the engine is ready neither it nor its book is asked: its readiness asks for the move.
+    if (m_engine && m_engine->state() < Engine::Ready) {
+        lockForEngine();
+        return;
+    }
     if (m_bookLimit < m_game.moveNumber()) {
         engineMove();
         return;

@@ -362,3 +362,18 @@ TEST_F(PlayControllerTest, AnUnfinishedGameIsSavedAsChosenOrKeptForTheNextStart)
     EXPECT_EQ(game.plyCount(), 1);
     EXPECT_TRUE(game.tag(QStringLiteral("Human")).isEmpty());
 }
+
+// The user may move as soon as the board shows, before the engine has answered its start-up: the
+// engine then answers once it is ready.
+TEST_F(PlayControllerTest, AMoveMadeBeforeTheEngineIsReadyIsAnswered)
+{
+    play = std::make_unique<PlayController>(game, &clocks);
+    QObject::connect(play.get(), &PlayController::engineMovePlayed, play.get(), &PlayController::moveShown, Qt::QueuedConnection);
+    ASSERT_TRUE(play->start(setup(White, QStringLiteral("60")), scriptedEngine(QStringLiteral("normal"), QStringLiteral("e7e5"))));
+    play->viewShown();
+    ASSERT_LT(play->engine()->state(), Engine::Ready);
+    userMove(QStringLiteral("e4"));
+    ASSERT_TRUE(processEventsUntil([this] { return game.plyCount() == 2; }, 20000));
+    EXPECT_EQ(game.move().toAlgebraic(), QStringLiteral("e7e5"));
+    EXPECT_TRUE(play->isPlayerToMove());
+}
