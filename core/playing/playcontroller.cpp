@@ -12,6 +12,7 @@
 #include <movesound.h>
 #include <paths.h>
 #include <pgncomment.h>
+#include <pgnstandard.h>
 #include <playerrating.h>
 #include <services.h>
 #include <specialdatabase.h>
@@ -39,20 +40,6 @@ AbstractConfiguration *config()
 Result winFor(Color color)
 {
     return color == White ? WhiteWins : BlackWins;
-}
-
-QString resultText(Result result)
-{
-    switch (result) {
-    case WhiteWins:
-        return QStringLiteral("1-0");
-    case BlackWins:
-        return QStringLiteral("0-1");
-    case Draw:
-        return QStringLiteral("1/2-1/2");
-    default:
-        return QStringLiteral("*");
-    }
 }
 
 } // namespace
@@ -468,7 +455,7 @@ void PlayController::resign()
     const Result result = winFor(engineColor());
     proposeResult(result);
     setResult(result);
-    emit notified(tr("You resigned (%1).").arg(resultText(result)));
+    emit notified(tr("You resigned (%1).").arg(PgnStandard::resultToString(result)));
 }
 
 void PlayController::flagFell(Color color)
