@@ -40,6 +40,7 @@
 #include <onlineserver.h>
 #include <os.h>
 #include <version.h>
+#include <webpage.h>
 #include <palette.h>
 #include <piecetheme.h>
 #include <resourcemonitor.h>
@@ -277,7 +278,7 @@ void MainWindow::openWebPage(const QString &address, const QString &fragment)
     QUrl url(address.arg(OS::osUrlPart()));
     if (!fragment.isEmpty())
         url.setFragment(fragment);
-    QDesktopServices::openUrl(url);
+    WebPage::open(url);
 }
 
 void MainWindow::configure()

@@ -34,8 +34,10 @@ WindowSession::WindowSession(ZerezTabWidget *tabs)
 void WindowSession::migrate()
 {
     Configuration *c = settings();
+    // A store that was never run holds 0 and migrates like the oldest one (its Zerez960 choice
+    // becomes "Random").
     const int lastVersion = c->intValue(Configuration::advancedLastVersionRun);
-    if (lastVersion > 0 && lastVersion < Version::current)
+    if (lastVersion < Version::current)
         migrateSettings(lastVersion);
     c->setValue(Configuration::advancedLastVersionRun, Version::current);
     const QString oldRoot = Paths::oldDocumentRoot();
