@@ -119,6 +119,7 @@ TEST_F(MainWindowPlayTest, AGameLeftAtQuitIsResumedAtTheNextStart)
     apptest::setSetting(Configuration::gamePlayTimeControl, QStringLiteral("120"));
     apptest::setSetting(Configuration::gamePlayPondering, true);
     int whiteLeft = 0;
+    int blackLeft = 0;
     {
         MainWindow window;
         window.ready();
@@ -134,6 +135,8 @@ TEST_F(MainWindowPlayTest, AGameLeftAtQuitIsResumedAtTheNextStart)
         ASSERT_TRUE(waitFor([tab] { return tab->controller()->engine()->isPondering(); }));
         tab->clockPanel()->stop();
         whiteLeft = tab->clockPanel()->milisecondsLeft(White);
+        // The user's clock has run since the engine's move, for as long as the ponder took to start.
+        blackLeft = tab->clockPanel()->milisecondsLeft(Black);
         EXPECT_LT(whiteLeft, 120000);
         window.close();
     }
@@ -147,7 +150,7 @@ TEST_F(MainWindowPlayTest, AGameLeftAtQuitIsResumedAtTheNextStart)
     EXPECT_EQ(tab->controller()->playerColor(), Black);
     EXPECT_EQ(tab->game().plyCount(), 1);
     EXPECT_EQ(tab->clockPanel()->milisecondsLeft(White), whiteLeft);
-    EXPECT_EQ(tab->clockPanel()->milisecondsLeft(Black), 120000);
+    EXPECT_EQ(tab->clockPanel()->milisecondsLeft(Black), blackLeft);
     ASSERT_TRUE(waitFor([tab] { return tab->controller()->engine()->state() >= Engine::Ready; }));
     EXPECT_TRUE(tab->controller()->engine()->isPonderingEnabled());
 
@@ -157,7 +160,7 @@ TEST_F(MainWindowPlayTest, AGameLeftAtQuitIsResumedAtTheNextStart)
     QCoreApplication::processEvents();
     EXPECT_EQ(window.tabWidget()->currentTab(), tab);
     EXPECT_FALSE(tab->clockPanel()->isClockRunning());
-    EXPECT_EQ(tab->clockPanel()->milisecondsLeft(Black), 120000);
+    EXPECT_EQ(tab->clockPanel()->milisecondsLeft(Black), blackLeft);
     window.show();
     EXPECT_TRUE(waitFor([tab] { return tab->clockPanel()->isClockRunning(Black); }));
 

@@ -1,8 +1,9 @@
 // The rules of one game of the user against one UCI engine on a clock, without a widget: whose
 // turn it is, the engine's input and output, its book, the clocks, the end of the game and the
-// engine's resignation, forfeits, draw offers, hints, take-back and replay, swapping sides, the
-// rating, keeping the game (the played-games database, the unfinished game stored for the next
-// start, tournament mode's live file) and the moves of an electronic board.
+// engine's resignation, forfeits, draw offers, hints, take-back and replay, swapping sides, keeping
+// the game (a game that ends goes to the played-games database and is rated at that moment, once;
+// an unfinished one is saved as the user chose when closed, or stored for the next start; tournament
+// mode's live file) and the moves of an electronic board.
 //
 // The game's whole set-up travels in its tags ("White", "Black", "Human", "TimeControl", the Elo
 // tags, "Ponder", "Variant", and on resume "WhiteClock"/"BlackClock"). The controller plays on a
