@@ -1,5 +1,6 @@
-// The rules of an engine match on a core application, without a widget and without engines: the
-// title and the score across colour swaps, illegal and late moves, the move comments, pausing.
+// The rules of an engine match on a core application, without a widget: the title and the score
+// across colour swaps, illegal and late moves, the move comments and pausing without engines, and
+// a match of the scripted engines to its end.
 #include "matchcontroller.h"
 
 #include <servicestestsupport.h>
@@ -86,6 +87,21 @@ protected:
         play.onMove(move);
     }
     static void set(Configuration::Key key, const QVariant &value) { Services::configuration()->setValue(key, value); }
+    // The scripted engine, which plays the moves of the game given.
+    static EngineData scripted(const QString &label, const QString &game)
+    {
+        qputenv("FAKE_UCI_MODE", "normal");
+        qputenv("FAKE_UCI_MOVES", game.toLatin1());
+        EngineData data;
+        data.setExecutable(QStringLiteral(FAKE_ENGINE_PATH));
+        data.setLabel(label);
+        return data;
+    }
+    void TearDown() override
+    {
+        qunsetenv("FAKE_UCI_MODE");
+        qunsetenv("FAKE_UCI_MOVES");
+    }
 
     servicestest::TemporaryRoots roots;
     Clocks clocks;
@@ -179,4 +195,40 @@ TEST_F(MatchControllerTest, PausingWithIdleEnginesPausesAtOnce)
     ASSERT_EQ(paused.size(), 1);
     EXPECT_TRUE(paused.at(0).at(0).toBool());
     EXPECT_TRUE(play.isPaused());
+}
+
+// Two games of the scripted engines with colours swapped, each to Black's mate on the board: the
+// games go to the engine-games database as they end, the second game follows the first, and the
+// score counts the first engine's win with Black.
+TEST_F(MatchControllerTest, ScriptedEnginesPlayAMatchToItsEnd)
+{
+    const QString mate = QStringLiteral("f2f3 e7e5 g2g4 d8h4");
+    Match match;
+    match.setEngine(White, scripted(QStringLiteral("A"), mate));
+    match.setEngine(Black, scripted(QStringLiteral("B"), mate));
+    match.setTotalGames(2);
+    match.setSwapColors(true);
+    match.setTimeControl(QStringLiteral("60"));
+    play.setDelays(0, 0);
+    // A view that shows each move at once.
+    QObject::connect(&play, &MatchController::movePlayed, &play, &MatchController::moveShown, Qt::QueuedConnection);
+    QObject::connect(&clocks, &Clocks::forfeit, &play, &MatchController::flagFell);
+    QSignalSpy saved(&play, &MatchController::gameSaved);
+    QSignalSpy status(&play, &MatchController::statusChanged);
+    play.startMatch(match);
+    ASSERT_TRUE(servicestest::processEventsUntil([&saved] { return saved.size() == 2; }, 30000));
+    EXPECT_EQ(saved.at(0).at(0).toInt(), 1);
+    EXPECT_EQ(saved.at(1).at(0).toInt(), 2);
+    EXPECT_EQ(play.title(), QStringLiteral("A - B 1:1 (+1-1)"));
+    EXPECT_EQ(status.last().at(0).value<PlayStatus>(), PlayStatus::Stopped) << "the match is over";
+
+    const QList<Game> stored = storedEngineGames();
+    ASSERT_EQ(stored.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_EQ(stored[i].result(), BlackWins);
+        EXPECT_EQ(stored[i].plyCount(), 4);
+        EXPECT_EQ(stored[i].tag(TagWhite), i == 0 ? QStringLiteral("A") : QStringLiteral("B"));
+        EXPECT_EQ(stored[i].tag(TagRound), QString::number(i + 1));
+    }
 }

@@ -28,7 +28,7 @@ namespace {
 
 using servicestest::processEventsUntil;
 
-// The scripted engine: its searches answer with the moves given, in turn (or the mode's move).
+// The scripted engine: it plays the moves of the game given (or the mode's move).
 EngineData scriptedEngine(const QString &mode, const QString &moves = QString(), const QString &bestMove = QStringLiteral("e2e4"))
 {
     qputenv("FAKE_UCI_MODE", mode.toLatin1());
@@ -135,7 +135,7 @@ protected:
 
 TEST_F(PlayControllerTest, TheScriptedEngineMatesTheUserAndTheGameIsStoredAndRatedWhenItEnds)
 {
-    start(setup(White, QStringLiteral("60")), scriptedEngine(QStringLiteral("normal"), QStringLiteral("e7e5 d8h4")));
+    start(setup(White, QStringLiteral("60")), scriptedEngine(QStringLiteral("normal"), QStringLiteral("f2f3 e7e5 g2g4 d8h4")));
     ASSERT_TRUE(play->isPlayerToMove());
     userMove(QStringLiteral("f3"));
     EXPECT_TRUE(play->isEngineToMove());
@@ -258,7 +258,7 @@ TEST_F(PlayControllerTest, AFallenFlagAgainstALoneKingIsADrawAndTheCommandsOfAFi
 // back with a take-back; replay brings the moves and their clocks again.
 TEST_F(PlayControllerTest, ClocksRunForTheSideToMoveAndFollowTakeBackAndReplay)
 {
-    start(setup(White, QStringLiteral("60+2")), scriptedEngine(QStringLiteral("normal"), QStringLiteral("e7e5 b8c6")));
+    start(setup(White, QStringLiteral("60+2")), scriptedEngine(QStringLiteral("normal"), QStringLiteral("e2e4 e7e5 g1f3 b8c6")));
     ASSERT_TRUE(clocks.isClockRunning(White));
     now += 3015;
     userMove(QStringLiteral("e4"));
@@ -369,7 +369,7 @@ TEST_F(PlayControllerTest, AMoveMadeBeforeTheEngineIsReadyIsAnswered)
 {
     play = std::make_unique<PlayController>(game, &clocks);
     QObject::connect(play.get(), &PlayController::engineMovePlayed, play.get(), &PlayController::moveShown, Qt::QueuedConnection);
-    ASSERT_TRUE(play->start(setup(White, QStringLiteral("60")), scriptedEngine(QStringLiteral("normal"), QStringLiteral("e7e5"))));
+    ASSERT_TRUE(play->start(setup(White, QStringLiteral("60")), scriptedEngine(QStringLiteral("normal"), QStringLiteral("e2e4 e7e5"))));
     play->viewShown();
     ASSERT_LT(play->engine()->state(), Engine::Ready);
     userMove(QStringLiteral("e4"));
