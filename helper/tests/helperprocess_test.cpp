@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 
 namespace {
@@ -252,6 +253,36 @@ TEST(HelperProcess, ChoosesItsLocalBook)
     HelperChild helper(home);
     helper.Enable();
     EXPECT_EQ(Body(helper.Ask("bookmoves", 1, "position startpos")), std::vector<std::string> {"No book found"});
+}
+
+// The home folder is HOME; the password entry (the test home library's) serves when HOME is unset
+// or empty. The user's book in the home's data folder shows which home the helper took.
+TEST(HelperProcess, HomeIsHomeOrElseThePasswordEntry)
+{
+    TestHome home;
+    home.WriteUserBook("startpos | b2b3 7 5 5 5 2023 2400 2400\n");
+    const std::string root = home.path;
+    const struct
+    {
+        const char *name;
+        std::function<void()> environment;
+    } cases[] = {
+        {"HOME, the real password entry beside it",
+            [&root] {
+                unsetenv("LD_PRELOAD");
+                unsetenv("TORVEX_TEST_HOME");
+                setenv("HOME", root.c_str(), 1);
+            }},
+        {"HOME empty", [] { setenv("HOME", "", 1); }},
+        {"HOME unset", [] { unsetenv("HOME"); }},
+    };
+    for (const auto &c : cases) {
+        HelperChild helper(home, {"qn1"}, c.environment);
+        helper.Enable();
+        const std::vector<std::string> lines = Body(helper.Ask("bookmoves", 1, "position startpos"));
+        ASSERT_FALSE(lines.empty()) << c.name;
+        EXPECT_NE(lines[0].find("b2b3"), std::string::npos) << c.name << ": " << lines[0];
+    }
 }
 
 TEST(HelperProcess, SyzygyPathOption)

@@ -2,13 +2,17 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
 class UciProcess
 {
 public:
-    explicit UciProcess(const std::string &program, const std::vector<std::string> &arguments = {});
+    // childSetup, when given, runs in the child just before the program starts, after the test
+    // home is prepared: a test changes the child's environment there.
+    explicit UciProcess(const std::string &program, const std::vector<std::string> &arguments = {},
+        const std::function<void()> &childSetup = {});
     ~UciProcess();
     bool started() const { return pid_ > 0; }
     int pid() const { return pid_; }
