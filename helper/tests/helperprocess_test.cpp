@@ -6,7 +6,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <string>
 
 namespace {
@@ -261,23 +260,8 @@ TEST(HelperProcess, HomeIsHomeOrElseThePasswordEntry)
 {
     TestHome home;
     home.WriteUserBook("startpos | b2b3 7 5 5 5 2023 2400 2400\n");
-    const std::string root = home.path;
-    const struct
-    {
-        const char *name;
-        std::function<void()> environment;
-    } cases[] = {
-        {"HOME, the real password entry beside it",
-            [&root] {
-                unsetenv("LD_PRELOAD");
-                unsetenv("TORVEX_TEST_HOME");
-                setenv("HOME", root.c_str(), 1);
-            }},
-        {"HOME empty", [] { setenv("HOME", "", 1); }},
-        {"HOME unset", [] { unsetenv("HOME"); }},
-    };
-    for (const auto &c : cases) {
-        HelperChild helper(home, {"qn1"}, c.environment);
+    for (const HomeEnvironment &c : HomeEnvironments(home.path)) {
+        HelperChild helper(home, {"qn1"}, c.apply);
         helper.Enable();
         const std::vector<std::string> lines = Body(helper.Ask("bookmoves", 1, "position startpos"));
         ASSERT_FALSE(lines.empty()) << c.name;

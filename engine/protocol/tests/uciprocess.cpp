@@ -34,6 +34,20 @@ void PrepareEngineChildEnvironment(const std::string &workFolder)
         _exit(126);
 }
 
+std::vector<HomeEnvironment> HomeEnvironments(const std::string &home)
+{
+    return {
+        {"HOME, the real password entry beside it",
+            [home] {
+                unsetenv("LD_PRELOAD");
+                unsetenv("TORVEX_TEST_HOME");
+                setenv("HOME", home.c_str(), 1);
+            }},
+        {"HOME empty", [] { setenv("HOME", "", 1); }},
+        {"HOME unset", [] { unsetenv("HOME"); }},
+    };
+}
+
 std::string MakeWorkFolder()
 {
     std::string pattern = std::filesystem::temp_directory_path().string() + "/engine-work-XXXXXX";

@@ -42,6 +42,16 @@ void PrepareEngineChildEnvironment(const std::string &workFolder);
 // A new private temporary folder, or "" when none can be made.
 std::string MakeWorkFolder();
 
+// The environments a test of the home folder starts a child in, for the home given: HOME alone
+// (without the test home library, the real password entry beside it), then HOME empty and HOME
+// unset (the test home library's password entry, set to that home, answers).
+struct HomeEnvironment
+{
+    const char *name;
+    std::function<void()> apply; // a childSetup for UciProcess
+};
+std::vector<HomeEnvironment> HomeEnvironments(const std::string &home);
+
 // The first move of the pv of an info line, or "" for a line without one.
 std::string FirstPvMove(const std::string &line);
 

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 
 #include "test_paths.h"
 
@@ -246,24 +245,9 @@ TEST(EngineFilesProcess, HomeIsHomeOrElseThePasswordEntry)
 {
     EngineHome home; // the test home library's password entry
     BuildBook(home, "1. d4 Nf6 2. c4 e6 1-0\n");
-    const std::string root = home.Root();
-    const struct
-    {
-        const char *name;
-        std::function<void()> environment;
-    } cases[] = {
-        {"HOME, the real password entry beside it",
-            [&root] {
-                unsetenv("LD_PRELOAD");
-                unsetenv("TORVEX_TEST_HOME");
-                setenv("HOME", root.c_str(), 1);
-            }},
-        {"HOME empty", [] { setenv("HOME", "", 1); }},
-        {"HOME unset", [] { unsetenv("HOME"); }},
-    };
-    for (const auto &c : cases) {
+    for (const HomeEnvironment &c : HomeEnvironments(home.Root())) {
         for (const char *program : {"/DeepTorvex15.4-engine", "/Torvex15.4-engine"}) {
-            UciProcess engine(testpaths::binDir() + program, {}, c.environment);
+            UciProcess engine(testpaths::binDir() + program, {}, c.apply);
             std::vector<std::string> lines;
             engine.sendLine("uci");
             ASSERT_TRUE(engine.readUntil("uciok", lines)) << c.name;
