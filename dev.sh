@@ -17,7 +17,7 @@ PACKAGES=(
   qt6-base-dev libqt6sql6-sqlite qt6-serialport-dev qt6-connectivity-dev qt6-svg-dev
   qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
   libgtest-dev libgmock-dev libsqlite3-dev zlib1g-dev libdeflate-dev libfathom-dev nettle-dev libdocopt-dev
-  fonts-dejavu-core fonts-font-awesome zip unzip poppler-utils xdg-utils
+  fonts-dejavu-core fonts-font-awesome fonts-freefont-ttf scid-data zip unzip poppler-utils xdg-utils
   xvfb xauth xdotool imagemagick socat stockfish polyglot pgn-extract toga2 glaurung scid chessx
   clang libclang-rt-14-dev clang-format python3 alsa-utils
 )

@@ -39,6 +39,7 @@
 #include <onlineserver.h>
 #include <os.h>
 #include <version.h>
+#include <webpage.h>
 #include <palette.h>
 #include <piecetheme.h>
 #include <resourcemonitor.h>
@@ -281,7 +282,7 @@ void MainWindow::openWebPage(const QString &address, const QString &fragment)
     QUrl url(address.arg(OS::osUrlPart()));
     if (!fragment.isEmpty())
         url.setFragment(fragment);
-    QDesktopServices::openUrl(url);
+    WebPage::open(url);
 }
 
 void MainWindow::configure()
