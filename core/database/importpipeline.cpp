@@ -69,8 +69,10 @@ ImportPipeline::ImportPipeline(AbstractImport *importer, qsizetype runSize)
         if (pgn->readsFile())
             m_pgn = pgn;
     }
-    if (m_pgn)
+    if (m_pgn) {
         m_overwriteEco = m_pgn->overwriteEco();
+        m_chunkedPath = m_pgn->readPath();
+    }
     start(m_pgn != nullptr);
 }
 
@@ -149,7 +151,7 @@ void ImportPipeline::read(AbstractImport *importer)
 
 void ImportPipeline::readChunks()
 {
-    QFile file(m_importer->filename());
+    QFile file(m_chunkedPath);
     bool atEnd = !file.open(QIODevice::ReadOnly);
     const qint64 size = atEnd ? 0 : file.size();
     QByteArray pending;

@@ -93,6 +93,8 @@ private:
     AbstractImport *m_importer;
     qsizetype m_runSize;
     PgnImport *m_pgn = nullptr;
+    // The file the runs are cut from (a UTF-8 copy of a file in UTF-16).
+    QString m_chunkedPath;
     bool m_overwriteEco = true;
     // Games handed out from clean runs.
     int m_chunkGames = 0;
