@@ -73,7 +73,7 @@ GameSignature completeSignature(GameSignature sig, const Game &game)
     int nagNodes = 0;
     for (auto it = game.m_nags.begin(); it != game.m_nags.end() && nagNodes < 2; ++it)
         nagNodes += it->value.isEmpty() ? 0 : 1;
-    // Stored texts are never empty.
+    // Every stored text counts, also one that stripping its commands left empty.
     const bool comments = !game.m_comments.isEmpty() || !game.m_precomments.isEmpty();
 
     sig.setOpening(OpeningIndex::signature(game));
