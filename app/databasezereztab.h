@@ -154,6 +154,27 @@ signals:
     void gameSaved();
 
 private:
+    // The routing of handleAction by action group (databasetabactions.cpp), after the locks.
+    bool mayRun(const Action &action);
+    void handleApplicationAction(const Action &action);
+    void handleDatabaseAction(const Action &action);
+    void handleGameAction(const Action &action);
+    void handleEditingAction(const Action &action);
+    void handleNotification(const Action &action);
+    void updateFlipPlayers();
+    void openQuickSearch();
+    void resetFilter();
+    void showGameList(bool on);
+    void hideMoves(bool on);
+    void togglePuzzleMode();
+    void loadGameOfAction(const Action &action);
+    void loadGameInHistory(int step);
+    void askGameNumber();
+    void showThreat();
+    void deleteOrRestoreGames();
+    void removeHighlights();
+    void exitVariation();
+    void gameUpdated();
     void pushUndo();
     void resetUndo();
     void refreshAfterEdit();

@@ -76,6 +76,7 @@ public:
     void checkTime();
 
 signals:
+    void timeControlChanged(const TimeControl &timeControl);
     void timeChanged(Color color);
     void forfeit(Color color);
 

@@ -261,7 +261,7 @@ int SearchSplitMove(
         if (v <= alpha || v >= beta || t.stopFlag.load(std::memory_order_relaxed))
             break;
         if (sp.alpha.load(std::memory_order_relaxed) == alpha) {
-            child.flags = (child.flags & ~0x20030u) | 0x20020u;
+            child.flags = (child.flags & ~kUndoResearchBits) | kUndoResearch;
             v = -SearchNode(pos, ply + 1, w, carry, -beta, -alpha, childFlags, 0);
             break;
         }

@@ -377,7 +377,7 @@ TEST_F(HeaderQueries, DateAndNameColumnsAnswerAsTheSql)
 {
     std::unique_ptr<Database> database = headerFixture();
     const QStringList queries = {QStringLiteral("Date:1990.11.21-1998.01.09"), QStringLiteral("!Date:1990.11.21-1998.01.09"),
-        QStringLiteral("Date:1990.11.20"), QStringLiteral("Date:1985.??.??-1990.11.20"),
+        QStringLiteral("Date:1990.11.20"), QStringLiteral("Date:1985.?\?.?\?-1990.11.20"),
         QStringLiteral("Event:championship"), QStringLiteral("!Event:World Championship"),
         QStringLiteral("Event:Club;Open"), QStringLiteral("Site:l"), QStringLiteral("Site:Lyon!"),
         QStringLiteral("White:kasparov"), QStringLiteral("!Black:Kasparov"), QStringLiteral("Player:karpov"),

@@ -25,8 +25,8 @@ protected:
         while (played.game().result() == ResultUnknown) {
             if (!waitFor([&] {
                     return played.game().result() != ResultUnknown
-                        || (played.isPlayerToMove() && !played.boardView()->isAnimated() && !played.boardView()->isLocked()
-                            && played.engine()->state() >= Engine::Ready);
+                        || (played.controller()->isPlayerToMove() && !played.boardView()->isAnimated() && !played.boardView()->isLocked()
+                            && played.controller()->engine()->state() >= Engine::Ready);
                 }, 120000)) {
                 ADD_FAILURE() << "no move from the engine";
                 break;
@@ -69,7 +69,7 @@ TEST_F(WholeGameTest, AgainstStockfishAtLimitedStrengthAndOurEngineWithPondering
     const QStringList sent = playOut(*tab, 17);
     EXPECT_TRUE(sent.contains(QStringLiteral("setoption name UCI_LimitStrength value true")));
     // 1350 is stockfish's own default, so no line needs to say it.
-    EXPECT_EQ(tab->engine()->engineData().currentValue(QStringLiteral("UCI_Elo")).toInt(), 1350);
+    EXPECT_EQ(tab->controller()->engine()->engineData().currentValue(QStringLiteral("UCI_Elo")).toInt(), 1350);
     const Game played = tab->game();
     closeTab();
 
