@@ -16,7 +16,8 @@ POSITIONS=${POSITIONS:-96}
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 "$BUILD/bin/qlb-write" openings "$ROOT/resources/eco/openinglines.txt" "$POSITIONS" >"$WORK/openings.epd"
-"$MATCH" --engine1 "$BUILD/bin/Torvex15.4-engine" --engine2 /usr/games/stockfish \
+# The engine runs in the scratch folder: its data files stay out of the user's home.
+HOME="$WORK" "$MATCH" --engine1 "$BUILD/bin/Torvex15.4-engine" --engine2 /usr/games/stockfish \
     --name1 "TORVEX 15.4" --name2 "Stockfish" --option1 Hash=16 --option2 Hash=16 --option2 Threads=1 \
     --option2 UCI_LimitStrength=true --option2 UCI_Elo=2500 \
     --openings "$WORK/openings.epd" --games $((2 * POSITIONS)) --movetime 40 --maxplies 200 -c 3 --no-comments \
