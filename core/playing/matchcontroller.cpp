@@ -158,6 +158,7 @@ void MatchController::nextMove()
         if (played)
             emit soundDue(MoveSound::humanMove(move));
     });
+    const Color toMove = m_game.sideToMove();
     const bool adjudicate = Services::configuration()->boolValue(Configuration::engineMatchAdjudication);
     if (const Result verdict = Match::verdict(m_game, m_evaluations, adjudicate); verdict != ResultUnknown)
         gameFinished(verdict);
