@@ -4,6 +4,7 @@
 
 #include "configuration.h"
 #include "log.h"
+#include "paths.h"
 #include "services.h"
 
 #include "game.h"
@@ -213,6 +214,36 @@ TEST_F(FakeSession, SwitchesToZerez960BeforeTheEngineHasAnnouncedItsOptions)
     const qsizetype option = dialogue.indexOf(QStringLiteral("-->setoption name UCI_Chess960 value true"));
     ASSERT_GE(option, 0);
     EXPECT_LT(option, dialogue.indexOf(QStringLiteral("-->go infinite")));
+}
+
+TEST_F(FakeSession, NumbersTheTranscriptsOfOneLabelAndKeepsThoseOfEndedSessions)
+{
+    // Only letters, digits, blanks, "_" and "-" of the label reach the file name.
+    const QString label = QStringLiteral("Transcript: a/b");
+    const QString base = Paths::logDirectory() + QStringLiteral("/Transcript ab");
+    auto first = newSession(fakeEnginePath(), label);
+    auto second = newSession(fakeEnginePath(), label);
+    EXPECT_EQ(first->logFile(), base + QStringLiteral(".log"));
+    EXPECT_EQ(second->logFile(), base + QStringLiteral("1.log"));
+
+    // The transcript of an ended session stays, and so does its name.
+    ASSERT_TRUE(first->run());
+    ASSERT_TRUE(waitUntil([&] { return enginetest::readLines(first->logFile()).contains(QStringLiteral("   uciok")); }));
+    first.reset();
+    auto third = newSession(fakeEnginePath(), label);
+    EXPECT_EQ(third->logFile(), base + QStringLiteral("2.log"));
+    EXPECT_TRUE(enginetest::readLines(base + QStringLiteral(".log")).contains(QStringLiteral("   uciok")));
+
+    // Switched off, a session gives its name back; switched on again it takes the first free one.
+    AbstractConfiguration *configuration = Services::configuration();
+    configuration->monitor(Configuration::engineLogging, true);
+    configuration->setValue(Configuration::engineLogging, false);
+    EXPECT_FALSE(second->isLoggingEnabled());
+    EXPECT_FALSE(third->isLoggingEnabled());
+    configuration->setValue(Configuration::engineLogging, true);
+    EXPECT_EQ(second->logFile(), base + QStringLiteral("1.log"));
+    EXPECT_EQ(third->logFile(), base + QStringLiteral("2.log"));
+    configuration->monitor(Configuration::engineLogging, false);
 }
 
 } // namespace
