@@ -20,6 +20,7 @@ void TagCache::setDatabase(SqlDatabase &db, const QString &insert, const QString
 
 bool TagCache::retrieve()
 {
+    namesChanged();
     m_names.clear();
     m_ids.clear();
     m_lastId = 0;
@@ -41,6 +42,9 @@ bool TagCache::retrieve()
     // A finished read leaves no statement open on the file.
     m_select.finish();
     m_committedId = m_lastId;
+    // The text the searches look through, made once with the names.
+    const std::lock_guard lock(m_search.mutex);
+    searchText();
     return true;
 }
 
@@ -66,6 +70,7 @@ int TagCache::add(const QString &name)
     m_lastId = id;
     m_names.insert(name, id);
     m_ids.insert(name, id);
+    namesChanged();
     return id;
 }
 
@@ -77,13 +82,72 @@ int TagCache::indexOf(const QString &name) const
 
 QList<int> TagCache::find(const QString &text) const
 {
-    const Qt::CaseSensitivity sensitivity = text == text.toLower() ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    // As QString::contains: case-insensitive matching compares case-folded characters.
+    const bool insensitive = text == text.toLower();
     QList<int> ids;
-    for (auto it = m_names.cbegin(); it != m_names.cend(); ++it) {
-        if (it.key().contains(text, sensitivity))
-            ids.append(it.value());
-    }
+    const std::lock_guard lock(m_search.mutex);
+    const SearchText &names = searchText();
+    if (insensitive)
+        findIn(names.folded, names.foldedStarts, text.toCaseFolded(), names.ids, ids);
+    else
+        findIn(names.text, names.starts, text, names.ids, ids);
     return ids;
+}
+
+const TagCache::SearchText &TagCache::searchText() const
+{
+    if (m_search.text)
+        return *m_search.text;
+    auto names = std::make_unique<SearchText>();
+    names->ids.reserve(m_names.size());
+    names->starts.reserve(m_names.size() + 1);
+    for (auto it = m_names.cbegin(); it != m_names.cend(); ++it) {
+        names->starts.append(names->text.size());
+        names->text += it.key();
+        names->ids.append(it.value());
+    }
+    names->starts.append(names->text.size());
+    // Folded at once where folding keeps every length, as it does but for rare letters.
+    names->folded = names->text.toCaseFolded();
+    names->foldedStarts = names->starts;
+    if (names->folded.size() != names->text.size()) {
+        names->folded.clear();
+        names->foldedStarts.clear();
+        for (auto it = m_names.cbegin(); it != m_names.cend(); ++it) {
+            names->foldedStarts.append(names->folded.size());
+            names->folded += it.key().toCaseFolded();
+        }
+        names->foldedStarts.append(names->folded.size());
+    }
+    m_search.text = std::move(names);
+    return *m_search.text;
+}
+
+void TagCache::findIn(const QString &text, const QList<qsizetype> &starts, const QString &needle,
+    const QList<int> &ids, QList<int> &found)
+{
+    // Every name contains the empty text, as QString::contains says.
+    if (needle.isEmpty()) {
+        found = ids;
+        return;
+    }
+    qsizetype name = 0;
+    for (qsizetype at = text.indexOf(needle); at >= 0;) {
+        // The name the match starts in; a match running into the next name is none.
+        name = std::upper_bound(starts.cbegin() + name, starts.cend(), at) - starts.cbegin() - 1;
+        if (at + needle.size() <= starts.at(name + 1)) {
+            found.append(ids.at(name));
+            at = text.indexOf(needle, starts.at(name + 1));
+        } else {
+            at = text.indexOf(needle, at + 1);
+        }
+    }
+}
+
+void TagCache::namesChanged()
+{
+    const std::lock_guard lock(m_search.mutex);
+    m_search.text.reset();
 }
 
 QStringList TagCache::findPrefix(const QString &prefix) const
@@ -128,6 +192,7 @@ void TagCache::rename(const QString &from, const QString &to)
         return;
     if (id > m_committedId)
         commit();
+    namesChanged();
     m_names.remove(from);
     m_names.insert(to, id);
     m_ids.remove(from);
@@ -142,6 +207,7 @@ void TagCache::remove(const QString &name)
     const int id = indexOf(name);
     if (id < 0)
         return;
+    namesChanged();
     m_names.remove(name);
     m_ids.remove(name);
     m_delete.bindValue(0, id);
@@ -171,6 +237,7 @@ void TagCache::rollback()
 {
     if (m_committedId == m_lastId)
         return;
+    namesChanged();
     m_names.removeIf([this](const auto &entry) { return entry.value() > m_committedId; });
     m_ids.removeIf([this](const auto &entry) { return entry.value() > m_committedId; });
     m_lastId = m_committedId;
@@ -178,6 +245,7 @@ void TagCache::rollback()
 
 void TagCache::copyNames(const TagCache &other)
 {
+    namesChanged();
     m_names = other.m_names;
     m_ids = other.m_ids;
     m_committedId = other.m_committedId;
@@ -193,11 +261,6 @@ TagCache &TagCaches::cache(Tag tag)
 const TagCache &TagCaches::cache(Tag tag) const
 {
     return tag == TagSite ? m_sites : tag == TagEvent ? m_events : m_players;
-}
-
-bool TagCaches::isStored(Tag tag)
-{
-    return tag == TagEvent || tag == TagSite || tag == TagWhite || tag == TagBlack;
 }
 
 void TagCaches::setAutoCommitting(bool on)

@@ -14,6 +14,9 @@
 
 #include <tag.h>
 
+#include <memory>
+#include <mutex>
+
 class SqlDatabase;
 
 class TagCache
@@ -50,7 +53,6 @@ public:
     void remove(const QString &name);
 
     void setAutoComitting(bool on);
-    bool autoComitting() const { return m_autoCommitting; }
     // Inserts the names added since the last commit, in name order; false when the table
     // refused one (the names stay uncommitted).
     bool commit();
@@ -62,6 +64,22 @@ public:
 
 private:
     bool insert(int id, const QString &name);
+    // Forgets the text find() searches, after any change of the names.
+    void namesChanged();
+
+    // Every name in name order, one after the other, with its id and where it starts, as it
+    // stands and case-folded: find() searches one long text instead of every name apart.
+    struct SearchText
+    {
+        QString text;
+        QString folded;
+        QList<qsizetype> starts; // per name, then the end
+        QList<qsizetype> foldedStarts;
+        QList<int> ids;
+    };
+    const SearchText &searchText() const;
+    static void findIn(const QString &text, const QList<qsizetype> &starts, const QString &needle,
+        const QList<int> &ids, QList<int> &found);
 
     bool m_autoCommitting = true;
     QSqlQuery m_insert;
@@ -72,6 +90,20 @@ private:
     // every stored game.
     QMap<QString, int> m_names;
     QHash<QString, int> m_ids;
+    // The search text, made at the first find() after a change; a moved cache makes it anew.
+    struct SearchCache
+    {
+        SearchCache() = default;
+        SearchCache(SearchCache &&) noexcept { }
+        SearchCache &operator=(SearchCache &&) noexcept
+        {
+            text.reset();
+            return *this;
+        }
+        std::mutex mutex;
+        std::unique_ptr<SearchText> text;
+    };
+    mutable SearchCache m_search;
     int m_committedId = 0;
     int m_lastId = 0;
     qint64 m_largestStoredId = 0;
@@ -91,7 +123,6 @@ public:
     // Sites for Site, events for Event, players for every other tag.
     TagCache &cache(Tag tag);
     const TagCache &cache(Tag tag) const;
-    static bool isStored(Tag tag);
 
     void setAutoCommitting(bool on);
     // Reloads all three; false when any select fails.

@@ -1,11 +1,13 @@
 // A small command-line tool over native databases, for benchmarks and reviews:
 //   dbtool [--cache FOLDER] import DB FILE...   imports the files (DB is created when
 //                                              missing): games imported, errors, speed
-//   dbtool [--cache FOLDER] info DB             games, names, flags, the search index
-//                                              and the file sizes
+//   dbtool [--cache FOLDER] info DB             games, names, flags, the search index,
+//                                              the file sizes, what the searches keep in
+//                                              memory and the peak memory
 //   dbtool [--cache FOLDER] search DB TEXT...   quick searches, one after another in one
 //                                              process: per text the count, the time and
-//                                              the first games with their remembered move
+//                                              the first games with their remembered move;
+//                                              at the end the peak memory
 //   dbtool [--cache FOLDER] duplicates DB       the duplicate pairs: original, duplicate (on
 //                                              standard error their count and the seconds)
 //   dbtool [--cache FOLDER] sort DB COLUMN [desc]  sorts the game list by a column (its
@@ -20,6 +22,8 @@
 #include <databasegamesource.h>
 #include <duplicatesearch.h>
 #include <filtermodel.h>
+#include <gamecolumns.h>
+#include <indexfile.h>
 #include <openingindexfile.h>
 #include <quicksearch.h>
 
@@ -90,6 +94,14 @@ int importFiles(const QStringList &arguments)
     return status ? 0 : fail(status.isCancelled() ? QStringLiteral("cancelled") : status.errorMessage());
 }
 
+// The most memory this process has held, in MB.
+qint64 peakMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
 int showInfo(const QStringList &arguments)
 {
     QElapsedTimer timer;
@@ -113,6 +125,18 @@ int showInfo(const QStringList &arguments)
                   .arg(database.indexFile()->size())
                   .arg(games));
     print(QStringLiteral("opened with its index in: %1 ms").arg(openingMs));
+    // What the searches keep in memory per game: the signatures with their summaries, and the
+    // columns read at opening (ECO codes, pawn departures, name ids, dates and main lines).
+    const qint64 signatureBytes = qint64(database.indexFile()->size()) * (IndexFile::RecordSize + 2);
+    const GameColumns *columns = database.gameColumns();
+    const qint64 columnBytes = columns ? columns->memoryBytes() : 0;
+    const auto perGame = [games](qint64 bytes) { return games ? QString::number(double(bytes) / games, 'f', 1) : QStringLiteral("-"); };
+    print(QStringLiteral("signatures in memory: %1 bytes (%2 per game)").arg(signatureBytes).arg(perGame(signatureBytes)));
+    print(QStringLiteral("columns in memory: %1 bytes (%2 per game, of them main lines %3 per game)")
+              .arg(columnBytes)
+              .arg(perGame(columnBytes))
+              .arg(perGame(columns ? columns->mainlineBytes() : 0)));
+    print(QStringLiteral("peak memory MB: %1").arg(peakMegabytes()));
     print(QStringLiteral("database file: %1 bytes").arg(QFileInfo(database.filename()).size()));
     print(QStringLiteral("index file: %1 (%2 bytes)")
               .arg(database.indexFilename())
@@ -160,6 +184,7 @@ int searchGames(const QStringList &arguments)
                 first.append(QStringLiteral("%1 (%2)").arg(found[i]).arg(found.position(found[i])));
             print(QStringLiteral("first games (remembered move): %1").arg(first.join(QStringLiteral(", "))));
         }
+        print(QStringLiteral("peak memory MB: %1").arg(peakMegabytes()));
         return 0;
     });
 }
@@ -234,9 +259,7 @@ int sortGames(const QStringList &arguments)
             timed(Qt::DescendingOrder, QStringLiteral("reversed"));
         print(QStringLiteral("games: %1").arg(model.rowCount()));
         print(QStringLiteral("headers read: %1").arg(model.headerReads()));
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        print(QStringLiteral("peak memory MB: %1").arg(usage.ru_maxrss / 1024));
+        print(QStringLiteral("peak memory MB: %1").arg(peakMegabytes()));
         return 0;
     });
 }
