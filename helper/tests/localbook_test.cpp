@@ -1,7 +1,7 @@
 // The local book: lookups by bisection, the book-move listing and the tries listing on fixture books.
 #include "helperfixture.h"
 
-#include "analysis.h"
+#include "analysisdriver.h"
 #include "booklistings.h"
 #include "helperstate.h"
 #include "localbook.h"
