@@ -22,6 +22,8 @@ bool TagCache::retrieve()
 {
     m_names.clear();
     m_ids.clear();
+    m_added.clear();
+    m_uncommitted.clear();
     m_lastId = 0;
     m_largestStoredId = 0;
     if (!m_select.exec())
@@ -44,6 +46,29 @@ bool TagCache::retrieve()
     return true;
 }
 
+namespace {
+
+bool byName(const std::pair<QString, int> &a, const std::pair<QString, int> &b)
+{
+    return a.first < b.first;
+}
+
+} // namespace
+
+const QMap<QString, int> &TagCache::listing() const
+{
+    if (m_added.isEmpty())
+        return m_names;
+    std::sort(m_added.begin(), m_added.end(), byName);
+    // In name order each entry goes right before the place found for the one after it
+    // when no older name lies between them: a hint that spares the search.
+    auto hint = m_names.end();
+    for (auto entry = m_added.crbegin(); entry != m_added.crend(); ++entry)
+        hint = m_names.insert(hint, entry->first, entry->second);
+    m_added.clear();
+    return m_names;
+}
+
 bool TagCache::insert(int id, const QString &name)
 {
     m_insert.bindValue(0, id);
@@ -62,9 +87,12 @@ int TagCache::add(const QString &name)
         if (!insert(id, name))
             return 0;
         m_committedId = id;
+        m_names.insert(name, id);
+    } else {
+        m_added.append({name, id});
+        m_uncommitted.append({name, id});
     }
     m_lastId = id;
-    m_names.insert(name, id);
     m_ids.insert(name, id);
     return id;
 }
@@ -79,7 +107,7 @@ QList<int> TagCache::find(const QString &text) const
 {
     const Qt::CaseSensitivity sensitivity = text == text.toLower() ? Qt::CaseInsensitive : Qt::CaseSensitive;
     QList<int> ids;
-    for (auto it = m_names.cbegin(); it != m_names.cend(); ++it) {
+    for (auto it = listing().cbegin(); it != m_names.cend(); ++it) {
         if (it.key().contains(text, sensitivity))
             ids.append(it.value());
     }
@@ -89,7 +117,7 @@ QList<int> TagCache::find(const QString &text) const
 QStringList TagCache::findPrefix(const QString &prefix) const
 {
     QStringList names;
-    for (auto it = m_names.lowerBound(prefix); it != m_names.cend() && it.key().startsWith(prefix); ++it) {
+    for (auto it = listing().lowerBound(prefix); it != m_names.cend() && it.key().startsWith(prefix); ++it) {
         if (!it.key().isEmpty())
             names.append(it.key());
     }
@@ -114,7 +142,7 @@ QStringList TagCache::matchingValues(const QString &prefix) const
 QStringList TagCache::values() const
 {
     QStringList list(m_lastId + 1);
-    for (auto it = m_names.cbegin(); it != m_names.cend(); ++it) {
+    for (auto it = listing().cbegin(); it != m_names.cend(); ++it) {
         if (it.value() > 0 && it.value() <= m_lastId)
             list[it.value()] = it.key();
     }
@@ -128,6 +156,7 @@ void TagCache::rename(const QString &from, const QString &to)
         return;
     if (id > m_committedId)
         commit();
+    listing();
     m_names.remove(from);
     m_names.insert(to, id);
     m_ids.remove(from);
@@ -142,7 +171,9 @@ void TagCache::remove(const QString &name)
     const int id = indexOf(name);
     if (id < 0)
         return;
+    listing();
     m_names.remove(name);
+    m_uncommitted.removeIf([&name](const Entry &entry) { return entry.first == name; });
     m_ids.remove(name);
     m_delete.bindValue(0, id);
     m_delete.exec();
@@ -151,18 +182,23 @@ void TagCache::remove(const QString &name)
 void TagCache::setAutoComitting(bool on)
 {
     m_autoCommitting = on;
-    if (on)
-        commit();
+    if (!on)
+        return;
+    commit();
+    // The names of a bulk write join the listing on its own thread.
+    listing();
 }
 
 bool TagCache::commit()
 {
     if (m_committedId == m_lastId)
         return true;
-    for (auto it = m_names.cbegin(); it != m_names.cend(); ++it) {
-        if (it.value() > m_committedId && !insert(it.value(), it.key()))
+    std::sort(m_uncommitted.begin(), m_uncommitted.end(), byName);
+    for (const Entry &entry : std::as_const(m_uncommitted)) {
+        if (!insert(entry.second, entry.first))
             return false;
     }
+    m_uncommitted.clear();
     m_committedId = m_lastId;
     return true;
 }
@@ -171,6 +207,8 @@ void TagCache::rollback()
 {
     if (m_committedId == m_lastId)
         return;
+    listing();
+    m_uncommitted.clear();
     m_names.removeIf([this](const auto &entry) { return entry.value() > m_committedId; });
     m_ids.removeIf([this](const auto &entry) { return entry.value() > m_committedId; });
     m_lastId = m_committedId;
@@ -180,6 +218,8 @@ void TagCache::copyNames(const TagCache &other)
 {
     m_names = other.m_names;
     m_ids = other.m_ids;
+    m_added = other.m_added;
+    m_uncommitted = other.m_uncommitted;
     m_committedId = other.m_committedId;
     m_lastId = other.m_lastId;
     m_autoCommitting = other.m_autoCommitting;
