@@ -84,34 +84,54 @@ TEST_F(TagCacheTest, RetrieveRenameAndRemove)
     EXPECT_EQ(players().indexOf(QStringLiteral("Lasker")), -1);
 }
 
+// Names stored one by one, and names of a bulk write (listed before it commits them, and
+// after), are found and completed alike.
 TEST_F(TagCacheTest, FindAndCompletion)
 {
-    for (const char *name :
-        {"van Wely", "Van der Wiel", "Vallejo", "Kramnik", "kramnik junior", "de la Paz", "De La Rosa", ""})
-        players().add(QString::fromUtf8(name));
-    const auto ids = [this](const char *text) {
-        QStringList names;
-        const QStringList values = players().values();
-        for (const int id : players().find(QString::fromUtf8(text)))
-            names.append(values.at(id));
-        return names;
-    };
-    // All lower case: any case matches; one capital: exact.
-    EXPECT_EQ(ids("kramnik"), QStringList({QStringLiteral("Kramnik"), QStringLiteral("kramnik junior")}));
-    EXPECT_EQ(ids("Kramnik"), QStringList({QStringLiteral("Kramnik")}));
-    EXPECT_EQ(players().indexOf(QStringLiteral("kramnik")), -1);
+    for (const bool bulk : {false, true}) {
+        TagCache &names = bulk ? m_database.tagCache().events() : players();
+        names.setAutoComitting(!bulk);
+        for (const char *name :
+            {"van Wely", "Van der Wiel", "Vallejo", "Kramnik", "kramnik junior", "de la Paz", "De La Rosa", ""})
+            names.add(QString::fromUtf8(name));
+        const auto ids = [&names](const char *text) {
+            QStringList found;
+            const QStringList values = names.values();
+            for (const int id : names.find(QString::fromUtf8(text)))
+                found.append(values.at(id));
+            return found;
+        };
+        // All lower case: any case matches; one capital: exact.
+        EXPECT_EQ(ids("kramnik"), QStringList({QStringLiteral("Kramnik"), QStringLiteral("kramnik junior")})) << bulk;
+        EXPECT_EQ(ids("Kramnik"), QStringList({QStringLiteral("Kramnik")})) << bulk;
+        EXPECT_EQ(names.indexOf(QStringLiteral("kramnik")), -1) << bulk;
 
-    // A lower-case prefix: the names beginning with it, then those beginning with its
-    // word-capitalised form; a prefix with a capital letter is matched exactly.
-    EXPECT_EQ(players().matchingValues(QStringLiteral("de la")),
-        QStringList({QStringLiteral("de la Paz"), QStringLiteral("De La Rosa")}));
-    EXPECT_EQ(players().matchingValues(QStringLiteral("va")),
-        QStringList({QStringLiteral("van Wely"), QStringLiteral("Vallejo"), QStringLiteral("Van der Wiel")}));
-    EXPECT_EQ(players().matchingValues(QStringLiteral("Va")),
-        QStringList({QStringLiteral("Vallejo"), QStringLiteral("Van der Wiel")}));
-    // An empty prefix offers every non-empty name once.
-    EXPECT_EQ(players().matchingValues(QString()).size(), 7);
-    EXPECT_EQ(players().uniqueValues().size(), 8);
+        // A lower-case prefix: the names beginning with it, then those beginning with its
+        // word-capitalised form; a prefix with a capital letter is matched exactly.
+        EXPECT_EQ(names.matchingValues(QStringLiteral("de la")),
+            QStringList({QStringLiteral("de la Paz"), QStringLiteral("De La Rosa")}))
+            << bulk;
+        EXPECT_EQ(names.matchingValues(QStringLiteral("va")),
+            QStringList({QStringLiteral("van Wely"), QStringLiteral("Vallejo"), QStringLiteral("Van der Wiel")}))
+            << bulk;
+        EXPECT_EQ(names.matchingValues(QStringLiteral("Va")),
+            QStringList({QStringLiteral("Vallejo"), QStringLiteral("Van der Wiel")}))
+            << bulk;
+        // An empty prefix offers every non-empty name once.
+        EXPECT_EQ(names.matchingValues(QString()).size(), 7) << bulk;
+        EXPECT_EQ(names.uniqueValues().size(), 8) << bulk;
+
+        // Names added after a listing join it at their places.
+        names.add(QStringLiteral("Kasparov"));
+        names.add(QStringLiteral("Anand"));
+        names.setAutoComitting(true);
+        EXPECT_EQ(names.uniqueValues(),
+            QStringList({QString(), QStringLiteral("Anand"), QStringLiteral("De La Rosa"), QStringLiteral("Kasparov"),
+                QStringLiteral("Kramnik"), QStringLiteral("Vallejo"), QStringLiteral("Van der Wiel"),
+                QStringLiteral("de la Paz"), QStringLiteral("kramnik junior"), QStringLiteral("van Wely")}))
+            << bulk;
+        EXPECT_EQ(names.size(), 10) << bulk;
+    }
 }
 
 } // namespace
