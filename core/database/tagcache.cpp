@@ -16,12 +16,14 @@ void TagCache::setDatabase(SqlDatabase &db, const QString &insert, const QString
     m_delete = db.prepare(remove);
     m_committedId = 0;
     m_lastId = 0;
+    m_recentId = 0;
 }
 
 bool TagCache::retrieve()
 {
     m_names.clear();
     m_ids.clear();
+    m_recentId = 0;
     m_added.clear();
     m_uncommitted.clear();
     m_lastId = 0;
@@ -78,9 +80,16 @@ bool TagCache::insert(int id, const QString &name)
 
 int TagCache::add(const QString &name)
 {
+    // Games one after another mostly share their event and site: the last name found is
+    // compared before the hash is asked.
+    if (m_recentId != 0 && name == m_recentName)
+        return m_recentId;
     const auto found = m_ids.constFind(name);
-    if (found != m_ids.constEnd() && found.value() != 0)
-        return found.value();
+    if (found != m_ids.constEnd() && found.value() != 0) {
+        m_recentName = name;
+        m_recentId = found.value();
+        return m_recentId;
+    }
     const int id = m_lastId + 1;
     if (m_autoCommitting) {
         // A refused id (the table has it already) must not name the game.
@@ -94,6 +103,8 @@ int TagCache::add(const QString &name)
     }
     m_lastId = id;
     m_ids.insert(name, id);
+    m_recentName = name;
+    m_recentId = id;
     return id;
 }
 
@@ -161,6 +172,7 @@ void TagCache::rename(const QString &from, const QString &to)
     m_names.insert(to, id);
     m_ids.remove(from);
     m_ids.insert(to, id);
+    m_recentId = 0;
     m_rename.bindValue(0, to);
     m_rename.bindValue(1, id);
     m_rename.exec();
@@ -175,6 +187,7 @@ void TagCache::remove(const QString &name)
     m_names.remove(name);
     m_uncommitted.removeIf([&name](const Entry &entry) { return entry.first == name; });
     m_ids.remove(name);
+    m_recentId = 0;
     m_delete.bindValue(0, id);
     m_delete.exec();
 }
@@ -211,6 +224,7 @@ void TagCache::rollback()
     m_uncommitted.clear();
     m_names.removeIf([this](const auto &entry) { return entry.value() > m_committedId; });
     m_ids.removeIf([this](const auto &entry) { return entry.value() > m_committedId; });
+    m_recentId = 0;
     m_lastId = m_committedId;
 }
 
@@ -218,6 +232,7 @@ void TagCache::copyNames(const TagCache &other)
 {
     m_names = other.m_names;
     m_ids = other.m_ids;
+    m_recentId = 0;
     m_added = other.m_added;
     m_uncommitted = other.m_uncommitted;
     m_committedId = other.m_committedId;

@@ -83,6 +83,9 @@ private:
     // not yet in the table.
     mutable QList<Entry> m_added;
     QList<Entry> m_uncommitted;
+    // The name add() found or added last, with its id (0 for none).
+    QString m_recentName;
+    int m_recentId = 0;
     int m_committedId = 0;
     int m_lastId = 0;
     qint64 m_largestStoredId = 0;

@@ -6,6 +6,8 @@
 
 #include <QSqlQuery>
 
+#include <functional>
+
 namespace {
 
 using namespace databasetest;
@@ -82,6 +84,44 @@ TEST_F(TagCacheTest, RetrieveRenameAndRemove)
     players().remove(QStringLiteral("Lasker"));
     EXPECT_FALSE(table().contains(QStringLiteral("1:Lasker")));
     EXPECT_EQ(players().indexOf(QStringLiteral("Lasker")), -1);
+}
+
+// A name looked up again right after it was renamed, removed, rolled back or read anew
+// from the table gets the id the cache now has for it, never the one it had.
+TEST_F(TagCacheTest, ANameAskedAgainGetsItsCurrentId)
+{
+    const struct
+    {
+        const char *what;
+        bool bulk;
+        std::function<void(TagCache &)> change;
+        int id;
+    } cases[] = {
+        // Renamed or removed, the name is new again: the next id.
+        {"renamed", false, [](TagCache &names) { names.rename(QStringLiteral("Tal"), QStringLiteral("Tal, M.")); },
+            3},
+        {"removed", false, [](TagCache &names) { names.remove(QStringLiteral("Tal")); }, 3},
+        // Rolled back, its id is handed out again.
+        {"rolled back", true, [](TagCache &names) { names.rollback(); }, 2},
+        {"read anew", false,
+            [this](TagCache &names) {
+                sql()->exec(QStringLiteral("UPDATE players SET player_id=9 WHERE player='Tal'"));
+                names.retrieve();
+            },
+            9},
+    };
+    for (const auto &c : cases) {
+        sql()->exec(QStringLiteral("DELETE FROM players"));
+        TagCache &names = players();
+        ASSERT_TRUE(names.retrieve());
+        names.add(QStringLiteral("Karpov"));
+        names.setAutoComitting(!c.bulk);
+        EXPECT_EQ(names.add(QStringLiteral("Tal")), 2) << c.what;
+        c.change(names);
+        EXPECT_EQ(names.add(QStringLiteral("Tal")), c.id) << c.what;
+        EXPECT_EQ(names.indexOf(QStringLiteral("Tal")), c.id) << c.what;
+        names.setAutoComitting(true);
+    }
 }
 
 // Names stored one by one, and names of a bulk write (listed before it commits them, and
