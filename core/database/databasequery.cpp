@@ -206,7 +206,7 @@ bool DatabaseQuery::exec(int columns, const GameSet &set)
     // The set's own order: each entry joined to its game by number and read in entry order.
     QString with;
     QString source;
-    if (set.size() <= InlineLimit) {
+    if (set.size() <= OrderedInlineLimit) {
         with.reserve(40 + 14 * set.size());
         with += QStringLiteral("WITH wanted(ordinal, number) AS (VALUES ");
         qint64 ordinal = 0;

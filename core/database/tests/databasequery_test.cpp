@@ -161,14 +161,16 @@ TEST_F(DatabaseQueryTest, RowsOfASetComeInItsOrderMatchedByNumber)
 // A set in its own order reads its games by number, whatever it holds and whatever the
 // database holds besides: SQLite steps through the set's entries and looks each game up,
 // never scanning the games (which for a sorted list of a real collection cost thousands
-// of times the reading of its rows).
+// of times the reading of its rows). Past a thousand entries the rows come as they are
+// read, not sorted first.
 TEST_F(DatabaseQueryTest, ASetInItsOwnOrderLooksItsGamesUp)
 {
     Database &db = numbered(12000);
-    QList<int> listed = range(1, 3000);
-    std::reverse(listed.begin(), listed.end());
-    QList<int> large = range(1, 10500);
-    std::reverse(large.begin(), large.end());
+    const auto descending = [](int count) {
+        QList<int> games = range(1, count);
+        std::reverse(games.begin(), games.end());
+        return games;
+    };
     const int names = DatabaseQuery::column(DatabaseQuery::WhiteIndex);
     const struct
     {
@@ -177,10 +179,10 @@ TEST_F(DatabaseQueryTest, ASetInItsOwnOrderLooksItsGamesUp)
         int columns;
     } cases[] = {
         {"a few", {5, 2, 9, 11000}, idColumn | names},
-        {"a list in the statement", listed, idColumn},
-        {"a list in the statement, with the names", listed, idColumn | names},
-        {"a temporary table", large, idColumn},
-        {"a temporary table, with the names", large, idColumn | names},
+        {"a list in the statement", descending(DatabaseQuery::OrderedInlineLimit), idColumn},
+        {"a list in the statement, with the names", descending(DatabaseQuery::OrderedInlineLimit), idColumn | names},
+        {"a temporary table", descending(DatabaseQuery::OrderedInlineLimit + 1), idColumn},
+        {"a temporary table, with the names", descending(11000), idColumn | names},
     };
     for (const auto &c : cases) {
         DatabaseQuery query(db.connection());
@@ -192,6 +194,14 @@ TEST_F(DatabaseQueryTest, ASetInItsOwnOrderLooksItsGamesUp)
         EXPECT_TRUE(plan.contains(QStringLiteral("SEARCH games USING INTEGER PRIMARY KEY (rowid=?)")))
             << c.what << ": " << plan.join(QLatin1String("; ")).toStdString();
         EXPECT_FALSE(plan.contains(QStringLiteral("SCAN games"))) << c.what;
+        if (c.set.size() > DatabaseQuery::OrderedInlineLimit) {
+            EXPECT_FALSE(query.temporaryTable().isEmpty()) << c.what;
+            EXPECT_FALSE(plan.contains(QStringLiteral("USE TEMP B-TREE FOR ORDER BY"))) << c.what;
+        }
+        // The numbered games have no names, which the view joins.
+        if (!(c.columns & names)) {
+            EXPECT_EQ(idsOf(query), c.set) << c.what;
+        }
     }
 }
 
