@@ -5,6 +5,8 @@
 #   ./dev.sh bench   install what is missing, build, run the benchmark programs
 #   ./dev.sh build   install what is missing and build only (with the benchmark programs and galleries)
 #   ./dev.sh fuzz    install what is missing and build the fuzz targets with clang (build-fuzz)
+#   ./dev.sh fuzz-run  the same, then run each target over its kept inputs and for FUZZ_SECONDS
+#                    (default 5) of fuzzing (tests/fuzz/runfuzzers.sh)
 # Options through the environment of the build, not of the programs:
 #   BUILD_DIR (default build), SANITIZE=address|thread (a separate build folder),
 #   JOBS (parallel compile and test jobs; default: the processor count).
@@ -17,7 +19,7 @@ PACKAGES=(
   qt6-base-dev libqt6sql6-sqlite qt6-serialport-dev qt6-connectivity-dev qt6-svg-dev
   qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
   libgtest-dev libgmock-dev libsqlite3-dev zlib1g-dev libdeflate-dev libfathom-dev nettle-dev libdocopt-dev
-  fonts-dejavu-core fonts-font-awesome zip unzip poppler-utils xdg-utils
+  fonts-dejavu-core fonts-font-awesome fonts-freefont-ttf scid-data zip unzip poppler-utils xdg-utils
   xvfb xauth xdotool imagemagick socat stockfish polyglot pgn-extract toga2 glaurung scid chessx
   clang libclang-rt-14-dev clang-format python3 alsa-utils
 )
@@ -57,14 +59,19 @@ build() {
   cmake --build "$BUILD" --parallel "${JOBS:-$(nproc)}" ${BUILD_EXTRAS:+--target all extras}
 }
 
-# The libFuzzer targets, built with clang in their own folder (every library instrumented).
+# The libFuzzer targets, built with clang in their own folder: only what they link, instrumented,
+# with assertions on (a Debug build; a folder configured otherwise before is configured again).
 build_fuzzers() {
   local dir=${BUILD_DIR:-build-fuzz}
   BUILD="$ROOT/$dir"
-  if [ ! -f "$BUILD/build.ninja" ]; then
-    CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTQP_FUZZ=ON
+  if [ ! -f "$BUILD/build.ninja" ] || ! grep -qx 'CMAKE_BUILD_TYPE:STRING=Debug' "$BUILD/CMakeCache.txt"; then
+    CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTQP_FUZZ=ON
   fi
   cmake --build "$BUILD" --target fuzzers --parallel "${JOBS:-$(nproc)}"
+}
+
+run_fuzzers() {
+  "$ROOT/tests/fuzz/runfuzzers.sh" "$BUILD"
 }
 
 run_app() {
@@ -102,6 +109,7 @@ case "$verb" in
   bench) install_missing; BUILD_EXTRAS=1 build; run_benches ;;
   build) install_missing; BUILD_EXTRAS=1 build ;;
   fuzz)  install_missing; build_fuzzers ;;
+  fuzz-run) install_missing; build_fuzzers; run_fuzzers ;;
   install) install_missing ;;
-  *) echo "usage: ./dev.sh run|test|bench|build|fuzz" >&2; exit 2 ;;
+  *) echo "usage: ./dev.sh run|test|bench|build|fuzz|fuzz-run" >&2; exit 2 ;;
 esac

@@ -39,6 +39,7 @@
 #include <onlineserver.h>
 #include <os.h>
 #include <version.h>
+#include <webpage.h>
 #include <palette.h>
 #include <piecetheme.h>
 #include <resourcemonitor.h>
@@ -151,9 +152,11 @@ void MainWindow::setLocked(bool locked)
 void MainWindow::restoreSettings()
 {
     Configuration *c = settings();
-    // Migrations first: what follows reads the settings in their current form.
+    // Migrations first: what follows reads the settings in their current form. A store that
+    // was never run holds 0 and migrates like the oldest one (its Zerez960 choice becomes
+    // "Random").
     const int lastVersion = c->intValue(Configuration::advancedLastVersionRun);
-    if (lastVersion > 0 && lastVersion < Version::current)
+    if (lastVersion < Version::current)
         migrateSettings(lastVersion);
     c->setValue(Configuration::advancedLastVersionRun, Version::current);
     const QString oldRoot = Paths::oldDocumentRoot();
@@ -281,7 +284,7 @@ void MainWindow::openWebPage(const QString &address, const QString &fragment)
     QUrl url(address.arg(OS::osUrlPart()));
     if (!fragment.isEmpty())
         url.setFragment(fragment);
-    QDesktopServices::openUrl(url);
+    WebPage::open(url);
 }
 
 void MainWindow::configure()

@@ -26,6 +26,7 @@
 #include <setupboardwidget.h>
 #include <tabwidget.h>
 #include <torvexhelper.h>
+#include <webpage.h>
 #include <zerezbasedecompress.h>
 
 #include <QDir>
@@ -35,6 +36,7 @@
 #include <QIcon>
 #include <QLocale>
 #include <QPixmap>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QToolTip>
 #include <QTranslator>
@@ -100,6 +102,13 @@ void ZerezApplication::initialize()
     installEngineServices();
     Services::add(new TorvexHelper(nullptr, TorvexHelper::PositionRequests));
     Services::setFactory<Clipboard>([] { return new Clipboard; });
+    // On a desktop the pages go to its launcher as the toolkit would hand them, watched so
+    // that a launcher finding no browser is reported.
+    if (platformName() == QLatin1String("xcb") || platformName() == QLatin1String("wayland")) {
+        const QString launcher = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+        if (!launcher.isEmpty())
+            WebPage::installBrowserLauncher(launcher);
+    }
     Configuration *settings = Services::configuration();
     const QString cache = settings->localValue(QStringLiteral("Paths/cache")).toString();
     if (!cache.isEmpty() && QFileInfo(cache).isDir())

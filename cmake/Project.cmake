@@ -20,10 +20,21 @@ elseif(NOT TQP_SANITIZE STREQUAL "")
   message(FATAL_ERROR "TQP_SANITIZE must be empty, address or thread")
 endif()
 
-# A fuzz build instruments every library, so the fuzzers see coverage of the code they drive.
+# A fuzz build instruments every library the fuzzers link, so they see coverage of the code they
+# drive, and stops at the first report of either sanitizer. It checks the assertions (assert and
+# Q_ASSERT): it is a Debug build, which defines neither NDEBUG nor QT_NO_DEBUG, optimised as far as
+# fuzzing wants and with only the line tables that the reports need.
 if(TQP_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    message(FATAL_ERROR "A fuzz build checks assertions: configure it with -DCMAKE_BUILD_TYPE=Debug")
+  endif()
+  add_compile_options(-O1 -gline-tables-only -fsanitize=fuzzer-no-link,address,undefined
+    -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  # One line per fuzz target for the fuzz run (tests/fuzz/runfuzzers.sh): its program and the
+  # folder of the inputs kept for it.
+  set(TQP_FUZZ_LIST ${CMAKE_BINARY_DIR}/fuzz/fuzzers.txt)
+  file(WRITE ${TQP_FUZZ_LIST} "")
 endif()
 
 # ---- Build speed: the linker. The test programs and the application link many static libraries
@@ -146,19 +157,29 @@ function(tqp_extra_programs)
   endforeach()
 endfunction()
 
-# tqp_add_fuzzer(<name> SOURCES <files...> LIBS <targets...>)
-# A libFuzzer target, built only with -DTQP_FUZZ=ON and clang.
+# tqp_add_fuzzer(<name> SOURCES <files...> LIBS <targets...> [INPUTS <folder>])
+# A libFuzzer target, built only with -DTQP_FUZZ=ON and clang. The inputs kept for it (regression
+# cases, each small) live in INPUTS, by default the folder "inputs/<name>" beside its first source;
+# the fuzz run replays them before it fuzzes.
 function(tqp_add_fuzzer name)
   if(NOT TQP_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "INPUTS" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
-  # "fuzzers" builds every target (./dev.sh fuzz, and CI, so that clang keeps compiling them).
+  if(NOT ARG_INPUTS)
+    list(GET ARG_SOURCES 0 first)
+    get_filename_component(first ${first} ABSOLUTE)
+    get_filename_component(folder ${first} DIRECTORY)
+    set(ARG_INPUTS ${folder}/inputs/${name})
+  endif()
+  get_filename_component(inputs ${ARG_INPUTS} ABSOLUTE)
+  file(APPEND ${TQP_FUZZ_LIST} "${CMAKE_BINARY_DIR}/fuzz/${name} ${inputs}\n")
+  # "fuzzers" builds every target (./dev.sh fuzz, and CI, which then runs them).
   if(NOT TARGET fuzzers)
     add_custom_target(fuzzers)
   endif()

@@ -23,6 +23,7 @@
 #include <services.h>
 #include <statusicon.h>
 #include <version.h>
+#include <webpage.h>
 
 #include <QAction>
 #include <QDateTime>
@@ -126,18 +127,57 @@ TEST_F(MainWindowTest, DraggedFilesAreTakenOnlyWhenTheyCanBeOpened)
     }
 }
 
-TEST_F(MainWindowTest, HelpPagesCarryThePlatformAndVersion)
+// Each help entry opens its page with the platform part (and the version for the download
+// page); a placeholder address of the build goes nowhere and the user is told why, naming it.
+TEST_F(MainWindowTest, HelpPagesThatCannotOpenSayWhy)
 {
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
     MainWindow window;
-    window.handleAction(Action(ActionKey::ShowHelpContents));
-    window.form().entry(QStringLiteral("Check for &updates"))->trigger();
+    const QString version = Version().text().section(QLatin1Char(' '), 0, 0);
+    ASSERT_FALSE(version.isEmpty());
+    const struct
+    {
+        std::function<void()> open;
+        QString address;
+    } cases[] = {
+        {[&] { window.handleAction(Action(ActionKey::ShowHelpContents)); },
+            QStringLiteral(TQP_HELP_URL).arg("linux")},
+        {[&] { window.form().entry(QStringLiteral("Help &videos"))->trigger(); },
+            QStringLiteral(TQP_VIDEOS_URL).arg("linux")},
+        {[&] { window.form().entry(QStringLiteral("Check for &updates"))->trigger(); },
+            QStringLiteral(TQP_DOWNLOAD_URL).arg("linux") + QLatin1Char('#') + version},
+    };
+    for (const auto &c : cases) {
+        ShellMessages::script({QVariant()});
+        catcher.urls.clear();
+        c.open();
+        const QStringList shown = ShellMessages::shownTexts();
+        if (!WebPage::isPlaceholder(QUrl(c.address))) {
+            EXPECT_EQ(catcher.urls, QList<QUrl> {QUrl(c.address)});
+            EXPECT_TRUE(shown.isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(catcher.urls.isEmpty()) << qPrintable(c.address);
+        ASSERT_EQ(shown.size(), 1) << qPrintable(c.address);
+        EXPECT_TRUE(shown[0].contains(c.address)) << qPrintable(shown[0]);
+        EXPECT_TRUE(shown[0].contains(QStringLiteral("placeholder"))) << qPrintable(shown[0]);
+    }
+    catcher.urls.clear();
+
+    // A real address goes to the desktop; where no browser takes it the user is told.
+    const QUrl real(QStringLiteral("https://www.debian.org/doc/"));
+    ShellMessages::script({});
+    EXPECT_TRUE(WebPage::open(real));
+    ASSERT_EQ(catcher.urls.size(), 1);
+    EXPECT_EQ(catcher.urls[0], real);
+    EXPECT_TRUE(ShellMessages::shownTexts().isEmpty());
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-    ASSERT_EQ(catcher.urls.size(), 2);
-    EXPECT_TRUE(catcher.urls[0].path().contains(QStringLiteral("linux")));
-    EXPECT_EQ(catcher.urls[1].fragment(), Version().text().section(QLatin1Char(' '), 0, 0));
-    EXPECT_FALSE(catcher.urls[1].fragment().isEmpty());
+    ShellMessages::script({QVariant()});
+    EXPECT_FALSE(WebPage::open(real));
+    ASSERT_EQ(ShellMessages::shownTexts().size(), 1);
+    EXPECT_TRUE(ShellMessages::shownTexts()[0].contains(real.toString()));
+    EXPECT_TRUE(ShellMessages::shownTexts()[0].contains(QStringLiteral("no web browser")));
 }
 
 TEST_F(MainWindowTest, FormHoldsTheMenusToolbarsAndEntries)

@@ -103,6 +103,24 @@ TEST_F(SessionBookkeepingTest, MigrationsByTheLastVersionRun)
     EXPECT_EQ(settings()->intValue(Configuration::advancedLastVersionRun), Version::current);
 }
 
+TEST_F(SessionBookkeepingTest, AFirstStartMigratesLikeTheOldestVersion)
+{
+    // A store that was never run: the new-game dialog's Zerez960 number goes from its stored
+    // default 0 to -1, which it shows as "Random".
+    ASSERT_EQ(settings()->intValue(Configuration::advancedLastVersionRun), 0);
+    ASSERT_EQ(settings()->intValue(Configuration::gamePlayZerez960), 0);
+    const QString engine = QDir(Paths::cacheDirectory()).filePath(QStringLiteral("engine.cache"));
+    touch(engine);
+    MainWindow window;
+    EXPECT_FALSE(QFile::exists(engine));
+    EXPECT_EQ(settings()->intValue(Configuration::gamePlayZerez960), -1);
+    EXPECT_EQ(settings()->intValue(Configuration::advancedLastVersionRun), Version::current);
+
+    // The next start finds the running version and changes nothing.
+    MainWindow next;
+    EXPECT_EQ(settings()->intValue(Configuration::gamePlayZerez960), -1);
+}
+
 TEST_F(SessionBookkeepingTest, AMovedDocumentFolderFollowsEnginesSessionsAndRecentFiles)
 {
     const QString oldRoot = path(QStringLiteral("old"));

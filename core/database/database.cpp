@@ -165,24 +165,82 @@ IOStatus Database::connectFile(bool readOnly)
     return checkFile();
 }
 
-// Before anything is written: a file without the game and name tables is not a database
-// of this program (another program's SQLite file, an empty file), and a small file is
-// checked by SQLite as a whole, where that costs little.
+namespace {
+
+// The tables of a file (SQLite's own left out) and the columns of each, as their names and
+// declared types in order; an invalid error when they could be read.
+QMap<QString, QStringList> tablesOf(const QSqlDatabase &database, QSqlError *error)
+{
+    QMap<QString, QStringList> tables;
+    QSqlQuery names(database);
+    names.setForwardOnly(true);
+    if (!names.exec(QStringLiteral(
+            "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"))) {
+        *error = names.lastError();
+        return tables;
+    }
+    while (names.next())
+        tables.insert(names.value(0).toString(), QStringList());
+    if (names.lastError().isValid()) {
+        *error = names.lastError();
+        return tables;
+    }
+    QSqlQuery columns(database);
+    columns.setForwardOnly(true);
+    // Bound, so that no name of a foreign file becomes part of a statement.
+    columns.prepare(QStringLiteral("SELECT name, type FROM pragma_table_info(?) ORDER BY cid"));
+    for (auto table = tables.begin(); table != tables.end(); ++table) {
+        columns.bindValue(0, table.key());
+        if (!columns.exec()) {
+            *error = columns.lastError();
+            return tables;
+        }
+        while (columns.next())
+            table->append(columns.value(0).toString() + QLatin1Char(' ') + columns.value(1).toString());
+    }
+    return tables;
+}
+
+// The tables and columns the creation list makes: those of every database file.
+const QMap<QString, QStringList> &nativeTables()
+{
+    static const QMap<QString, QStringList> tables = [] {
+        const QString name = QStringLiteral("TQPnativetables");
+        QMap<QString, QStringList> made;
+        {
+            QSqlDatabase memory = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            memory.setDatabaseName(QStringLiteral(":memory:"));
+            memory.open();
+            for (const QString &statement : creationList)
+                QSqlQuery(memory).exec(statement);
+            QSqlError error;
+            made = tablesOf(memory, &error);
+            memory.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return made;
+    }();
+    return tables;
+}
+
+} // namespace
+
+// Before anything is written: only a file whose tables and columns are exactly those of a
+// database file (files from before the configuration table lack that one, which the upgrade
+// adds) is ever written; another program's SQLite file, even one with tables of the same
+// names, stays untouched. A small file is checked by SQLite as a whole, where that costs
+// little.
 IOStatus Database::checkFile()
 {
-    QSqlQuery tables(m_connection->database());
-    tables.setForwardOnly(true);
-    if (!tables.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'")))
-        return failedRead(tables.lastError(), IOStatus::IncorrectFormat);
-    QSet<QString> names;
-    while (tables.next())
-        names.insert(tables.value(0).toString());
-    if (isDamaging(tables.lastError()))
-        return failedRead(tables.lastError(), IOStatus::IncorrectFormat);
-    for (const char *required : {"games", "players", "events", "sites"}) {
-        if (!names.contains(QLatin1String(required)))
-            return IOStatus::error(IOStatus::IncorrectFormat, m_filename);
-    }
+    QSqlError error;
+    const QMap<QString, QStringList> tables = tablesOf(m_connection->database(), &error);
+    if (error.isValid())
+        return failedRead(error, IOStatus::IncorrectFormat);
+    QMap<QString, QStringList> expected = nativeTables();
+    if (!tables.contains(QStringLiteral("configuration")))
+        expected.remove(QStringLiteral("configuration"));
+    if (tables != expected)
+        return IOStatus::error(IOStatus::NotNative, m_filename);
     if (QFileInfo(m_filename).size() <= QuickCheckLimit) {
         const QVariant verdict = m_connection->value(QStringLiteral("PRAGMA quick_check(1)"));
         if (verdict.toString() != QLatin1String("ok"))
@@ -372,6 +430,12 @@ void Database::checkForBackup()
     const QFileInfo backupInfo(backup);
     if (!backupInfo.exists())
         return;
+    // Only the one that may write the file puts a backup back: while another program, or
+    // another database of this one, holds the file, the backup may be that one's clean-up
+    // running, and the live file is what there is to read.
+    WriterLock writer;
+    if (!writer.acquire(m_filename) || !writer.isSoleHolder())
+        return;
     const qint64 age = backupInfo.lastModified().secsTo(QFileInfo(m_filename).lastModified());
     if (age < 0 || age > 7200)
         return;
@@ -473,7 +537,8 @@ void Database::createIndices()
 // reached its end (killed, or the power gone) leaves them missing until this brings them back.
 void Database::restoreIndices()
 {
-    if (isReadOnly())
+    // The program that writes the file brings them back.
+    if (isReadOnly() || isLockedBy(DatabaseProtection::OtherProgram))
         return;
     const int present = m_connection->queryToCount(countIndices);
     if (present < 0 || present == int(indexStatements.size()))

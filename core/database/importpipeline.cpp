@@ -73,6 +73,7 @@ ImportPipeline::ImportPipeline(AbstractImport *importer, qsizetype runSize)
             auto *pgn = static_cast<PgnImport *>(file);
             if (pgn->readsFile()) {
                 source.pgn = pgn;
+                source.path = pgn->readPath();
                 source.overwriteEco = pgn->overwriteEco();
             }
         }
@@ -174,7 +175,7 @@ bool ImportPipeline::read(int source)
 
 bool ImportPipeline::readChunks(int source)
 {
-    QFile file(m_sources[source].importer->filename());
+    QFile file(m_sources[source].path);
     const bool lastSource = source + 1 == int(m_sources.size());
     bool atEnd = !file.open(QIODevice::ReadOnly);
     const qint64 size = atEnd ? 0 : file.size();
@@ -242,7 +243,7 @@ bool ImportPipeline::parseRun(PgnImport &parser, Batch &batch) const
     const Source &source = m_sources[batch.source];
     parser.setOverwriteEco(source.overwriteEco);
     batch.games.clear();
-    batch.clean = parser.readChunk(batch.text, source.importer->filename(), batch.offset, batch.codePage, &batch.games);
+    batch.clean = parser.readChunk(batch.text, source.path, batch.offset, batch.codePage, &batch.games);
     batch.decided = parser.chunkCodePage();
     batch.stored.clear();
     batch.stored.reserve(batch.games.size());

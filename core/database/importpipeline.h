@@ -71,8 +71,10 @@ private:
     struct Source
     {
         AbstractImport *importer = nullptr;
-        // Its PGN reader while its file is cut into runs.
+        // Its PGN reader while its file is cut into runs, and the file the runs are cut from
+        // (a UTF-8 copy of a file in UTF-16).
         PgnImport *pgn = nullptr;
+        QString path;
         bool overwriteEco = true;
         // Games handed out from its clean runs.
         int chunkGames = 0;

@@ -60,3 +60,11 @@ void WriterLock::release()
     }
     m_key.clear();
 }
+
+bool WriterLock::isSoleHolder() const
+{
+    if (m_key.isEmpty())
+        return false;
+    QMutexLocker locker(&heldMutex);
+    return heldFiles.value(m_key).users == 1;
+}

@@ -24,6 +24,8 @@ public:
     // the file drops every lock of this program on it, SQLite's included.
     void release();
     bool isHeld() const { return !m_key.isEmpty(); }
+    // Held, and by no other database of this program.
+    bool isSoleHolder() const;
 
 private:
     QString m_key;

@@ -32,6 +32,8 @@ QString IOStatus::standardText(StandardError error)
         return QT_TR_NOOP("the database '%1' is damaged.");
     case NotReadable:
         return QT_TR_NOOP("the database '%1' cannot be read: permission denied.");
+    case NotNative:
+        return QT_TR_NOOP("the file '%1' is not a database of TORVEX Quillon Pro.");
     }
     return QString();
 }

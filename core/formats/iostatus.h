@@ -27,6 +27,8 @@ public:
         Damaged = 10,
         // The file exists but this user may not read it.
         NotReadable = 11,
+        // An SQLite file whose tables are not those of a database of this program.
+        NotNative = 12,
     };
 
     IOStatus() = default;

@@ -11,8 +11,10 @@
 #include <services.h>
 #include <taglist.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QMutex>
+#include <QStringDecoder>
 
 #include <limits>
 
@@ -161,10 +163,50 @@ IOStatus PgnImport::prepare()
     m_gameWaiting = false;
     m_textEndsGame = false;
     m_readsFile = false;
-    if (!m_tokenizer.setFile(filename()))
+    if (!convertUtf16() || !m_tokenizer.setFile(readPath()))
         return IOStatus::error(IOStatus::CannotOpen, filename());
     m_readsFile = true;
     return IOStatus::ok();
+}
+
+bool PgnImport::convertUtf16()
+{
+    m_utf8Copy.reset();
+    QFile file(filename());
+    if (!file.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray mark = file.peek(2);
+    QStringDecoder::Encoding encoding;
+    if (mark == QByteArrayView("\xFF\xFE"))
+        encoding = QStringDecoder::Utf16LE;
+    else if (mark == QByteArrayView("\xFE\xFF"))
+        encoding = QStringDecoder::Utf16BE;
+    else
+        return true;
+    file.skip(2);
+    auto copy = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/pgn-utf8-XXXXXX.pgn"));
+    if (!copy->open())
+        return false;
+    // A unit cut between two reads is completed by the decoder, a character of two units here:
+    // its first unit waits for the next read.
+    QStringDecoder decoder(encoding);
+    QString pending;
+    while (!file.atEnd()) {
+        QString text = pending + decoder.decode(file.read(1 << 20));
+        pending.clear();
+        if (!text.isEmpty() && text.back().isHighSurrogate()) {
+            pending = text.back();
+            text.chop(1);
+        }
+        if (file.error() != QFileDevice::NoError || copy->write(text.toUtf8()) < 0)
+            return false;
+    }
+    if (copy->write(pending.toUtf8()) < 0)
+        return false;
+    if (!copy->flush())
+        return false;
+    m_utf8Copy = std::move(copy);
+    return true;
 }
 
 bool PgnImport::resumeAt(qint64 offset, qint64 line, int gamesBefore, CharsetDecoder::CodePage codePage)
@@ -172,7 +214,7 @@ bool PgnImport::resumeAt(qint64 offset, qint64 line, int gamesBefore, CharsetDec
     m_gameNumber = gamesBefore;
     m_gameWaiting = false;
     m_textEndsGame = false;
-    m_readsFile = m_tokenizer.setFile(filename(), offset, line, codePage);
+    m_readsFile = m_tokenizer.setFile(readPath(), offset, line, codePage);
     return m_readsFile;
 }
 

@@ -11,8 +11,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QTemporaryFile>
 
 #include <functional>
+#include <memory>
 
 class GameSink;
 class TagList;
@@ -55,6 +57,9 @@ public:
     CharsetDecoder::CodePage chunkCodePage() const { return m_tokenizer.buffer().decoder().codePage(); }
     // Reads games from the file given to open(), not from memory or a text.
     bool readsFile() const { return m_readsFile; }
+    // The file the games are read from: the file given to open(), or for one in UTF-16 its
+    // text in UTF-8, made by prepare().
+    QString readPath() const { return m_utf8Copy ? m_utf8Copy->fileName() : filename(); }
     bool parseText(GameSink *sink, const QString &text);
     bool parseGame(Game *game, const QString &text);
     bool appendMoves(Game *game, const QString &text);
@@ -121,6 +126,10 @@ private:
     static bool beginsMoveText(PgnTokenizer::Symbol symbol);
     QString nodeLimitMessage() const;
     void loadText(const QString &text);
+    // A file that begins with a UTF-16 byte order mark is read through a copy in UTF-8: the
+    // reader and the import's runs take bytes of an ASCII-compatible text. False when the
+    // copy cannot be written.
+    bool convertUtf16();
 
     Game m_game;
     PgnTokenizer m_tokenizer;
@@ -134,6 +143,7 @@ private:
     // Text given by a caller ends its main line at the end of the text, result or not.
     bool m_textEndsGame = false;
     bool m_readsFile = false;
+    std::unique_ptr<QTemporaryFile> m_utf8Copy;
     // The last result read was followed by a comment.
     bool m_commentAfterResult = false;
     int m_depth = 0;

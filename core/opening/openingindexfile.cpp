@@ -71,7 +71,10 @@ OpeningIndexFile OpeningIndexFile::fromData(const QByteArray &data, QString *err
             reason = QStringLiteral("the hash table is larger than the file");
         } else {
             const quint64 nodes = read<quint32>(bytes + nodesAt - 4);
-            if (nodesAt + NodeSize * nodes != size) {
+            // Without the root there is no tree to walk (nor an array to copy the nodes into).
+            if (nodes == 0) {
+                reason = QStringLiteral("the file holds no nodes");
+            } else if (nodesAt + NodeSize * nodes != size) {
                 reason = QStringLiteral("%1 bytes where %2 nodes need %3")
                              .arg(size)
                              .arg(nodes)

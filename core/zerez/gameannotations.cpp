@@ -32,10 +32,14 @@ bool stripCommands(NodeTexts &texts)
         if (!PgnComment::isSpecial(text))
             continue;
         const QString stripped = PgnComment::stripSpecial(text);
-        if (stripped != text) {
+        if (stripped == text)
+            continue;
+        // A text of nothing but commands stays stored, empty.
+        if (stripped.isEmpty())
+            texts.setEmpty(node);
+        else
             setText(texts, node, stripped);
-            changed = true;
-        }
+        changed = true;
     }
     return changed;
 }

@@ -21,8 +21,13 @@ NodeTexts renumbered(const NodeTexts &texts, const QList<unsigned short> &newNum
 {
     NodeTexts result;
     for (const unsigned short node : texts.nodes()) {
-        if (node < newNumber.size() && newNumber.at(node) != Game::NoNode)
-            result.set(newNumber.at(node), texts.utf8(node));
+        if (node >= newNumber.size() || newNumber.at(node) == Game::NoNode)
+            continue;
+        const QByteArrayView text = texts.utf8(node);
+        if (text.isEmpty())
+            result.setEmpty(newNumber.at(node));
+        else
+            result.set(newNumber.at(node), text);
     }
     return result;
 }

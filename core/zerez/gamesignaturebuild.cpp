@@ -66,7 +66,7 @@ GameSignature Game::signature() const
     bool nags = false;
     for (auto it = m_nags.begin(); it != m_nags.end() && !nags; ++it)
         nags = !it->value.isEmpty();
-    // Stored texts are never empty.
+    // Every stored text counts, also one that stripping its commands left empty.
     const bool comments = !m_comments.isEmpty() || !m_precomments.isEmpty();
     return completeSignature(builder.signature(), *this, variations, nags, comments);
 }

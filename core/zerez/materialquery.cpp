@@ -116,13 +116,9 @@ private:
             low = high = c - '0';
             kind = MC::Exact;
             ++m_p;
-            if (*m_p == '-' && color == 0) {
+            if (*m_p == '-') {
                 if (!isDigit(m_p[1]))
                     return BadRangeBound;
-                high = m_p[1] - '0';
-                kind = MC::Range;
-                m_p += 2;
-            } else if (*m_p == '-' && isDigit(m_p[1])) {
                 high = m_p[1] - '0';
                 kind = MC::Range;
                 m_p += 2;

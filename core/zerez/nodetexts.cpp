@@ -85,6 +85,16 @@ void NodeTexts::set(unsigned short node, QByteArrayView utf8)
     compactIfWasteful();
 }
 
+void NodeTexts::setEmpty(unsigned short node)
+{
+    const qsizetype index = entryFor(node);
+    Entry &entry = m_entries[index];
+    dropBytes(entry);
+    entry.offset = m_bytes.size();
+    entry.length = 0;
+    compactIfWasteful();
+}
+
 void NodeTexts::append(unsigned short node, QByteArrayView more, bool spaced)
 {
     if (isPastLast(node)) {

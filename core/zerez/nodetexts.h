@@ -28,8 +28,11 @@ public:
     QString value(unsigned short node) const;
     // The bytes of `node`'s text, valid until the next change.
     QByteArrayView utf8(unsigned short node) const;
-    // Texts are never empty: an empty one removes the node's text.
+    // An empty text removes the node's text.
     void set(unsigned short node, QByteArrayView utf8);
+    // Keeps the node's entry with an empty text: what is left of a comment whose
+    // commands were stripped stays stored.
+    void setEmpty(unsigned short node);
     // Adds `more` at the end of the node's text (the node gets it alone when it has none),
     // after a space when `spaced`.
     void append(unsigned short node, QByteArrayView more, bool spaced);

@@ -1,10 +1,11 @@
 #include "aboutdialog.h"
 
+#include "webpage.h"
+
 #include <onlineserver.h>
 #include <tabwidget.h>
 #include <version.h>
 
-#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -115,7 +116,21 @@ QString AboutDialog::otherSoftware()
             .arg(tr("free web icon set"), tr("Dave Gandy, SIL Open Font Licence 1.1")),
         tr("Figurine notation and the Alpha piece set drawn from %1 (%2)")
             .arg(QStringLiteral("<a href=\"https://dejavu-fonts.github.io/\">DejaVu Sans</a>"),
-                 tr("the DejaVu fonts team, Bitstream Vera licence")),
+                tr("the DejaVu fonts team, Bitstream Vera licence")),
+        tr("The Free Serif piece set drawn from the chess figures of %1 (%2)")
+            .arg(QStringLiteral("<a href=\"https://www.gnu.org/software/freefont/\">GNU FreeFont</a>"),
+                tr("the GNU FreeFont contributors, GPL 3 or later with the font exception")),
+        tr("The Merida and Leipzig piece sets from the piece images of %1 (%2), after the chess fonts "
+           "of Armando H. Marroquin")
+            .arg(QStringLiteral("<a href=\"https://scid.sourceforge.net/\">Scid</a>"),
+                tr("Shane Hudson, GPL 2")),
+        tr("Board textures Marble, Green marble, Maple walnut and Dark wood based on %1 (%2); Light wood "
+           "drawn "
+           "by TQP itself")
+            .arg(QStringLiteral("<a href=\"https://scid.sourceforge.net/\">Scid</a>"),
+                tr("Shane Hudson, Pascal Georges, Fulvio Benini, GPL 2")),
+        QStringLiteral("<a href=\"https://www.sqlite.org/\">SQLite</a> - %1")
+            .arg(tr("the database engine of TQP's own databases, in the public domain")),
     };
     return QStringLiteral("%1<ul><li>%2</li></ul>")
         .arg(tr("Other software and resources used by TQP"), entries.join(QStringLiteral("</li><li>")));
@@ -131,5 +146,5 @@ void AboutDialog::openLink(const QString &link)
     if (link == QLatin1String("aboutqt"))
         QMessageBox::aboutQt(this);
     else
-        QDesktopServices::openUrl(QUrl(link, QUrl::TolerantMode));
+        WebPage::open(QUrl(link, QUrl::TolerantMode));
 }

@@ -10,11 +10,18 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QOperatingSystemVersion>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QScreen>
 #include <QStandardPaths>
+#include <QTimer>
+#include <QTreeView>
+
+#include <algorithm>
 
 QMap<QString, QMessageBox *> MessageDialog::m_activeMessages;
 
@@ -83,6 +90,62 @@ MessageScript::Request chooserRequest(MessageScript::Request::Kind kind, const Q
     return request;
 }
 
+// Qt's own chooser (where the platform has none) opens too narrow for its detail columns. Once
+// it is laid out, and again whenever a folder has been read, Size, Type and Date widen to
+// their texts and the chooser grows to show them whole, within the screen; past the screen's
+// room the name column gives way.
+void fitDetailColumns(QFileDialog *chooser)
+{
+    auto *view = chooser->findChild<QTreeView *>(QStringLiteral("treeView"));
+    if (!view)
+        return;
+    const auto fit = [chooser, view] {
+        QHeaderView *header = view->header();
+        const QAbstractItemView *items = view; // the tree view keeps its column hint protected
+        for (int column = 1; column < header->count(); ++column)
+            header->resizeSection(column,
+                std::max({header->sectionSize(column), items->sizeHintForColumn(column),
+                    header->sectionSizeHint(column)}));
+        const int missing = header->length() - view->viewport()->width();
+        if (missing <= 0)
+            return;
+        const QRect room = chooser->screen()->availableGeometry();
+        const int grow = qMin(missing, qMax(0, room.width() - chooser->frameGeometry().width()));
+        if (grow > 0) {
+            QRect geometry = chooser->geometry();
+            geometry.setWidth(geometry.width() + grow);
+            geometry.moveLeft(qMax(room.left(), geometry.left() - grow / 2));
+            chooser->setGeometry(geometry);
+        }
+        if (grow < missing)
+            header->resizeSection(
+                0, qMax(header->sectionSize(0) - (missing - grow), header->minimumSectionSize()));
+    };
+    QTimer::singleShot(0, chooser, fit);
+    if (auto *model = chooser->findChild<QFileSystemModel *>())
+        QObject::connect(model, &QFileSystemModel::directoryLoaded, chooser,
+            [chooser, fit] { QTimer::singleShot(0, chooser, fit); });
+}
+
+// The toolkit's chooser: the platform's own where it has one, else Qt's.
+QStringList runChooser(QFileDialog::FileMode mode, QFileDialog::AcceptMode accept, const QString &caption,
+    const QString &start, const QString &filter, QString *selectedFilter = nullptr)
+{
+    QFileDialog chooser(MessageDialog::activeWindow(), caption, start, filter);
+    chooser.setFileMode(mode);
+    chooser.setAcceptMode(accept);
+    if (mode == QFileDialog::Directory)
+        chooser.setOption(QFileDialog::ShowDirsOnly);
+    if (selectedFilter && !selectedFilter->isEmpty())
+        chooser.selectNameFilter(*selectedFilter);
+    fitDetailColumns(&chooser);
+    if (chooser.exec() != QDialog::Accepted)
+        return {};
+    if (selectedFilter)
+        *selectedFilter = chooser.selectedNameFilter();
+    return chooser.selectedFiles();
+}
+
 QStringList openChooser(bool several, const QString &caption, const QString &start, const QString &filter)
 {
     if (MessageScript *script = MessageScript::current()) {
@@ -90,10 +153,9 @@ QStringList openChooser(bool several, const QString &caption, const QString &sta
         const QStringList paths = chosenPaths(script->next(chooserRequest(kind, caption, start, filter)), start);
         return several ? paths : paths.mid(0, 1);
     }
-    if (several)
-        return QFileDialog::getOpenFileNames(MessageDialog::activeWindow(), caption, start, filter);
-    const QString path = QFileDialog::getOpenFileName(MessageDialog::activeWindow(), caption, start, filter);
-    return path.isEmpty() ? QStringList() : QStringList{path};
+    const QStringList paths = runChooser(several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile,
+        QFileDialog::AcceptOpen, caption, start, filter);
+    return several ? paths : paths.mid(0, 1);
 }
 
 QString folderChooser(const QString &caption, const QString &start)
@@ -102,7 +164,7 @@ QString folderChooser(const QString &caption, const QString &start)
         const auto request = chooserRequest(MessageScript::Request::Folder, caption, start, QString());
         return chosenPaths(script->next(request), start).value(0);
     }
-    return QFileDialog::getExistingDirectory(MessageDialog::activeWindow(), caption, start, QFileDialog::ShowDirsOnly);
+    return runChooser(QFileDialog::Directory, QFileDialog::AcceptOpen, caption, start, QString()).value(0);
 }
 
 } // namespace
@@ -332,7 +394,8 @@ QString MessageDialog::runSaveChooser(const QString &caption, const QString &sta
         *selectedFilter = answer.filter.isEmpty() ? firstEntry(filter) : answer.filter;
         return chosenPaths(answer, start).value(0);
     }
-    return QFileDialog::getSaveFileName(activeWindow(), caption, start, filter, selectedFilter);
+    return runChooser(QFileDialog::AnyFile, QFileDialog::AcceptSave, caption, start, filter, selectedFilter)
+        .value(0);
 }
 
 QString MessageDialog::saveFile(const QString &filter, const QString &caption, const QString &category,

@@ -2,6 +2,7 @@
 
 #include "enginedialog.h"
 #include "messagedialog.h"
+#include "webpage.h"
 
 #include <addremovebutton.h>
 #include <analysiscache.h>
@@ -451,7 +452,9 @@ QWidget *PreferencesDialog::buildAdvancedPage()
     auto *eboardLayout = new QHBoxLayout(eboard);
     m_eboardLabel = named(new QLabel(eboard), "eboardLabel");
     m_eboardLabel->setTextFormat(Qt::RichText);
-    m_eboardLabel->setOpenExternalLinks(true);
+    m_eboardLabel->setOpenExternalLinks(false);
+    connect(
+        m_eboardLabel, &QLabel::linkActivated, this, [](const QString &link) { WebPage::open(QUrl(link)); });
     eboardLayout->addWidget(m_eboardLabel, 1);
     m_detectButton = named(new QPushButton(tr("Detect"), eboard), "detectButton");
     eboardLayout->addWidget(m_detectButton);

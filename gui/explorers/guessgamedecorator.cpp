@@ -20,8 +20,12 @@ void GuessGameDecorator::updateGame()
                                  .arg(m_copy.moveNumber())
                                  .arg(m_copy.position().sideToMove() == Black ? QStringLiteral("...") : QStringLiteral("."))
                                  .arg(QCoreApplication::translate("GuessGameDecorator", "What would you play here?"));
-    // At the start the comment of the start node is the text before the first move.
-    m_copy.appendComment(m_copy.current(), question);
+    // At the start the question goes before the first move, where the writers show the text
+    // of the start node: its precomment (the start node's comment is never written).
+    if (m_copy.current() == 0)
+        m_copy.appendPrecomment(0, question);
+    else
+        m_copy.appendComment(m_copy.current(), question);
 }
 
 bool GuessGameDecorator::updateMove()

@@ -11,6 +11,7 @@
 #include <gameviewexplorer.h>
 
 #include <configuration.h>
+#include <diagramcreator.h>
 #include <eboarddiscovery.h>
 #include <exporter.h>
 #include <gameboardview.h>
@@ -246,8 +247,9 @@ void ZerezTab::playSound(const QString &name)
 
 void ZerezTab::copyDiagram(const Board &board)
 {
-    Q_UNUSED(board)
-    Services::clipboard()->copyImage(m_board->grab().toImage());
+    // Drawn at the size and with the coordinates the copy settings ask for, not as the
+    // board happens to look on the screen.
+    Services::clipboard()->copyImage(DiagramCreator::toClipboard(board, m_board->highlights()));
 }
 
 void ZerezTab::configure()

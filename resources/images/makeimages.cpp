@@ -1,10 +1,15 @@
 // Makes every image the application ships, at build time and the same on every run:
-//   make-images DEJAVU_SANS.ttf FONTAWESOME.otf DATA_FOLDER IMAGES_FOLDER
-// - the piece set "Alpha" in DATA_FOLDER/themes (plain, "outline" and "shadow"), drawn from
-//   the chess figures of DejaVu Sans: a sheet of 6 x 2 cells, columns rook, knight, bishop,
-//   queen, king, pawn, the white pieces in the top row;
-// - the board textures "Light wood1.jpg" (light squares) and "Light wood2.jpg" (dark
-//   squares) in DATA_FOLDER/themes/boards, drawn from a seeded noise;
+//   make-images DEJAVU_SANS.ttf FREE_SERIF.ttf FONTAWESOME.otf SCID_IMAGES DATA_FOLDER IMAGES_FOLDER
+// - the piece sets in DATA_FOLDER/themes, each plain, with a halo ("outline") and with a
+//   shadow ("shadow"): a sheet of 6 x 2 cells, columns rook, knight, bishop, queen, king,
+//   pawn, the white pieces in the top row. "Alpha" and "Free Serif" are drawn from the chess
+//   figures of DejaVu Sans and of FreeSerif; "Merida" and "Leipzig" are cut from the piece
+//   images of Scid's data (SCID_IMAGES/pieces, a strip of twelve cells: white pawn, knight,
+//   bishop, rook, queen, king, then the black ones);
+// - the board textures in DATA_FOLDER/themes/boards, "NAME1.jpg" for the light squares and
+//   "NAME2.jpg" for the dark ones: "Light wood" drawn from a seeded noise, the others laid
+//   from the square tiles of Scid's data (SCID_IMAGES/boards), mirrored tile by tile so that
+//   their edges meet;
 // - the toolbar and menu images in IMAGES_FOLDER, each Font Awesome 4.7 glyph at 32 pixels
 //   ("name.png") and 64 pixels ("name@2x.png");
 // - the program's own icon "icon.png" in IMAGES_FOLDER, 256 pixels: a white knight of DejaVu
@@ -22,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -163,6 +169,89 @@ QImage pieceSheet(const QRawFont &font, Effect effect)
         }
     }
     return sheet;
+}
+
+// Scid's strips hold white pawn, knight, bishop, rook, queen, king, then the black ones;
+// its cell of each sheet column (rook, knight, bishop, queen, king, pawn).
+constexpr int StripCells[6] = {3, 1, 2, 4, 5, 0};
+
+// The alpha channel grown by the radius (a disc): the halo of the outline set.
+QImage dilatedAlpha(const QImage &piece, int radius, const QColor &color)
+{
+    const int w = piece.width();
+    const int h = piece.height();
+    QImage halo(w, h, QImage::Format_ARGB32_Premultiplied);
+    halo.fill(Qt::transparent);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            int alpha = 0;
+            for (int dy = -radius; dy <= radius && alpha < 255; ++dy) {
+                const int sy = y + dy;
+                if (sy < 0 || sy >= h)
+                    continue;
+                for (int dx = -radius; dx <= radius; ++dx) {
+                    const int sx = x + dx;
+                    if (sx < 0 || sx >= w || dx * dx + dy * dy > radius * radius)
+                        continue;
+                    alpha = std::max(alpha, qAlpha(piece.pixel(sx, sy)));
+                }
+            }
+            QColor shade = color;
+            shade.setAlpha(alpha);
+            halo.setPixelColor(x, y, shade);
+        }
+    }
+    return halo;
+}
+
+QImage rasterSheet(const QImage &strip, Effect effect)
+{
+    const int cell = strip.height();
+    const QImage source = strip.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage sheet(6 * cell, 2 * cell, QImage::Format_ARGB32_Premultiplied);
+    sheet.fill(Qt::transparent);
+    QPainter sheetPainter(&sheet);
+    for (int column = 0; column < 6; ++column) {
+        for (int row = 0; row < 2; ++row) {
+            const bool white = row == 0;
+            const QImage piece = source.copy((StripCells[column] + (white ? 0 : 6)) * cell, 0, cell, cell);
+            QImage drawn(cell, cell, QImage::Format_ARGB32_Premultiplied);
+            drawn.fill(Qt::transparent);
+            QPainter painter(&drawn);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            if (effect == Shadow) {
+                QImage shade(cell, cell, QImage::Format_ARGB32_Premultiplied);
+                shade.fill(Qt::transparent);
+                QPainter shadePainter(&shade);
+                shadePainter.setOpacity(110 / 255.0);
+                shadePainter.drawImage(QPointF(cell / 40.0, cell / 32.0), dilatedAlpha(piece, 0, Qt::black));
+                shadePainter.end();
+                painter.drawImage(0, 0, blurred(shade, cell / 64));
+            }
+            if (effect == Outline)
+                painter.drawImage(0, 0,
+                    dilatedAlpha(
+                        piece, std::max(1, cell / 40), white ? QColor(40, 40, 40) : QColor(245, 245, 245)));
+            painter.drawImage(0, 0, piece);
+            painter.end();
+            sheetPainter.drawImage(column * cell, row * cell, drawn);
+        }
+    }
+    return sheet;
+}
+
+// A texture of count x count copies of a square tile, every other one mirrored, so that
+// neighbouring tiles meet edge to edge and the squares of a board differ.
+QImage mirroredTiles(const QImage &tile, int count)
+{
+    const int side = tile.width();
+    QImage texture(count * side, count * side, QImage::Format_RGB32);
+    QPainter painter(&texture);
+    for (int row = 0; row < count; ++row)
+        for (int column = 0; column < count; ++column)
+            painter.drawImage(column * side, row * side,
+                tile.convertToFormat(QImage::Format_RGB32).mirrored(column % 2 == 1, row % 2 == 1));
+    return texture;
 }
 
 // Value noise on a lattice from an integer hash: the same texture on every machine.
@@ -343,33 +432,97 @@ bool save(const QImage &image, const QString &path, const char *format, int qual
     return false;
 }
 
+struct RasterSet
+{
+    const char *name;
+    const char *strip; // below SCID_IMAGES/pieces
+};
+
+// Scid's images of the Merida and Leipzig sets, 200 pixels a cell.
+constexpr RasterSet RasterSets[] = {
+    {"Merida", "Merida/merida2_200.png"},
+    {"Leipzig", "Leipzig/Leibzig_200.png"},
+};
+
+struct TiledTexture
+{
+    const char *name;
+    const char *light; // below SCID_IMAGES/boards
+    const char *dark;
+};
+
+constexpr TiledTexture TiledTextures[] = {
+    {"Marble", "BrownMarble-l.gif", "BrownMarble-d.gif"},
+    {"Green marble", "F8GreenMarble-l.gif", "F8GreenMarble-d.gif"},
+    {"Maple walnut", "MapleWalnut-l.gif", "MapleWalnut-d.gif"},
+    {"Dark wood", "DarkWood-l.gif", "DarkWood-d.gif"},
+};
+
+// Eight tiles a side: at its native size each square of a board shows one whole tile.
+constexpr int TilesPerSide = 8;
+
+bool savePieceSets(const QString &data, const QString &name, const std::function<QImage(Effect)> &sheet)
+{
+    return save(sheet(Plain), data + QStringLiteral("/%1.png").arg(name), "PNG")
+        && save(sheet(Outline), data + QStringLiteral("/outline/%1.png").arg(name), "PNG")
+        && save(sheet(Shadow), data + QStringLiteral("/shadow/%1.png").arg(name), "PNG");
+}
+
+QImage readImage(const QString &path)
+{
+    const QImage image(path);
+    if (image.isNull())
+        std::fprintf(stderr, "make-images: cannot read %s\n", qPrintable(path));
+    return image;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: make-images DEJAVU_SANS.ttf FONTAWESOME.otf DATA_FOLDER IMAGES_FOLDER\n");
+    if (argc != 7) {
+        std::fprintf(stderr,
+            "usage: make-images DEJAVU_SANS.ttf FREE_SERIF.ttf FONTAWESOME.otf SCID_IMAGES "
+            "DATA_FOLDER IMAGES_FOLDER\n");
         return 2;
     }
     // Glyph outlines are read at a fixed size, so neither hinting nor screen metrics matter.
     const QRawFont chess(QString::fromLocal8Bit(argv[1]), 1000);
-    const QRawFont icons(QString::fromLocal8Bit(argv[2]), 1000);
-    if (!chess.isValid() || !icons.isValid()) {
+    const QRawFont serif(QString::fromLocal8Bit(argv[2]), 1000);
+    const QRawFont icons(QString::fromLocal8Bit(argv[3]), 1000);
+    if (!chess.isValid() || !serif.isValid() || !icons.isValid()) {
         std::fprintf(stderr, "make-images: cannot read the fonts\n");
         return 1;
     }
-    const QString data = QString::fromLocal8Bit(argv[3]) + QStringLiteral("/themes");
-    const QString images = QString::fromLocal8Bit(argv[4]);
+    const QString scid = QString::fromLocal8Bit(argv[4]);
+    const QString data = QString::fromLocal8Bit(argv[5]) + QStringLiteral("/themes");
+    const QString images = QString::fromLocal8Bit(argv[6]);
 
-    bool ok = save(pieceSheet(chess, Plain), data + QStringLiteral("/Alpha.png"), "PNG")
-        && save(pieceSheet(chess, Outline), data + QStringLiteral("/outline/Alpha.png"), "PNG")
-        && save(pieceSheet(chess, Shadow), data + QStringLiteral("/shadow/Alpha.png"), "PNG")
+    bool ok = savePieceSets(
+                  data, QStringLiteral("Alpha"), [&](Effect effect) { return pieceSheet(chess, effect); })
+        && savePieceSets(
+            data, QStringLiteral("Free Serif"), [&](Effect effect) { return pieceSheet(serif, effect); });
+    for (const RasterSet &set : RasterSets) {
+        const QImage strip = readImage(scid + QStringLiteral("/pieces/") + QLatin1StringView(set.strip));
+        ok = ok && !strip.isNull() && strip.width() == 12 * strip.height()
+            && savePieceSets(
+                data, QLatin1StringView(set.name), [&](Effect effect) { return rasterSheet(strip, effect); });
+    }
+    ok = ok
         && save(woodTexture(QColor(236, 206, 160), QColor(214, 172, 118), 7),
             data + QStringLiteral("/boards/Light wood1.jpg"), "JPG", 92)
         && save(woodTexture(QColor(178, 124, 76), QColor(140, 90, 50), 11),
             data + QStringLiteral("/boards/Light wood2.jpg"), "JPG", 92);
+    for (const TiledTexture &texture : TiledTextures) {
+        const QString name = data + QStringLiteral("/boards/") + QLatin1StringView(texture.name);
+        const QImage light = readImage(scid + QStringLiteral("/boards/") + QLatin1StringView(texture.light));
+        const QImage dark = readImage(scid + QStringLiteral("/boards/") + QLatin1StringView(texture.dark));
+        ok = ok && !light.isNull() && !dark.isNull()
+            && save(mirroredTiles(light, TilesPerSide), name + QStringLiteral("1.jpg"), "JPG", 92)
+            && save(mirroredTiles(dark, TilesPerSide), name + QStringLiteral("2.jpg"), "JPG", 92);
+    }
     ok = ok && save(programIcon(chess, 256), images + QStringLiteral("/icon.png"), "PNG");
     for (const Icon &icon : Icons) {
         const QString name = images + QLatin1Char('/') + QLatin1StringView(icon.name);

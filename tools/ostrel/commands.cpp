@@ -207,9 +207,10 @@ int extract(const CommandOptions &options)
     if (!list.complete())
         return fail(options, kNotArchiveError);
     const std::vector<cbv::CbvEntry> &entries = list.value;
+    // Nothing is written when one entry may not be: the archive is refused whole.
     for (const cbv::CbvEntry &entry : entries) {
-        if (!out::isContainedName(entry.name))
-            return fail(options, kNotArchiveError);
+        if (const char *reason = out::refusedNameReason(entry.name))
+            return fail(options, "Refused to extract the entry \"" + entry.name + "\": " + reason);
     }
     if (entries.empty())
         return 0;

@@ -34,16 +34,19 @@ bool isFolder(const std::string &path)
 
 } // namespace
 
-bool isContainedName(const std::string &name)
+const char *refusedNameReason(const std::string &name)
 {
-    if (name.empty() || name.front() == '/')
-        return false;
+    static const char *const leavesFolder = "its path leads outside the output folder";
+    if (!name.empty() && name.front() == '/')
+        return leavesFolder;
     const std::vector<std::string> parts = components(name);
     for (const std::string &part : parts) {
         if (part == "..")
-            return false;
+            return leavesFolder;
     }
-    return !parts.back().empty() && parts.back() != ".";
+    if (parts.back().empty() || parts.back() == ".")
+        return "its path names a folder, not a file";
+    return nullptr;
 }
 
 std::string joinPath(const std::string &folder, const std::string &name)

@@ -9,9 +9,10 @@
 
 namespace ostrel::out {
 
-// False for names that are empty, absolute, climb with "..", or name a folder
-// (last component empty or ".") instead of a file.
-bool isContainedName(const std::string &name);
+// Why an entry's name cannot be written inside the output folder, or null when it can:
+// an absolute name or one that climbs with ".." leads out of the folder; an empty name,
+// or one whose last component is empty or ".", names a folder instead of a file.
+const char *refusedNameReason(const std::string &name);
 
 // "dir" + "name" -> "dir/name", as the questions and messages show it.
 std::string joinPath(const std::string &folder, const std::string &name);

@@ -257,27 +257,36 @@ TEST_F(DatabaseFile, ConfigurationValues)
         QVariant(QStringList({QStringLiteral("A"), QStringLiteral("B")})));
 }
 
-TEST_F(DatabaseFile, BackupIsPutBackWithinTwoHours)
+TEST_F(DatabaseFile, BackupIsPutBackWithinTwoHoursByTheFilesOnlyHolder)
 {
     struct Case
     {
         const char *name;
         qint64 backupAge; // seconds before the database file
+        // Another database of this program has the file open: the backup may be its clean-up's.
+        bool heldHere;
         bool restored;
     };
     const Case cases[] = {
-        {"ten minutes older", 600, true},
-        {"three hours older", 3 * 3600, false},
-        {"newer", -600, false},
+        {"ten minutes older", 600, false, true},
+        {"three hours older", 3 * 3600, false, false},
+        {"newer", -600, false, false},
+        {"ten minutes older, held here", 600, true, false},
     };
     for (const Case &c : cases) {
-        const QString name
-            = file(qPrintable(QStringLiteral("%1.tqp").arg(QString::fromLatin1(c.name).remove(' '))));
+        const QString name = file(qPrintable(
+            QStringLiteral("%1.tqp").arg(QString::fromLatin1(c.name).remove(' ').remove(','))));
         const QString backup = name + QLatin1Char('~');
         {
             Database db(name);
             ASSERT_TRUE(db.create());
             ASSERT_TRUE(writeGame(db, gameFromPgn(QStringLiteral("1. e4 *"))));
+        }
+        std::unique_ptr<Database> holder;
+        if (c.heldHere) {
+            holder = std::make_unique<Database>(name);
+            ASSERT_TRUE(holder->open());
+            ASSERT_TRUE(waitForIndexing(*holder));
         }
         ASSERT_TRUE(QFile::copy(name, backup));
         runRaw(name,

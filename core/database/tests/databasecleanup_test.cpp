@@ -21,12 +21,6 @@ namespace {
 
 using namespace databasetest;
 
-sqlite3 *handleOf(Database &db)
-{
-    const QVariant handle = db.connection().database()->database().driver()->handle();
-    return *static_cast<sqlite3 *const *>(handle.constData());
-}
-
 QStringList column(Database &db, const QString &statement)
 {
     return db.connection().database()->queryToList(statement);
@@ -76,9 +70,9 @@ TEST_F(DatabaseCleanup, FlaggingSets)
     EXPECT_EQ(column(*db, QStringLiteral("SELECT game_id FROM deleted")), QStringList({QStringLiteral("2")}));
     // Flagging again runs no statement, yet reports the game and marks the database.
     db->setModified(false);
-    const int before = sqlite3_total_changes(handleOf(*db));
+    const int before = sqlite3_total_changes(sqliteHandleOf(*db));
     ASSERT_TRUE(db->toggleDeleted(2, true));
-    EXPECT_EQ(sqlite3_total_changes(handleOf(*db)), before);
+    EXPECT_EQ(sqlite3_total_changes(sqliteHandleOf(*db)), before);
     EXPECT_EQ(changed.size(), 2);
     EXPECT_TRUE(db->isModified());
 
@@ -111,7 +105,7 @@ TEST_F(DatabaseCleanup, FlaggingManyGamesIsOneTransaction)
     ASSERT_TRUE(waitForIndexing(reopened));
     int commits = 0;
     sqlite3_commit_hook(
-        handleOf(reopened),
+        sqliteHandleOf(reopened),
         [](void *data) {
             ++*static_cast<int *>(data);
             return 0;
@@ -123,7 +117,7 @@ TEST_F(DatabaseCleanup, FlaggingManyGamesIsOneTransaction)
     ASSERT_TRUE(reopened.toggleDeleted(GameSet(&reopened, numbers), true));
     EXPECT_EQ(commits, 1);
     EXPECT_EQ(reopened.deletedGames().size(), 150);
-    sqlite3_commit_hook(handleOf(reopened), nullptr, nullptr);
+    sqlite3_commit_hook(sqliteHandleOf(reopened), nullptr, nullptr);
 }
 
 TEST_F(DatabaseCleanup, RemovesFlaggedGamesAndTheirNames)
@@ -192,7 +186,7 @@ TEST_F(DatabaseCleanup, NothingFlaggedOnlyDropsUnusedNames)
     db->truncate(3);
     QStringList schema;
     sqlite3_set_authorizer(
-        handleOf(*db),
+        sqliteHandleOf(*db),
         [](void *data, int action, const char *, const char *, const char *database, const char *) {
             // Compacting rebuilds the file in a database of its own.
             const bool main = database && qstrcmp(database, "main") == 0;
@@ -203,7 +197,7 @@ TEST_F(DatabaseCleanup, NothingFlaggedOnlyDropsUnusedNames)
         &schema);
     db->removeAndReorder(GameSet::allGames(db.get()));
     ASSERT_TRUE(waitForCleanup(*db));
-    sqlite3_set_authorizer(handleOf(*db), nullptr, nullptr);
+    sqlite3_set_authorizer(sqliteHandleOf(*db), nullptr, nullptr);
     EXPECT_TRUE(schema.isEmpty()) << qPrintable(schema.join(QLatin1Char(',')));
     EXPECT_EQ(column(*db, QStringLiteral("SELECT round FROM games ORDER BY game_id")),
         QStringList({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));

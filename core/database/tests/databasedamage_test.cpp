@@ -5,11 +5,13 @@
 #include "databasetestsupport.h"
 
 #include <database.h>
+#include <databasefactory.h>
 
 #include <paths.h>
 #include <sqldatabase.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSqlDatabase>
@@ -101,20 +103,61 @@ TEST_F(DatabaseDamage, ALargeNameIdLeftByACleanUpStillOpens)
 
 TEST_F(DatabaseDamage, AnotherProgramsFileAndAnEmptyFileAreRefusedWithoutAWrite)
 {
+    const QString gamesTable = QStringLiteral(
+        "CREATE TABLE games (game_id INTEGER PRIMARY KEY, white INTEGER, black INTEGER, event_id INTEGER, "
+        "site_id INTEGER, result INTEGER, round TEXT, date INTEGER, eventdate INTEGER, white_elo INTEGER, "
+        "black_elo INTEGER, eco TEXT, length INTEGER, fen TEXT, mainline BLOB, game BLOB)");
+    const QStringList nameTables = {QStringLiteral("CREATE TABLE players (player_id INTEGER PRIMARY KEY, player TEXT)"),
+        QStringLiteral("CREATE TABLE events (event_id INTEGER PRIMARY KEY, event TEXT)"),
+        QStringLiteral("CREATE TABLE sites (site_id INTEGER PRIMARY KEY, site TEXT)"),
+        QStringLiteral("CREATE TABLE deleted (game_id INTEGER PRIMARY KEY)")};
+    // What each file holds; none is a database of this program.
+    const struct {
+        const char *name;
+        QStringList statements;
+    } foreign[] = {
+        {"notes", {QStringLiteral("CREATE TABLE notes (line TEXT)"), QStringLiteral("INSERT INTO notes VALUES ('kept')")}},
+        {"same names, other columns",
+            {QStringLiteral("CREATE TABLE games (id INTEGER PRIMARY KEY, pgn TEXT)"),
+                QStringLiteral("CREATE TABLE players (id INTEGER PRIMARY KEY, name TEXT, rating INTEGER)"),
+                QStringLiteral("CREATE TABLE events (id INTEGER PRIMARY KEY, name TEXT)"),
+                QStringLiteral("CREATE TABLE sites (id INTEGER PRIMARY KEY, name TEXT)"),
+                QStringLiteral("INSERT INTO games VALUES (1, '1. e4 *')")}},
+        {"a column more", QStringList {gamesTable} + nameTables
+                + QStringList {QStringLiteral("ALTER TABLE players ADD COLUMN rating INTEGER")}},
+        {"a column of another type",
+            QStringList {QString(gamesTable).replace(QStringLiteral("round TEXT"), QStringLiteral("round INTEGER"))}
+                + nameTables},
+        {"a table more", QStringList {gamesTable} + nameTables + QStringList {QStringLiteral("CREATE TABLE notes (line TEXT)")}},
+        {"no deletion flags", QStringList {gamesTable} + nameTables.mid(0, 3)},
+    };
+    QStringList files;
     const QString empty = path(QStringLiteral("empty.tqp"));
     {
         QFile f(empty);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
-    const QString foreign = path(QStringLiteral("foreign.tqp"));
-    runRaw(foreign, {QStringLiteral("CREATE TABLE notes (line TEXT)"), QStringLiteral("INSERT INTO notes VALUES ('kept')")});
-    for (const QString &file : {empty, foreign}) {
+    files.append(empty);
+    for (const auto &kind : foreign) {
+        files.append(path(QStringLiteral("foreign%1.tqp").arg(files.size())));
+        runRaw(files.last(), kind.statements);
+    }
+    for (const QString &file : files) {
         const QByteArray before = damagedContentsOf(file);
-        {
+        const QString message = QStringLiteral("Error: the file '%1' is not a database of TORVEX Quillon Pro.")
+                                    .arg(QFileInfo(file).completeBaseName());
+        for (int opening = 0; opening < 2; ++opening) {
             Database db(file);
-            EXPECT_TRUE(db.open().errorMessage().contains(QStringLiteral("has incorrect format"))) << qPrintable(file);
+            EXPECT_EQ(db.open().errorMessage(), message);
             Database readOnly(file);
-            EXPECT_TRUE(readOnly.openReadonly().isError()) << qPrintable(file);
+            EXPECT_EQ(readOnly.openReadonly().errorMessage(), message);
+            // The application opens a file through the factory.
+            const std::unique_ptr<Database> opened(DatabaseFactory::database(file));
+            ASSERT_TRUE(opened);
+            EXPECT_EQ(opened->open().errorMessage(), message);
+            const auto [code, output] = dbtool({QStringLiteral("info"), file});
+            EXPECT_EQ(code, 1);
+            EXPECT_TRUE(output.contains(QStringLiteral("is not a database of TORVEX Quillon Pro"))) << qPrintable(output);
         }
         EXPECT_EQ(damagedContentsOf(file), before) << qPrintable(file);
     }
@@ -155,8 +198,8 @@ TEST_F(DatabaseDamage, GamesSQLiteCannotReadInALargeFileAreFoundByTheIndex)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("pages"));
     ASSERT_GT(leaves.size(), 6);
-    runRaw(file, {QStringLiteral("CREATE TABLE padding (bytes BLOB)"),
-                     QStringLiteral("INSERT INTO padding VALUES (zeroblob(%1))").arg(Database::QuickCheckLimit)});
+    // A long name that no game uses takes the file past that size.
+    runRaw(file, {QStringLiteral("INSERT INTO sites VALUES (999999, CAST(zeroblob(%1) AS TEXT))").arg(Database::QuickCheckLimit)});
     {
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));

@@ -34,12 +34,6 @@ namespace {
 
 using namespace databasetest;
 
-sqlite3 *gamesHandleOf(Database &db)
-{
-    const QVariant handle = db.connection().database()->database().driver()->handle();
-    return *static_cast<sqlite3 *const *>(handle.constData());
-}
-
 // The game as the database gives it back: with its ply count as a tag.
 QString storedPgnOf(Game game)
 {
@@ -197,7 +191,7 @@ TEST_F(DatabaseGames, CopyCommitsEvery5000GamesWithTheirNames)
         QList<qint64> sizes;
     } commits {target.get(), {}};
     sqlite3_commit_hook(
-        gamesHandleOf(*target),
+        sqliteHandleOf(*target),
         [](void *data) {
             auto *seen = static_cast<Commits *>(data);
             seen->sizes.append(seen->db->size());
@@ -220,7 +214,7 @@ TEST_F(DatabaseGames, CopyCommitsEvery5000GamesWithTheirNames)
         ASSERT_TRUE(target->appendGames(GameSet::allGames(source.get())));
     }
     QSqlDatabase::removeDatabase(QStringLiteral("reader"));
-    sqlite3_commit_hook(gamesHandleOf(*target), nullptr, nullptr);
+    sqlite3_commit_hook(sqliteHandleOf(*target), nullptr, nullptr);
 
     EXPECT_EQ(commits.sizes, QList<qint64>({4999, 9999, 12000}));
     EXPECT_EQ(unnamed, 0);
@@ -403,7 +397,7 @@ TEST_F(DatabaseGames, LargeImportsIntoSmallDatabasesRebuildTheIndexesOnce)
         ASSERT_EQ(db.size(), c.games);
         QStringList schema;
         sqlite3_set_authorizer(
-            gamesHandleOf(db),
+            sqliteHandleOf(db),
             [](void *data, int action, const char *name, const char *, const char *, const char *) {
                 if (action == SQLITE_DROP_INDEX || action == SQLITE_CREATE_INDEX)
                     static_cast<QStringList *>(data)->append(
@@ -414,7 +408,7 @@ TEST_F(DatabaseGames, LargeImportsIntoSmallDatabasesRebuildTheIndexesOnce)
         ListImport importer(numberedGames(3));
         importer.m_large = true;
         ASSERT_TRUE(db.import(&importer));
-        sqlite3_set_authorizer(gamesHandleOf(db), nullptr, nullptr);
+        sqlite3_set_authorizer(sqliteHandleOf(db), nullptr, nullptr);
         EXPECT_EQ(schema.size(), c.dropped ? 6 : 0) << c.games;
         if (c.dropped) {
             EXPECT_TRUE(schema.first().startsWith(QStringLiteral("drop")));

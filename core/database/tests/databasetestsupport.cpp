@@ -1,6 +1,7 @@
 #include "databasetestsupport.h"
 
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlQuery>
 
 #include <database.h>
@@ -156,6 +157,12 @@ QStringList takeLogLines()
 QString StandInTab::filename() const
 {
     return m_database->filename();
+}
+
+sqlite3 *sqliteHandleOf(Database &database)
+{
+    const QVariant handle = database.connection().database()->database().driver()->handle();
+    return *static_cast<sqlite3 *const *>(handle.constData());
 }
 
 void runRaw(const QString &file, const QStringList &statements)

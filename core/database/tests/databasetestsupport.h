@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 class Database;
+struct sqlite3;
 
 namespace databasetest {
 
@@ -73,6 +74,8 @@ Game headerOf(const Game &game);
 bool waitForIndexing(Database &database);
 // The log lines written since the last call.
 QStringList takeLogLines();
+// The SQLite connection under the database's own connection, for SQLite's hooks.
+sqlite3 *sqliteHandleOf(Database &database);
 // Runs raw statements on a file through a connection of its own, as an older program or
 // another program would write it.
 void runRaw(const QString &file, const QStringList &statements);

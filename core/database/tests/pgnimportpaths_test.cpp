@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QStringEncoder>
 
 namespace {
 
@@ -237,6 +238,42 @@ TEST_F(PgnImportPaths, OneCharacterSetDecisionForTheFile)
     EXPECT_EQ(fromFile.games, read.games);
     EXPECT_TRUE(read.games.join(QString()).contains(QStringLiteral("M\u00FCller")));
     EXPECT_EQ(importedFromMemory(bytes).games, read.games);
+}
+
+// A file in UTF-16 with its byte order mark reads as the same text in UTF-8 would, on every
+// path, in either byte order. A character of two UTF-16 units stands across the end of the
+// first MiB read, and the file is large enough to be imported in several runs.
+TEST_F(PgnImportPaths, AFileInUtf16ReadsAsItsTextInUtf8)
+{
+    const QString plain = QStringLiteral("[Event \"plain\"]\n[White \"M\u00FCller\"]\n[Black \"\u041F\u0451\u0442\u0440\"]\n\n"
+                                         "1. e4 {\u0445\u043E\u0434} e5 2. Nf3 Nc6 *\n\n");
+    QString text;
+    while (text.size() < 500000)
+        text += plain;
+    const QString opening = QStringLiteral("[Event \"cut\"]\n\n1. e4 {");
+    // Units of the text are read 524288 at a time after the mark.
+    const qsizetype cutAt = 524287;
+    text += opening + QString(cutAt - text.size() - opening.size(), QLatin1Char('c'));
+    ASSERT_EQ(text.size(), cutAt);
+    text += QStringLiteral("\U0001F600} e5 *\n\n");
+    ASSERT_TRUE(text.at(cutAt).isHighSurrogate());
+    while (text.size() < 1200000)
+        text += plain;
+
+    const Reading expected = direct(write(text.toUtf8()));
+    ASSERT_GT(expected.games.size(), 5000);
+    ASSERT_TRUE(expected.log.isEmpty()) << qPrintable(expected.log.join(QLatin1Char('\n')));
+    EXPECT_TRUE(expected.games.join(QString()).contains(QStringLiteral("\U0001F600")));
+    for (const QStringConverter::Encoding encoding : {QStringConverter::Utf16LE, QStringConverter::Utf16BE}) {
+        QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
+        const QString file = write(encoder.encode(text));
+        const Reading read = direct(file);
+        EXPECT_EQ(read.games, expected.games) << encoding;
+        EXPECT_TRUE(read.log.isEmpty()) << encoding << qPrintable(read.log.join(QLatin1Char('\n')));
+        const Reading fromFile = importedFromFile(file);
+        EXPECT_EQ(fromFile.games, expected.games) << encoding;
+        EXPECT_TRUE(fromFile.log.isEmpty()) << encoding;
+    }
 }
 
 // Every fixture of the readers and the real collections: the import gives the games of

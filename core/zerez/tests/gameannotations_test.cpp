@@ -55,6 +55,31 @@ TEST(GameAnnotations, CommentsAndPrecomments)
     EXPECT_FALSE(game.removeComments());
 }
 
+// A text made of nothing but comment commands stays stored, empty, through a compaction,
+// until the comments are removed.
+TEST(GameAnnotations, StrippedTextsStayStoredEmpty)
+{
+    Game game = gameOf({"e4", "e5", "Nf3"});
+    game.goToNode(1);
+    const unsigned short sicilian = variation(game, {"c5"});
+    game.setComment(2, QStringLiteral("[%clk 0:05:00]"));
+    game.setPrecomment(3, QStringLiteral("[%eval 0.3]"));
+    game.setModified(false);
+    ASSERT_TRUE(game.removeSpecialComments());
+    EXPECT_TRUE(game.isModified());
+    EXPECT_TRUE(game.comment(2).isEmpty());
+    EXPECT_TRUE(game.precomment(3).isEmpty());
+    EXPECT_TRUE(game.signature().containsAttribute(GameSignature::Comments));
+
+    ASSERT_TRUE(game.removeVariation(sicilian));
+    EXPECT_TRUE(game.signature().containsAttribute(GameSignature::Comments)) << "kept by the compaction";
+    game.setModified(false);
+    EXPECT_TRUE(game.removeComments());
+    EXPECT_TRUE(game.isModified());
+    EXPECT_FALSE(game.signature().containsAttribute(GameSignature::Comments));
+    EXPECT_FALSE(game.removeComments());
+}
+
 TEST(GameAnnotations, Nags)
 {
     Game game = gameOf({"e4"});

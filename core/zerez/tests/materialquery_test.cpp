@@ -49,6 +49,8 @@ TEST_F(MaterialQueryTest, ParseCodes)
         {"X v q", 4},
         {"*QQ v q", 4},
         {"2-xR v r", 5},
+        {"Q v 2-r", 5},
+        {"Q v 2-", 5},
         {"dQ v q", 6},
         {"2B v ob", 6},
         {"B v sb", 10},

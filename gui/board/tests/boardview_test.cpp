@@ -8,6 +8,7 @@
 #include <configuration.h>
 #include <paths.h>
 
+#include <QFileInfo>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -231,35 +232,60 @@ TEST(IconFactory, SideIcons)
     EXPECT_EQ(IconFactory::validSize(-1), QFontMetrics(QApplication::font()).height() / 2);
 }
 
-TEST(ShippedThemes, AlphaAndLightWoodLoad)
+TEST(ShippedThemes, EverySetLoadsInEachEffectAndEveryTextureInBothColours)
 {
     const QString saved = Paths::dataRoot();
     Paths::setDataRoot(apptest::shippedDataRoot());
-    for (const PieceTheme::Effect effect : {PieceTheme::NoEffect, PieceTheme::Outline, PieceTheme::Shadow}) {
-        PieceTheme theme(QStringLiteral("Alpha"), effect);
-        ASSERT_EQ(theme.name(), QStringLiteral("Alpha")) << int(effect);
-        // A white king: a white body with black lines; a black king mostly black.
-        const QImage white = theme.piece(WhiteKing, QSize(64, 64));
-        const QImage black = theme.piece(BlackKing, QSize(64, 64));
-        int whitePixels = 0;
-        int blackPixels = 0;
-        for (int y = 0; y < 64; ++y) {
-            for (int x = 0; x < 64; ++x) {
-                whitePixels += qAlpha(white.pixel(x, y)) == 255 && qGray(white.pixel(x, y)) > 200;
-                blackPixels += qAlpha(black.pixel(x, y)) == 255 && qGray(black.pixel(x, y)) < 50;
+    const QStringList sets = {QStringLiteral("Alpha"), QStringLiteral("Free Serif"),
+        QStringLiteral("Leipzig"), QStringLiteral("Merida")};
+    EXPECT_EQ(PieceTheme::themes(), sets);
+    const struct
+    {
+        PieceTheme::Effect effect;
+        const char *folder;
+    } effects[]
+        = {{PieceTheme::NoEffect, ""}, {PieceTheme::Outline, "/outline"}, {PieceTheme::Shadow, "/shadow"}};
+    for (const QString &name : sets) {
+        for (const auto &e : effects) {
+            // Each effect has a sheet of its own: none falls back to the plain Alpha sheet.
+            EXPECT_TRUE(QFileInfo::exists(
+                QStringLiteral("%1/themes%2/%3.png").arg(Paths::dataRoot(), QLatin1String(e.folder), name)))
+                << qPrintable(name) << e.folder;
+            PieceTheme theme(name, e.effect);
+            ASSERT_EQ(theme.name(), name) << int(e.effect);
+            // A white king: a white body with black lines; a black king mostly black.
+            const QImage white = theme.piece(WhiteKing, QSize(64, 64));
+            const QImage black = theme.piece(BlackKing, QSize(64, 64));
+            int whitePixels = 0;
+            int blackPixels = 0;
+            for (int y = 0; y < 64; ++y) {
+                for (int x = 0; x < 64; ++x) {
+                    whitePixels += qAlpha(white.pixel(x, y)) == 255 && qGray(white.pixel(x, y)) > 200;
+                    blackPixels += qAlpha(black.pixel(x, y)) == 255 && qGray(black.pixel(x, y)) < 50;
+                }
             }
+            // Some sets draw much of a white piece in black lines.
+            EXPECT_GT(whitePixels, 300) << qPrintable(name) << e.folder;
+            EXPECT_GT(blackPixels, 600) << qPrintable(name) << e.folder;
+            EXPECT_EQ(qAlpha(white.pixel(1, 1)), 0) << "transparent around the piece";
         }
-        EXPECT_GT(whitePixels, 600) << int(effect);
-        EXPECT_GT(blackPixels, 600) << int(effect);
-        EXPECT_EQ(qAlpha(white.pixel(1, 1)), 0) << "transparent around the piece";
     }
-    EXPECT_TRUE(PieceTheme::themes().contains(QStringLiteral("Alpha")));
-    SquareTheme board;
-    board.load(QStringLiteral("Light wood"));
-    EXPECT_EQ(board.name(), QStringLiteral("Light wood"));
-    EXPECT_EQ(SquareTheme::themes(), QStringList({QStringLiteral("Light wood")}));
-    const QImage light = board.square(1, QSize(80, 80));
-    const QImage dark = board.square(0, QSize(80, 80));
-    EXPECT_GT(qGray(light.pixel(40, 40)), qGray(dark.pixel(40, 40)) + 40);
+    const QStringList textures = {QStringLiteral("Dark wood"), QStringLiteral("Green marble"),
+        QStringLiteral("Light wood"), QStringLiteral("Maple walnut"), QStringLiteral("Marble")};
+    EXPECT_EQ(SquareTheme::themes(), textures);
+    for (const QString &name : textures) {
+        SquareTheme board;
+        board.load(name);
+        EXPECT_EQ(board.name(), name);
+        const auto meanGrey = [](const QImage &square) {
+            qint64 sum = 0;
+            for (int y = 0; y < square.height(); ++y)
+                for (int x = 0; x < square.width(); ++x)
+                    sum += qGray(square.pixel(x, y));
+            return sum / (square.width() * square.height());
+        };
+        EXPECT_GT(meanGrey(board.square(1, QSize(80, 80))), meanGrey(board.square(0, QSize(80, 80))) + 40)
+            << qPrintable(name);
+    }
     Paths::setDataRoot(saved);
 }

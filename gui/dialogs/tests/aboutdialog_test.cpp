@@ -1,10 +1,14 @@
 #include "aboutdialog.h"
 
 #include <appenvironment.h>
+#include <paths.h>
+#include <piecetheme.h>
+#include <squaretheme.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QScopeGuard>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QMessageBox>
@@ -83,6 +87,22 @@ TEST(AboutDialog, QtLinkOpensQtsBoxOverTheDialogAndOtherLinksGoToTheBrowser)
     ASSERT_EQ(recorder.urls.size(), 1);
     EXPECT_EQ(recorder.urls[0], QUrl(QStringLiteral("https://fontawesome.com/v4/")));
     EXPECT_TRUE(dialog.isVisible());
+}
+
+// Every piece set and board texture the program ships, and the database engine it links, has
+// its credit.
+TEST(AboutDialog, CreditsNameEveryShippedSetAndTextureAndSqlite)
+{
+    Paths::setDataRoot(apptest::shippedDataRoot());
+    const auto restore = qScopeGuard([] { Paths::setDataRoot(apptest::dataRoot()); });
+    const QStringList sets = PieceTheme::themes();
+    const QStringList textures = SquareTheme::themes();
+    EXPECT_GE(sets.size(), 4);
+    EXPECT_GE(textures.size(), 4);
+    const QString credits = AboutDialog::otherSoftware();
+    for (const QString &name : sets + textures)
+        EXPECT_TRUE(credits.contains(name)) << qPrintable(name);
+    EXPECT_TRUE(credits.contains(QStringLiteral("SQLite")));
 }
 
 #include "aboutdialog_test.moc"

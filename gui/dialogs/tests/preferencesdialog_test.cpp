@@ -15,6 +15,8 @@
 #include <paths.h>
 #include <piecetheme.h>
 #include <services.h>
+#include <shellmessages.h>
+#include <webpage.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,6 +27,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
@@ -366,4 +369,25 @@ TEST_F(PreferencesDialogTest, NotationColoursGoToTheKeysOfTheActivePalette)
     EXPECT_EQ(stored(mainline).toString(), QStringLiteral("#112233"));
     const int other = dark ? Configuration::gameViewMainlineColor : Configuration::gameViewMainlineColorDark;
     EXPECT_EQ(stored(other), Services::configuration()->defaultValue(other));
+}
+
+// The help link beside "No electronic boards found." tells why its page did not open.
+TEST_F(PreferencesDialogTest, TheBoardHelpLinkSaysWhyItsPageDidNotOpen)
+{
+    PreferencesDialog dialog;
+    auto *label = child<QLabel>(dialog, "eboardLabel");
+    const QRegularExpressionMatch link
+        = QRegularExpression(QStringLiteral("href=\"([^\"]+)\"")).match(label->text());
+    ASSERT_TRUE(link.hasMatch()) << qPrintable(label->text());
+    ShellMessages::script({QVariant()});
+    const auto end = qScopeGuard([] { ShellMessages::endScript(); });
+    emit label->linkActivated(link.captured(1));
+    // Offscreen no browser takes a real address either, so a message comes in both cases.
+    const QStringList shown = ShellMessages::shownTexts();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains(PreferencesDialog::eboardHelpAddress())) << qPrintable(shown[0]);
+    EXPECT_TRUE(
+        shown[0].contains(WebPage::isPlaceholder(QUrl(link.captured(1))) ? QStringLiteral("placeholder")
+                                                                         : QStringLiteral("no web browser")))
+        << qPrintable(shown[0]);
 }

@@ -6,13 +6,18 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -128,4 +133,52 @@ TEST_F(RealBoxes, FolderChosenInTheChooser)
     });
     EXPECT_EQ(MessageDialog::selectDirectory(QStringLiteral("Tablebases"), QStringLiteral("RealFolder")), folder);
     EXPECT_EQ(QSettings().value(QStringLiteral("Paths/RealFolder")).toString(), root.path());
+}
+
+// Every chooser opens wide enough for its detail columns: Size, Type and Date are not cut.
+TEST_F(RealBoxes, ChoosersShowTheirDetailColumnsWhole)
+{
+    QTemporaryDir root;
+    QDir(root.path()).mkdir(QStringLiteral("Endgames"));
+    QFile(root.filePath(QStringLiteral("Club games.pgn"))).open(QIODevice::WriteOnly);
+    const auto fits = [](QFileDialog *chooser) {
+        auto *view = chooser->findChild<QTreeView *>(QStringLiteral("treeView"));
+        if (!view || !view->isVisible() || view->model()->rowCount(view->rootIndex()) == 0
+            || view->header()->length() > view->viewport()->width())
+            return false;
+        const QAbstractItemView *items = view;
+        for (int column = 1; column < view->header()->count(); ++column) {
+            if (view->header()->sectionSize(column) < items->sizeHintForColumn(column))
+                return false;
+        }
+        return true;
+    };
+    const std::function<void()> choosers[] = {
+        [&] {
+            MessageDialog::selectFile(QStringLiteral("PGN database (*.pgn)"), QStringLiteral("Open"),
+                QStringLiteral("RealColumns"), root.path());
+        },
+        [&] {
+            MessageDialog::saveFile(QStringLiteral("PGN database (*.pgn)"), QStringLiteral("Save"),
+                QStringLiteral("RealColumns"), root.filePath(QStringLiteral("x.pgn")));
+        },
+        [&] {
+            MessageDialog::setDefaultPath(QStringLiteral("RealColumns"), root.filePath(QStringLiteral("x")));
+            MessageDialog::selectDirectory(QStringLiteral("Folder"), QStringLiteral("RealColumns"));
+        },
+    };
+    for (const auto &choose : choosers) {
+        bool fitted = false;
+        QString columns;
+        whenModal<QFileDialog>([&](QFileDialog *chooser) {
+            fitted = QTest::qWaitFor([&] { return fits(chooser); }, 2000);
+            auto *view = chooser->findChild<QTreeView *>(QStringLiteral("treeView"));
+            columns = QStringLiteral("%1 of %2").arg(view->header()->length()).arg(view->viewport()->width());
+            // Still within the screen.
+            fitted = fitted && chooser->screen()->availableGeometry().contains(chooser->frameGeometry());
+            QTest::keyClick(chooser, Qt::Key_Escape);
+        });
+        choose();
+        EXPECT_TRUE(fitted) << qPrintable(columns);
+    }
 }

@@ -1,5 +1,16 @@
 #include "clipboard.h"
+#include "faketab.h"
 #include "shelltestsupport.h"
+
+#include <appenvironment.h>
+#include <configuration.h>
+#include <diagramcreator.h>
+#include <gameboardview.h>
+#include <paths.h>
+#include <piecetheme.h>
+#include <squaretheme.h>
+
+#include <QScopeGuard>
 
 #include <database.h>
 #include <gameset.h>
@@ -146,4 +157,52 @@ TEST_F(ClipboardTest, CopiedMovesAreTheLineToTheCurrentMove)
     EXPECT_TRUE(text.contains(QStringLiteral("Bc4"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Nf3"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("comment")));
+}
+
+// "Copy position image" draws the diagram at the copy settings' size and with their
+// coordinates, with the board's coloured squares, however large the board is on the screen.
+TEST_F(ClipboardTest, PositionImageFollowsTheCopySettings)
+{
+    // The shipped piece set and board, as the program draws them.
+    Paths::setDataRoot(apptest::shippedDataRoot());
+    PieceTheme::defaultTheme()->restoreConfiguration();
+    SquareTheme::defaultTheme()->restoreConfiguration();
+    const auto restore = qScopeGuard([] {
+        Paths::setDataRoot(apptest::dataRoot());
+        PieceTheme::defaultTheme()->restoreConfiguration();
+        SquareTheme::defaultTheme()->restoreConfiguration();
+    });
+    FakeTab tab(1);
+    tab.resize(500, 400);
+    tab.game().addMove(QStringLiteral("e4"));
+    tab.updateBoard();
+    const QString highlights = QStringLiteral("[%csl Ge4]");
+    tab.boardView()->setHighligths(highlights);
+    const auto copied = [&](int width, bool coordinates) {
+        apptest::setSetting(Configuration::copyImageWidth, width);
+        apptest::setSetting(Configuration::copyImageCoordinates, coordinates);
+        QGuiApplication::clipboard()->clear();
+        tab.ZerezTab::handleAction(Action(ActionKey::CopyPositionImage));
+        return QGuiApplication::clipboard()->image();
+    };
+    struct Case
+    {
+        int width;
+        bool coordinates;
+    };
+    for (const Case &c : {Case {400, false}, Case {800, false}, Case {800, true}}) {
+        const QImage image = copied(c.width, c.coordinates);
+        DiagramCreator expected(DiagramCreator::ThemedBoard);
+        expected.setSquareSize(c.width / 8);
+        expected.setCoordinates(c.coordinates);
+        expected.setBorderWidth(1);
+        expected.setMargin(0);
+        EXPECT_EQ(image.size(), expected.imageSize()) << c.width << c.coordinates;
+        // The diagram of the board's position with its coloured squares.
+        const QImage diagram = expected.create(tab.position(), BoardHighlights(highlights));
+        EXPECT_EQ(image.convertToFormat(diagram.format()), diagram) << c.width << c.coordinates;
+    }
+    EXPECT_NE(copied(800, false).width(), copied(400, false).width());
+    EXPECT_GT(copied(600, true).height(), copied(600, false).height());
+    apptest::resetSettings();
 }

@@ -195,34 +195,43 @@ TEST_F(GameViewTest, ShowMoveAtTheStartAndTheOpenMenu)
     EXPECT_EQ(found, line);
 }
 
+// The question stands in the notation itself, at the start of a game too, for either side.
 TEST_F(GameViewTest, GuessDecoratorAsksForTheNextMove)
 {
     struct Case {
+        QString pgn;
         int plies;
-        QString comment; // empty: at the line end, no question
+        QString question; // empty: at the line end, no question
     };
     const QString question = QStringLiteral("What would you play here?");
+    const QString blackStarts = QStringLiteral(
+        "[FEN \"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1\"]\n[SetUp \"1\"]\n\n"
+        "1... e5 2. Nf3 Nc6 *\n");
     const Case cases[] = {
-        {22, QStringLiteral("12. ") + question},
-        {23, QStringLiteral("12... ") + question},
-        {0, QStringLiteral("1. ") + question},
-        {26, QString()},
+        {viewAnnotated, 22, QStringLiteral("12. ") + question},
+        {viewAnnotated, 23, QStringLiteral("12... ") + question},
+        {viewAnnotated, 0, QStringLiteral("1. ") + question},
+        {blackStarts, 0, QStringLiteral("1... ") + question},
+        {blackStarts, 1, QStringLiteral("2. ") + question},
+        {viewAnnotated, 26, QString()},
     };
     for (const Case &c : cases) {
-        Game source = viewParse(viewAnnotated);
+        Game source = viewParse(c.pgn);
         source.forward(c.plies);
-        GuessGameDecorator decorator;
-        decorator.setGame(&source);
-        decorator.updateGame();
-        Game *shown = decorator.game();
-        EXPECT_TRUE(shown->atLineEnd()) << c.plies;
-        if (c.comment.isEmpty()) {
-            EXPECT_EQ(shown->result(), WhiteWins);
-            EXPECT_FALSE(shown->comment().contains(question));
+        tab->setGame(source);
+        panel->hideNextMoves(true);
+        panel->updateMove();
+        const QString shown = panel->browser()->toPlainText();
+        const Game *decorated = panel->gameDecorator()->game();
+        EXPECT_TRUE(decorated->atLineEnd()) << c.plies;
+        if (c.question.isEmpty()) {
+            EXPECT_EQ(decorated->result(), WhiteWins);
+            EXPECT_FALSE(shown.contains(question)) << shown.toStdString();
         } else {
-            EXPECT_EQ(shown->result(), ResultUnknown);
-            EXPECT_TRUE(shown->comment().endsWith(c.comment)) << shown->comment().toStdString();
+            EXPECT_EQ(decorated->result(), ResultUnknown);
+            EXPECT_TRUE(shown.contains(c.question)) << c.plies << ": " << shown.toStdString();
         }
+        panel->hideNextMoves(false);
     }
 }
 

@@ -285,29 +285,38 @@ TEST(OstrelExtract, BrokenArchivesAreRefused)
 
 TEST(OstrelExtract, NamesThatLeaveTheFolderRefuseTheArchive)
 {
-    const std::vector<std::string> hostile = {
-        "..\\escaped.txt",
-        "/tmp/escaped.txt",
-        "\\escaped.txt",
-        "sub\\..\\..\\escaped.txt",
-        "sub/../../escaped.txt",
-        "..",
-        "",
-        ".",
-        "sub\\",
-        "sub\\.",
+    const std::string leaves = "its path leads outside the output folder";
+    const std::string folder = "its path names a folder, not a file";
+    // The name as the archive holds it, as the message shows it, and why it is refused.
+    const struct {
+        std::string name;
+        std::string shown;
+        std::string reason;
+    } hostile[] = {
+        {"..\\escaped.txt", "../escaped.txt", leaves},
+        {"/tmp/escaped.txt", "/tmp/escaped.txt", leaves},
+        {"\\escaped.txt", "/escaped.txt", leaves},
+        {"sub\\..\\..\\escaped.txt", "sub/../../escaped.txt", leaves},
+        {"sub/../../escaped.txt", "sub/../../escaped.txt", leaves},
+        {"..", "..", leaves},
+        {"", "", folder},
+        {".", ".", folder},
+        {"sub\\", "sub/", folder},
+        {"sub\\.", "sub/.", folder},
     };
-    for (const std::string &name : hostile) {
+    for (const auto &entry : hostile) {
         TempFolder temp;
         fs::create_directory(temp / "D");
         // A harmless first entry shows that nothing at all is created.
-        writeFile(temp / "t.cbv", archiveWithNames({"first.cbh", name}));
+        writeFile(temp / "t.cbv", archiveWithNames({"first.cbh", entry.name}));
         const RunResult run
             = runOstrel({"x", arg(temp / "t.cbv"), "--output=" + arg(temp / "D"), "--no-confirm"});
-        EXPECT_EQ(run.status, 1) << name;
-        EXPECT_EQ(run.out, arg(temp / "t.cbv") + ": Not a CBV archive\n") << name;
-        EXPECT_EQ(countFiles(temp / "D"), 0u) << name;
-        EXPECT_FALSE(fs::exists(temp / "escaped.txt")) << name;
+        EXPECT_EQ(run.status, 1) << entry.name;
+        EXPECT_EQ(run.out,
+            arg(temp / "t.cbv") + ": Refused to extract the entry \"" + entry.shown + "\": " + entry.reason + "\n")
+            << entry.name;
+        EXPECT_EQ(countFiles(temp / "D"), 0u) << entry.name;
+        EXPECT_FALSE(fs::exists(temp / "escaped.txt")) << entry.name;
     }
     EXPECT_FALSE(fs::exists("/tmp/escaped.txt"));
 }
