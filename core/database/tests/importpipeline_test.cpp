@@ -197,16 +197,23 @@ TEST_F(ImportPipelineTest, AnySplitIntoRunsReadsAsOneSequentialRead)
     }
 }
 
-// Several files in one import, each cut into runs (an empty one among them now and then):
-// the games, errors and messages of their importer reading them one after the other.
+// Several files in one import, each cut into runs (an empty one or one in UTF-16 among
+// them now and then): the games, errors and messages of their importer reading them one
+// after the other.
 TEST_F(ImportPipelineTest, SeveralFilesReadAsTheFilesOneAfterTheOther)
 {
+    const auto utf16 = [](const QByteArray &bytes) {
+        const QString text = QString::fromUtf8(bytes);
+        return QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    };
     std::mt19937 random(20270101);
     for (int round = 0; round < 60; ++round) {
         QList<QByteArray> files;
         const int count = 2 + int(random() % 3);
-        for (int i = 0; i < count; ++i)
-            files.append(random() % 6 == 0 ? QByteArray() : randomFile(random));
+        for (int i = 0; i < count; ++i) {
+            const unsigned kind = random() % 6;
+            files.append(kind == 0 ? QByteArray() : kind == 1 ? utf16(randomFile(random)) : randomFile(random));
+        }
         const qsizetype runSize = 1 + qsizetype(random() % 300);
         const QString difference = importpipelinefuzzing::difference(files, runSize, m_roots.root());
         EXPECT_TRUE(difference.isEmpty()) << "run size " << runSize << ": " << qPrintable(difference) << "\n"
