@@ -51,6 +51,8 @@ build() {
     *) echo "dev.sh: SANITIZE must be address or thread" >&2; exit 2 ;;
   esac
   BUILD="$ROOT/$dir"
+  # CI stops at any warning of our own code.
+  [ -n "${CI:-}" ] && extra+=(-DTQP_WERROR=ON)
   if [ ! -f "$BUILD/build.ninja" ]; then
     cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${extra[@]}"
   fi

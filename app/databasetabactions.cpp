@@ -40,114 +40,111 @@
 
 void DatabaseZerezTab::handleAction(const Action &action)
 {
+    if (!mayRun(action))
+        return;
+    switch (action.group()) {
+    case ActionGroup::Application:
+        handleApplicationAction(action);
+        return;
+    case ActionGroup::Database:
+        handleDatabaseAction(action);
+        return;
+    case ActionGroup::Game:
+        handleGameAction(action);
+        return;
+    case ActionGroup::Eboard:
+        connectEboard();
+        return;
+    case ActionGroup::Editing:
+        handleEditingAction(action);
+        return;
+    case ActionGroup::Notification:
+        handleNotification(action);
+        return;
+    default:
+        ZerezTab::handleAction(action);
+    }
+}
+
+bool DatabaseZerezTab::mayRun(const Action &action)
+{
     const ActionGroup group = action.group();
     if ((group == ActionGroup::Database || group == ActionGroup::Game) && !m_database->canRead()) {
         notify(m_database->readLockReason());
-        return;
+        return false;
     }
     if (group == ActionGroup::Game) {
         m_database->checkWriteAccess();
         if (!m_database->canWrite(action.text())) {
             notify(m_database->writeLockReason());
-            return;
+            return false;
         }
     }
+    return true;
+}
+
+void DatabaseZerezTab::handleApplicationAction(const Action &action)
+{
     switch (action.key()) {
     case ActionKey::Copy: copyGames(); break;
     case ActionKey::ToggleEvaluationChart: createExplorer(ExplorerType::Evaluation, QString(), false); break;
     case ActionKey::PrintCurrentGame: printGame(); break;
+    default: ZerezTab::handleAction(action); break;
+    }
+}
+
+// The games of the database: the list and its filter, searches, panels over the games, loading
+// a game, the puzzle mode, pasting and printing.
+void DatabaseZerezTab::handleDatabaseAction(const Action &action)
+{
+    switch (action.key()) {
     case ActionKey::ExportDatabase: exportGames(); break;
-    case ActionKey::SetFlipPlayers:
-        // The database's own list, as the management dialog has just stored it.
-        m_flip->update(m_database->configuration(Database::ConfigFlipPlayers).toStringList());
-        break;
+    case ActionKey::SetFlipPlayers: updateFlipPlayers(); break;
     case ActionKey::FindHeader: findHeader(); break;
     case ActionKey::FindPosition: findPosition(); break;
     case ActionKey::ShowTournamentTable: showCrossTable(); break;
-    case ActionKey::QuickSearch:
-        m_gameList->setVisible(true);
-        m_gameList->toggleSearch();
-        setActionChecked(ActionKey::ToggleGameList, true);
-        break;
-    case ActionKey::ResetFilter:
-        if (!filter().isFull())
-            m_gameList->setFilter(GameSet::allGames(m_database));
-        break;
+    case ActionKey::QuickSearch: openQuickSearch(); break;
+    case ActionKey::ResetFilter: resetFilter(); break;
     case ActionKey::ReverseFilter: m_gameList->setFilter(filter().complement()); break;
     case ActionKey::ShowFilterInformation:
     case ActionKey::SelectAllGames:
     case ActionKey::ClearGameSelection:
     case ActionKey::ReverseGameSelection:
-    case ActionKey::ToggleCurrentGame:
-        m_gameList->handleAction(action);
-        break;
+    case ActionKey::ToggleCurrentGame: m_gameList->handleAction(action); break;
     case ActionKey::ShowDeletedGames: showDeletedGames(); break;
-    case ActionKey::ToggleGameList:
-        m_gameList->setVisible(action.value() != 0);
-        setActionChecked(ActionKey::ToggleGameList, action.value() != 0);
-        maximizeGameList(action.value() != 0 && m_gameList->isMaximized());
-        break;
+    case ActionKey::ToggleGameList: showGameList(action.value() != 0); break;
     case ActionKey::ViewTree: createExplorer(ExplorerType::Tree, QString(), false); break;
     case ActionKey::ViewExtraTree: createExplorer(ExplorerType::Tree, QString(), true); break;
     case ActionKey::ShowPlayerDialog: showPlayerOfGame(); break;
-    case ActionKey::HideMoves:
-        if (isPuzzleMode()) {
-            showWarning(tr("Close Puzzle explorer first"));
-            setActionChecked(ActionKey::HideMoves, false);
-        } else {
-            setActionChecked(ActionKey::HideMoves, action.value() != 0);
-            gameView()->hideNextMoves(action.value() != 0);
-        }
-        break;
-    case ActionKey::TogglePuzzleMode:
-        if (isActionChecked(ActionKey::HideMoves))
-            setActionChecked(ActionKey::HideMoves, false);
-        createExplorer(ExplorerType::Puzzle, QString(), false);
-        break;
+    case ActionKey::HideMoves: hideMoves(action.value() != 0); break;
+    case ActionKey::TogglePuzzleMode: togglePuzzleMode(); break;
     case ActionKey::GoToTheNextPuzzleMove: moveBy(2); break;
     case ActionKey::ShowTheNextPuzzle: guessNextMove(action.value()); break;
     case ActionKey::RetryCurrentPuzzle: wrongGuess(Move::fromInt(action.value())); break;
     case ActionKey::LoadGameByNumberInternal:
-    case ActionKey::LoadGameFromHistory:
-        if (!action.data().isEmpty()) {
-            Board board;
-            if (board.fromFen(action.data()))
-                m_searchPosition = board;
-        }
-        setCurrentGame(action.value(), action.key() == ActionKey::LoadGameFromHistory ? Revisit : Record);
-        break;
+    case ActionKey::LoadGameFromHistory: loadGameOfAction(action); break;
     case ActionKey::LoadNextGame: loadNextPreviousGame(1); break;
     case ActionKey::LoadPreviousGame: loadNextPreviousGame(-1); break;
     case ActionKey::LoadFirstGame: loadNextPreviousGame(-1000000000); break;
     case ActionKey::LoadLastGame: loadNextPreviousGame(1000000000); break;
     case ActionKey::LoadRandomGame: loadRandomGame(); break;
-    case ActionKey::LoadPreviousGameInHistory:
-    case ActionKey::LoadNextGameInHistory: {
-        const int game = action.key() == ActionKey::LoadPreviousGameInHistory ? m_history->back(m_gameId)
-                                                                              : m_history->forward(m_gameId);
-        if (game > 0)
-            setCurrentGame(game, Revisit);
-        else
-            notify(tr("No more games in history"));
-        break;
-    }
-    case ActionKey::LoadGameByNumber: {
-        const int answer = ShellMessages::number(
-            tr("Load Game"), tr("Game number:"), m_gameId, 1, int(qMax<qint64>(1, m_database->size())));
-        if (answer >= 1 && answer != m_gameId)
-            setCurrentGame(answer, Record);
-        break;
-    }
+    case ActionKey::LoadPreviousGameInHistory: loadGameInHistory(-1); break;
+    case ActionKey::LoadNextGameInHistory: loadGameInHistory(1); break;
+    case ActionKey::LoadGameByNumber: askGameNumber(); break;
     case ActionKey::Paste: paste(); break;
     case ActionKey::PrintGamesInFilter: printFilter(); break;
-    case ActionKey::ShowThreat:
-        if (position().inCheck())
-            notify(tr("The king is in check"));
-        else
-            boardView()->showThreat();
-        break;
+    case ActionKey::ShowThreat: showThreat(); break;
     case ActionKey::ReplayCurrentGame: toggleReplay(action.value() != 0); break;
     case ActionKey::ClearSearchHistory: m_history->clear(); break;
+    // The analysis panels and their lines are the base's.
+    default: ZerezTab::handleAction(action); break;
+    }
+}
+
+// Work on the database's file: new, saved and marked games, imports, clean-ups and analyses.
+void DatabaseZerezTab::handleGameAction(const Action &action)
+{
+    switch (action.key()) {
     case ActionKey::NewGame: setCurrentGame(0, Record); break;
     case ActionKey::SaveGame: saveOrAddGame(Save); break;
     case ActionKey::SaveAsNewGame: saveOrAddGame(SaveAsNew); break;
@@ -163,23 +160,21 @@ void DatabaseZerezTab::handleAction(const Action &action)
     case ActionKey::RestoreGame: toggleGame(Restore); break;
     case ActionKey::RestoreGames: toggleGames(Restore); break;
     case ActionKey::RestoreAllGames: restoreAllGames(); break;
-    case ActionKey::DeleteOrRestoreGames:
-        if (m_gameList->selectedCount() > 0)
-            toggleGames(Toggle);
-        else
-            toggleGame(Toggle);
-        break;
-    case ActionKey::ConnectEBoard: connectEboard(); break;
+    case ActionKey::DeleteOrRestoreGames: deleteOrRestoreGames(); break;
+    default: ZerezTab::handleAction(action); break;
+    }
+}
+
+// The current game: the board, its moves and the moves through it; every other editing key
+// changes the game itself.
+void DatabaseZerezTab::handleEditingAction(const Action &action)
+{
+    switch (action.key()) {
     case ActionKey::SetupBoard: setupBoard(); break;
     case ActionKey::InsertBestMove: insertBestMove(); break;
     case ActionKey::InsertNullMove: onBoardMoveMade(m_game.position().createNullMove(), Qt::NoModifier); break;
     case ActionKey::Redo: redo(); break;
-    case ActionKey::RemoveHighlights:
-        if (!boardView()->highlightString().isEmpty()) {
-            boardView()->setHighligths(QString());
-            transferHighlights();
-        }
-        break;
+    case ActionKey::RemoveHighlights: removeHighlights(); break;
     case ActionKey::Undo: undo(); break;
     case ActionKey::EditGameHeader: editGameHeader(QString(), QString()); break;
     case ActionKey::MoveForward:
@@ -187,47 +182,137 @@ void DatabaseZerezTab::handleAction(const Action &action)
     case ActionKey::Move5MovesForward:
     case ActionKey::Move5MovesBackward:
     case ActionKey::MoveToTheStartOfTheGame:
-    case ActionKey::MoveToTheEndOfTheGame:
-        moveBy(action.delta());
-        break;
+    case ActionKey::MoveToTheEndOfTheGame: moveBy(action.delta()); break;
     case ActionKey::MoveTo: moveTo((unsigned short)action.value()); break;
-    case ActionKey::ExitVariation:
-        if (m_game.isMainline()) {
-            if (!m_game.atStart())
-                m_game.backward();
-        } else {
-            m_game.exitVariation();
-        }
-        updateBoard();
-        break;
-    case ActionKey::GameWasUpdated:
-        // A panel changed the game (a line inserted) or only its current node.
-        if (m_game.isModified())
-            pushUndo();
-        refreshAfterEdit();
-        break;
-    case ActionKey::MoveWasUpdated:
-        onBoardMoveMade(Move::fromInt(action.value()), QGuiApplication::queryKeyboardModifiers());
-        break;
-    // The analysis panels, their lines, the running engines and the variation choices are the
-    // base's.
-    case ActionKey::ToggleAnalysisWithEngine:
-    case ActionKey::ToggleAnalysisWithThePreviousEngine:
-    case ActionKey::AnalyzeMoreLines:
-    case ActionKey::AnalyzeFewerLines:
-    case ActionKey::EngineHasStarted:
-    case ActionKey::EngineHasStopped:
+    case ActionKey::ExitVariation: exitVariation(); break;
+    // The variation choices are the base's.
     case ActionKey::MoveForwardWithPopup:
-    case ActionKey::EnterVariation:
-        ZerezTab::handleAction(action);
-        break;
-    default:
-        if (group == ActionGroup::Editing)
-            modifyGame(action);
-        else
-            ZerezTab::handleAction(action);
-        break;
+    case ActionKey::EnterVariation: ZerezTab::handleAction(action); break;
+    default: modifyGame(action); break;
     }
+}
+
+// What panels report: the game they changed, the move they made, their engines.
+void DatabaseZerezTab::handleNotification(const Action &action)
+{
+    switch (action.key()) {
+    case ActionKey::GameWasUpdated: gameUpdated(); break;
+    case ActionKey::MoveWasUpdated: onBoardMoveMade(Move::fromInt(action.value()), QGuiApplication::queryKeyboardModifiers()); break;
+    default: ZerezTab::handleAction(action); break;
+    }
+}
+
+void DatabaseZerezTab::updateFlipPlayers()
+{
+    // The database's own list, as the management dialog has just stored it.
+    m_flip->update(m_database->configuration(Database::ConfigFlipPlayers).toStringList());
+}
+
+void DatabaseZerezTab::openQuickSearch()
+{
+    m_gameList->setVisible(true);
+    m_gameList->toggleSearch();
+    setActionChecked(ActionKey::ToggleGameList, true);
+}
+
+void DatabaseZerezTab::resetFilter()
+{
+    if (!filter().isFull())
+        m_gameList->setFilter(GameSet::allGames(m_database));
+}
+
+void DatabaseZerezTab::showGameList(bool on)
+{
+    m_gameList->setVisible(on);
+    setActionChecked(ActionKey::ToggleGameList, on);
+    maximizeGameList(on && m_gameList->isMaximized());
+}
+
+void DatabaseZerezTab::hideMoves(bool on)
+{
+    if (isPuzzleMode()) {
+        showWarning(tr("Close Puzzle explorer first"));
+        setActionChecked(ActionKey::HideMoves, false);
+        return;
+    }
+    setActionChecked(ActionKey::HideMoves, on);
+    gameView()->hideNextMoves(on);
+}
+
+void DatabaseZerezTab::togglePuzzleMode()
+{
+    if (isActionChecked(ActionKey::HideMoves))
+        setActionChecked(ActionKey::HideMoves, false);
+    createExplorer(ExplorerType::Puzzle, QString(), false);
+}
+
+void DatabaseZerezTab::loadGameOfAction(const Action &action)
+{
+    // The position a search found the game by, for the game to open at.
+    if (!action.data().isEmpty()) {
+        Board board;
+        if (board.fromFen(action.data()))
+            m_searchPosition = board;
+    }
+    setCurrentGame(action.value(), action.key() == ActionKey::LoadGameFromHistory ? Revisit : Record);
+}
+
+void DatabaseZerezTab::loadGameInHistory(int step)
+{
+    const int game = step < 0 ? m_history->back(m_gameId) : m_history->forward(m_gameId);
+    if (game > 0)
+        setCurrentGame(game, Revisit);
+    else
+        notify(tr("No more games in history"));
+}
+
+void DatabaseZerezTab::askGameNumber()
+{
+    const int answer = ShellMessages::number(
+        tr("Load Game"), tr("Game number:"), m_gameId, 1, int(qMax<qint64>(1, m_database->size())));
+    if (answer >= 1 && answer != m_gameId)
+        setCurrentGame(answer, Record);
+}
+
+void DatabaseZerezTab::showThreat()
+{
+    if (position().inCheck())
+        notify(tr("The king is in check"));
+    else
+        boardView()->showThreat();
+}
+
+void DatabaseZerezTab::deleteOrRestoreGames()
+{
+    if (m_gameList->selectedCount() > 0)
+        toggleGames(Toggle);
+    else
+        toggleGame(Toggle);
+}
+
+void DatabaseZerezTab::removeHighlights()
+{
+    if (boardView()->highlightString().isEmpty())
+        return;
+    boardView()->setHighligths(QString());
+    transferHighlights();
+}
+
+void DatabaseZerezTab::exitVariation()
+{
+    if (!m_game.isMainline())
+        m_game.exitVariation();
+    else if (!m_game.atStart())
+        m_game.backward();
+    updateBoard();
+}
+
+void DatabaseZerezTab::gameUpdated()
+{
+    // A panel changed the game (a line inserted) or only its current node.
+    if (m_game.isModified())
+        pushUndo();
+    refreshAfterEdit();
 }
 
 void DatabaseZerezTab::addRunningEngine()
@@ -315,11 +400,6 @@ void DatabaseZerezTab::showDeletedGames()
     QList<int> games = m_database->deletedGames().values();
     std::sort(games.begin(), games.end());
     m_gameList->setFilter(GameSet(m_database, games));
-}
-
-void DatabaseZerezTab::changeAnalysisLines(int delta)
-{
-    ZerezTab::handleAction(Action(delta > 0 ? ActionKey::AnalyzeMoreLines : ActionKey::AnalyzeFewerLines));
 }
 
 void DatabaseZerezTab::toggleGame(MarkMode mode)

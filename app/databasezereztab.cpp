@@ -12,6 +12,7 @@
 #include <configuration.h>
 #include <database.h>
 #include <eboarddiscovery.h>
+#include <exporter.h>
 #include <filtermodel.h>
 #include <flipplayer.h>
 #include <livedatabase.h>
@@ -111,6 +112,9 @@ DatabaseZerezTab::~DatabaseZerezTab()
     // A live relay keeps nothing across runs.
     if (!qobject_cast<LiveDatabase *>(m_database))
         Sessions().setValue(m_database->filename(), DatabaseSection::GameList, m_gameList->settingsToText());
+    // An export reads the database on a thread of its own, some without an operation that the
+    // wait below would see: each ends before the database goes.
+    qDeleteAll(findChildren<Exporter *>(Qt::FindDirectChildrenOnly));
     ProgressOperation::manager()->waitFor(m_database);
     delete m_replayTimer;
     delete m_history;

@@ -86,7 +86,6 @@ public:
     void exportGames();
     void printFilter();
     void showDeletedGames();
-    void changeAnalysisLines(int delta);
     void toggleGame(MarkMode mode);
     void toggleGames(MarkMode mode);
     void restoreAllGames();
@@ -119,7 +118,6 @@ public:
     // A clean-up that could not be done leaves the database as it was: the list shows the
     // current game again and the user is told.
     void cleaningFailed(const QString &message);
-    int gameToSelect() const { return m_selectAfterCleanup; }
 
     // Guessing, replay and the electronic board (databasetabreplay.cpp).
     void guessNextMove(int reply);
@@ -156,6 +154,27 @@ signals:
     void gameSaved();
 
 private:
+    // The routing of handleAction by action group (databasetabactions.cpp), after the locks.
+    bool mayRun(const Action &action);
+    void handleApplicationAction(const Action &action);
+    void handleDatabaseAction(const Action &action);
+    void handleGameAction(const Action &action);
+    void handleEditingAction(const Action &action);
+    void handleNotification(const Action &action);
+    void updateFlipPlayers();
+    void openQuickSearch();
+    void resetFilter();
+    void showGameList(bool on);
+    void hideMoves(bool on);
+    void togglePuzzleMode();
+    void loadGameOfAction(const Action &action);
+    void loadGameInHistory(int step);
+    void askGameNumber();
+    void showThreat();
+    void deleteOrRestoreGames();
+    void removeHighlights();
+    void exitVariation();
+    void gameUpdated();
     void pushUndo();
     void resetUndo();
     void refreshAfterEdit();

@@ -14,6 +14,7 @@
 #include "progressstatus.h"
 #include "shellmessages.h"
 #include "shortcutmap.h"
+#include "windowsession.h"
 #include "zerezapplication.h"
 #include "zereztabwidget.h"
 
@@ -92,6 +93,7 @@ MainWindow::MainWindow()
     , m_historyMenu(new GameHistoryMenu(this))
 {
     m_form.setup(this, m_historyMenu);
+    m_session = std::make_unique<WindowSession>(m_form.tabWidget);
     m_form.entry(QStringLiteral("Connect eboard"))->setVisible(false);
     if (ZerezApplication *application = ZerezApplication::instance()) {
         connect(application, &ZerezApplication::ready, this, &MainWindow::ready);
@@ -116,17 +118,17 @@ MainWindow::MainWindow()
         connect(boards, &EboardDiscovery::listUpdated, this, &MainWindow::updateEboardStatus);
     configure();
 
-    settings()->setValue(Configuration::sessionFiles, settings()->list(Configuration::recentSession));
-    settings()->setValue(Configuration::sessionCurrentFile, settings()->textValue(Configuration::recentCurrentFile));
+    const QStringList lastSession = m_session->beginRestore();
     openSpecialDatabase(Paths::WorkBase);
     const QStringList arguments = QCoreApplication::arguments().mid(1).filter(QRegularExpression(QStringLiteral("^[^-]")));
     if (!arguments.isEmpty())
-        settings()->setValue(Configuration::sessionCurrentFile, Paths::canonical(arguments.first()));
+        m_session->setFrontFile(arguments.first());
+    // Alt held at start: the last session stays closed.
     if (!(QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier))
-        openDatabases(settings()->list(Configuration::recentSession));
+        openDatabases(lastSession);
     if (ZerezApplication *application = ZerezApplication::instance())
         connect(application, &ZerezApplication::openFile, this, [this](const QString &path) {
-            settings()->setValue(Configuration::sessionCurrentFile, Paths::canonical(path));
+            m_session->setFrontFile(path);
             openDatabase(path);
         });
     openDatabases(arguments);
@@ -151,17 +153,9 @@ void MainWindow::setLocked(bool locked)
 
 void MainWindow::restoreSettings()
 {
+    // Migrations first: what follows reads the settings in their current form.
+    m_session->migrate();
     Configuration *c = settings();
-    // Migrations first: what follows reads the settings in their current form. A store that
-    // was never run holds 0 and migrates like the oldest one (its Zerez960 choice becomes
-    // "Random").
-    const int lastVersion = c->intValue(Configuration::advancedLastVersionRun);
-    if (lastVersion < Version::current)
-        migrateSettings(lastVersion);
-    c->setValue(Configuration::advancedLastVersionRun, Version::current);
-    const QString oldRoot = Paths::oldDocumentRoot();
-    if (!oldRoot.isEmpty() && oldRoot != Paths::documentRoot())
-        migrateDocumentRoot();
     m_form.entry(QStringLiteral("Show toolbar"))->setChecked(c->boolValue(Configuration::geometryToolbarEnabled));
     m_form.entry(QStringLiteral("Always show tab bar"))->setChecked(c->boolValue(Configuration::geometryShowTabBar));
     tabWidget()->tabBar()->setAutoHide(!c->boolValue(Configuration::geometryShowTabBar));
@@ -390,7 +384,8 @@ void MainWindow::ready()
         if (EboardDiscovery *boards = EboardDiscovery::instance())
             boards->discover(EboardDiscovery::RememberedBoard);
     // After the queued databases have started to open: their tabs come in behind the notice.
-    checkForCrash();
+    if (m_session->crashReported())
+        handleAction(Action(ActionKey::ReportABug));
     tabWidget()->setFocus();
 }
 
@@ -555,9 +550,9 @@ void MainWindow::toggleActions()
     m_form.toolBar(QStringLiteral("viewToolbar"))->setVisible(t && tab);
 
     if (tab) {
-        for (QAction *entry : m_actions->guiActions()->actions())
-            if (entry->isCheckable())
-                entry->setChecked(tab->isActionChecked(Action::fromVariant(entry->data()).key()));
+        for (QAction *guiAction : m_actions->guiActions()->actions())
+            if (guiAction->isCheckable())
+                guiAction->setChecked(tab->isActionChecked(Action::fromVariant(guiAction->data()).key()));
     }
 }
 
@@ -618,7 +613,7 @@ void MainWindow::openDatabase(const QString &requested, const QString &target)
     connect(handler, &OpenHandler::opened, this, [this, handler, noteSession, path](Database *database) {
         createTab(database, path);
         if (noteSession)
-            saveSession();
+            m_session->save();
         handler->deleteLater();
     });
     connect(handler, &OpenHandler::failed, this, [this, handler, path](const QString &message) {
@@ -680,28 +675,8 @@ void MainWindow::addTab(ZerezTab *tab, int index)
     // A game in play (resumed at start-up) stays in front of the databases the start opens.
     const bool playing = qobject_cast<PlayZerezTab *>(tabs->currentTab()) != nullptr;
     tabs->insertTab(tab, index);
-    const QString file = Paths::canonical(tab->filename());
-    QStringList restoring = settings()->list(Configuration::sessionFiles);
-    if (!file.isEmpty() && restoring.contains(file)) {
-        if (file == settings()->textValue(Configuration::sessionCurrentFile) && !playing)
-            makeCurrent(tab);
-        restoring.removeOne(file);
-        settings()->setValue(Configuration::sessionFiles, restoring);
-    } else if (!Paths::isSpecialDatabase(Paths::WorkBase, file) || !(playing || restoresInFront(tab))) {
+    if (m_session->bringsToFront(tab, playing))
         makeCurrent(tab);
-    }
-}
-
-bool MainWindow::restoresInFront(ZerezTab *workBase) const
-{
-    // Databases open in the background: the work base of the start may be done after the
-    // remembered file of the session, which then stays in front.
-    const QString remembered = settings()->textValue(Configuration::sessionCurrentFile);
-    if (remembered.isEmpty())
-        return false;
-    const ZerezTab *current = tabWidget()->currentTab();
-    return settings()->list(Configuration::sessionFiles).contains(remembered)
-        || (current && current != workBase && Paths::canonical(current->filename()) == remembered);
 }
 
 void MainWindow::makeCurrent(ZerezTab *tab)
@@ -733,7 +708,7 @@ void MainWindow::closeTab(int index)
     tabs->closeTab(index);
     if (tabs->isEmpty())
         openSpecialDatabase(Paths::WorkBase);
-    saveSession();
+    m_session->save();
 }
 
 void MainWindow::openSpecialDatabase(Paths::SpecialType type)

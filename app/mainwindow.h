@@ -10,6 +10,7 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <memory>
 
 class ActionManager;
 class Database;
@@ -17,6 +18,7 @@ class DatabaseZerezTab;
 class EditMenu;
 class GameHistoryMenu;
 class StatusIcon;
+class WindowSession;
 class ZerezTab;
 class ZerezTabWidget;
 
@@ -28,8 +30,6 @@ public:
     MainWindow();
     ~MainWindow() override;
 
-    // The delay between the end of start-up and logging in to the service server (tests change it).
-    static void setLoginDelay(int milliseconds) { s_loginDelay = milliseconds; }
     // How long quitting waits for running work to end (tests shorten it), and what it does
     // when work is still running then: by default the process ends at once (tests record it).
     static void setQuitWaitLimit(int milliseconds) { s_quitWaitLimit = milliseconds; }
@@ -91,12 +91,8 @@ public:
     // tab refused (mainwindowsession.cpp).
     bool quit();
     bool queryQuit();
-    void saveSession();
-    void checkForCrash();
-    void migrateSettings(int lastVersion);
-    void migrateDocumentRoot();
-    // Runs the clean-ups that are due at quit.
-    static void runPeriodicCleanups();
+    // The session between runs, the crash notice and the settings migrations.
+    WindowSession *session() const { return m_session.get(); }
     // Opens one of the maker's web pages in the system browser.
     void openWebPage(const QString &address, const QString &fragment = QString());
 
@@ -118,8 +114,6 @@ private:
         bool hasTab = false;
     };
 
-    // Whether the session's remembered file keeps the front from the work base.
-    bool restoresInFront(ZerezTab *workBase) const;
     void makeCurrent(ZerezTab *tab);
     // The engines of the Analysis Explorer menu and their shortcuts, from the engine list.
     void configureAnalysisMenu();
@@ -132,6 +126,7 @@ private:
     QStringList supportedFiles(const QList<QUrl> &urls) const;
 
     MainWindowForm m_form;
+    std::unique_ptr<WindowSession> m_session;
     ActionManager *m_actions;
     GameHistoryMenu *m_historyMenu;
     EditMenu *m_editMenu = nullptr;

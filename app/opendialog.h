@@ -50,9 +50,7 @@ public:
 
     TableView *view() const { return m_view; }
     ComboLineEdit *searchEdit() const { return m_search; }
-    QMenu *actionsMenu() const { return m_menu; }
     QPushButton *openButton() const;
-    QPushButton *anotherButton() const { return m_another; }
     QAction *removeIndexAction() const { return m_removeIndex; }
     QAction *renameAction() const { return m_rename; }
     QAction *forgetAction() const { return m_forget; }

@@ -7,9 +7,9 @@
 #
 # With a real collection of games named by TQP_BENCH_PGN (see lib/real-collection.sh), then:
 # the games that reach the Najdorf (after 5...a6), exported as the window exports its game
-# list, sorted by White and sorted by number, as PGN and as HTML, beside Scid's export of the
-# same games, in three alternating rounds with the load of each (on the processors of
-# TQP_BENCH_CPUS, see lib/same-cores.sh). Target: any order as fast as the number order.
+# list as PGN, sorted by White and sorted by number, beside Scid's export of the same games,
+# in three alternating rounds with the load of each (on the processors of TQP_BENCH_CPUS, see
+# lib/same-cores.sh). Target: any order as fast as the number order.
 set -euo pipefail
 source "$(dirname "$0")/lib/pgn-corpus.sh"
 source "$(dirname "$0")/lib/same-cores.sh"
@@ -81,27 +81,23 @@ if have_scid; then
   "$TKSCID" "$SCID_TOOLS/scid_import.tcl" "$work/real-scid" "$REAL_PGN" >/dev/null 2>&1
 fi
 
-# "games seconds" of our export of the filter sorted by column $1 ("White" or 1, the number)
-# in format $2 (pgn or html).
+# "games seconds" of our export of the filter sorted by column $1 ("White" or 1, the number).
 ours_filter() {
   local out
-  out=$(on_cores "$BUILD/bin/dbtool" --cache "$work/real-cache" export "$work/real.tqp" "$work/filter.$2" \
-    --filter "position:\"$NAJDORF\"" --sort "$1" ${3:+--html} 2>/dev/null)
+  out=$(on_cores "$BUILD/bin/dbtool" --cache "$work/real-cache" export "$work/real.tqp" "$work/filter.pgn" \
+    --filter "position:\"$NAJDORF\"" --sort "$1" 2>/dev/null)
   echo "$(echo "$out" | sed -n 's/^games exported: //p') $(echo "$out" | sed -n 's/^seconds: //p')"
 }
 
 best() { printf '%s\n' "$@" | sort -g | head -1; }
-by_white=() by_number=() html_white=() html_number=() scid=()
+by_white=() by_number=() scid=()
 for round in 1 2 3; do
-  read -r g1 s1 < <(ours_filter White pgn)
+  read -r g1 s1 < <(ours_filter White)
   l1=$(load)
-  read -r g2 s2 < <(ours_filter 1 pgn)
+  read -r g2 s2 < <(ours_filter 1)
   l2=$(load)
-  read -r g3 s3 < <(ours_filter White html 1)
-  read -r g4 s4 < <(ours_filter 1 html 1)
-  by_white+=("$s1") by_number+=("$s2") html_white+=("$s3") html_number+=("$s4")
-  line="round $round: ours PGN sorted by White $g1 games in $s1 s (load $l1), by number $g2 games in $s2 s (load $l2);"
-  line+=" HTML by White $s3 s, by number $s4 s"
+  by_white+=("$s1") by_number+=("$s2")
+  line="round $round: ours sorted by White $g1 games in $s1 s (load $l1), by number $g2 games in $s2 s (load $l2)"
   if have_scid; then
     out=$(on_cores "$TKSCID" "$SCID_TOOLS/scid_export.tcl" "$work/real-scid" "$NAJDORF" "$work/scid-filter.pgn" 2>/dev/null)
     read -r g5 s5 < <(echo "$out" | sed -n 's/^exported \([0-9]*\) games in \([0-9.]*\) s.*/\1 \2/p')
@@ -111,8 +107,7 @@ for round in 1 2 3; do
   echo "$line"
 done
 bw=$(best "${by_white[@]}") bn=$(best "${by_number[@]}")
-hw=$(best "${html_white[@]}") hn=$(best "${html_number[@]}")
-python3 -c "print('real collection, best of three: PGN sorted by White %s s, by number %s s (%.2f times); HTML %s s and %s s (%.2f times)' % ('$bw', '$bn', $bw / max($bn, 1e-6), '$hw', '$hn', $hw / max($hn, 1e-6)))"
+python3 -c "print('real collection, best of three: sorted by White %s s, by number %s s (%.2f times)' % ('$bw', '$bn', $bw / max($bn, 1e-6)))"
 if [ ${#scid[@]} -gt 0 ]; then
   bs=$(best "${scid[@]}")
   python3 -c "print('real collection, export time ratio (ours sorted by White / scid): %.2f, (ours by number / scid): %.2f' % ($bw / max($bs, 1e-6), $bn / max($bs, 1e-6)))"

@@ -3,7 +3,7 @@
 # the cost of one undo snapshot of a 300-ply game with variations.
 set -u
 BUILD=${BUILD:-build}
-APP="$BUILD/bin/QuillonPro"
+APP="$BUILD/bin/QuillonPro-scripted"
 if [ ! -x "$APP" ] || [ ! -x "$BUILD/bin/undo-bench" ]; then
     echo "shell: $APP or undo-bench not built" >&2
     exit 1
@@ -27,5 +27,5 @@ for run in first second; do
 done
 SCRIPT
 chmod +x "$home/start.sh"
-APP=$(realpath "$APP") HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$home/run" TQP_SCRIPTED_MESSAGES=1 \
+APP=$(realpath "$APP") HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$home/run" \
     xvfb-run -a -s "-screen 0 1280x800x24" "$home/start.sh"

@@ -8,7 +8,7 @@
 # second of rest. Without ChessX, or when its end cannot be seen, Scid (tkscid) importing it.
 set -euo pipefail
 source "$(dirname "$0")/lib/pgn-corpus.sh"
-APP=$(realpath "$BUILD/bin/QuillonPro")
+APP=$(realpath "$BUILD/bin/QuillonPro-scripted")
 CORPUS=$(realpath "$CORPUS")
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
@@ -52,7 +52,7 @@ SCRIPT
 chmod +x "$home/open.sh"
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 result=$(APP="$APP" CHESSX="$CHESSX" CORPUS="$CORPUS" NAME="$name" HOME="$home" XDG_CONFIG_HOME="$home/.config" \
-    XDG_RUNTIME_DIR="$home/run" TQP_SCRIPTED_MESSAGES=1 xvfb-run -a -s "-screen 0 1280x800x24" "$home/open.sh")
+    XDG_RUNTIME_DIR="$home/run" xvfb-run -a -s "-screen 0 1280x800x24" "$home/open.sh")
 echo "$result"
 ours=$(echo "$result" | sed -n 's/^ours: \([0-9]*\) ms.*/\1/p')
 theirs=$(echo "$result" | sed -n 's/^chessx: \([0-9]*\) ms.*/\1/p')

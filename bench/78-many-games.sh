@@ -15,4 +15,4 @@ trap 'rm -rf "$work"' EXIT
 "$BUILD/bin/dbtool" --cache "$work/cache" import "$work/corpus.tqp" "$CORPUS" >/dev/null
 # Stalls are wall-clock gaps: the load beside them says how far other work inflates them.
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
-TQP_SCRIPTED_MESSAGES=1 xvfb-run -a -s "-screen 0 1280x800x24" "$BUILD/bin/many-games-bench" "$work/corpus.tqp" "$work"
+xvfb-run -a -s "-screen 0 1280x800x24" "$BUILD/bin/many-games-bench" "$work/corpus.tqp" "$work"

@@ -1,8 +1,36 @@
 # usage: tkscid scid_search.tcl <base> <white> <result> <first year> <last year> <first eco> <last eco> <fen>...
+#    or: tkscid scid_search.tcl -each <base> <label|kind|arguments>...
 # Times Scid on the searches of 75-search.sh: a header search for one White player, the same
 # with a result, a year range, an ECO range (the games classified first with Scid's own ECO
 # file, as our import classifies them with ours), and per FEN an exact position search and a
 # pawn-structure search; prints the counts and milliseconds.
+# With -each, the searches named one by one, in order, each over the whole base: kind "board"
+# an exact position (a FEN, or "start"), "material" Scid's material search with the options
+# given (as -wq {1 1}), "header" a header search with the options given (as -event Olympiad);
+# prints per label the count and the milliseconds (to the microsecond).
+# Scid's material search reports its progress to a procedure of the application's.
+proc ::progressCallBack {args} {}
+if {[lindex $argv 0] eq "-each"} {
+  set db [sc_base open SCID4 [lindex $argv 1]]
+  foreach spec [lrange $argv 2 end] {
+    lassign [split $spec |] label kind arguments
+    sc_filter reset $db dbfilter full
+    if {$kind eq "board"} {
+      sc_game new
+      if {$arguments ne "start"} { sc_game startBoard $arguments }
+    }
+    set t0 [clock microseconds]
+    switch -- $kind {
+      board { sc_search board AND Exact 0 0 }
+      material { sc_search material {*}$arguments -filter AND }
+      header { sc_filter search $db dbfilter header {*}$arguments -filter AND }
+    }
+    set t1 [clock microseconds]
+    puts [format "%s: %d games, %.3f ms" $label [sc_filter count $db dbfilter] [expr {($t1 - $t0) / 1000.0}]]
+  }
+  sc_base close $db
+  exit 0
+}
 set db [sc_base open SCID4 [lindex $argv 0]]
 set white [lindex $argv 1]
 # Scid reads every character of its result option as one result ("1" White wins, "0" Black

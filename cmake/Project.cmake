@@ -1,6 +1,14 @@
 # Build conventions shared by every area.
 
-add_compile_options(-Wall -Wextra)
+# Our own code compiles without a warning of these groups (the headers of Qt, GoogleTest and the
+# system come in as system headers, which warn nothing). With -DTQP_WERROR=ON, as CI builds
+# (dev.sh when CI is set), any warning stops the build; GCC only, as the fuzz build's clang has
+# groups of its own under the same names.
+add_compile_options(-Wall -Wextra -Wshadow -Woverloaded-virtual -Wformat-nonliteral)
+option(TQP_WERROR "Stop the build at a warning of our own code (GCC)" OFF)
+if(TQP_WERROR)
+  add_compile_options($<$<COMPILE_LANG_AND_ID:CXX,GNU>:-Werror> $<$<COMPILE_LANG_AND_ID:C,GNU>:-Werror>)
+endif()
 # Warnings that have each pointed at a real fault (an initialiser forgotten, an else bound to the
 # wrong if, a failure not looked at, a value the switch cannot hold, a copy per loop step) stop
 # the build of our own code. They are GCC's groups; the fuzz build, with clang, keeps its groups
@@ -87,6 +95,29 @@ set(TQP_PCH_tests_LIBS Qt6::Core GTest::gtest GTest::gmock)
 set(TQP_PCH_widget_tests ${TQP_PCH_GTEST} ${TQP_PCH_STD} ${TQP_PCH_QTCORE} ${TQP_PCH_QTWIDGETS})
 set(TQP_PCH_widget_tests_LIBS Qt6::Widgets GTest::gtest GTest::gmock)
 
+# ---- Build speed: the test programs' own files. Their GoogleTest batches compile in about half
+# the time with -O1 and line tables only (-g1) as with -O2 -g, while the libraries they test keep
+# the build type's flags; failures still point at their lines. The precompiled headers of the test
+# kinds are made with the same options, as GCC reads them only then.
+set(TQP_TEST_COMPILE_OPTIONS)
+if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
+  set(TQP_TEST_COMPILE_OPTIONS -O1 -g1)
+endif()
+
+# tqp_take_sources(<sources variable> <taken variable> <names>...): moves the .cpp and .h files of
+# the named units of the current folder out of the sources into a list of their own, for a second
+# library of the folder.
+function(tqp_take_sources sources taken)
+  set(files)
+  foreach(name IN LISTS ARGN)
+    list(APPEND files ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${name}.h)
+  endforeach()
+  set(remaining ${${sources}})
+  list(REMOVE_ITEM remaining ${files})
+  set(${sources} ${remaining} PARENT_SCOPE)
+  set(${taken} ${files} PARENT_SCOPE)
+endfunction()
+
 # tqp_batched_build(<target> <kind>): <target> compiles in unity batches, with the precompiled
 # headers of <kind>.
 function(tqp_batched_build target kind)
@@ -107,6 +138,9 @@ function(tqp_precompiled_headers target kind)
   set(owner tqp_pch_${kind})
   if(NOT TARGET ${owner})
     add_library(${owner} OBJECT ${CMAKE_SOURCE_DIR}/cmake/precompiled.cpp)
+    if(kind MATCHES "tests$")
+      target_compile_options(${owner} PRIVATE ${TQP_TEST_COMPILE_OPTIONS})
+    endif()
     target_link_libraries(${owner} PRIVATE ${TQP_PCH_${kind}_LIBS})
     target_precompile_headers(${owner} PRIVATE ${TQP_PCH_${kind}})
   endif()
@@ -124,6 +158,7 @@ endfunction()
 function(tqp_add_test name)
   cmake_parse_arguments(ARG "" "PCH" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${TQP_TEST_COMPILE_OPTIONS})
   if(TQP_UNITY)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
     # A batch includes the test files, where GCC takes a fixture of an anonymous namespace,

@@ -1,7 +1,7 @@
 // The game printers; see annotation.h.
 #include "annotation.h"
 
-#include "analysis.h"
+#include "analysisdriver.h"
 #include "commandloop.h"
 #include "expertbook.h"
 #include "helpercache.h"

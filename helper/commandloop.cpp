@@ -1,7 +1,7 @@
 // The command loop; see commandloop.h.
 #include "commandloop.h"
 
-#include "analysis.h"
+#include "analysisdriver.h"
 #include "helpercache.h"
 #include "helperstate.h"
 #include "keywords.h"

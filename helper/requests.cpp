@@ -1,7 +1,7 @@
 // Requests and "go"; see requests.h.
 #include "requests.h"
 
-#include "analysis.h"
+#include "analysisdriver.h"
 #include "annotation.h"
 #include "booklistings.h"
 #include "helperstate.h"

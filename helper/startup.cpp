@@ -1,7 +1,7 @@
 // Start-up; see startup.h.
 #include "startup.h"
 
-#include "analysis.h"
+#include "analysisdriver.h"
 #include "expertbook.h"
 #include "helpercache.h"
 #include "helperstate.h"

@@ -24,7 +24,6 @@
 #include <titlebar.h>
 
 #include <QDir>
-#include <QFontDatabase>
 #include <QFile>
 #include <QSettings>
 #include <QSignalSpy>
@@ -46,8 +45,8 @@ bool waitUntil(const std::function<bool()> &condition, int ms = 30000)
     return QTest::qWaitFor(condition, ms);
 }
 
-// Our engine takes its home from the password database; the preloaded library answers with a
-// temporary folder, so that its files stay out of the real home.
+// The preloaded test library gives our engine a temporary folder as its home, so that its files
+// stay out of the real home.
 void prepareEngineHome()
 {
     static QTemporaryDir home;
@@ -621,31 +620,6 @@ TEST_F(AnalysisExplorerTest, LinesGoIntoTheGameWithTheirComment)
     const unsigned short added = tab->game().nextMove(atEnd.first());
     EXPECT_EQ(tab->game().move(added).toAlgebraic(), QStringLiteral("f1b5"));
     EXPECT_EQ(tab->game().comment(added), QStringLiteral("%1: +0.30/9").arg(engines()[Stockfish].label()));
-}
-
-} // namespace
-
-namespace {
-
-TEST_F(AnalysisExplorerTest, ScreenshotWhenAsked)
-{
-    const QString folder = qEnvironmentVariable("TQP_SCREENSHOTS");
-    if (folder.isEmpty())
-        GTEST_SKIP() << "TQP_SCREENSHOTS not set";
-    QFontDatabase::addApplicationFont(QStringLiteral(":/data/fonts/figurine.otf"));
-    AnalysisExplorer *panel = open(Stockfish);
-    // Alone, out of the tab\'s splitter, so that it takes the size given.
-    std::unique_ptr<QWidget> alone(panel);
-    panel->setParent(nullptr);
-    panel->resize(520, 160);
-    panel->show();
-    ASSERT_TRUE(analysing(panel));
-    panel->titleBar()->setCurrentMenuItem(IconLines, 2);
-    ASSERT_TRUE(waitUntil([panel] { return panel->browser()->lastAnalysis().depth() >= 14; }));
-    ASSERT_TRUE(analysing(panel, 3));
-    panel->resize(560, panel->height());
-    QTest::qWait(400);
-    EXPECT_TRUE(panel->grab().save(folder + QStringLiteral("/analysis.png")));
 }
 
 } // namespace

@@ -386,6 +386,37 @@ TEST_F(DatabaseActionsTest, ExportWritesEveryFormatFromTheDialog)
     EXPECT_TRUE(rows.at(1).startsWith(QStringLiteral("1,White 1,,Black 1,"))) << rows.at(1).toStdString();
 }
 
+// An export without a progress operation (EPUB, CSV) still reads the tab's database on its
+// own thread when the user closes the tab: the tab goes only after the file is complete.
+TEST_F(DatabaseActionsTest, ClosingTheTabLetsARunningExportFinish)
+{
+    const QString unzip = QStandardPaths::findExecutable(QStringLiteral("unzip"));
+    if (unzip.isEmpty())
+        GTEST_SKIP() << "unzip is not installed";
+    const int games = 60;
+    open(games);
+    const QString target = path(QStringLiteral("closing.epub"));
+    QTimer::singleShot(0, [] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        auto *formats = dialog->findChild<QComboBox *>(QStringLiteral("formatCombo"));
+        formats->setCurrentIndex(formats->findText(QStringLiteral("EPUB e-book")));
+        auto *scopes = dialog->findChild<QComboBox *>(QStringLiteral("scopeCombo"));
+        scopes->setCurrentIndex(scopes->findText(QStringLiteral("Database (%1 games)").arg(games)));
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    MessageScript chooser;
+    chooser.choose(target);
+    tab->handleAction(Action(ActionKey::ExportDatabase));
+    tab.reset();
+    QProcess reader;
+    reader.start(unzip, {QStringLiteral("-p"), target, QStringLiteral("OEBPS/toc.ncx")});
+    ASSERT_TRUE(reader.waitForFinished(30000));
+    const QString navigation = QString::fromUtf8(reader.readAllStandardOutput());
+    EXPECT_EQ(navigation.count(QStringLiteral("<navPoint ")), games);
+    EXPECT_TRUE(navigation.contains(QStringLiteral("<text>%1. White %1 - Black %1</text>").arg(games)));
+}
+
 TEST_F(DatabaseActionsTest, RunningEnginesShowTheLightning)
 {
     open(1);

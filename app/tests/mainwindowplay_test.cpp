@@ -30,9 +30,9 @@ namespace {
 class SelectingTab : public FakeTab
 {
 public:
-    SelectingTab(int count)
+    SelectingTab(int selected)
         : FakeTab(1)
-        , count(count)
+        , count(selected)
     { }
     int selectedGameCount() const override { return count; }
     int count;
@@ -119,6 +119,7 @@ TEST_F(MainWindowPlayTest, AGameLeftAtQuitIsResumedAtTheNextStart)
     apptest::setSetting(Configuration::gamePlayTimeControl, QStringLiteral("120"));
     apptest::setSetting(Configuration::gamePlayPondering, true);
     int whiteLeft = 0;
+    int blackLeft = 0;
     {
         MainWindow window;
         window.ready();
@@ -130,10 +131,12 @@ TEST_F(MainWindowPlayTest, AGameLeftAtQuitIsResumedAtTheNextStart)
         PlayZerezTab *tab = playTab(window);
         ASSERT_NE(tab, nullptr);
         EXPECT_EQ(window.tabWidget()->currentTab(), tab);
-        ASSERT_TRUE(waitFor([tab] { return tab->isPlayerToMove() && tab->game().plyCount() == 1; }));
-        ASSERT_TRUE(waitFor([tab] { return tab->engine()->isPondering(); }));
+        ASSERT_TRUE(waitFor([tab] { return tab->controller()->isPlayerToMove() && tab->game().plyCount() == 1; }));
+        ASSERT_TRUE(waitFor([tab] { return tab->controller()->engine()->isPondering(); }));
         tab->clockPanel()->stop();
         whiteLeft = tab->clockPanel()->milisecondsLeft(White);
+        // The user's clock has run since the engine's move, for as long as the ponder took to start.
+        blackLeft = tab->clockPanel()->milisecondsLeft(Black);
         EXPECT_LT(whiteLeft, 120000);
         window.close();
     }
@@ -144,12 +147,12 @@ TEST_F(MainWindowPlayTest, AGameLeftAtQuitIsResumedAtTheNextStart)
     window.ready();
     PlayZerezTab *tab = playTab(window);
     ASSERT_NE(tab, nullptr);
-    EXPECT_EQ(tab->playerColor(), Black);
+    EXPECT_EQ(tab->controller()->playerColor(), Black);
     EXPECT_EQ(tab->game().plyCount(), 1);
     EXPECT_EQ(tab->clockPanel()->milisecondsLeft(White), whiteLeft);
-    EXPECT_EQ(tab->clockPanel()->milisecondsLeft(Black), 120000);
-    ASSERT_TRUE(waitFor([tab] { return tab->engine()->state() >= Engine::Ready; }));
-    EXPECT_TRUE(tab->engine()->isPonderingEnabled());
+    EXPECT_EQ(tab->clockPanel()->milisecondsLeft(Black), blackLeft);
+    ASSERT_TRUE(waitFor([tab] { return tab->controller()->engine()->state() >= Engine::Ready; }));
+    EXPECT_TRUE(tab->controller()->engine()->isPonderingEnabled());
 
     // The work base the start opens in the background stays behind the game, and the user's
     // clock waits until the board is on screen.
@@ -157,7 +160,7 @@ TEST_F(MainWindowPlayTest, AGameLeftAtQuitIsResumedAtTheNextStart)
     QCoreApplication::processEvents();
     EXPECT_EQ(window.tabWidget()->currentTab(), tab);
     EXPECT_FALSE(tab->clockPanel()->isClockRunning());
-    EXPECT_EQ(tab->clockPanel()->milisecondsLeft(Black), 120000);
+    EXPECT_EQ(tab->clockPanel()->milisecondsLeft(Black), blackLeft);
     window.show();
     EXPECT_TRUE(waitFor([tab] { return tab->clockPanel()->isClockRunning(Black); }));
 

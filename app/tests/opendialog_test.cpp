@@ -252,23 +252,3 @@ TEST_F(OpenDialogTest, TheOpenButtonFollowsTheFilteredRows)
 }
 
 } // namespace
-
-namespace {
-
-// Writes the dialog's picture for a look by eye when TQP_SCREENSHOTS names a folder.
-TEST_F(OpenDialogTest, PictureForReview)
-{
-    const QString folder = qEnvironmentVariable("TQP_SCREENSHOTS");
-    if (folder.isEmpty())
-        GTEST_SKIP() << "TQP_SCREENSHOTS not set";
-    known(QStringLiteral("Candidates 2024.pgn"), 2500000);
-    known(QStringLiteral("My games.tqp"), 40000);
-    known(QStringLiteral("Openings.cbh"), 900);
-    OpenDialog dialog;
-    dialog.setDatabaseList({});
-    dialog.show();
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(dialog.grab().save(folder + QStringLiteral("/opendialog.png")));
-}
-
-} // namespace

@@ -1,5 +1,6 @@
 // The program QuillonPro as a child process with a home of its own and nobody to answer its
-// boxes; shared by the start-up tests and the tests on a real display.
+// boxes (its build QuillonPro-scripted, where every box answers "no"); shared by the start-up
+// tests and the tests on a real display.
 #pragma once
 
 #include <test_paths.h>
@@ -20,7 +21,7 @@ class Program
 public:
     // The platform is "offscreen", or "xcb" on the display the tests run on.
     explicit Program(const QString &home,
-        const QString &executable = QString::fromStdString(testpaths::binDir()) + QStringLiteral("/QuillonPro"),
+        const QString &executable = QString::fromStdString(testpaths::binDir()) + QStringLiteral("/QuillonPro-scripted"),
         const QString &platform = QStringLiteral("offscreen"))
         : m_executable(executable)
     {
@@ -31,7 +32,6 @@ public:
         environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run"));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
-        environment.insert(QStringLiteral("TQP_SCRIPTED_MESSAGES"), QStringLiteral("1"));
         QDir().mkpath(home + QStringLiteral("/run"));
         // Nothing leaves this machine: no session with the service server.
         QSettings settings(home + QStringLiteral("/.config/torvex/QuillonPro.conf"), QSettings::IniFormat);

@@ -5,6 +5,7 @@
 #include "mainwindow.h"
 #include "shellmessages.h"
 #include "shelltestsupport.h"
+#include "windowsession.h"
 #include "zereztabwidget.h"
 
 #include <applicationenvironment.h>
@@ -88,7 +89,7 @@ TEST_F(SessionBookkeepingTest, MigrationsByTheLastVersionRun)
         touch(analysis);
         touch(engine);
         apptest::setSetting(Configuration::gamePlayZerez960, 5);
-        window.migrateSettings(c.version);
+        window.session()->migrateSettings(c.version);
         EXPECT_EQ(!QFile::exists(analysis), c.analysisCacheGone);
         EXPECT_EQ(!QFile::exists(engine), c.engineCacheGone);
         EXPECT_EQ(settings()->intValue(Configuration::gamePlayZerez960), c.zerez960);
@@ -141,7 +142,7 @@ TEST_F(SessionBookkeepingTest, AMovedDocumentFolderFollowsEnginesSessionsAndRece
         QStringList {oldRoot + QStringLiteral("/games.tqp;12;2026-12-01T09:30:00"), kept});
 
     MainWindow window;
-    window.migrateDocumentRoot();
+    window.session()->migrateDocumentRoot();
 
     EngineList restored;
     restored.restore(EngineList::settingsGroup);
@@ -167,10 +168,10 @@ TEST_F(SessionBookkeepingTest, PeriodicCleanUpsRunOncePerPeriod)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.days);
         apptest::setSetting(c.key, today.addDays(-(c.days - 1)));
-        MainWindow::runPeriodicCleanups();
+        WindowSession::runPeriodicCleanups();
         EXPECT_EQ(settings()->value(c.key).toDate(), today.addDays(-(c.days - 1))); // not yet due
         apptest::setSetting(c.key, today.addDays(-c.days));
-        MainWindow::runPeriodicCleanups();
+        WindowSession::runPeriodicCleanups();
         EXPECT_EQ(settings()->value(c.key).toDate(), today);
     }
 }
@@ -179,7 +180,7 @@ TEST_F(SessionBookkeepingTest, TheCrashQuestionFollowsTheDates)
 {
     MainWindow window;
     // First run: no dates, no question.
-    window.checkForCrash();
+    EXPECT_FALSE(window.session()->crashReported());
     EXPECT_TRUE(ShellMessages::shownTexts().isEmpty());
     const QDateTime started = settings()->value(Configuration::recentStartDate).toDateTime();
     EXPECT_TRUE(started.isValid());
@@ -189,16 +190,21 @@ TEST_F(SessionBookkeepingTest, TheCrashQuestionFollowsTheDates)
     apptest::setSetting(Configuration::recentStartDate, started.addSecs(-60));
     apptest::setSetting(Configuration::recentQuitDate, started.addSecs(-120));
     ShellMessages::script({false});
-    window.checkForCrash();
+    EXPECT_FALSE(window.session()->crashReported());
     ASSERT_EQ(ShellMessages::shownTexts().size(), 1);
     EXPECT_TRUE(ShellMessages::shownTexts().first().startsWith(
         QStringLiteral("TORVEX Quillon Pro was terminated last time.\nIf you suspect this is a bug")));
     EXPECT_GE(settings()->value(Configuration::recentStartDate).toDateTime(), started);
 
+    // "Report a bug" answers a wish to report it.
+    apptest::setSetting(Configuration::recentQuitDate, started.addSecs(-120));
+    ShellMessages::script({true});
+    EXPECT_TRUE(window.session()->crashReported());
+
     // A clean quit after the start: no question.
     apptest::setSetting(Configuration::recentQuitDate, QDateTime::currentDateTime().addSecs(60));
     ShellMessages::script({});
-    window.checkForCrash();
+    EXPECT_FALSE(window.session()->crashReported());
     EXPECT_TRUE(ShellMessages::shownTexts().isEmpty());
 }
 
@@ -224,7 +230,7 @@ TEST_F(SessionBookkeepingTest, OneRefusingTabStopsTheQuit)
 
     tabs[1]->allowClose = true;
     window.tabWidget()->setCurrentIndex(2);
-    window.saveSession();
+    window.session()->save();
     EXPECT_EQ(settings()->list(Configuration::recentSession),
         (QStringList {path(QStringLiteral("t0.tqp")), path(QStringLiteral("t1.tqp")), path(QStringLiteral("t2.tqp"))}));
     EXPECT_EQ(settings()->textValue(Configuration::recentCurrentFile), path(QStringLiteral("t2.tqp")));

@@ -24,6 +24,7 @@
 #include <QThread>
 #include <QTranslator>
 
+#include <algorithm>
 #include <csignal>
 #include <unistd.h>
 
@@ -46,12 +47,13 @@ public:
         QDir().mkpath(bin());
         QDir().mkpath(data() + QStringLiteral("/eco"));
         QDir().mkpath(data() + QStringLiteral("/helper"));
-        // A hard link (a symbolic one would lead the program back to the build's data folder).
+        // A hard link (a symbolic one would lead the program back to the build's data folder) to
+        // the build that answers every box "no", under the program's own name.
         const QString program = bin() + QStringLiteral("/QuillonPro");
-        if (::link(QFile::encodeName(binDir() + QStringLiteral("/QuillonPro")).constData(),
+        if (::link(QFile::encodeName(binDir() + QStringLiteral("/QuillonPro-scripted")).constData(),
                 QFile::encodeName(program).constData())
             != 0) {
-            EXPECT_TRUE(QFile::copy(binDir() + QStringLiteral("/QuillonPro"), program));
+            EXPECT_TRUE(QFile::copy(binDir() + QStringLiteral("/QuillonPro-scripted"), program));
         }
         QFile::copy(binDir() + QStringLiteral("/torvex-qn2"), bin() + QStringLiteral("/torvex-qn2"));
         setIndexSize(OpeningIndexFileSize);
@@ -72,6 +74,36 @@ public:
 private:
     QTemporaryDir m_root;
 };
+
+QString settingsFileOf(const QString &home)
+{
+    return home + QStringLiteral("/.config/torvex/QuillonPro.conf");
+}
+
+// Whether the program's stored session names the file.
+bool sessionNames(const QString &home, const QString &file)
+{
+    return QSettings(settingsFileOf(home), QSettings::IniFormat).value(QStringLiteral("Recent/Session")).toStringList().contains(file);
+}
+
+// The times of the recent files put back to a day long gone, so that the next run's opening of
+// each shows in the settings.
+void ageRecentFiles(const QString &home)
+{
+    QSettings settings(settingsFileOf(home), QSettings::IniFormat);
+    QStringList lines = settings.value(QStringLiteral("Recent/Files")).toStringList();
+    for (QString &line : lines)
+        line = line.left(line.lastIndexOf(QLatin1Char(';')) + 1) + QStringLiteral("2000-01-01T00:00:00");
+    settings.setValue(QStringLiteral("Recent/Files"), lines);
+}
+
+// Whether the run has opened every recent file again and stored its session since: each file's
+// time is new once its tab exists, and the program stores the session with it.
+bool recentFilesReopened(const QString &home)
+{
+    const QStringList lines = QSettings(settingsFileOf(home), QSettings::IniFormat).value(QStringLiteral("Recent/Files")).toStringList();
+    return !lines.isEmpty() && std::none_of(lines.begin(), lines.end(), [](const QString &line) { return line.endsWith(QLatin1String("2000-01-01T00:00:00")); });
+}
 
 } // namespace
 
@@ -122,16 +154,16 @@ TEST_F(StartupTest, ASecondStartHandsItsFileToTheFirst)
     const QString file = writeDatabase(path(QStringLiteral("handed.tqp")), {makeGame(QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("e4"))});
     Program first(home);
     first.start();
-    const QString socket = home + QStringLiteral("/run/QuillonPro-%1").arg(::getuid());
+    const QString socket = home + QStringLiteral("/run/QuillonPro-scripted-%1").arg(::getuid());
     const QString workBase = home + QStringLiteral("/Documents/TORVEX Zerez/Databases/WorkBase.tqp");
     ASSERT_TRUE(processEventsUntil([&] { return QFile::exists(socket) && QFile::exists(workBase); }, 60000))
         << "the work base is opened: " << first.errors().toStdString();
 
     Program second(home);
     EXPECT_EQ(second.run({file}), 0);
-    // The first instance opens it; its session, saved at the end, names it.
-    const QString settings = home + QStringLiteral("/.config/torvex/QuillonPro.conf");
-    QThread::msleep(2000);
+    // The first instance opens it and notes it in its session; the session saved at the end names it.
+    const QString settings = settingsFileOf(home);
+    EXPECT_TRUE(processEventsUntil([&] { return sessionNames(home, file); }, 60000)) << first.errors().toStdString();
     ::kill(first.process().processId(), SIGTERM);
     if (!first.process().waitForFinished(60000)) {
         first.process().kill();
@@ -163,7 +195,7 @@ TEST_F(StartupTest, APgnFileOnTheCommandLineOpensInItsTab)
         [&] { return QDirIterator(copies, {QStringLiteral("*.tqp")}, QDir::Files, QDirIterator::Subdirectories).hasNext(); },
         60000))
         << program.errors().toStdString();
-    QThread::msleep(1000);
+    EXPECT_TRUE(processEventsUntil([&] { return sessionNames(home, file); }, 60000)) << program.errors().toStdString();
     ::kill(program.process().processId(), SIGTERM);
     ASSERT_TRUE(program.process().waitForFinished(60000));
     EXPECT_EQ(program.process().exitCode(), 0) << program.errors().toStdString();
@@ -253,7 +285,7 @@ TEST_F(StartupTest, TheSessionOutlivesTheRunAndAKilledRunIsNoticed)
         ASSERT_TRUE(pgn.open(QIODevice::WriteOnly));
         pgn.write("[White \"C\"]\n[Black \"D\"]\n[Result \"*\"]\n\n1. d4 *\n");
     }
-    const QString settingsFile = home + QStringLiteral("/.config/torvex/QuillonPro.conf");
+    const QString settingsFile = settingsFileOf(home);
     auto stored = [&](const char *key) { return QSettings(settingsFile, QSettings::IniFormat).value(QLatin1String(key)); };
     // Ends the program as closing its window would, and waits for it.
     auto endInOrder = [](Program &program) {
@@ -272,10 +304,8 @@ TEST_F(StartupTest, TheSessionOutlivesTheRunAndAKilledRunIsNoticed)
 
     Program first(home);
     first.start({a, b});
-    ASSERT_TRUE(processEventsUntil([&] {
-        QThread::msleep(100);
-        return QSettings(settingsFile, QSettings::IniFormat).value(QStringLiteral("Recent/Session")).toStringList().size() == 2;
-    }, 60000)) << first.errors().toStdString();
+    ASSERT_TRUE(processEventsUntil([&] { return stored("Recent/Session").toStringList().size() == 2; }, 60000))
+        << first.errors().toStdString();
     ASSERT_TRUE(endInOrder(first)) << first.errors().toStdString();
     EXPECT_EQ(sessionOf(), (QStringList {QStringLiteral("a.tqp"), QStringLiteral("b.pgn")}));
     EXPECT_EQ(QFileInfo(stored("Recent/currentFile").toString()).fileName(), QStringLiteral("b.pgn"));
@@ -284,25 +314,22 @@ TEST_F(StartupTest, TheSessionOutlivesTheRunAndAKilledRunIsNoticed)
     EXPECT_TRUE(QFileInfo::exists(home + QStringLiteral("/.cache/torvex/QuillonPro/engine.cache")));
 
     // A bare start reopens both, b current; then the run is killed.
+    ageRecentFiles(home);
     Program second(home);
     second.start();
     ASSERT_TRUE(processEventsUntil([&] {
-        QThread::msleep(100);
-        return stored("Recent/startDate").toDateTime() > stored("Recent/quitDate").toDateTime();
+        return stored("Recent/startDate").toDateTime() > stored("Recent/quitDate").toDateTime() && recentFilesReopened(home);
     }, 60000)) << second.errors().toStdString();
-    QThread::msleep(1500);
     second.process().kill();
     second.process().waitForFinished();
     EXPECT_FALSE(second.errors().contains(QStringLiteral("terminated last time")));
 
     const QDateTime killedStart = stored("Recent/startDate").toDateTime();
+    ageRecentFiles(home);
     Program third(home);
     third.start();
-    ASSERT_TRUE(processEventsUntil([&] {
-        QThread::msleep(100);
-        return stored("Recent/startDate").toDateTime() > killedStart;
-    }, 60000)) << third.errors().toStdString();
-    QThread::msleep(1000);
+    ASSERT_TRUE(processEventsUntil([&] { return stored("Recent/startDate").toDateTime() > killedStart && recentFilesReopened(home); }, 60000))
+        << third.errors().toStdString();
     ASSERT_TRUE(endInOrder(third));
     const QString errors = third.errors();
     EXPECT_TRUE(errors.contains(QStringLiteral("TORVEX Quillon Pro was terminated last time."))) << errors.toStdString();
@@ -349,7 +376,7 @@ TEST_F(StartupTest, AListenerOfAnotherUserGetsNoFileNames)
         QStringLiteral("CREATE:%1").arg(received)});
     ASSERT_TRUE(listener.waitForStarted());
     ASSERT_TRUE(processEventsUntil([&] { return QFile::exists(bound); }, 10000)) << listener.readAllStandardError().toStdString();
-    const QString channel = home + QStringLiteral("/run/QuillonPro-%1").arg(::getuid());
+    const QString channel = home + QStringLiteral("/run/QuillonPro-scripted-%1").arg(::getuid());
     ASSERT_TRUE(QFile::rename(bound, channel));
 
     program.start({file});
@@ -388,10 +415,13 @@ TEST_F(StartupTest, AFallbackFolderOfAnotherUserIsRefused)
     program.start();
     const QString workBase = home + QStringLiteral("/Documents/TORVEX Zerez/Databases/WorkBase.tqp");
     const bool started = processEventsUntil([&] { return QFile::exists(workBase); }, 60000);
-    QThread::msleep(500);
-    const QString errors = program.errors();
+    QString errors;
+    const bool refused = processEventsUntil([&] {
+        errors += program.errors();
+        return errors.contains(QStringLiteral("no single-instance channel"));
+    }, 60000);
     endProcess(program.process());
     EXPECT_TRUE(started) << errors.toStdString();
-    EXPECT_TRUE(errors.contains(QStringLiteral("no single-instance channel"))) << errors.toStdString();
+    EXPECT_TRUE(refused) << errors.toStdString();
     EXPECT_TRUE(QDir(fallback).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).isEmpty());
 }

@@ -16,6 +16,7 @@
 #include <databaseprotection.h>
 #include <paths.h>
 #include <services.h>
+#include <shellmessages.h>
 #include <tooldock.h>
 
 #include <QApplication>
@@ -156,6 +157,8 @@ void report(const char *what, qint64 ms, const StallMeter &meter)
 int main(int argc, char *argv[])
 {
     TracingApplication application(argc, argv);
+    // Nobody answers: every question the tab asks is answered "no".
+    ShellMessages::answerEveryBoxNo();
     if (argc < 3) {
         std::fprintf(stderr, "usage: many-games-bench <corpus.tqp> <work folder>\n");
         return 2;

@@ -86,7 +86,7 @@ int playMatch(const char *logPath, const QString &white, const QString &black, i
             stampedlog::writeLine(log, nowNs(), "tab", '=', "animation stop");
     });
     int saved = 0;
-    QObject::connect(&tab, &MatchZerezTab::gameSaved, &app, [&] {
+    QObject::connect(tab.controller(), &MatchController::gameSaved, &app, [&] {
         if (++saved == games)
             QTimer::singleShot(0, &app, &QCoreApplication::quit);
     });

@@ -1,13 +1,17 @@
-// Shows the Player Explorer, the tournament crosstable and the header search dialog over a
-// native database and writes one PNG each into a folder (screenshots under Xvfb):
+// Shows the Player Explorer, the tournament crosstable, the header search dialog and the match
+// set-up dialog over a native database, and the play tab after a resignation against stockfish,
+// and writes one PNG each into a folder, in a private settings and document folder (screenshots
+// under Xvfb):
 //   play-gallery <database.tqp> <folder> [player]
+#include "galleryroot.h"
+#include "playinggallery.h"
+
 #include <headersearchdialog.h>
 #include <playerdialog.h>
 #include <tournamentdialog.h>
 
 #include <chartview.h>
 #include <database.h>
-#include <fontawesome.h>
 #include <tabwidget.h>
 
 #include <QApplication>
@@ -23,11 +27,11 @@
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
-    FontAwesome::registerFont();
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Shows the Player Explorer, the tournament crosstable and the header search dialog over a native "
-        "database and writes a PNG of each."));
+        "Shows the Player Explorer, the tournament crosstable, the header search dialog and the match set-up "
+        "dialog over a native database, and the play tab after a resignation against stockfish, and writes a "
+        "PNG of each."));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("database"), QStringLiteral("The native database (.tqp)."));
     parser.addPositionalArgument(QStringLiteral("folder"), QStringLiteral("The folder for the PNG files, made when missing."));
@@ -37,22 +41,12 @@ int main(int argc, char *argv[])
     const QStringList arguments = parser.positionalArguments();
     if (arguments.size() < 2 || arguments.size() > 3)
         parser.showHelp(2);
-    const QString folder = arguments.at(1);
-    QDir().mkpath(folder);
-    int failures = 0;
-    const auto waitFor = [&failures](const std::function<bool()> &condition, int ms, const QString &what) {
-        if (QTest::qWaitFor(condition, ms))
-            return;
-        QTextStream(stderr) << "play-gallery: " << what << " not ready after " << ms / 1000 << " s\n";
-        ++failures;
+    GalleryRoot root(arguments.at(1));
+    const auto waitFor = [&root](const std::function<bool()> &condition, int ms, const QString &what) {
+        if (!QTest::qWaitFor(condition, ms))
+            root.fail(QStringLiteral("%1 not ready after %2 s").arg(what).arg(ms / 1000));
     };
-    const auto save = [&failures, &folder](QWidget *widget, const QString &name) {
-        const QString path = folder + QLatin1Char('/') + name;
-        if (widget->grab().save(path))
-            return;
-        QTextStream(stderr) << "play-gallery: cannot write " << path << "\n";
-        ++failures;
-    };
+    const auto save = [&root](QWidget *widget, const QString &name) { root.save(widget, name.chopped(4)); };
     Database database(arguments.at(0));
     if (!database.open()) {
         QTextStream(stderr) << "play-gallery: cannot open " << arguments.at(0) << "\n";
@@ -105,5 +99,8 @@ int main(int argc, char *argv[])
     search.show();
     QTest::qWait(200);
     save(&search, QStringLiteral("headersearch.png"));
-    return failures ? 1 : 0;
+    search.hide();
+
+    showPlaying(root, &database);
+    return root.failures() ? 1 : 0;
 }

@@ -42,7 +42,6 @@ protected:
     bool createWorkingCopy();
     // Imports the importer's games into the copy; the copy then names its source.
     IOStatus importFrom(AbstractImport *importer);
-    void setSource(const QString &source) { m_source = source; }
 
 private:
     QString m_source;

@@ -292,22 +292,29 @@ void Database::scanGameColumns()
     m_scannedColumnWrites = m_columnWrites.load();
     DelayedConnection delayed = connection();
     // The games are numbered 1 to N in row order; a value stored as anything but text or
-    // NULL would compare by other rules than a text, so then no column is kept.
+    // NULL would compare by other rules than a text, and a name id or date stored as anything
+    // but an integer by other rules than a number, so then no column is kept.
     QSqlQuery query = delayed.database()->exec(
-        QStringLiteral("SELECT game_id, typeof(eco), CAST(eco AS BLOB), fen, mainline, white, black FROM games ORDER BY game_id"));
+        QStringLiteral("SELECT game_id, typeof(eco), CAST(eco AS BLOB), fen, mainline, white, black, event_id, "
+                       "site_id, date, typeof(white) = 'integer' AND typeof(black) = 'integer' AND typeof(event_id) = "
+                       "'integer' AND typeof(site_id) = 'integer' AND typeof(date) = 'integer' FROM games ORDER BY game_id"));
     const QString text = QStringLiteral("text");
     const QString null = QStringLiteral("null");
     while (query.next()) {
         const QString type = query.value(1).toString();
-        if (query.value(0).toLongLong() != m_scannedGameColumns.size() + 1 || (type != text && type != null)) {
+        if (query.value(0).toLongLong() != m_scannedGameColumns.size() + 1 || (type != text && type != null)
+            || query.value(10).toInt() != 1) {
             m_scannedGameColumns.clear();
             return;
         }
         m_scannedGameColumns.appendStored(query.value(2).toByteArray(), type == null, query.value(3),
-            query.value(4).toByteArray(), query.value(5).toInt(), query.value(6).toInt());
+            query.value(4).toByteArray(),
+            {query.value(5).toInt(), query.value(6).toInt(), query.value(7).toInt(), query.value(8).toInt(),
+                query.value(9).toInt()});
     }
     if (query.lastError().isValid())
         m_scannedGameColumns.clear();
+    m_scannedGameColumns.squeeze();
 }
 
 IOStatus Database::openReadWrite()

@@ -141,11 +141,13 @@ public:
     GameSignature signature(int number) const { return m_index.signature(number); }
     IndexFile *indexFile() { return &m_index; }
     // The in-memory columns of every game, or null while they are not known for every game
-    // (during indexing, after a clean-up or after another program wrote the file).
+    // (during indexing, while a clean-up reads them again or after another program wrote the file).
     const GameColumns *gameColumns() const;
-    // Reads those columns of every game for the index worker, on its thread; adopted at the
-    // worker's end when no game was written meanwhile.
+    // Reads those columns of every game for the index worker or the clean-up, on its thread;
+    // adopted at its end when no game was written meanwhile.
     void scanGameColumns();
+    // Takes the columns a scan read, unless the games changed meanwhile.
+    void adoptScannedColumns();
 
     // The value of a key, a string list for a stored list; invalid when absent.
     QVariant configuration(Config key);
@@ -223,7 +225,6 @@ public:
     // Binds the game to the append statement, executes it and follows with the index,
     // the number of games and the deletion flag.
     bool saveGame(GameRowStatement &rows, const Game &game);
-    void setSaveQuery(QSqlQuery &query, const Game &game);
     // Removes the games this database added above the number, with their deletion flags;
     // an open transaction is dropped. Games the file keeps (a full disk) stay counted.
     void truncate(int number);

@@ -160,9 +160,10 @@ void Database::cleanup(const GameSet &set)
     // follows them (a crash in between is caught by the index check at the next opening).
     if (!inMemory)
         QFile::remove(backup);
-    // The renumbered games' columns are read again at the next opening.
+    // The renumbered games' columns are read again, and taken over with the outcome.
     ++m_columnWrites;
     m_gameColumns.clear();
+    scanGameColumns();
     if (!m_index.isOpen()) {
         m_index.destroy();
     } else if (reorder) {
@@ -272,6 +273,7 @@ void Database::finishCleanup()
     if (outcome.done) {
         m_size = outcome.size;
         m_deleted.clear();
+        adoptScannedColumns();
     }
     unlock(DatabaseProtection::Cleanup);
     if (!outcome.done) {
@@ -284,6 +286,13 @@ void Database::finishCleanup()
     setModified(true);
 }
 
+void Database::adoptScannedColumns()
+{
+    if (m_scannedGameColumns.size() == m_size && m_scannedGameColumns.isUsable() && m_scannedColumnWrites == m_columnWrites)
+        m_gameColumns = std::move(m_scannedGameColumns);
+    m_scannedGameColumns.clear();
+}
+
 void Database::workerFinished(WorkerType type)
 {
     switch (type) {
@@ -291,9 +300,7 @@ void Database::workerFinished(WorkerType type)
         finishCleanup();
         break;
     case WorkerType::Index:
-        if (m_scannedGameColumns.size() == m_size && m_scannedGameColumns.isUsable() && m_scannedColumnWrites == m_columnWrites)
-            m_gameColumns = std::move(m_scannedGameColumns);
-        m_scannedGameColumns.clear();
+        adoptScannedColumns();
         unlock(DatabaseProtection::Indexing);
         if (isIndexAvailable())
             emit indexAvailable();

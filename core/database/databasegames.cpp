@@ -111,12 +111,6 @@ DatabaseQuery Database::gameList(int columns, const GameSet &set, DatabaseQuery:
 
 // ---- Writing one game
 
-void Database::setSaveQuery(QSqlQuery &query, const Game &game)
-{
-    GameRowStatement::NameIds ids;
-    bindStored(query, StoredGame::from(game), ids);
-}
-
 bool Database::nameIds(const StoredGame &game, GameRowStatement::NameIds &ids)
 {
     TagCaches &caches = writingCaches();
@@ -174,7 +168,7 @@ bool Database::saveStored(GameRowStatement &rows, const StoredGame &game)
     // The column follows only while it holds every game before this one.
     ++m_columnWrites;
     if (m_gameColumns.size() == writingSize())
-        m_gameColumns.append(game.eco, game.fen, game.mainline, ids[0], ids[1]);
+        m_gameColumns.append(game.eco, game.fen, game.mainline, {ids[0], ids[1], ids[2], ids[3], game.date});
     const qint64 number = ++writingSize();
     // Refused, with its warning, while a copy or an import holds its lock.
     if (game.deleted)
@@ -239,7 +233,7 @@ bool Database::replace(int number, const Game &game)
         return false;
     m_index.replace(number, stored.signature);
     ++m_columnWrites;
-    m_gameColumns.replace(number, stored.eco, stored.fen, stored.mainline, ids[0], ids[1]);
+    m_gameColumns.replace(number, stored.eco, stored.fen, stored.mainline, {ids[0], ids[1], ids[2], ids[3], stored.date});
     setModified(true);
     if (m_inTransaction)
         m_changedGames.append(number);

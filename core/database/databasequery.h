@@ -105,8 +105,6 @@ public:
     int id() const { return intValue(GameIdIndex); }
     int whiteId() const { return intValue(WhiteIdIndex); }
     int blackId() const { return intValue(BlackIdIndex); }
-    int eventId() const { return intValue(EventIdIndex); }
-    int siteId() const { return intValue(SiteIdIndex); }
     int whiteElo() const { return intValue(WhiteEloIndex); }
     int blackElo() const { return intValue(BlackEloIndex); }
     int elo(Color color) const { return color == White ? whiteElo() : blackElo(); }

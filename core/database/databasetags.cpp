@@ -139,6 +139,7 @@ bool Database::updateStandardTags(const GameSet &set, const TagList &tags)
     static const Tag Writable[] = {TagEvent, TagSite, TagDate, TagEventDate, TagRound};
     QStringList assignments;
     QList<QVariant> values;
+    QHash<Tag, QVariant> written;
     for (const Tag tag : Writable) {
         if (!tags.contains(tag))
             continue;
@@ -150,6 +151,7 @@ bool Database::updateStandardTags(const GameSet &set, const TagList &tags)
             values.append(PartialDate(text).toInt());
         else
             values.append(text);
+        written.insert(tag, values.last());
     }
     if (assignments.isEmpty())
         return false;
@@ -171,6 +173,19 @@ bool Database::updateStandardTags(const GameSet &set, const TagList &tags)
             signature.setMetadata(signature.result(), signature.whiteElo(), signature.blackElo(), year);
             m_index.replace(game, signature);
         }
+    }
+    // The in-memory columns follow the rows (a scan running now is not adopted).
+    ++m_columnWrites;
+    const int columnGames = m_gameColumns.size();
+    for (const int game : set) {
+        if (game < 1 || game > columnGames)
+            continue;
+        if (tags.contains(TagEvent))
+            m_gameColumns.setEvent(game, written.value(TagEvent).toInt());
+        if (tags.contains(TagSite))
+            m_gameColumns.setSite(game, written.value(TagSite).toInt());
+        if (tags.contains(TagDate))
+            m_gameColumns.setDate(game, written.value(TagDate).toInt());
     }
     setModified(true);
     emit gamesChanged();

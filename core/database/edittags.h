@@ -26,9 +26,6 @@ public:
     // Applies the edit to one game in memory; its modified flag stays as it was.
     void updateTags(Game *game) const;
 
-    TagList commonTags() const { return m_commonTags; }
-    TagList tagsToSet() const { return m_tagsToSet; }
-    QStringList namesToSet() const { return m_namesToSet; }
     QStringList namesToClear() const { return m_namesToClear; }
 
 private:

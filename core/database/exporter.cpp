@@ -30,6 +30,11 @@ Exporter::Exporter(QObject *parent)
     : QObject(parent)
 { }
 
+Exporter::~Exporter()
+{
+    m_task.waitForFinished();
+}
+
 QString Exporter::message() const
 {
     return tr("Exporting games to %1").arg(QFileInfo(m_fileName).fileName());
@@ -50,7 +55,7 @@ void Exporter::exportGames(
         doExport(format, *games);
         return;
     }
-    (void)QtConcurrent::run(
+    m_task = QtConcurrent::run(
         QThreadPool::globalInstance(), [this, format, games] { doExport(format, *games); });
 }
 

@@ -3,6 +3,7 @@
 // tells how it ended. Every file export writes a temporary file that replaces the
 // target only on success, so a failed export leaves the old file as it was.
 #pragma once
+#include <QFuture>
 #include <QObject>
 #include <QString>
 
@@ -26,6 +27,8 @@ class Exporter : public QObject
 
 public:
     explicit Exporter(QObject *parent = nullptr);
+    // Waits for a background export still running: its task uses the exporter to the end.
+    ~Exporter() override;
 
     // Returns at once for background formats; the source must stay unchanged while the
     // export runs (the exporter keeps it alive).
@@ -57,6 +60,7 @@ private:
     bool fail(const QString &message);
 
     QString m_fileName;
+    QFuture<void> m_task;
     bool m_succeeded = false;
     QString m_errorString;
 };

@@ -4,7 +4,6 @@
 
 #include <partialdate.h>
 
-#include <QColor>
 
 const char *const FilterModel::m_columns[ColumnCount] = {
     "",
@@ -46,7 +45,6 @@ FilterModel::FilterModel(Database *database, QObject *parent)
     , m_sequence(NumberColumn, Qt::AscendingOrder)
     , m_busy(!database->isReadable())
 {
-    m_deletedFont.setStrikeOut(true);
     connect(database, &Database::gameChanged, this, &FilterModel::updateGame);
     connect(database, &Database::sizeChanged, this, &FilterModel::updateSize);
     connect(database, &Database::gamesChanged, this, &FilterModel::updateAll);
@@ -92,8 +90,8 @@ QVariant FilterModel::data(const QModelIndex &index, int role) const
             return {};
         if (role == Qt::DisplayRole)
             return tr("The database is busy...");
-        if (role == Qt::ForegroundRole)
-            return QColor(Qt::gray);
+        if (role == Qt::ForegroundRole && m_style)
+            return m_style->busyRow(role);
         return {};
     }
     if (index.row() >= m_filter.size())
@@ -106,11 +104,9 @@ QVariant FilterModel::data(const QModelIndex &index, int role) const
     }
     if (role == Qt::DisplayRole)
         return displayValue(number, index.column());
-    if (!game(number)->isDeleted())
+    if (!game(number)->isDeleted() || !m_style)
         return {};
-    if (role == Qt::ForegroundRole)
-        return QColor(Qt::gray);
-    return m_deletedFont;
+    return m_style->deletedGame(role);
 }
 
 QVariant FilterModel::displayValue(int number, int column) const

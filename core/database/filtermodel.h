@@ -1,7 +1,7 @@
 // The table model of a database's game list: one row per game of a GameSet (the
 // filter) in its order, 14 columns of header fields, a check box per game for a
-// multiple selection, games marked deleted struck out in gray, and a single busy row
-// while the database refuses reading. Headers are read only for the rows a view asks
+// multiple selection, games marked deleted shown in the view's style for them (the game
+// list strikes them out in gray), and a single busy row while the database refuses reading. Headers are read only for the rows a view asks
 // for and kept in a small cache, so a list of a million games never loads them all.
 // Clicking a column header sorts through the sort objects of gamesort.h.
 #pragma once
@@ -14,12 +14,21 @@
 
 #include <QAbstractTableModel>
 #include <QCache>
-#include <QFont>
 #include <QSet>
 
 #include <memory>
 
 class Database;
+
+// The fonts and colours of the rows that a view shows apart (Qt::FontRole and
+// Qt::ForegroundRole): they belong to the views, which paint them.
+class GameListStyle
+{
+public:
+    virtual ~GameListStyle() = default;
+    virtual QVariant deletedGame(int role) const = 0;
+    virtual QVariant busyRow(int role) const = 0;
+};
 
 class FilterModel : public QAbstractTableModel
 {
@@ -31,12 +40,10 @@ public:
     struct SortSequence
     {
         SortSequence() = default;
-        SortSequence(int column, Qt::SortOrder order)
-            : column(column)
-            , order(order)
+        SortSequence(int sortColumn, Qt::SortOrder sortOrder)
+            : column(sortColumn)
+            , order(sortOrder)
         { }
-        bool isSame(int c, Qt::SortOrder o) const { return column == c && order == o; }
-        bool isReversed(int c, Qt::SortOrder o) const { return !invalidated && column == c && order != o; }
         bool isDefault() const { return column == 1 && order == Qt::AscendingOrder; }
         void invalidate() { invalidated = true; }
 
@@ -82,6 +89,8 @@ public:
     QString commentData(int number) const;
     // How many headers were read from the database (cache misses) since construction.
     qint64 headerReads() const { return m_headerReads; }
+    // The style of deleted games and of the busy row; none: they look like the others.
+    void setStyle(const GameListStyle *style) { m_style = style; }
 
     GameSet selection() const;
     int selectedCount() const { return int(m_selection.size()); }
@@ -111,7 +120,7 @@ private:
     mutable QCache<int, Game> m_headers;
     std::unique_ptr<AbstractSort> m_sort;
     SortSequence m_sequence;
-    QFont m_deletedFont;
+    const GameListStyle *m_style = nullptr;
     QSet<int> m_selection;
     // What the view was last told: reading refused shows one busy row.
     bool m_busy = false;

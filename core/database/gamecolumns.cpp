@@ -13,7 +13,10 @@ void GameColumns::clear()
 {
     m_codes.clear();
     m_departures.clear();
-    m_players.clear();
+    m_headers.clear();
+    m_lines.clear();
+    m_lineBytes = {};
+    m_unusedLineBytes = 0;
     m_texts = {QByteArray()};
     m_numbers.clear();
     m_overflow = false;
@@ -34,44 +37,118 @@ quint16 GameColumns::codeOf(const QByteArray &text)
     return code;
 }
 
-void GameColumns::append(const QString &eco, const QVariant &fen, const QByteArray &mainline, int whiteId, int blackId)
+void GameColumns::append(const QString &eco, const QVariant &fen, const QByteArray &mainline, const Header &header)
 {
     m_codes.append(codeOf(eco));
     m_departures.append(pawnDepartures(fen, mainline));
-    m_players.append({whiteId, blackId});
+    m_headers.append(header);
+    m_lines.append(Line());
+    setLine(size(), fen, mainline);
 }
 
-void GameColumns::appendStored(const QByteArray &utf8, bool isNull, const QVariant &fen, const QByteArray &mainline,
-    int whiteId, int blackId)
+void GameColumns::appendStored(
+    const QByteArray &utf8, bool isNull, const QVariant &fen, const QByteArray &mainline, const Header &header)
 {
     m_codes.append(isNull ? NullText : codeOf(utf8));
     m_departures.append(pawnDepartures(fen, mainline));
-    m_players.append({whiteId, blackId});
+    m_headers.append(header);
+    m_lines.append(Line());
+    setLine(size(), fen, mainline);
 }
 
-void GameColumns::replace(
-    int n, const QString &eco, const QVariant &fen, const QByteArray &mainline, int whiteId, int blackId)
+void GameColumns::replace(int n, const QString &eco, const QVariant &fen, const QByteArray &mainline, const Header &header)
 {
     if (n < 1 || n > size())
         return;
     m_codes[n - 1] = codeOf(eco);
     m_departures[n - 1] = pawnDepartures(fen, mainline);
-    m_players[2 * (n - 1)] = whiteId;
-    m_players[2 * (n - 1) + 1] = blackId;
+    m_headers[n - 1] = header;
+    setLine(n, fen, mainline);
 }
 
 void GameColumns::truncate(int n)
 {
     if (n >= 0 && n < size()) {
+        for (int game = n + 1; game <= size(); ++game) {
+            if (m_lines.at(game - 1).size != NoLine)
+                m_unusedLineBytes += m_lines.at(game - 1).size;
+        }
         m_codes.resize(n);
         m_departures.resize(n);
-        m_players.resize(2 * n);
+        m_headers.resize(n);
+        m_lines.resize(n);
     }
+}
+
+void GameColumns::squeeze()
+{
+    m_codes.squeeze();
+    m_departures.squeeze();
+    m_headers.squeeze();
+    m_lines.squeeze();
+    m_lineBytes.shrink_to_fit();
 }
 
 void GameColumns::movePlayer(int fromId, int toId)
 {
-    std::replace(m_players.begin(), m_players.end(), qint32(fromId), qint32(toId));
+    for (Header &header : m_headers) {
+        if (header.white == fromId)
+            header.white = toId;
+        if (header.black == fromId)
+            header.black = toId;
+    }
+}
+
+bool GameColumns::mainline(int n, QByteArray &line) const
+{
+    const Line &kept = m_lines.at(n - 1);
+    if (kept.size == NoLine)
+        return false;
+    line = QByteArray::fromRawData(m_lineBytes.data() + kept.start, kept.size);
+    return true;
+}
+
+qint64 GameColumns::memoryBytes() const
+{
+    qint64 texts = 0;
+    for (const QByteArray &text : m_texts)
+        texts += text.capacity() + 2 * qint64(sizeof(QByteArray)) + 2 * qint64(sizeof(quint16));
+    return m_codes.capacity() * qint64(sizeof(quint16)) + m_departures.capacity() * qint64(sizeof(quint64))
+        + m_headers.capacity() * qint64(sizeof(Header)) + m_lines.capacity() * qint64(sizeof(Line))
+        + qint64(m_lineBytes.capacity()) + texts;
+}
+
+void GameColumns::setLine(int n, const QVariant &fen, const QByteArray &mainline)
+{
+    Line &line = m_lines[n - 1];
+    if (line.size != NoLine)
+        m_unusedLineBytes += line.size;
+    line = Line();
+    // A set-up game is read from its row, as is a line past what the offsets can name.
+    if ((!fen.isNull() && !fen.toString().isEmpty()) || quint64(m_lineBytes.size()) + quint64(mainline.size()) >= NoLine)
+        return;
+    // A line the buffer no longer fits on is written after the lines still held are packed.
+    if (m_lineBytes.size() + size_t(mainline.size()) > m_lineBytes.capacity()
+        && m_unusedLineBytes > qint64(m_lineBytes.size()) / 2)
+        packLines();
+    line.start = quint32(m_lineBytes.size());
+    line.size = quint32(mainline.size());
+    m_lineBytes.insert(m_lineBytes.end(), mainline.cbegin(), mainline.cend());
+}
+
+void GameColumns::packLines()
+{
+    std::vector<char> packed;
+    packed.reserve(m_lineBytes.size() - size_t(m_unusedLineBytes));
+    for (Line &line : m_lines) {
+        if (line.size == NoLine)
+            continue;
+        const quint32 start = quint32(packed.size());
+        packed.insert(packed.end(), m_lineBytes.cbegin() + line.start, m_lineBytes.cbegin() + line.start + line.size);
+        line.start = start;
+    }
+    m_lineBytes = std::move(packed);
+    m_unusedLineBytes = 0;
 }
 
 quint64 GameColumns::pawnDepartures(const QVariant &fen, const QByteArray &mainline)

@@ -115,11 +115,6 @@ QSet<int> GameSet::numbersOf(const GameSet &set)
     return numbers;
 }
 
-QSet<int> GameSet::toSet() const
-{
-    return numbersOf(*this);
-}
-
 QList<int> GameSet::toList() const
 {
     if (!m_linearAll)

@@ -87,7 +87,6 @@ public:
     quint16 position(int game) const { return m_positions.value(game, 0); }
     bool hasPositions() const { return !m_positions.isEmpty(); }
     FilterDescription description() const { return m_description; }
-    QSet<int> toSet() const;
     QList<int> toList() const;
     QString toString(const QString &prefix, const QString &suffix) const;
 

@@ -91,7 +91,7 @@ bool IndexFile::create(const QString &path, int count)
 {
     m_signatures.clear();
     m_signatures.reserve(count);
-    m_yearCodes.clear();
+    m_summaries.clear();
     return createHeader(path);
 }
 
@@ -190,7 +190,7 @@ int IndexFile::read(const QString &path, int count)
         return -1;
     m_signatures.clear();
     m_signatures.reserve(count + 30);
-    m_yearCodes.clear();
+    m_summaries.clear();
     const qint64 wanted = qMin<qint64>(gamesFromFileSize(), count);
     while (m_signatures.size() < wanted) {
         const qint64 records = qMin(recordsPerRead, wanted - m_signatures.size());
@@ -202,7 +202,7 @@ int IndexFile::read(const QString &path, int count)
                     : GameSignature());
         }
     }
-    readYearCodes();
+    readSummaries();
     const qint64 end = gameStart(int(wanted) + 1);
     m_fileRecords = -1;
     if (m_file.size() > end)
@@ -222,7 +222,7 @@ void IndexFile::append(const GameSignature &signature)
 {
     if (m_memoryOnly) {
         m_signatures.append(signature);
-        m_yearCodes.append(quint8(signature.yearCode()));
+        m_summaries.append(summaryOf(signature));
         return;
     }
     if (!m_file.isOpen())
@@ -234,7 +234,7 @@ void IndexFile::append(const GameSignature &signature)
         return;
     m_fileRecords = writeRecord(gameStart(size() + 1), signature) ? m_fileRecords + 1 : -1;
     m_signatures.append(signature);
-    m_yearCodes.append(quint8(signature.yearCode()));
+    m_summaries.append(summaryOf(signature));
 }
 
 void IndexFile::replace(int n, const GameSignature &signature)
@@ -242,7 +242,7 @@ void IndexFile::replace(int n, const GameSignature &signature)
     if (n < 1 || n > size() || !isOpen())
         return;
     m_signatures[n - 1] = signature;
-    m_yearCodes[n - 1] = quint8(signature.yearCode());
+    m_summaries[n - 1] = summaryOf(signature);
     if (!m_memoryOnly && !writeRecord(gameStart(n), signature))
         m_fileRecords = -1;
 }
@@ -257,7 +257,7 @@ void IndexFile::truncate(int n)
     if (n < 0 || n >= size())
         return;
     m_signatures.resize(n);
-    m_yearCodes.resize(n);
+    m_summaries.resize(n);
     m_fileRecords = -1;
     if (!m_memoryOnly && m_file.isOpen() && gamesFromFileSize() >= n)
         m_file.resize(gameStart(n + 1));
@@ -288,7 +288,7 @@ void IndexFile::reorder(const GameSet &order, const QSet<int> &deleted)
             signatures.append(signature(game));
     }
     m_signatures = signatures;
-    readYearCodes();
+    readSummaries();
     rewrite();
 }
 
@@ -306,7 +306,7 @@ void IndexFile::removeGames(const QSet<int> &deleted)
     if (kept == m_signatures.size())
         return;
     m_signatures.resize(kept);
-    readYearCodes();
+    readSummaries();
     rewrite();
 }
 
@@ -330,17 +330,17 @@ void IndexFile::removeFile()
         m_file.remove();
 }
 
-void IndexFile::readYearCodes()
+void IndexFile::readSummaries()
 {
-    m_yearCodes.resize(m_signatures.size());
+    m_summaries.resize(m_signatures.size());
     for (qsizetype i = 0; i < m_signatures.size(); ++i)
-        m_yearCodes[i] = quint8(m_signatures.at(i).yearCode());
+        m_summaries[i] = summaryOf(m_signatures.at(i));
 }
 
 void IndexFile::destroy()
 {
     m_signatures.clear();
-    m_yearCodes.clear();
+    m_summaries.clear();
     removeFile();
 }
 

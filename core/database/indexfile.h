@@ -24,7 +24,8 @@ class IndexFile : public QObject
 
 public:
     static constexpr quint32 Magic = 0xADDED64C;
-    static constexpr qint32 Version = 24;
+    // 25: NAGs on two moves or more set the variations flag, which the files of 24 lack.
+    static constexpr qint32 Version = 25;
     static constexpr int HeaderSize = 1032;
     static constexpr int RecordSize = 104;
 
@@ -44,9 +45,25 @@ public:
     GameSignature signature(int n) const;
     const GameSignature &operator[](int n) const { return m_signatures.at(n - 1); }
     int size() const { return int(m_signatures.size()); }
-    // The year code of every signature (GameSignature::yearCode()), game 1 first: a year test
-    // over them reads a byte per game.
-    const QList<quint8> &yearCodes() const { return m_yearCodes; }
+    // The year code (GameSignature::yearCode()), the result and the annotation attributes of
+    // every signature, game 1 first, as summaryOf() makes them: a year, result or attribute
+    // test over them reads two bytes per game where the signature has 104.
+    const QList<quint16> &summaries() const { return m_summaries; }
+    static quint16 summaryOf(const GameSignature &signature)
+    {
+        quint16 summary = quint16(signature.yearCode() | int(signature.result()) << 8);
+        for (const auto attribute : {GameSignature::Nags, GameSignature::ExtraTags, GameSignature::Variations,
+                 GameSignature::Comments}) {
+            if (signature.containsAttribute(attribute))
+                summary |= attributeBits(attribute);
+        }
+        return summary;
+    }
+    // The bits of a summary that hold GameSignature attributes (a mask of them).
+    static constexpr quint16 attributeBits(quint64 attributes) { return quint16(((attributes >> 58) & 0xF) << 10); }
+    // The low bits of a summary, the year code and the result: YearResultCodes values.
+    static constexpr quint16 YearResultMask = 0x3FF;
+    static constexpr int YearResultCodes = YearResultMask + 1;
     // Keeps the first n signatures.
     void truncate(int n);
     // After a clean-up: order lists the old game numbers in their new order, deleted the
@@ -59,7 +76,7 @@ public:
     void clear()
     {
         m_signatures.clear();
-        m_yearCodes.clear();
+        m_summaries.clear();
     }
     void removeFile();
     void destroy();
@@ -85,11 +102,11 @@ public:
 private:
     bool writeRecord(qint64 offset, const GameSignature &signature);
     void rewrite();
-    void readYearCodes();
+    void readSummaries();
 
     QFile m_file;
     QList<GameSignature> m_signatures;
-    QList<quint8> m_yearCodes;
+    QList<quint16> m_summaries;
     // The records the open file holds, as far as this object wrote them; -1 when the
     // file must be asked.
     qint64 m_fileRecords = -1;

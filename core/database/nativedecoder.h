@@ -32,7 +32,6 @@ public:
     static void decodeAnnotations(Game &game, const QByteArray &raw);
 
     // The section readers; each reads up to and including its section's terminator.
-    static void decodeVariations(Game &game, NativeRecord::Reader &reader);
     static void decodePrecomments(Game &game, NativeRecord::Reader &reader);
     static void decodeComments(Game &game, NativeRecord::Reader &reader);
     static void decodeNags(Game &game, NativeRecord::Reader &reader);

@@ -21,6 +21,7 @@ void TagCache::setDatabase(SqlDatabase &db, const QString &insert, const QString
 
 bool TagCache::retrieve()
 {
+    namesChanged();
     m_names.clear();
     m_ids.clear();
     m_recentId = 0;
@@ -45,6 +46,9 @@ bool TagCache::retrieve()
     // A finished read leaves no statement open on the file.
     m_select.finish();
     m_committedId = m_lastId;
+    // The text the searches look through, made once with the names.
+    const std::lock_guard lock(m_search.mutex);
+    searchText();
     return true;
 }
 
@@ -105,6 +109,7 @@ int TagCache::add(const QString &name)
     m_ids.insert(name, id);
     m_recentName = name;
     m_recentId = id;
+    namesChanged();
     return id;
 }
 
@@ -116,13 +121,73 @@ int TagCache::indexOf(const QString &name) const
 
 QList<int> TagCache::find(const QString &text) const
 {
-    const Qt::CaseSensitivity sensitivity = text == text.toLower() ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    // As QString::contains: case-insensitive matching compares case-folded characters.
+    const bool insensitive = text == text.toLower();
     QList<int> ids;
-    for (auto it = listing().cbegin(); it != m_names.cend(); ++it) {
-        if (it.key().contains(text, sensitivity))
-            ids.append(it.value());
-    }
+    const std::lock_guard lock(m_search.mutex);
+    const SearchText &names = searchText();
+    if (insensitive)
+        findIn(names.folded, names.foldedStarts, text.toCaseFolded(), names.ids, ids);
+    else
+        findIn(names.text, names.starts, text, names.ids, ids);
     return ids;
+}
+
+const TagCache::SearchText &TagCache::searchText() const
+{
+    if (m_search.text)
+        return *m_search.text;
+    auto names = std::make_unique<SearchText>();
+    listing();
+    names->ids.reserve(m_names.size());
+    names->starts.reserve(m_names.size() + 1);
+    for (auto it = m_names.cbegin(); it != m_names.cend(); ++it) {
+        names->starts.append(names->text.size());
+        names->text += it.key();
+        names->ids.append(it.value());
+    }
+    names->starts.append(names->text.size());
+    // Folded at once where folding keeps every length, as it does but for rare letters.
+    names->folded = names->text.toCaseFolded();
+    names->foldedStarts = names->starts;
+    if (names->folded.size() != names->text.size()) {
+        names->folded.clear();
+        names->foldedStarts.clear();
+        for (auto it = m_names.cbegin(); it != m_names.cend(); ++it) {
+            names->foldedStarts.append(names->folded.size());
+            names->folded += it.key().toCaseFolded();
+        }
+        names->foldedStarts.append(names->folded.size());
+    }
+    m_search.text = std::move(names);
+    return *m_search.text;
+}
+
+void TagCache::findIn(const QString &text, const QList<qsizetype> &starts, const QString &needle,
+    const QList<int> &ids, QList<int> &found)
+{
+    // Every name contains the empty text, as QString::contains says.
+    if (needle.isEmpty()) {
+        found = ids;
+        return;
+    }
+    qsizetype name = 0;
+    for (qsizetype at = text.indexOf(needle); at >= 0;) {
+        // The name the match starts in; a match running into the next name is none.
+        name = std::upper_bound(starts.cbegin() + name, starts.cend(), at) - starts.cbegin() - 1;
+        if (at + needle.size() <= starts.at(name + 1)) {
+            found.append(ids.at(name));
+            at = text.indexOf(needle, starts.at(name + 1));
+        } else {
+            at = text.indexOf(needle, at + 1);
+        }
+    }
+}
+
+void TagCache::namesChanged()
+{
+    const std::lock_guard lock(m_search.mutex);
+    m_search.text.reset();
 }
 
 QStringList TagCache::findPrefix(const QString &prefix) const
@@ -168,6 +233,7 @@ void TagCache::rename(const QString &from, const QString &to)
     if (id > m_committedId)
         commit();
     listing();
+    namesChanged();
     m_names.remove(from);
     m_names.insert(to, id);
     m_ids.remove(from);
@@ -184,6 +250,7 @@ void TagCache::remove(const QString &name)
     if (id < 0)
         return;
     listing();
+    namesChanged();
     m_names.remove(name);
     m_uncommitted.removeIf([&name](const Entry &entry) { return entry.first == name; });
     m_ids.remove(name);
@@ -222,6 +289,7 @@ void TagCache::rollback()
         return;
     listing();
     m_uncommitted.clear();
+    namesChanged();
     m_names.removeIf([this](const auto &entry) { return entry.value() > m_committedId; });
     m_ids.removeIf([this](const auto &entry) { return entry.value() > m_committedId; });
     m_recentId = 0;
@@ -230,6 +298,7 @@ void TagCache::rollback()
 
 void TagCache::copyNames(const TagCache &other)
 {
+    namesChanged();
     m_names = other.m_names;
     m_ids = other.m_ids;
     m_recentId = 0;
@@ -248,11 +317,6 @@ TagCache &TagCaches::cache(Tag tag)
 const TagCache &TagCaches::cache(Tag tag) const
 {
     return tag == TagSite ? m_sites : tag == TagEvent ? m_events : m_players;
-}
-
-bool TagCaches::isStored(Tag tag)
-{
-    return tag == TagEvent || tag == TagSite || tag == TagWhite || tag == TagBlack;
 }
 
 void TagCaches::setAutoCommitting(bool on)

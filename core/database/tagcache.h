@@ -14,9 +14,11 @@
 #include <QString>
 #include <QStringList>
 
-#include <utility>
-
 #include <tag.h>
+
+#include <memory>
+#include <mutex>
+#include <utility>
 
 class SqlDatabase;
 
@@ -54,7 +56,6 @@ public:
     void remove(const QString &name);
 
     void setAutoComitting(bool on);
-    bool autoComitting() const { return m_autoCommitting; }
     // Inserts the names added since the last commit, in name order; false when the table
     // refused one (the names stay uncommitted).
     bool commit();
@@ -69,6 +70,22 @@ private:
     bool insert(int id, const QString &name);
     // The listing in name order, with the names a bulk write added.
     const QMap<QString, int> &listing() const;
+    // Forgets the text find() searches, after any change of the names.
+    void namesChanged();
+
+    // Every name in name order, one after the other, with its id and where it starts, as it
+    // stands and case-folded: find() searches one long text instead of every name apart.
+    struct SearchText
+    {
+        QString text;
+        QString folded;
+        QList<qsizetype> starts; // per name, then the end
+        QList<qsizetype> foldedStarts;
+        QList<int> ids;
+    };
+    const SearchText &searchText() const;
+    static void findIn(const QString &text, const QList<qsizetype> &starts, const QString &needle,
+        const QList<int> &ids, QList<int> &found);
 
     bool m_autoCommitting = true;
     QSqlQuery m_insert;
@@ -86,6 +103,20 @@ private:
     // The name add() found or added last, with its id (0 for none).
     QString m_recentName;
     int m_recentId = 0;
+    // The search text, made at the first find() after a change; a moved cache makes it anew.
+    struct SearchCache
+    {
+        SearchCache() = default;
+        SearchCache(SearchCache &&) noexcept { }
+        SearchCache &operator=(SearchCache &&) noexcept
+        {
+            text.reset();
+            return *this;
+        }
+        std::mutex mutex;
+        std::unique_ptr<SearchText> text;
+    };
+    mutable SearchCache m_search;
     int m_committedId = 0;
     int m_lastId = 0;
     qint64 m_largestStoredId = 0;
@@ -105,7 +136,6 @@ public:
     // Sites for Site, events for Event, players for every other tag.
     TagCache &cache(Tag tag);
     const TagCache &cache(Tag tag) const;
-    static bool isStored(Tag tag);
 
     void setAutoCommitting(bool on);
     // Reloads all three; false when any select fails.

@@ -109,7 +109,6 @@ public:
     QString getZerezBoardFEN() const;
     bool m2000PieceRecognition() const { return m_boardType != EOneBoard; }
     bool m2000BoardIsRotated() const { return m_rotated; }
-    void m2000Disconnected() { m_replyState = NoReplyYet; }
     int version() const { return m_version; }
     int boardType() const { return m_boardType; }
     int strayCount() const { return m_strayCount; }
@@ -212,7 +211,7 @@ private:
     bool receiveReplyByte(unsigned char byte);
     bool strayByte();
     bool processSquareFrame();
-    bool updateBoardImage();
+    int updateBoardImage();
     void finishWriteReply(bool checksumRight);
     void finishVersionReply(bool checksumRight, int received);
     void finishIdentityReply(bool checksumRight, int received);

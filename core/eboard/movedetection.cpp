@@ -170,13 +170,6 @@ int MoveDetection::detectWithoutLastMove(const Board &board)
     return inner == MoveMade ? TakebackAndMove : PositionChanged;
 }
 
-int MoveDetection::findCorrection(const Board &board)
-{
-    if (!m_lastMove.isLegal())
-        return PositionChanged;
-    return detectWithoutLastMove(board);
-}
-
 bool MoveDetection::checkEnPassant(const Board &board)
 {
     const unsigned char c0 = m_changes.at(0), c1 = m_changes.at(1), c2 = m_changes.at(2);

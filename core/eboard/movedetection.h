@@ -40,7 +40,6 @@ public:
     bool checkEnPassant(const Board &board);
     bool checkRecapture(const Board &board);
     bool checkCastle(const Board &board);
-    int findCorrection(const Board &board);
     bool checkMove(const Move &move, const Board &board);
     bool checkMoves(unsigned char a, unsigned char b, unsigned char c, const Board &board);
 

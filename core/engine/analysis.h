@@ -77,7 +77,6 @@ public:
 
     void clear();
     void setDepth(int depth) { m_depth = depth; }
-    void setSelectiveDepth(int depth) { m_selectiveDepth = depth; }
     void setLegalMoves(int count) { m_legalMoves = count; }
     void setSymbol(Symbol symbol) { m_symbol = symbol; }
     void prependMove(Move move) { m_moves.prepend(move); }

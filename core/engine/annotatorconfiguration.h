@@ -30,7 +30,6 @@ public:
     }
     int startMove() const { return m_startMove; }
     int endMove() const { return m_endMove; }
-    void clearMovesRange() { setMovesRange(0, lastMove); }
 
     void setTimePerGame(int ms);
     int timePerGame() const { return m_timePerGame; }

@@ -44,6 +44,7 @@ void Clocks::setTimeControl(const TimeControl &timeControl)
     resetClocks();
     m_undoStates.clear();
     saveClockState();
+    emit timeControlChanged(m_timeControl);
 }
 
 void Clocks::resetClocks()

@@ -71,12 +71,12 @@ public:
     QString engineTimeString(int moveNumber) const;
 
     void setOverhead(int ms) { m_overhead = ms; }
-    int overhead() const { return m_overhead; }
 
     // The tick: charges the running clock for the time since the last check.
     void checkTime();
 
 signals:
+    void timeControlChanged(const TimeControl &timeControl);
     void timeChanged(Color color);
     void forfeit(Color color);
 

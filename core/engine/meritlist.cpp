@@ -106,12 +106,11 @@ bool MeritList::hasKillerMove() const
     return false;
 }
 
-QColor MeritList::color(Merit merit)
+quint32 MeritList::color(Merit merit)
 {
-    static const QColor colors[9] = {QColor(255, 0, 0, 160), QColor(255, 128, 0, 160), QColor(255, 191, 0, 160),
-        QColor(17, 204, 17, 96), QColor(17, 204, 17, 160), QColor(17, 204, 17, 160), QColor(255, 128, 0, 160),
-        QColor(17, 204, 17, 96), QColor(17, 204, 17, 160)};
+    static constexpr quint32 colors[9] = {0xa0ff0000, 0xa0ff8000, 0xa0ffbf00, 0x6011cc11, 0xa011cc11, 0xa011cc11,
+        0xa0ff8000, 0x6011cc11, 0xa011cc11};
     if (merit < 0 || merit > TopMerit)
-        return QColor(204, 204, 204, 0);
+        return 0x00cccccc;
     return colors[merit];
 }

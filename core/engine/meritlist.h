@@ -5,7 +5,6 @@
 
 #include "move.h"
 
-#include <QColor>
 #include <QList>
 #include <QPair>
 
@@ -52,7 +51,9 @@ public:
     // The first move of class 5 or better is of class 5 exactly.
     bool hasKillerMove() const;
 
-    static QColor color(Merit merit);
+    // The mark of a merit on the board as 0xAARRGGBB (the toolkit's QRgb, painted through
+    // QColor::fromRgba).
+    static quint32 color(Merit merit);
 
 private:
     const Evaluation *find(Move move) const;

@@ -123,7 +123,7 @@ QImage DiagramCreator::create(const Board &board, const BoardHighlights &highlig
             continue;
         const unsigned char square = highlight.from();
         const bool light = ((square % 8) + (square / 8)) % 2 == 1;
-        BoardPainter::drawHighlight(painter, squareRect(square), light, highlight.color());
+        BoardPainter::drawHighlight(painter, squareRect(square), light, QColor::fromRgba(highlight.color()));
     }
 
     // Side to move
@@ -144,7 +144,7 @@ QImage DiagramCreator::create(const Board &board, const BoardHighlights &highlig
     for (const BoardHighlight &highlight : highlights) {
         if (highlight.isArrow())
             BoardPainter::drawArrow(
-                painter, squareRect(highlight.from()), squareRect(highlight.to()), highlight.color());
+                painter, squareRect(highlight.from()), squareRect(highlight.to()), QColor::fromRgba(highlight.color()));
     }
     painter.end();
     m_image = image;

@@ -43,10 +43,7 @@ public:
     QImage pixmap() const { return m_image; }
     bool save(const QString &fileName) const;
 
-    int horizontalMargin() const { return m_coordinates ? indicatorSize() : 0; }
-    int verticalMargin() const { return m_coordinates ? indicatorSize() : 0; }
     int indicatorSize() const { return m_squareSize / 3 + 2 * m_borderWidth; }
-    int indicatorMargin() const { return indicatorSize() / 2; }
     QRect squareRect(unsigned char square) const;
     QSize imageSize() const;
 

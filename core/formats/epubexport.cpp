@@ -21,15 +21,6 @@
 #include <QTextStream>
 #include <QUuid>
 
-namespace {
-
-QString xml(const QString &text)
-{
-    return FormatHtml::escape(text);
-}
-
-} // namespace
-
 // ---- EpubCreator
 
 EpubCreator::EpubCreator(QObject *parent)
@@ -112,9 +103,9 @@ QString EpubCreator::contentData() const
         "<package xmlns=\"http://www.idpf.org/2007/opf\" unique-identifier=\"BookId\" version=\"2.0\">\n");
     text += QStringLiteral("<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
                            "xmlns:opf=\"http://www.idpf.org/2007/opf\">\n");
-    text += QStringLiteral("  <dc:title>%1</dc:title>\n").arg(xml(m_title));
-    text += QStringLiteral("  <dc:creator opf:role=\"aut\">%1</dc:creator>\n").arg(xml(m_author));
-    text += QStringLiteral("  <dc:contributor opf:role=\"bkp\">%1</dc:contributor>\n").arg(xml(m_producer));
+    text += QStringLiteral("  <dc:title>%1</dc:title>\n").arg(FormatHtml::escape(m_title));
+    text += QStringLiteral("  <dc:creator opf:role=\"aut\">%1</dc:creator>\n").arg(FormatHtml::escape(m_author));
+    text += QStringLiteral("  <dc:contributor opf:role=\"bkp\">%1</dc:contributor>\n").arg(FormatHtml::escape(m_producer));
     text += QStringLiteral("  <dc:date>%1</dc:date>")
                 .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
     text += QStringLiteral("  <dc:subject>chess</dc:subject>\n");
@@ -135,7 +126,7 @@ QString EpubCreator::contentData() const
         "  <item id=\"cover-image\" href=\"images/cover.jpg\" media-type=\"image/jpeg\"/>\n");
     for (const QString &style : m_styleFiles)
         text += QStringLiteral("  <item id=\"%1\" href=\"%2\" media-type=\"text/css\"/>\n")
-                    .arg(xml(QFileInfo(style).baseName()), xml(style));
+                    .arg(FormatHtml::escape(QFileInfo(style).baseName()), FormatHtml::escape(style));
     text += QStringLiteral("  <item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>\n");
     text += QStringLiteral("</manifest>\n<spine toc=\"ncx\">\n");
     for (int n = 1; n <= m_chapterFiles.size(); ++n)
@@ -160,10 +151,10 @@ QString EpubCreator::tableOfContents() const
                            "\"http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd\">\n");
     text += QStringLiteral("<html xmlns=\"http://www.w3.org/1999/xhtml\">\n");
     text += QStringLiteral("<head>\n<title>%1</title>\n</head>\n<body>\n<h3>Table of contents</h3>\n<ol>\n")
-                .arg(xml(tr("Table of contents")));
+                .arg(FormatHtml::escape(tr("Table of contents")));
     for (int n = 0; n < m_chapterFiles.size(); ++n)
         text += QStringLiteral("<li><a href=\"%1\">%2</a></li>\n")
-                    .arg(m_chapterFiles.at(n), xml(m_chapterTitles.at(n)));
+                    .arg(m_chapterFiles.at(n), FormatHtml::escape(m_chapterTitles.at(n)));
     text += QStringLiteral("</ol>\n</body>\n</html>\n");
     return text;
 }
@@ -177,18 +168,18 @@ QString EpubCreator::ncxData() const
     text += QStringLiteral("<ncx version=\"2005-1\" xmlns=\"http://www.daisy.org/z3986/2005/ncx/\">\n");
     text += QStringLiteral("<head>\n");
     text += QStringLiteral("  <meta name=\"dtb:uid\" content=\"%1\"/>\n").arg(m_identifier);
-    text += QStringLiteral("  <meta name=\"epub-creator\" content=\"%1\"/>\n").arg(xml(m_producer));
+    text += QStringLiteral("  <meta name=\"epub-creator\" content=\"%1\"/>\n").arg(FormatHtml::escape(m_producer));
     text += QStringLiteral("  <meta name=\"dtb:depth\" content=\"1\"/>\n");
     text += QStringLiteral("  <meta name=\"dtb:totalPageCount\" content=\"0\"/>\n");
     text += QStringLiteral("  <meta name=\"dtb:maxPageNumber\" content=\"0\"/>\n");
     text += QStringLiteral("</head>\n");
-    text += QStringLiteral("<docTitle><text>%1</text></docTitle>\n").arg(xml(m_title));
-    text += QStringLiteral("<docAuthor><text>%1</text></docAuthor>\n").arg(xml(m_author));
+    text += QStringLiteral("<docTitle><text>%1</text></docTitle>\n").arg(FormatHtml::escape(m_title));
+    text += QStringLiteral("<docAuthor><text>%1</text></docAuthor>\n").arg(FormatHtml::escape(m_author));
     text += QStringLiteral("<navMap>\n");
     for (int n = 1; n <= m_chapterFiles.size(); ++n) {
         text += QStringLiteral("  <navPoint id=\"navpoint-%1\" playOrder=\"%1\">\n").arg(n);
         text += QStringLiteral("    <navLabel><text>%1</text></navLabel>\n")
-                    .arg(xml(m_chapterTitles.at(n - 1)));
+                    .arg(FormatHtml::escape(m_chapterTitles.at(n - 1)));
         text += QStringLiteral("    <content src=\"%1\"/>\n").arg(m_chapterFiles.at(n - 1));
         text += QStringLiteral("  </navPoint>\n");
     }

@@ -11,15 +11,6 @@
 #include <configuration.h>
 #include <services.h>
 
-namespace {
-
-QString xml(const QString &text)
-{
-    return FormatHtml::escape(text);
-}
-
-} // namespace
-
 FormatEpub::FormatEpub(QObject *parent)
     : Format(parent)
     , m_cssFilename(QStringLiteral("main.css"))
@@ -143,14 +134,14 @@ QString FormatEpub::formatHeader(const TagList &tags) const
         puzzle = diagramTag(PuzzleDiagram);
     }
     const QString label = tr("Game %1").arg(m_gameCount);
-    const QString white = xml(tags.player(White));
-    const QString black = xml(tags.player(Black));
+    const QString white = FormatHtml::escape(tags.player(White));
+    const QString black = FormatHtml::escape(tags.player(Black));
     const QString players = !white.isEmpty() && !black.isEmpty()
         ? QStringLiteral("<span class=\"wplayer\"></span> %1<br/><span class=\"bplayer\"></span> %2")
               .arg(white, black)
         : white + black;
     return QStringLiteral("<h4><small>%1</small>%2<small class=\"site\">%3</small></h4>\n%4")
-        .arg(xml(label), players, xml(tags.gameInformation()), puzzle);
+        .arg(FormatHtml::escape(label), players, FormatHtml::escape(tags.gameInformation()), puzzle);
 }
 
 // ---- Moves
@@ -164,7 +155,7 @@ QString FormatEpub::formatMove(const QString &move, unsigned short, int depth, i
 
 QString FormatEpub::formatNags(const NagSet &nags, bool mainLine) const
 {
-    const QString symbols = xml(nags.toString(NagSet::Plain));
+    const QString symbols = FormatHtml::escape(nags.toString(NagSet::Plain));
     return mainLine ? QStringLiteral("<b>%1</b>").arg(symbols) : symbols;
 }
 
@@ -189,7 +180,7 @@ QString FormatEpub::formatVariationEnd(int) const
 QString FormatEpub::formatResult(const QString &result) const
 {
     const QString closed = const_cast<FormatEpub *>(this)->close(QStringLiteral("p"));
-    return closed + QStringLiteral("\n<p class=\"result\"><b>%1</b></p>").arg(xml(result));
+    return closed + QStringLiteral("\n<p class=\"result\"><b>%1</b></p>").arg(FormatHtml::escape(result));
 }
 
 // ---- Comments

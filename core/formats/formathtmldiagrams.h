@@ -23,7 +23,9 @@ public:
     QList<QImage> diagrams() const { return m_diagrams; }
     QString eco() const { return m_openingName; }
 
+    // The print font's rules; the rules of a given family and size stay the writer's.
     QString fontStyle() const override;
+    using FormatHtml::fontStyle;
 
     void createDiagram(const QString &fen, const QString &comment) const;
     QString formatDiagram(const QString &fen, const QString &comment) const;
@@ -60,7 +62,6 @@ public:
     // Image names carry this prefix, so that pages exported into one folder keep their
     // own images. Set before writing; the export sets it from the page's name.
     void setImagePrefix(const QString &prefix) { m_prefix = prefix; }
-    QString imagePrefix() const { return m_prefix; }
     static QString prefixFor(const QString &fileName);
 
     QString diagramImage(const QString &fen, const QString &comment) const override;
@@ -89,7 +90,6 @@ public:
     FormatPrint();
 
     void setGrayScale(bool on) { m_grayScale = on; }
-    bool grayScale() const { return m_grayScale; }
     QString color(Color role) const override;
 
 private:

@@ -28,13 +28,6 @@ std::unique_ptr<Format> FormatPgn::gameWriter() const
     return writer;
 }
 
-QString FormatPgn::formattedKeyValue(const QString &key, const QString &value)
-{
-    QString line;
-    appendKeyValue(line, key, value);
-    return line;
-}
-
 void FormatPgn::appendKeyValue(QString &text, QStringView key, QStringView value)
 {
     text += QLatin1Char('[');
@@ -42,14 +35,6 @@ void FormatPgn::appendKeyValue(QString &text, QStringView key, QStringView value
     text += QLatin1StringView(" \"");
     appendTagValue(text, value);
     text += QLatin1StringView("\"]\n");
-}
-
-QString FormatPgn::formatTagValue(const QString &value)
-{
-    QString escaped;
-    escaped.reserve(value.size());
-    appendTagValue(escaped, value);
-    return escaped;
 }
 
 void FormatPgn::appendTagValue(QString &text, QStringView value)

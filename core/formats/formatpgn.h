@@ -9,8 +9,6 @@ class FormatPgn : public Format
 public:
     explicit FormatPgn(QObject *parent = nullptr);
 
-    static QString formattedKeyValue(const QString &key, const QString &value);
-    static QString formatTagValue(const QString &value);
     // The same texts appended to `text`.
     static void appendKeyValue(QString &text, QStringView key, QStringView value);
     static void appendTagValue(QString &text, QStringView value);

@@ -3,7 +3,6 @@
 #include <configuration.h>
 #include <services.h>
 
-#include <QFontDatabase>
 #include <QRegularExpression>
 
 namespace {
@@ -130,16 +129,6 @@ FigurineMoveFormatter::FigurineMoveFormatter()
 QString FigurineMoveFormatter::fontFamily()
 {
     return QStringLiteral("Zerez Figurine Pirat");
-}
-
-QString FigurineMoveFormatter::loadFont()
-{
-    static const QString family = [] {
-        const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/ZerezFigurine.ttf"));
-        const QStringList families = QFontDatabase::applicationFontFamilies(id);
-        return families.isEmpty() ? QString() : families.first();
-    }();
-    return family;
 }
 
 QString FigurineMoveFormatter::css() const

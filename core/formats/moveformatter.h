@@ -63,11 +63,8 @@ public:
     FigurineMoveFormatter();
     QString css() const override;
     PieceFormat pieceFormat() const override { return FigurineFormat; }
-    // The family of the embedded figurine font.
+    // The family of the embedded figurine font (registered by FigurineFont::load).
     static QString fontFamily();
-    // Registers the embedded font with the application (once); returns its family, or
-    // an empty text when it could not be loaded.
-    static QString loadFont();
 };
 
 class MoveFormatterWrapper

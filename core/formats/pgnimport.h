@@ -78,12 +78,10 @@ public:
         consume();
         return true;
     }
-    bool checkSymbol(PgnTokenizer::Symbol symbol) { return trySymbol(symbol); }
     QByteArray content() const { return m_lastContent.view().toByteArray(); }
     QString textContent() { return m_tokenizer.decode(m_lastContent.view()); }
 
     void setVerbose(bool verbose) { m_verbose = verbose; }
-    bool isVerbose() const { return m_verbose; }
     // Taken from the setting "Advanced/overwriteEco" when the importer is made.
     void setOverwriteEco(bool overwrite) { m_overwriteEco = overwrite; }
     bool overwriteEco() const { return m_overwriteEco; }

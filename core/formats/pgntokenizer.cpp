@@ -266,7 +266,7 @@ void PgnTokenizer::readSymbol()
             m_symbol = Dots;
             clearContent();
             // The dots and the spaces after them in one run, not a byte read at a time.
-            m_buffer.skipSpace([](char c) { return c == '.' || c == ' '; });
+            m_buffer.skipSpace([](char byte) { return byte == '.' || byte == ' '; });
             return;
         case '0':
             if (!readZero()) {
@@ -487,7 +487,7 @@ void PgnTokenizer::readTagValue()
             if (c == '\\' && (m_buffer.peekChar() == '"' || m_buffer.peekChar() == '\\'))
                 c = m_buffer.readChar();
             append(c, room);
-            m_buffer.readRun([](char c) { return isPlainTagValueByte(c); }, m_content, room);
+            m_buffer.readRun([](char byte) { return isPlainTagValueByte(byte); }, m_content, room);
             c = m_buffer.readChar();
         }
         if ((c != '\n' && c != '\r') || !valueGoesOnNextLine(c))
@@ -496,7 +496,7 @@ void PgnTokenizer::readTagValue()
         m_valueJoined = true;
         if (c == '\r')
             m_buffer.tryChar('\n');
-        m_buffer.skipSpace([](char c) { return c == ' ' || c == '\t'; });
+        m_buffer.skipSpace([](char byte) { return byte == ' ' || byte == '\t'; });
         append(' ', room);
         c = m_buffer.readChar();
     }

@@ -10,6 +10,20 @@
 #include <QTemporaryFile>
 #include <QUrl>
 
+namespace {
+
+// Qt calls a printer valid also when no printer is installed: it then prints to a PDF file of
+// no name, which is nowhere. Pages go somewhere only to a named file or a named printer.
+bool isUsable(const QPrinter *printer)
+{
+    if (!printer->outputFileName().isEmpty())
+        return true;
+    return printer->isValid() && printer->outputFormat() == QPrinter::NativeFormat
+        && !printer->printerName().isEmpty();
+}
+
+} // namespace
+
 Printout::Printout(QObject *parent)
     : QObject(parent)
 { }
@@ -18,7 +32,7 @@ Printout::~Printout() = default;
 
 void Printout::configure(QPrinter *printer)
 {
-    if (!printer->isValid() && printer->outputFileName().isEmpty()) {
+    if (!isUsable(printer)) {
         auto file = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/TQP-XXXXXX.pdf"));
         file->setAutoRemove(false);
         if (file->open()) {

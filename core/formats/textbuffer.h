@@ -193,7 +193,7 @@ void TextBuffer::skipSpace(IsSpace isSpace)
         return;
     for (;;) {
         const char *end = m_data + m_end;
-        const char *p = m_data + m_position;
+        p = m_data + m_position;
         while (p < end && isSpace(*p)) {
             m_line += endsLine(p);
             ++p;

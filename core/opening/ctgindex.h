@@ -32,7 +32,6 @@ public:
 
     qint32 entries() const { return qint32(m_pages.size()); }
     quint32 lowerBound() const { return m_lowerBound; }
-    quint32 upperBound() const { return m_upperBound; }
 
     static const quint32 m_hashTable[64];
 

@@ -202,11 +202,6 @@ bool MoveData::compareRating(const MoveData &a, const MoveData &b)
     return a.averageRating() < b.averageRating();
 }
 
-bool MoveData::compareRatingPerformance(const MoveData &a, const MoveData &b)
-{
-    return a.ratingPerformance() < b.ratingPerformance();
-}
-
 bool MoveData::compareRatingGain(const MoveData &a, const MoveData &b)
 {
     return a.ratingGain() < b.ratingGain();

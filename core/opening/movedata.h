@@ -38,7 +38,6 @@ public:
     int games() const { return m_results.games(); }
     double score() const { return m_results.score(); }
     double percentage() const { return m_results.percentage(); }
-    double resultPercentage(Result r) const { return m_results.percentage(r); }
     int ratingGain() const { return m_ratingPerformance - m_averageRating; }
     bool isNovelty() const;
     bool isGood() const;
@@ -58,7 +57,6 @@ public:
     static bool compareMove(const MoveData &a, const MoveData &b);
     static bool comparePercentage(const MoveData &a, const MoveData &b);
     static bool compareRating(const MoveData &a, const MoveData &b);
-    static bool compareRatingPerformance(const MoveData &a, const MoveData &b);
     static bool compareRatingGain(const MoveData &a, const MoveData &b);
     static bool compareYear(const MoveData &a, const MoveData &b);
     static bool comparePlayability(const MoveData &a, const MoveData &b);

@@ -40,8 +40,6 @@ public:
     // Aborts every running request; each client is called with `requestError`.
     void cancelAll();
 
-    // A transfer that receives no data for this long is aborted with a time-out error.
-    int transferTimeout() const { return m_timeout; }
     void setTransferTimeout(int ms);
     int runningRequests() const { return int(m_requests.size()); }
 

@@ -54,7 +54,6 @@ public:
     void sendPending();
 
     int pendingQueries() const { return int(m_pending.size()); }
-    int runningQueries() const { return int(m_running.size()); }
 
 public slots:
     void requestFinished(QNetworkReply *reply) override;

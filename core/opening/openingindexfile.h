@@ -66,7 +66,6 @@ public:
     quint32 treeSize() const { return quint32(m_nodes.size()); }
     quint32 hashSize() const { return quint32(m_hash.size()); }
     quint64 hashMask() const { return m_hashMask; }
-    quint64 indexSize() const { return m_indexMask + 1; }
     quint64 indexMask() const { return m_indexMask; }
     int bitmapSize() const { return int((m_nodes.size() + 7) / 8); }
 

@@ -5,6 +5,7 @@
 #include <database.h>
 #include <databasequery.h>
 #include <filterdescription.h>
+#include <gamecolumns.h>
 #include <indexfile.h>
 
 #include <log.h>
@@ -130,6 +131,9 @@ struct SharedSearch
     Color side;
     const IndexFile *signatures;
     qint64 signedGames;
+    // The database's in-memory columns, whose main lines are replayed without a read; null
+    // while it has none.
+    const GameColumns *columns;
     Database *database;
     int parts;
     const std::function<void(qint64)> &observer;
@@ -226,6 +230,34 @@ bool replayGames(SharedSearch &search, const GameSet &toLoad, bool anyUnsigned, 
     return true;
 }
 
+// Replays the games whose main line the database keeps in memory and that have a signature,
+// in their order; returns the others, which are to be read.
+GameSet replayHeld(SharedSearch &search, const GameSet &toLoad, std::vector<ReplayedGame> &replayed)
+{
+    if (!search.columns)
+        return toLoad;
+    GameSet rest(search.database);
+    const bool observed = bool(search.observer);
+    const qint64 held = std::min<qint64>(search.signedGames, search.columns->size());
+    QByteArray line;
+    for (const int g : toLoad) {
+        if (g < 1 || g > held || !search.columns->mainline(g, line)) {
+            rest.append(g);
+            continue;
+        }
+        if (observed)
+            search.observer(search.seen++);
+        if (search.tree->isCancelled(search.id))
+            return GameSet(search.database);
+        Move move;
+        if (SimpleGame(line).find(search.board, &move) == SimpleGame::NotFound)
+            continue;
+        const GameSignature &s = (*search.signatures)[g];
+        replayed.push_back({g, move, s.result(), s.year(), s.whiteElo(), s.blackElo()});
+    }
+    return rest;
+}
+
 // Searches the candidates from index begin to end: the games the index decides at once, then the
 // replay of those it cannot tell and whose signature can contain the position.
 void searchPart(SharedSearch &search, qint64 begin, qint64 end, PartOutcome &outcome)
@@ -279,6 +311,11 @@ void searchPart(SharedSearch &search, qint64 begin, qint64 end, PartOutcome &out
             ++outcome.indexed;
     }
     outcome.decidedGames.resize(nextFound - outcome.decidedGames.constData());
+    toLoad = replayHeld(search, toLoad, outcome.replayed);
+    if (search.tree->isCancelled(search.id)) {
+        outcome.cancelled = true;
+        return;
+    }
 
     // A few games are left to the search's own thread, which replays those of every part in one
     // query: a query of a thread of the pool opens a connection of its own first. So are many:
@@ -395,7 +432,8 @@ void OpeningTree::setPosition(int id, const Board &board)
     const qint64 count = candidates.size();
     const int parts = int(std::clamp<qint64>(count / MinPartGames, 1, std::min(threads, MaxParts)));
     SharedSearch search {this, id, candidates, board, board.buildSignatures(), openings, openings.isValid(),
-        Color(board.toMove), signatures, signedGames, database, parts, m_observer};
+        Color(board.toMove), signatures, signedGames, database ? database->gameColumns() : nullptr, database, parts,
+        m_observer};
     std::vector<PartOutcome> outcomes(static_cast<size_t>(parts));
     const auto bound = [count, parts](int part) { return count * part / parts; };
     // Each thread takes parts until none is left: a pool thread that starts late, on a busy
@@ -464,7 +502,7 @@ void OpeningTree::setPosition(int id, const Board &board)
             moves.insert(slotMoves.at(slot), merged);
     }
     const auto notBefore = [](const ReplayedGame &a, const ReplayedGame &b) { return a.game >= b.game; };
-    if (parts > 1 && std::adjacent_find(replayed.cbegin(), replayed.cend(), notBefore) != replayed.cend()) {
+    if (std::adjacent_find(replayed.cbegin(), replayed.cend(), notBefore) != replayed.cend()) {
         std::stable_sort(replayed.begin(), replayed.end(),
             [](const ReplayedGame &a, const ReplayedGame &b) { return a.game < b.game; });
         replayed.erase(std::unique(replayed.begin(), replayed.end(),
@@ -509,13 +547,6 @@ void OpeningTree::setPosition(int id, const Board &board)
             .arg(statistics.indexed)
             .arg(statistics.loaded));
     emit searchDone();
-}
-
-void OpeningTree::calculateTree(const QMap<Move, MoveDataStatistics> &statistics, const Board &board)
-{
-    const MoveDataList rows = rowsOf(statistics, board);
-    QMutexLocker lock(&m_mutex);
-    m_moves = rows;
 }
 
 MoveDataList OpeningTree::rowsOf(const QMap<Move, MoveDataStatistics> &statistics, const Board &board)

@@ -66,9 +66,6 @@ public:
     Statistics statistics() const;
     Database *database() const;
 
-    // Turns the moves' statistics into the move rows of the board.
-    void calculateTree(const QMap<Move, MoveDataStatistics> &statistics, const Board &board);
-
     // The index the searches ask; the shipped one unless a test names another (an empty one
     // behaves as a missing file).
     void setOpeningIndex(const OpeningIndexFile *index);

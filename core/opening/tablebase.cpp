@@ -1,11 +1,22 @@
 #include "tablebase.h"
 
-#include "formatnotation.h"
+#include "formathtml.h"
+
+#include <configuration.h>
+#include <services.h>
 
 Tablebase::Tablebase(QObject *parent)
     : QObject(parent)
-    , m_notation(new FormatNotation(this))
+    , m_notation(notation(this))
 { }
+
+FormatHtml *Tablebase::notation(QObject *parent)
+{
+    // The moves in the piece notation of the notation panel.
+    auto *format = new FormatHtml(parent);
+    format->setPieceFormat(Services::configuration()->intValue(Configuration::advancedPieceFormat));
+    return format;
+}
 
 void Tablebase::clear()
 {
@@ -16,7 +27,7 @@ void Tablebase::clear()
 void Tablebase::configure()
 {
     delete m_notation;
-    m_notation = new FormatNotation(this);
+    m_notation = notation(this);
 }
 
 bool Tablebase::parseLine(const QString &line)

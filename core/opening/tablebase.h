@@ -10,7 +10,7 @@
 #include <QObject>
 #include <QString>
 
-class FormatNotation;
+class FormatHtml;
 
 class Tablebase : public QObject
 {
@@ -54,6 +54,8 @@ private:
     bool isWinForSideToMove(Result result) const;
 
     QList<TablebaseEntry> m_entries;
-    FormatNotation *m_notation;
+    static FormatHtml *notation(QObject *parent);
+
+    FormatHtml *m_notation;
     Board m_position;
 };

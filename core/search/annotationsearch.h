@@ -26,6 +26,7 @@ public:
     int cost(const GameSet &set) const override;
     int columns() const override;
     quint8 checkSignature(const GameSignature &signature) const override;
+    quint64 requiredAttributes() const override { return GameSignature::Nags; }
     quint16 checkGame(const DatabaseQuery &query) override;
     FilterDescription description() const override;
 
@@ -47,6 +48,7 @@ public:
     int cost(const GameSet &set) const override;
     int columns() const override;
     quint8 checkSignature(const GameSignature &signature) const override;
+    quint64 requiredAttributes() const override { return GameSignature::Comments; }
     quint16 checkGame(const DatabaseQuery &query) override;
     FilterDescription description() const override;
     Mode mode() const { return m_mode; }
@@ -79,6 +81,7 @@ public:
     int cost(const GameSet &set) const override;
     int columns() const override;
     quint8 checkSignature(const GameSignature &signature) const override;
+    quint64 requiredAttributes() const override { return GameSignature::ExtraTags; }
     quint16 checkGame(const DatabaseQuery &query) override;
     FilterDescription description() const override;
     QList<TagValue> tags() const { return m_tags; }
@@ -97,6 +100,7 @@ public:
     void setQuery(const QString &) override { }
     int cost(const GameSet &) const override { return 10; }
     quint8 checkSignature(const GameSignature &signature) const override;
+    quint64 requiredAttributes() const override { return GameSignature::Variations; }
     quint16 checkGame(const DatabaseQuery &) override { return 0; }
     FilterDescription description() const override;
 };

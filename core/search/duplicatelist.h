@@ -15,9 +15,9 @@ struct DuplicateGame
     qint32 duplicate = 0;
 
     DuplicateGame() = default;
-    DuplicateGame(int original, int duplicate)
-        : original(original)
-        , duplicate(duplicate)
+    DuplicateGame(int originalGame, int duplicateGame)
+        : original(originalGame)
+        , duplicate(duplicateGame)
     { }
 
     bool isValid() const { return original != duplicate; }

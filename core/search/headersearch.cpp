@@ -138,41 +138,183 @@ GameSet HeaderSearch::doSearch(const GameSet &set)
 {
     GameSet result = set;
     QList<HeaderSearchItem> conditions = m_conditions;
-    // The ECO condition is tested on the database's ECO texts in memory where it has them:
-    // a range over the games table would read every row.
-    const GameColumns *ecoTexts = set.database() && set.database()->canRead() ? set.database()->gameColumns() : nullptr;
-    QList<HeaderSearchItem> ecoConditions;
-    if (ecoTexts) {
-        const auto isEco = [](const HeaderSearchItem &c) { return c.tag() == QLatin1String("ECO"); };
-        std::copy_if(conditions.cbegin(), conditions.cend(), std::back_inserter(ecoConditions), isEco);
-        conditions.removeIf(isEco);
+    // The conditions on ECO texts, dates and names are tested on the database's columns in
+    // memory where it has them: the SQL would read every row for most of them.
+    const GameColumns *columns = set.database() && set.database()->canRead() ? set.database()->gameColumns() : nullptr;
+    QList<HeaderSearchItem> columnConditions;
+    if (columns) {
+        std::copy_if(conditions.cbegin(), conditions.cend(), std::back_inserter(columnConditions), isColumnCondition);
+        conditions.removeIf(isColumnCondition);
     }
     if (!conditions.isEmpty()) {
         if (!set.isFull())
             conditions.append(idQuery(set));
         result = HeaderSearchQuery::findGames(set.database(), conditions).exec();
     }
-    if (!ecoConditions.isEmpty())
-        result = searchEcoTexts(result, *ecoTexts, ecoConditions, conditions.isEmpty());
+    if (!columnConditions.isEmpty())
+        result = searchColumns(result, *columns, columnConditions, conditions.isEmpty());
     if (!m_signatureConditions.isEmpty())
         result = searchSignatures(result);
     return result;
 }
 
-GameSet HeaderSearch::searchEcoTexts(
-    const GameSet &set, const GameColumns &texts, const QList<HeaderSearchItem> &conditions, bool inNumberOrder)
+bool HeaderSearch::isColumnCondition(const HeaderSearchItem &item)
 {
-    // Each distinct text is compared once.
-    QList<bool> accepted(texts.textCount());
-    for (int code = 0; code < texts.textCount(); ++code) {
-        accepted[code] = std::all_of(conditions.cbegin(), conditions.cend(), [&texts, code](const HeaderSearchItem &c) {
-            return c.matchesText(texts.text(quint16(code)), code == GameColumns::NullText);
-        });
+    static const QStringList tags = {QStringLiteral("ECO"), QStringLiteral("Date"), QStringLiteral("White"),
+        QStringLiteral("Black"), QStringLiteral("Event"), QStringLiteral("Site"), QStringLiteral("Player"),
+        QStringLiteral("Players")};
+    return tags.contains(item.tag());
+}
+
+namespace {
+
+// Name ids as a table of flags, looked up by id.
+class IdSet
+{
+public:
+    explicit IdSet(const QList<int> &ids)
+    {
+        if (!ids.isEmpty() && ids.last() >= 0)
+            m_flags.assign(size_t(ids.last()) + 1, false);
+        for (const int id : ids) {
+            if (id >= 0)
+                m_flags[size_t(id)] = true;
+        }
+    }
+    bool contains(int id) const { return id >= 0 && size_t(id) < m_flags.size() && m_flags[size_t(id)]; }
+
+private:
+    std::vector<bool> m_flags;
+};
+
+// An integer comparison as the SQL makes it: the values read as integers, one of them or
+// the range between two.
+class IntegerTest
+{
+public:
+    explicit IntegerTest(const HeaderSearchItem &item)
+        : m_isRange(item.valueList().isEmpty())
+        , m_from(item.from().toInt())
+        , m_to(item.to().toInt())
+    {
+        for (const QString &value : item.valueList())
+            m_values.push_back(value.toInt());
+    }
+    bool matches(qint64 value) const
+    {
+        return m_isRange ? value >= m_from && value <= m_to
+                         : std::find(m_values.cbegin(), m_values.cend(), value) != m_values.cend();
+    }
+
+private:
+    bool m_isRange;
+    qint64 m_from;
+    qint64 m_to;
+    std::vector<qint64> m_values;
+};
+
+// One date or name condition over a game's header columns, as its SQL compares them.
+struct ColumnTest
+{
+    enum Column { Date, White, Black, Event, Site, Player, Pair };
+    Column column;
+    HeaderSearchItem item;
+    IdSet ids;
+    IdSet blackIds;
+    IntegerTest dates;
+
+    bool matches(const GameColumns::Header &header) const
+    {
+        const bool negated = item.isNegated();
+        switch (column) {
+        case Date:
+            return dates.matches(header.date) != negated;
+        case White:
+            return ids.contains(header.white) != negated;
+        case Black:
+            return ids.contains(header.black) != negated;
+        case Event:
+            return ids.contains(header.event) != negated;
+        case Site:
+            return ids.contains(header.site) != negated;
+        case Player:
+            return (ids.contains(header.white) || ids.contains(header.black)) != negated;
+        case Pair:
+            return (ids.contains(header.white) && blackIds.contains(header.black)) != negated;
+        }
+        return false;
+    }
+};
+
+// The test of a date or name condition; false when a name matches no stored name, which the
+// SQL answers with no game.
+bool columnTest(const HeaderSearchQuery &names, const HeaderSearchItem &item, std::vector<ColumnTest> &tests)
+{
+    const QString tag = item.tag();
+    const auto flags = item.matchType();
+    if (tag == QLatin1String("Date")) {
+        tests.push_back({ColumnTest::Date, item, IdSet({}), IdSet({}), IntegerTest(item)});
+        return true;
+    }
+    if (tag == QLatin1String("Player") || tag == QLatin1String("Players")) {
+        // "Players" names one player (whose name may hold "-") or else a White-Black pair.
+        const QStringList one = tag == QLatin1String("Player") ? item.values() : QStringList{item.value()};
+        const QList<int> ids = names.nameIds(TagWhite, one, flags);
+        if (!ids.isEmpty()) {
+            tests.push_back({ColumnTest::Player, item, IdSet(ids), IdSet({}), IntegerTest(item)});
+            return true;
+        }
+        const qsizetype dash = item.value().indexOf(QLatin1Char('-'));
+        if (tag == QLatin1String("Player") || dash < 0)
+            return false;
+        const QList<int> white = names.nameIds(TagWhite, {item.value().left(dash)}, flags);
+        const QList<int> black = names.nameIds(TagBlack, {item.value().mid(dash + 1)}, flags);
+        if (white.isEmpty() || black.isEmpty())
+            return false;
+        tests.push_back({ColumnTest::Pair, item, IdSet(white), IdSet(black), IntegerTest(item)});
+        return true;
+    }
+    const QList<int> ids = names.nameIds(HeaderSearchQuery::nameTag(tag), item.values(), flags);
+    if (ids.isEmpty())
+        return false;
+    const ColumnTest::Column column = tag == QLatin1String("White") ? ColumnTest::White
+        : tag == QLatin1String("Black")                            ? ColumnTest::Black
+        : tag == QLatin1String("Event")                            ? ColumnTest::Event
+                                                                   : ColumnTest::Site;
+    tests.push_back({column, item, IdSet(ids), IdSet({}), IntegerTest(item)});
+    return true;
+}
+
+} // namespace
+
+GameSet HeaderSearch::searchColumns(
+    const GameSet &set, const GameColumns &columns, const QList<HeaderSearchItem> &conditions, bool inNumberOrder)
+{
+    // Each distinct ECO text is compared once.
+    QList<HeaderSearchItem> ecoConditions;
+    std::vector<ColumnTest> tests;
+    const HeaderSearchQuery names(set.database() ? &set.database()->tagCache() : nullptr);
+    for (const HeaderSearchItem &item : conditions) {
+        if (item.tag() == QLatin1String("ECO"))
+            ecoConditions.append(item);
+        else if (!columnTest(names, item, tests))
+            return GameSet(set.database());
+    }
+    QList<bool> accepted(columns.textCount(), true);
+    if (!ecoConditions.isEmpty()) {
+        for (int code = 0; code < columns.textCount(); ++code) {
+            accepted[code] = std::all_of(ecoConditions.cbegin(), ecoConditions.cend(), [&columns, code](const HeaderSearchItem &c) {
+                return c.matchesText(columns.text(quint16(code)), code == GameColumns::NullText);
+            });
+        }
     }
     QList<int> games;
-    const int size = texts.size();
+    const int size = columns.size();
     for (const int game : set) {
-        if (game >= 1 && game <= size && accepted.at(texts.code(game)))
+        if (game < 1 || game > size || !accepted.at(columns.code(game)))
+            continue;
+        const GameColumns::Header &header = columns.header(game);
+        if (std::all_of(tests.cbegin(), tests.cend(), [&header](const ColumnTest &test) { return test.matches(header); }))
             games.append(game);
     }
     // In place of the SQL it stands for, whose rows come in number order once each.
@@ -187,20 +329,22 @@ GameSet HeaderSearch::searchSignatures(const GameSet &set) const
 {
     Database *database = set.database();
     const IndexFile &index = *database->indexFile();
-    // Year conditions alone are asked once per year code and answered from a byte per game.
+    // Year and result conditions alone are asked once per year and result and answered from
+    // two bytes per game.
     if (std::all_of(m_signatureConditions.cbegin(), m_signatureConditions.cend(),
-            [](const SignatureQuery &c) { return c.isYearTest(); })) {
-        bool accepted[256];
-        for (int code = 0; code < 256; ++code) {
+            [](const SignatureQuery &c) { return c.isYearOrResultTest(); })) {
+        std::vector<bool> accepted(IndexFile::YearResultCodes);
+        for (int code = 0; code < IndexFile::YearResultCodes; ++code) {
+            const int year = code & 0xFF;
             GameSignature signature;
-            signature.setMetadata(ResultUnknown, 0, 0, code == 0 ? 0 : code + 1799);
-            accepted[code] = isSignatureMatch(signature);
+            signature.setMetadata(Result(code >> 8), 0, 0, year == 0 ? 0 : year + 1799);
+            accepted[size_t(code)] = isSignatureMatch(signature);
         }
-        const QList<quint8> &years = index.yearCodes();
-        const qsizetype indexed = years.size();
+        const QList<quint16> &codes = index.summaries();
+        const qsizetype indexed = codes.size();
         QList<int> games;
         for (const int game : set) {
-            if (accepted[game >= 1 && game <= indexed ? years.at(game - 1) : 0])
+            if (accepted[game >= 1 && game <= indexed ? codes.at(game - 1) & IndexFile::YearResultMask : 0])
                 games.append(game);
         }
         return GameSet(database, games);

@@ -34,10 +34,14 @@ public:
 
     GameSet doSearch(const GameSet &set);
     GameSet searchSignatures(const GameSet &set) const;
-    // The games of the set whose ECO text meets every condition; inNumberOrder gives them in
-    // number order once each, as the SQL query does.
-    static GameSet searchEcoTexts(
-        const GameSet &set, const GameColumns &texts, const QList<HeaderSearchItem> &conditions, bool inNumberOrder);
+    // Whether a condition is answered from the database's in-memory columns where it has them:
+    // ECO texts, dates and names.
+    static bool isColumnCondition(const HeaderSearchItem &item);
+    // The games of the set that meet every such condition in the columns, as the SQL would
+    // (no game when a name matches no stored name); inNumberOrder gives them in number order
+    // once each, as the SQL query does.
+    static GameSet searchColumns(
+        const GameSet &set, const GameColumns &columns, const QList<HeaderSearchItem> &conditions, bool inNumberOrder);
     bool isSignatureMatch(const GameSignature &signature) const;
     // The game-number condition that restricts the SQL to a partial set: the set itself,
     // or its complement when the set holds more than 60 % of the games.
@@ -50,7 +54,6 @@ public:
 
     QList<HeaderSearchItem> conditions() const { return m_conditions; }
     QList<SignatureQuery> signatureConditions() const { return m_signatureConditions; }
-    bool ignoresColors() const { return m_ignoreColors; }
     QString description() const { return m_description; }
     // Reported when rating, result or year conditions meet a database whose search index
     // is not complete yet.

@@ -255,11 +255,6 @@ bool HeaderSearchItem::matchesText(const QByteArray &utf8, bool isNull) const
     return found != isNegated();
 }
 
-QString HeaderSearchItem::toText() const
-{
-    return m_values.isEmpty() ? m_from + QLatin1Char('-') + m_to : m_values.join(QLatin1Char(','));
-}
-
 QString HeaderSearchItem::dateRange(const QString &text)
 {
     if (!text.contains(QLatin1Char('-'))) {

@@ -48,7 +48,6 @@ public:
     // What that comparison answers for a text column holding the text (UTF-8, compared byte
     // by byte as SQLite compares texts); a NULL column never matches.
     bool matchesText(const QByteArray &utf8, bool isNull) const;
-    QString toText() const;
 
     // A date or year range as text; empty when the text is no date.
     static QString dateRange(const QString &text);

@@ -112,11 +112,10 @@ void HeaderSearchQuery::addTextQuery(const HeaderSearchItem &item)
         m_parameters.append(value);
 }
 
-QString HeaderSearchQuery::cacheToSql(
-    Tag tag, const QStringList &names, HeaderSearchItem::HeaderMatchTypes flags) const
+QList<int> HeaderSearchQuery::nameIds(Tag tag, const QStringList &names, HeaderSearchItem::HeaderMatchTypes flags) const
 {
     if (!m_caches)
-        return QString();
+        return {};
     const TagCache &cache = m_caches->cache(tag);
     QList<int> ids;
     for (const QString &name : names) {
@@ -130,6 +129,18 @@ QString HeaderSearchQuery::cacheToSql(
     }
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
+}
+
+Tag HeaderSearchQuery::nameTag(const QString &tag)
+{
+    return nameTags().value(tag, TagWhite);
+}
+
+QString HeaderSearchQuery::cacheToSql(
+    Tag tag, const QStringList &names, HeaderSearchItem::HeaderMatchTypes flags) const
+{
+    const QList<int> ids = nameIds(tag, names, flags);
     const bool negated = flags.testFlag(HeaderSearchItem::NegatedMatch);
     if (ids.isEmpty())
         return QString();
@@ -141,7 +152,7 @@ QString HeaderSearchQuery::cacheToSql(
 
 void HeaderSearchQuery::addCacheQuery(const HeaderSearchItem &item)
 {
-    const QString comparison = cacheToSql(nameTags().value(item.tag()), item.values(), item.matchType());
+    const QString comparison = cacheToSql(nameTag(item.tag()), item.values(), item.matchType());
     if (comparison.isEmpty()) {
         m_valid = false;
         return;

@@ -40,6 +40,10 @@ public:
     // The id comparison for the names (any of them matches); empty when no stored name
     // matches.
     QString cacheToSql(Tag tag, const QStringList &names, HeaderSearchItem::HeaderMatchTypes flags) const;
+    // The ids that comparison names, ascending, each once.
+    QList<int> nameIds(Tag tag, const QStringList &names, HeaderSearchItem::HeaderMatchTypes flags) const;
+    // The name cache of a name tag ("White", "Black", "Event", "Site").
+    static Tag nameTag(const QString &tag);
 
     // The games that match the conditions: an empty query, which yields no game, when
     // reading is refused or a condition cannot be expressed.

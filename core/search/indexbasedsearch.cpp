@@ -4,10 +4,14 @@
 
 #include <database.h>
 #include <indexfile.h>
+#include <simplegame.h>
 
 #include <progressoperation.h>
 
 #include <QHash>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <algorithm>
 
 
 namespace {
@@ -18,6 +22,8 @@ constexpr int DecidedSteps = 10;
 constexpr int CandidateSteps = 1;
 constexpr int ReadSteps = 9;
 constexpr qint64 ProgressChunk = 4096;
+// Replayed games per slice of the threads that share them.
+constexpr qint64 ReplaySlice = 2048;
 
 } // namespace
 
@@ -55,8 +61,13 @@ GameSet IndexBasedSearch::search(const GameSet &set)
     const GameColumns *inMemory = database->gameColumns();
     const DepartureTest departures = departureTest();
     const int inMemorySize = inMemory ? inMemory->size() : 0;
+    const quint16 required = IndexFile::attributeBits(requiredAttributes());
+    const QList<quint16> &summaries = database->indexFile()->summaries();
+    const qsizetype summarized = summaries.size();
     const std::vector<quint8> answers = SignaturePass::answers(
         set, *database->indexFile(), [&](int game, const GameSignature &signature) {
+            if (required && game >= 1 && game <= summarized && !(summaries.at(game - 1) & required))
+                return quint8(NoMatch);
             return game >= 1 && game <= inMemorySize && !departures.passes(inMemory->departures(game))
                 ? quint8(NoMatch)
                 : checkSignature(signature);
@@ -101,18 +112,81 @@ GameSet IndexBasedSearch::search(const GameSet &set)
         progress.nextSteps(steps);
     }
 
-    if (!candidates.isEmpty()) {
+    // The candidates whose main line is in memory are replayed side by side; the others are
+    // read. Both are then joined in number order, as the query returns its rows.
+    std::vector<std::pair<int, quint16>> replayed;
+    GameSet toRead(database);
+    if (inMemory && decidesByMainLine()) {
+        std::vector<int> held;
+        QByteArray line;
+        for (const int game : std::as_const(candidates)) {
+            if (game >= 1 && game <= inMemorySize && inMemory->mainline(game, line))
+                held.push_back(game);
+            else
+                toRead.append(game);
+        }
+        std::sort(held.begin(), held.end());
+        held.erase(std::unique(held.begin(), held.end()), held.end());
+        replayed = replayHeld(*inMemory, held);
+        progress.nextSteps(int(qMin<qint64>(qint64(held.size()) * ReadSteps, INT_MAX)));
+    } else {
+        toRead = candidates;
+    }
+    std::vector<std::pair<int, quint16>> read;
+    if (!toRead.isEmpty()) {
         DatabaseQuery query = database->gameList(
-            columns() | DatabaseQuery::column(DatabaseQuery::GameIdIndex), candidates, DatabaseQuery::StorageOrder);
+            columns() | DatabaseQuery::column(DatabaseQuery::GameIdIndex), toRead, DatabaseQuery::StorageOrder);
+        int steps = 0;
         while (query.next()) {
             const quint16 found = checkGame(query);
             if (found != NotFound)
-                result.append(query.id(), found);
-            progress.nextSteps(ReadSteps);
+                read.emplace_back(query.id(), found);
+            if (++steps == ProgressChunk) {
+                progress.nextSteps(steps * ReadSteps);
+                steps = 0;
+            }
         }
+        progress.nextSteps(steps * ReadSteps);
     }
+    std::vector<std::pair<int, quint16>> joined(replayed.size() + read.size());
+    std::merge(replayed.cbegin(), replayed.cend(), read.cbegin(), read.cend(), joined.begin());
+    for (const auto &[game, ply] : joined)
+        result.append(game, ply);
     result.setDescription(description());
     return result;
+}
+
+std::vector<std::pair<int, quint16>> IndexBasedSearch::replayHeld(const GameColumns &columns, const std::vector<int> &games) const
+{
+    std::vector<quint16> answers(games.size(), NotFound);
+    const auto replaySlice = [&](qint64 slice) {
+        QByteArray line;
+        const qint64 end = qMin<qint64>(qint64(games.size()), (slice + 1) * ReplaySlice);
+        for (qint64 i = slice * ReplaySlice; i < end; ++i) {
+            if (columns.mainline(games[size_t(i)], line))
+                answers[size_t(i)] = checkMoves(SimpleGame(line));
+        }
+    };
+    std::vector<qint64> slices;
+    for (qint64 slice = 0; slice * ReplaySlice < qint64(games.size()); ++slice)
+        slices.push_back(slice);
+    if (slices.size() <= 1) {
+        for (const qint64 slice : slices)
+            replaySlice(slice);
+    } else {
+        QtConcurrent::blockingMap(slices, [&replaySlice](const qint64 &slice) { replaySlice(slice); });
+    }
+    std::vector<std::pair<int, quint16>> found;
+    for (size_t i = 0; i < games.size(); ++i) {
+        if (answers[i] != NotFound)
+            found.emplace_back(games[i], answers[i]);
+    }
+    return found;
+}
+
+quint16 IndexBasedSearch::checkMoves(const SimpleGame &) const
+{
+    return NotFound;
 }
 
 quint8 IndexBasedSearch::checkLine(const QList<Move> &, quint16 &) const

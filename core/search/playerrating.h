@@ -21,7 +21,6 @@ public:
 
     QString name() const { return m_name; }
     int rating() const { return m_rating; }
-    int averageOpponentRating() const { return m_average; }
     int wins() const { return m_wins; }
     int draws() const { return m_draws; }
     int losses() const { return m_losses; }

@@ -1,6 +1,7 @@
 #include "positionsearch.h"
 #include "searchquery.h"
 
+#include <boardstored.h>
 #include <game.h>
 #include <gamecolumns.h>
 #include <signaturefold.h>
@@ -59,10 +60,10 @@ quint16 findSettled(const SimpleGame &game, bool everyQuietPly, Test test)
             if (answer == 1)
                 return ply;
         }
-        const Move move = board.checkedMove(stored);
+        // Material is compared on the men alone, never by the position's key.
+        const Move move = board.playStoredUnkeyed(stored);
         if (move.moveIsZero())
             break;
-        board.doMove(move);
         ++ply;
         settled.played(move);
     }
@@ -173,7 +174,12 @@ quint16 PositionSearch::checkGame(const DatabaseQuery &query)
         const unsigned short node = query.game().findPosition(m_board, ComparePlacementAndSide);
         return node == Game::NoNode ? NotFound : node;
     }
-    return query.gameMoves().contains(m_board) ? 0 : NotFound;
+    return checkMoves(query.gameMoves());
+}
+
+quint16 PositionSearch::checkMoves(const SimpleGame &game) const
+{
+    return game.contains(m_board) ? 0 : NotFound;
 }
 
 FilterDescription PositionSearch::description() const
@@ -215,7 +221,12 @@ int MaterialSearch::checkMaterial(const Board &board) const
 
 quint16 MaterialSearch::checkGame(const DatabaseQuery &query)
 {
-    return findSettled(query.gameMoves(), false, [this](const Board &board) { return checkMaterial(board); });
+    return checkMoves(query.gameMoves());
+}
+
+quint16 MaterialSearch::checkMoves(const SimpleGame &game) const
+{
+    return findSettled(game, false, [this](const Board &board) { return checkMaterial(board); });
 }
 
 quint8 MaterialSearch::checkLine(const QList<Move> &moves, quint16 &ply) const
@@ -268,7 +279,11 @@ int PawnSearch::checkPosition(const Board &board) const
 
 quint16 PawnSearch::checkGame(const DatabaseQuery &query)
 {
-    const SimpleGame game = query.gameMoves();
+    return checkMoves(query.gameMoves());
+}
+
+quint16 PawnSearch::checkMoves(const SimpleGame &game) const
+{
     Board board = game.startingPosition();
     quint16 ply = 0;
     for (SimpleGame::iterator it = game.begin();; ++it) {
@@ -279,10 +294,9 @@ quint16 PawnSearch::checkGame(const DatabaseQuery &query)
             return ply;
         if (it == game.end())
             return NotFound;
-        const Move move = board.checkedMove(*it);
-        if (move.moveIsZero())
+        // Pawn structures are compared on the men alone, never by the position's key.
+        if (board.playStoredUnkeyed(*it).moveIsZero())
             return NotFound;
-        board.doMove(move);
         ++ply;
     }
 }
@@ -331,9 +345,9 @@ int PawnMaterialSearch::checkPawnsAndMaterial(const Board &board) const
     return material == 1 ? checkPosition(board) : material;
 }
 
-quint16 PawnMaterialSearch::checkGame(const DatabaseQuery &query)
+quint16 PawnMaterialSearch::checkMoves(const SimpleGame &game) const
 {
-    return findSettled(query.gameMoves(), true, [this](const Board &board) { return checkPawnsAndMaterial(board); });
+    return findSettled(game, true, [this](const Board &board) { return checkPawnsAndMaterial(board); });
 }
 
 quint8 PawnMaterialSearch::checkLine(const QList<Move> &moves, quint16 &ply) const

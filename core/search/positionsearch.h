@@ -27,6 +27,8 @@ public:
     int columns() const override;
     quint8 checkSignature(const GameSignature &signature) const override;
     quint16 checkGame(const DatabaseQuery &query) override;
+    bool decidesByMainLine() const override { return m_mode == MainLine; }
+    quint16 checkMoves(const SimpleGame &game) const override;
     quint8 checkLine(const QList<Move> &moves, quint16 &ply) const override;
     bool decidesByLine() const override { return m_mode == MainLine; }
     DepartureTest departureTest() const override;
@@ -55,6 +57,8 @@ public:
     int cost(const GameSet &) const override { return 1000; }
     quint8 checkSignature(const GameSignature &signature) const override;
     quint16 checkGame(const DatabaseQuery &query) override;
+    bool decidesByMainLine() const override { return true; }
+    quint16 checkMoves(const SimpleGame &game) const override;
     quint8 checkLine(const QList<Move> &moves, quint16 &ply) const override;
     bool decidesByLine() const override { return true; }
     FilterDescription description() const override;
@@ -78,6 +82,8 @@ public:
     int cost(const GameSet &) const override { return 2000; }
     quint8 checkSignature(const GameSignature &signature) const override;
     quint16 checkGame(const DatabaseQuery &query) override;
+    bool decidesByMainLine() const override { return true; }
+    quint16 checkMoves(const SimpleGame &game) const override;
     quint8 checkLine(const QList<Move> &moves, quint16 &ply) const override;
     bool decidesByLine() const override { return true; }
     DepartureTest departureTest() const override;
@@ -105,7 +111,7 @@ public:
     void setQuery(const QString &text) override;
     int cost(const GameSet &set) const override { return 2 * PawnSearch::cost(set); }
     quint8 checkSignature(const GameSignature &signature) const override;
-    quint16 checkGame(const DatabaseQuery &query) override;
+    quint16 checkMoves(const SimpleGame &game) const override;
     quint8 checkLine(const QList<Move> &moves, quint16 &ply) const override;
 
 private:

@@ -25,6 +25,8 @@ public:
     bool isColorNeutral() const { return m_colorNeutral; }
     // Whether the condition looks at the year alone.
     bool isYearTest() const { return m_test == &SignatureQuery::yearInRange; }
+    // Whether it looks at the year or the result alone.
+    bool isYearOrResultTest() const { return isYearTest() || m_test == &SignatureQuery::resultMatches; }
     // The condition for the game with the colours exchanged.
     void reverseColor();
     bool inRange(int value) const { return (m_min <= value && value <= m_max) != m_negated; }

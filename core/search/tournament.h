@@ -28,7 +28,6 @@ public:
     TournamentTable *table() { return &m_table; }
     const TournamentTable *table() const { return &m_table; }
     PartialDate startDate() const { return m_startDate; }
-    PartialDate endDate() const { return m_endDate; }
 
     void setHeader(const Game &game);
     bool isMatchGame(const Game &game, const QString &player1, const QString &player2, int round) const;

@@ -83,12 +83,6 @@ void AbstractConfiguration::monitor(int key, bool on)
     m_entries[key].monitored = on;
 }
 
-bool AbstractConfiguration::isMonitored(int key) const
-{
-    QReadLocker locker(&m_lock);
-    return m_entries.at(key).monitored;
-}
-
 QString AbstractConfiguration::key(int key) const
 {
     QReadLocker locker(&m_lock);

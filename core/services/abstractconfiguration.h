@@ -30,7 +30,6 @@ public:
     void resetValue(int key);
     void resetDefaults();
     void monitor(int key, bool on);
-    bool isMonitored(int key) const;
 
     QString key(int key) const;
     int size() const;

@@ -70,11 +70,6 @@ void Paths::setCacheRoot(const QString &path)
     g_cacheRoot = ensureDirectoryExists(path);
 }
 
-void Paths::setConfigRoot(const QString &path)
-{
-    g_configRoot = ensureDirectoryExists(path);
-}
-
 QString Paths::dataRoot()
 {
     return g_dataRoot;
@@ -88,11 +83,6 @@ QString Paths::documentRoot()
 QString Paths::cacheRoot()
 {
     return g_cacheRoot;
-}
-
-QString Paths::configRoot()
-{
-    return g_configRoot;
 }
 
 QString Paths::configDirectory()

@@ -21,11 +21,9 @@ public:
     static void setDataRoot(const QString &path);
     static void setDocumentRoot(const QString &path);
     static void setCacheRoot(const QString &path);
-    static void setConfigRoot(const QString &path);
     static QString dataRoot();
     static QString documentRoot();
     static QString cacheRoot();
-    static QString configRoot();
     static QString configDirectory();
     static QString oldDocumentRoot();
 

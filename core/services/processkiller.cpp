@@ -26,8 +26,8 @@ void ProcessKiller::shutdown(QProcess *process)
     // is null the object may be gone and its address taken by a newer process.
     // A coarse timer may fire 5 % early; the child is owed its full grace time.
     QTimer::singleShot(killDelayMs, Qt::PreciseTimer, this, [this, index] {
-        if (QProcess *process = m_processes.at(index))
-            kill(process);
+        if (QProcess *child = m_processes.at(index))
+            kill(child);
     });
 }
 

@@ -5,12 +5,6 @@
 
 #include <cmath>
 
-QSize AbstractTheme::realSize(QSize size)
-{
-    const double ratio = qApp ? qApp->devicePixelRatio() : 1.0;
-    return QSize(int(std::lround(size.width() * ratio)), int(std::lround(size.height() * ratio)));
-}
-
 QStringList AbstractTheme::findFiles(const QString &folder, const QString &suffix)
 {
     const QStringList files = QDir(folder).entryList(

@@ -15,8 +15,6 @@ public:
     void setName(const QString &name) { m_name = name; }
     bool isValid() const { return !m_name.isEmpty(); }
 
-    // The size times the application's device pixel ratio, rounded.
-    static QSize realSize(QSize size);
     // The files of the folder ending in the suffix, by name ignoring case, without the suffix.
     static QStringList findFiles(const QString &folder, const QString &suffix);
 

@@ -47,19 +47,6 @@ QString SquareTheme::pixmapPath(const QString &name, int index)
     return QStringLiteral("%1/themes/boards/%2%3.jpg").arg(Paths::dataRoot(), name).arg(index + 1);
 }
 
-bool SquareTheme::loadPixmap(const QString &name, int index)
-{
-    const QString path = pixmapPath(name, index);
-    if (!QFileInfo::exists(path))
-        return false;
-    const QImage image(path);
-    if (image.isNull())
-        return false;
-    QMutexLocker lock(&m_lock);
-    m_textures[index] = paintable(image);
-    return true;
-}
-
 bool SquareTheme::loadTextures(const QString &name)
 {
     // Both textures or none: a half-loaded theme keeps its previous look.

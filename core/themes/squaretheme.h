@@ -26,7 +26,6 @@ public:
     void setPlainColors(QColor light, QColor dark);
     bool isPlainColors() const { return !isValid(); }
     void load(const QString &name);
-    bool loadPixmap(const QString &name, int index);
     void restoreConfiguration();
 
     // The part of the texture that the square shows at its own place on the board.

@@ -19,33 +19,33 @@ QString squareText(unsigned char square)
     return QString(QChar('a' + (square & 7))) + QChar('1' + (square >> 3));
 }
 
-QColor colorFromLetter(QChar letter)
+HighlightColor colorFromLetter(QChar letter)
 {
     if (letter == u'R')
-        return Qt::red;
+        return HighlightColors::Red;
     if (letter == u'Y')
-        return Qt::yellow;
-    return Qt::green;
+        return HighlightColors::Yellow;
+    return HighlightColors::Green;
 }
 
-QChar letterFromColor(const QColor &color)
+QChar letterFromColor(HighlightColor color)
 {
-    if (color == QColor(Qt::red))
+    if (color == HighlightColors::Red)
         return u'R';
-    if (color == QColor(Qt::yellow))
+    if (color == HighlightColors::Yellow)
         return u'Y';
     return u'G';
 }
 
 } // namespace
 
-BoardHighlight::BoardHighlight(unsigned char square, const QColor &color)
+BoardHighlight::BoardHighlight(unsigned char square, HighlightColor color)
     : m_from(square)
     , m_to(square)
     , m_color(color)
 { }
 
-BoardHighlight::BoardHighlight(unsigned char from, unsigned char to, const QColor &color)
+BoardHighlight::BoardHighlight(unsigned char from, unsigned char to, HighlightColor color)
     : m_from(from)
     , m_to(to)
     , m_color(color)
@@ -73,7 +73,7 @@ void BoardHighlight::clear()
 {
     m_from = NoSquare;
     m_to = NoSquare;
-    m_color = Qt::white;
+    m_color = HighlightColors::White;
 }
 
 QString BoardHighlight::toString() const
@@ -89,13 +89,14 @@ QString BoardHighlight::toString() const
 QDebug operator<<(QDebug debug, const BoardHighlight &highlight)
 {
     QDebugStateSaver saver(debug);
-    debug.nospace();
+    debug.nospace().noquote();
     if (!highlight.isValid())
         return debug << "Highlight()";
     debug << "Highlight(" << squareText(highlight.from()) << ",";
     if (highlight.isArrow())
         debug << squareText(highlight.to()) << ",";
-    return debug << highlight.color().name() << ")";
+    // As QColor::name(): "#rrggbb".
+    return debug << QStringLiteral("#%1").arg(highlight.color() & 0xffffff, 6, 16, QLatin1Char('0')) << ")";
 }
 
 BoardHighlights::BoardHighlights(const QString &comment)

@@ -2,10 +2,19 @@
 // "[%csl ...]" and "[%cal ...]" commands.
 #pragma once
 
-#include <QColor>
 #include <QDebug>
 #include <QList>
 #include <QString>
+
+// A highlight's colour as 0xAARRGGBB (the toolkit's QRgb, which QColor::fromRgba paints): the
+// model carries it without the painting library.
+using HighlightColor = quint32;
+namespace HighlightColors {
+constexpr HighlightColor Red = 0xffff0000;
+constexpr HighlightColor Yellow = 0xffffff00;
+constexpr HighlightColor Green = 0xff00ff00;
+constexpr HighlightColor White = 0xffffffff;
+} // namespace HighlightColors
 
 class BoardHighlight
 {
@@ -13,8 +22,8 @@ public:
     static constexpr unsigned char NoSquare = 255;
 
     BoardHighlight() = default;
-    BoardHighlight(unsigned char square, const QColor &color);
-    BoardHighlight(unsigned char from, unsigned char to, const QColor &color);
+    BoardHighlight(unsigned char square, HighlightColor color);
+    BoardHighlight(unsigned char from, unsigned char to, HighlightColor color);
     explicit BoardHighlight(const QString &text);
 
     void clear();
@@ -34,13 +43,13 @@ public:
 
     unsigned char from() const { return m_from; }
     unsigned char to() const { return m_to; }
-    QColor color() const { return m_color; }
+    HighlightColor color() const { return m_color; }
     QString toString() const;
 
 private:
     unsigned char m_from = NoSquare;
     unsigned char m_to = NoSquare;
-    QColor m_color = Qt::white;
+    HighlightColor m_color = HighlightColors::White;
 };
 
 QDebug operator<<(QDebug debug, const BoardHighlight &highlight);

@@ -518,13 +518,6 @@ void Board::buildPawnSearchPattern(GameSignature &sig, quint64 whitePawns, quint
     sig.setPawnStructure(ps);
 }
 
-void Board::buildMaterialPawnSearchSignatures(
-    GameSignature &sig, MaterialConstraints &constraints, BishopModifier modifier) const
-{
-    buildPawnSearchSignatures(sig);
-    buildMaterialConstraints(constraints, modifier);
-}
-
 void Board::setSigPawnFiles(GameSignature &sig, Color c, bool set, unsigned char files) const
 {
     PawnStructure ps = sig.pawnStructure();
@@ -574,7 +567,7 @@ int Board::pawnStructureMatch(
     const quint64 bp = pawnsOf(*this, Black) & SquareBits;
     const quint64 patW = pattern.whitePawns() & SquareBits;
     const quint64 patB = pattern.blackPawns() & SquareBits;
-    auto within = [](quint64 a, quint64 b) { return (a & ~b) == 0; };
+    auto within = [](quint64 pawns, quint64 allowed) { return (pawns & ~allowed) == 0; };
 
     if (flags & 0x1000) {
         if ((wp == patW && bp == patB) || (free && wp == patB && bp == patW))

@@ -91,11 +91,6 @@ quint64 GameSignature::data64(Offset offset) const
     return v;
 }
 
-void GameSignature::setData64(Offset offset, quint64 value)
-{
-    std::memcpy(reinterpret_cast<char *>(this) + offset, &value, sizeof(value));
-}
-
 quint32 GameSignature::data32(Offset offset) const
 {
     quint32 v;
@@ -106,30 +101,6 @@ quint32 GameSignature::data32(Offset offset) const
 void GameSignature::setData32(Offset offset, quint32 value)
 {
     std::memcpy(reinterpret_cast<char *>(this) + offset, &value, sizeof(value));
-}
-
-PawnStructure GameSignature::dataPS(Offset offset) const
-{
-    PawnStructure ps;
-    std::memcpy(static_cast<void *>(&ps), reinterpret_cast<const char *>(this) + offset, sizeof(ps));
-    return ps;
-}
-
-void GameSignature::setDataPS(Offset offset, const PawnStructure &value)
-{
-    std::memcpy(reinterpret_cast<char *>(this) + offset, static_cast<const void *>(&value), sizeof(value));
-}
-
-PieceOriginGaps GameSignature::dataPOG(Offset offset) const
-{
-    PieceOriginGaps g;
-    std::memcpy(static_cast<void *>(&g), reinterpret_cast<const char *>(this) + offset, sizeof(g));
-    return g;
-}
-
-void GameSignature::setDataPOG(Offset offset, PieceOriginGaps value)
-{
-    std::memcpy(reinterpret_cast<char *>(this) + offset, static_cast<const void *>(&value), sizeof(value));
 }
 
 void GameSignature::setAttribute(Attribute attribute, bool on)

@@ -36,7 +36,7 @@ public:
     enum Attribute : quint64 {
         Nags = 0x0400000000000000ull, // a NAG on any node
         ExtraTags = 0x0800000000000000ull,
-        Variations = 0x1000000000000000ull,
+        Variations = 0x1000000000000000ull, // a variation, or NAGs on two nodes or more
         Comments = 0x2000000000000000ull,
     };
     static constexpr quint64 BlackPromoted = 0x4000000000000000ull;
@@ -82,7 +82,6 @@ public:
     void setPieces(Color c, quint64 v) { m_pieces[c == White ? 0 : 1] = v; }
 
     quint32 whiteCombo() const { return m_combo[0]; }
-    void setWhiteCombo(quint32 v) { m_combo[0] = v; }
     quint32 blackCombo() const { return m_combo[1]; }
     void setBlackCombo(quint32 v) { m_combo[1] = v; }
     quint32 combo(Color c) const { return m_combo[c == White ? 0 : 1]; }
@@ -96,13 +95,8 @@ public:
     void setMaterialSig(quint64 v) { m_material = v; }
 
     quint64 data64(Offset offset) const;
-    void setData64(Offset offset, quint64 value);
     quint32 data32(Offset offset) const;
     void setData32(Offset offset, quint32 value);
-    PawnStructure dataPS(Offset offset) const;
-    void setDataPS(Offset offset, const PawnStructure &value);
-    PieceOriginGaps dataPOG(Offset offset) const;
-    void setDataPOG(Offset offset, PieceOriginGaps value);
 
     bool containsAttribute(Attribute attribute) const { return (m_pawns[0] & attribute) != 0; }
     void setAttribute(Attribute attribute, bool on);

@@ -71,16 +71,16 @@ quint16 SimpleGame::find(const Board &position, Move *move) const
     };
     quint16 ply = 0;
     for (iterator it = begin(); it != end(); ++it, ++ply) {
-        const Move m = board.checkedMove(*it);
         if (same(board)) {
             if (move)
-                *move = m;
+                *move = board.checkedMove(*it);
             return ply;
         }
-        // A move the position does not allow ends the game.
-        if (m.moveIsZero() || !position.isPositionReachableFrom(whiteHome, blackHome, board))
+        if (!position.isPositionReachableFrom(whiteHome, blackHome, board))
             return NotFound;
-        board.doMove(m);
+        // A move the position does not allow ends the game.
+        if (board.playStored(*it).moveIsZero())
+            return NotFound;
     }
     return same(board) ? ply : NotFound;
 }

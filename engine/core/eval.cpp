@@ -263,7 +263,7 @@ int Evaluate(SearchPosition &pos, int ply, int depth, int alpha, int beta)
         cacheSlot = &tt::Hash.auxTables[s][keyLow & tt::Hash.auxMask];
         const uint64_t e = *cacheSlot;
         if ((e >> 20) == ((uint64_t(keyHigh) << 12) | (keyLow >> 20))) {
-            rec.flags |= uint32_t(e & 0xf) | kEvalComputed;
+            rec.flags |= uint32_t(e & kUndoThreatBits) | kEvalComputed;
             rec.evalDetail = uint8_t((e >> 4) & 0xf);
             const int score = int((e >> 8) & 0xfff) - 2048;
             rec.staticEval = int16_t(score);
@@ -358,7 +358,7 @@ int Evaluate(SearchPosition &pos, int ply, int depth, int alpha, int beta)
         if (depthMode <= 0) {
             if (inCheck)
                 lazyExit = true;
-            else if (kind <= 15 && (prev.flags & 0xf) == 0
+            else if (kind <= 15 && (prev.flags & kUndoThreatBits) == 0
                 && (score + pos.positionalMax[s] <= alpha || score + pos.positionalMin[s] >= beta))
                 lazyExit = true;
         }
@@ -414,7 +414,7 @@ int Evaluate(SearchPosition &pos, int ply, int depth, int alpha, int beta)
         rec.flags = (rec.flags & ~kVerdictMask) | verdict;
         if (cacheSlot && (rec.flags & kEvalComputed) && !(rec.flags & kKingAttackFlags) && score >= -2048
             && score <= 2047) {
-            *cacheSlot = (rec.flags & 0xf) | (uint64_t(rec.evalDetail & 0xf) << 4)
+            *cacheSlot = (rec.flags & kUndoThreatBits) | (uint64_t(rec.evalDetail & 0xf) << 4)
                 | (uint64_t(score + 2048) << 8) | (uint64_t(keyLow >> 20) << 20) | (uint64_t(keyHigh) << 32);
         }
     }

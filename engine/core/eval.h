@@ -15,10 +15,16 @@ constexpr uint32_t kVerdictMask = 0xf00;
 constexpr uint32_t kVerdictLost = 0x600;
 constexpr uint32_t kVerdictWon = 0x700;
 constexpr uint32_t kVerdictDraw = 0x800;
+constexpr uint32_t kVerdictCheckmate = 0x500;
+constexpr uint32_t kVerdictRepetition = 0xa00;
+constexpr uint32_t kVerdictFiftyMoves = 0xb00;
 constexpr uint32_t kVerdictStalemate = 0xc00;
 constexpr uint32_t kVerdictDeadDraw = 0xd00;
 constexpr uint32_t kVerdictRuleDraw = 0xe00;
+// The verdict comes from a tablebase (with it the score is final, as beyond the ply limit).
+constexpr uint32_t kVerdictTablebase = 0x2000;
 constexpr uint32_t kBeyondPlyLimit = 0x100000;
+constexpr uint32_t kTablebaseVerdictBits = kBeyondPlyLimit | kVerdictTablebase | kVerdictMask;
 constexpr uint32_t kUndoSliderMateLine = 0x8000000;
 constexpr uint32_t kKingAttackFlags = 0x800000 | kUndoSliderMateLine;
 

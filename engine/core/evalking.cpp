@@ -197,7 +197,7 @@ int ShelterTerm(const SearchPosition &pos, int k, int king)
 void MarkMatingLine(SearchPosition &pos, int k, int dir, uint32_t sliders, bool lineCoversEscapes)
 {
     UndoRecord &rec = *pos.undoTop;
-    rec.flags |= 4u << k;
+    rec.flags |= KingDangerBit(k);
     if (!lineCoversEscapes || rec.mover != k || (rec.flags & (kUndoGivesCheck | kUndoThreatMoveStored)))
         return;
     for (uint32_t s = sliders; s; s &= s - 1) {
@@ -238,9 +238,9 @@ void TryCornerPattern(SearchPosition &pos, int k)
     if (ExchangeLoss(pos, a, move) < 0)
         return;
     UndoRecord &rec = *pos.undoTop;
-    rec.flags |= 4u << k;
+    rec.flags |= KingDangerBit(k);
     if (rec.mover == k && pos.attacks[a][KingSquare(pos, k)].direct == 0
-        && (rec.storedMove == 0 || !(rec.flags & (1u << k)))) {
+        && (rec.storedMove == 0 || !(rec.flags & MatingCheckBit(k)))) {
         rec.storedMove = move;
         rec.flags |= kUndoThreatMoveStored;
     }
@@ -540,16 +540,16 @@ int KingSafety(SearchPosition &pos, int k)
         UndoRecord &rec = *pos.undoTop;
         // Hand the mating check to the search as the threat to answer.
         if (rec.mover == k && pos.attacks[a][king].direct == 0
-            && (rec.storedMove == 0 || !(rec.flags & (1u << k)))) {
+            && (rec.storedMove == 0 || !(rec.flags & MatingCheckBit(k)))) {
             rec.storedMove = knightMateMove;
             rec.flags |= kUndoThreatMoveStored;
         }
-        rec.flags |= (1u << k) | (4u << k);
+        rec.flags |= MatingCheckBit(k) | KingDangerBit(k);
         s1 -= 64;
         pos.secondThreat[k] = pos.largestThreat[k];
         pos.largestThreat[k] = 1248;
     }
-    if (!(pos.undoTop->flags & (4u << k)))
+    if (!(pos.undoTop->flags & KingDangerBit(k)))
         TryCornerPattern(pos, k);
     int term = (s1 * factor) / 16;
     if (g_eval.styleSide != k + 1)

@@ -158,12 +158,6 @@ inline uint64_t SafeSquaresOf(
 
 } // namespace
 
-uint64_t SafeSquares(const SearchPosition &pos, int c)
-{
-    return SafeSquaresOf(
-        pos, c, PawnAttackSet(c, pos.bitboards[c][kPawn]), PawnAttackSet(c ^ 1, pos.bitboards[c ^ 1][kPawn]));
-}
-
 namespace {
 
 // The terms of one side, with the side fixed at compile time: its square mirrors, steps and

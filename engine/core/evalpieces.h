@@ -11,9 +11,6 @@ namespace engine {
 // Piece terms of one side, a pair in that side's view.
 int EvaluatePieces(SearchPosition &pos, int side, const PawnEntry &entry);
 
-// Squares where the side's pieces count as mobile.
-uint64_t SafeSquares(const SearchPosition &pos, int side);
-
 // The tables, exposed for the spot checks of the tests (White's squares, a1 = 0).
 extern const int kKnightSquare[64];
 extern const int kBishopSquare[64];

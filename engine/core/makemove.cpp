@@ -6,7 +6,7 @@
 #include <cassert>
 #include <cstring>
 
-#include "attacks.h"
+#include "attackwords.h"
 #include "evalpawns.h"
 #include "keys.h"
 #include "state.h"

@@ -4,7 +4,7 @@
 #include "eval.h"
 #include "evalpositional.h"
 #include "kpk.h"
-#include "search.h"
+#include "nodesearch.h"
 #include "searchstate.h"
 #include "tables.h"
 #include "threats.h"

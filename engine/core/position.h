@@ -33,9 +33,24 @@ constexpr uint32_t kAttackPawnMask = 0xc000000;
 constexpr uint32_t kAttackSliderMask = 0xfe0000; // queen, rook or bishop counts
 constexpr uint32_t kXrayIncrement = 0x10020000;
 
-// Flags of an undo record.
+// Flags of an undo record; the evaluation (eval.h), the mate-threat test (matethreat.h) and the
+// search (searchsupport.h) keep further bits.
+// Bits 0-3: the mating-check bits (bit side) and king-danger bits (bit 2 + side) of matethreat.h.
+constexpr uint32_t kUndoThreatBits = 0xf;
 constexpr uint32_t kUndoPushed = 16;
+// Bits 4-5: the move class the search gives the move (0 unsafe to 3 hash move at a principal node).
+constexpr uint32_t kUndoMoveClassMask = 0x30;
+constexpr int kUndoMoveClassShift = 4;
 constexpr uint32_t kUndoGivesCheck = 0x8000;
+
+inline int MoveClassOf(uint32_t flags)
+{
+    return int((flags & kUndoMoveClassMask) >> kUndoMoveClassShift);
+}
+inline uint32_t WithMoveClass(uint32_t flags, int moveClass)
+{
+    return (flags & ~kUndoMoveClassMask) | (uint32_t(moveClass) << kUndoMoveClassShift);
+}
 
 struct UndoRecord
 {

@@ -1,7 +1,7 @@
 // Quiescence search: captures, promotions and, near the horizon or with a king in danger, checks;
 // stand pat lowered by threats, full-width nodes when pieces hang, gains checked against the
 // material table, and quiet moves that reach a repetition when a draw is welcome.
-#include "search.h"
+#include "nodesearch.h"
 
 #include "eval.h"
 #include "makemove.h"
@@ -86,8 +86,8 @@ int QuiescenceSearch(SearchPosition &pos, int ply, int q, int alpha, int beta, i
     block->listStart[ply + 1] = block->listStart[ply];
 
     const int side = pos.sideToMove;
-    const int sideBit = side == kWhite ? 1 : 2;
-    const int otherBit = sideBit ^ 3;
+    const int sideBit = QuiescenceSideBit(side);
+    const int otherBit = QuiescenceSideBit(side ^ 1);
     ScoredMove *list = t.moves[ply];
     ScoredMove *end = list;
     int evasionDetail = 0;
@@ -153,7 +153,7 @@ int QuiescenceSearch(SearchPosition &pos, int ply, int q, int alpha, int beta, i
         const bool newMatingCheck
             = (own.flags & MatingCheckBit(side)) && !(prev.flags & MatingCheckBit(side));
         if (newMatingCheck || (f > 0 && e - f < beta)) {
-            if ((flags & sideBit) || (flags & 0xc)) {
+            if ((flags & sideBit) || (flags & kFullWidthOnPath)) {
                 const int lowered = e - f / 4 - ((own.flags & MatingCheckBit(side)) ? 416 : 0);
                 e = lowered > alpha ? lowered : alpha;
             } else {
@@ -169,7 +169,7 @@ int QuiescenceSearch(SearchPosition &pos, int ply, int q, int alpha, int beta, i
         if (threatPlayed && !hadCached && (pos.signature[side ^ 1] & 0xff) >= 5)
             DetectMateThreat(pos, side);
         if (threatPlayed && (own.flags & MatingCheckBit(side))) {
-            if ((flags & sideBit) || (flags & 0xc)) {
+            if ((flags & sideBit) || (flags & kFullWidthOnPath)) {
                 const int lowered = e - f / 4 - ((own.flags & MatingCheckBit(side)) ? 416 : 0);
                 e = lowered > alpha ? lowered : alpha;
             } else {
@@ -196,7 +196,7 @@ int QuiescenceSearch(SearchPosition &pos, int ply, int q, int alpha, int beta, i
             const bool mating = (own.flags & MatingCheckBit(side)) != 0;
             const bool checks = q >= -1 || (q >= -3 && danger) || (q >= -5 && mating);
             if (checks)
-                cls = (flags & 0xc) ? 32 : 96;
+                cls = (flags & kFullWidthOnPath) ? 32 : 96;
         }
         if (fullWidth) {
             end = GenerateCaptures(pos, side, 0, list);
@@ -207,7 +207,7 @@ int QuiescenceSearch(SearchPosition &pos, int ply, int q, int alpha, int beta, i
             best = -8192;
             deltaBase = -7700;
             searchAll = 1;
-            flags |= 0x4;
+            flags |= kFullWidthSeen;
         } else {
             int standPat = e;
             if (hit && (hash.flags & tt::LowerBound) && hash.score > e)

@@ -8,8 +8,9 @@
 #include "makemove.h"
 #include "movegen.h"
 #include "ordering.h"
-#include "search.h"
+#include "nodesearch.h"
 #include "searchio.h"
+#include "searchsupport.h"
 #include "splitpoint.h"
 #include "state.h"
 #include "threads.h"
@@ -171,7 +172,7 @@ bool TablebaseMoveScore(SearchPosition &child, RootMove &rm, int rootReversible)
             ++MainThread->nalimovHits;
             rm.score = -score;
             rm.tbScore = rm.score;
-            rm.flags |= 0x4000;
+            rm.flags |= kRootTablebaseScored;
             return true;
         }
     }
@@ -225,7 +226,7 @@ bool TablebaseMoveScore(SearchPosition &child, RootMove &rm, int rootReversible)
     }
     rm.score = score;
     rm.tbScore = -SyzygyRootScore(childWdl, s.syzygy50MoveRule, child, 8061);
-    rm.flags |= 0x4000;
+    rm.flags |= kRootTablebaseScored;
     return true;
 }
 
@@ -237,9 +238,9 @@ void FilterTablebaseMoves(int lines)
     int win = 0, rankWin = 0, hold = 0, slowLoss = 0;
     for (int i = 0; i < Root.count; ++i) {
         const RootMove &rm = Root.moves[i];
-        if (rm.flags & 0x80)
+        if (rm.flags & kRootDecided)
             continue;
-        const bool tb = (rm.flags & 0x4000) != 0;
+        const bool tb = (rm.flags & kRootTablebaseScored) != 0;
         if (rm.score > 7799)
             ++win;
         else if (tb && rm.score > 2)
@@ -264,8 +265,8 @@ void FilterTablebaseMoves(int lines)
     if (filter)
         for (int i = 0; i < Root.count; ++i) {
             RootMove &rm = Root.moves[i];
-            if (rm.score < cut && !(rm.flags & 0x2000))
-                rm.flags |= 0x84;
+            if (rm.score < cut && !(rm.flags & kRootTablebaseVerdict))
+                rm.flags |= kRootDecided | kRootSkipped;
         }
     SearchSettings &s = MainThread->settings;
     s.rootTablebase = 1;
@@ -276,7 +277,7 @@ void FilterTablebaseMoves(int lines)
 // A tablebase score replaces a searched one that contradicts it.
 int WithTablebaseScore(const RootMove &rm, int v)
 {
-    if (!MainThread->settings.rootTablebase || !(rm.flags & 0x4000))
+    if (!MainThread->settings.rootTablebase || !(rm.flags & kRootTablebaseScored))
         return v;
     const int t = rm.tbScore;
     if (t == 0 || (t >= 7800 && v < 7800) || (t <= -7800 && v >= -7799))
@@ -333,7 +334,7 @@ bool BuildRootMoves(SearchPosition &root, const uint16_t *listed, int listedCoun
         RootMove &rm = Root.moves[Root.count++];
         rm = RootMove {};
         if (!ListedMove(m->move, listed, listedCount)) {
-            rm.flags = 0x80;
+            rm.flags = kRootDecided;
             rm.score = rm.previousScore = -8192;
             UnmakeMove(root);
             continue;
@@ -343,18 +344,18 @@ bool BuildRootMoves(SearchPosition &root, const uint16_t *listed, int listedCoun
         const bool givesCheck = (root.undoTop->flags & kUndoGivesCheck) != 0;
         if (!LegalReplyExists(root)) {
             if (givesCheck) {
-                rm.flags = 0x580;
+                rm.flags = kRootDecided | kVerdictCheckmate;
                 rm.score = 8191;
                 rm.line[0] |= kMoveCheckFlag;
             } else {
-                rm.flags = 0xc80;
+                rm.flags = kRootDecided | kVerdictStalemate;
                 rm.score = Search.drawValue[side];
             }
         } else if (IsRepetition(root, g_rootPly)) {
-            rm.flags = 0xa80;
+            rm.flags = kRootDecided | kVerdictRepetition;
             rm.score = Search.drawValue[side];
         } else if (root.reversible > 99) {
-            rm.flags = 0xb80;
+            rm.flags = kRootDecided | kVerdictFiftyMoves;
             rm.score = Search.drawValue[side];
         } else if (!TablebaseMoveScore(root, rm, rootReversible)) {
             rm.score = -Evaluate(root, 2, 128, -16384, 16384);
@@ -537,9 +538,9 @@ int SearchMoveAtRoot(SearchPosition &pos, ThreadBlock &t, MoveCode move, bool se
     } else if (d - 1 < 3 || !nullWindow || searchedBefore || nodes * 8 >= before) {
         v = -SearchNode(pos, 2, d - 1, 0, -beta, -alpha, Root.nodeFlags, nullWindow ? -1 : 0);
     } else {
-        pos.undoTop->flags |= 0x80000;
+        pos.undoTop->flags |= detail::kUndoReduced;
         v = -SearchNode(pos, 2, d - 2, 0, -beta, -alpha, Root.nodeFlags, -1);
-        pos.undoTop->flags &= ~0x80000u;
+        pos.undoTop->flags &= ~detail::kUndoReduced;
         if (v > alpha && !Search.stopReason)
             v = -SearchNode(pos, 2, d - 1, 0, -beta, -alpha, Root.nodeFlags, -1);
     }
@@ -551,7 +552,7 @@ int SearchMoveAtRoot(SearchPosition &pos, ThreadBlock &t, MoveCode move, bool se
 // Searches one root move at depth d - 1 with the window; returns its score (meaningless when stopped).
 int SearchRootMove(SearchPosition &root, RootMove &rm, int d, int alpha, int beta, bool nullWindow)
 {
-    return SearchMoveAtRoot(root, *MainThread, rm.line[0] & 0x7fff, (rm.flags & 0x20) != 0, rm.nodes, d,
+    return SearchMoveAtRoot(root, *MainThread, rm.line[0] & 0x7fff, (rm.flags & kRootBest) != 0, rm.nodes, d,
         alpha, beta, nullWindow, false);
 }
 
@@ -626,8 +627,8 @@ bool ShareRootMoves(SearchPosition &root, int from, int d, int bound, bool again
     s.count = 0;
     for (int i = from; i < Root.count; ++i) {
         const RootMove &rm = Root.moves[i];
-        if (!(rm.flags & (0x80 | kSharedFailLow | kSharedBeat)))
-            s.items[s.count++] = {i, rm.line[0], (rm.flags & 0x20) != 0, rm.nodes, 0, false};
+        if (!(rm.flags & (kRootDecided | kSharedFailLow | kSharedBeat)))
+            s.items[s.count++] = {i, rm.line[0], (rm.flags & kRootBest) != 0, rm.nodes, 0, false};
     }
     if (s.count < 2)
         return false;
@@ -696,7 +697,7 @@ void ReportLines()
     RefreshTotals();
     for (int k = 0; k < Root.lineCount; ++k) {
         const RootMove &rm = Root.moves[k];
-        Io.printInfoLine(rm.line, k + 1, 4, (rm.flags & 0x10) ? 9999 : rm.score, rm.iteration,
+        Io.printInfoLine(rm.line, k + 1, 4, (rm.flags & kRootNoScore) ? 9999 : rm.score, rm.iteration,
             int(DeepestSelectiveDepth()));
     }
 }
@@ -726,7 +727,7 @@ void MultiPvPass(SearchPosition &root, int d)
         RootMove &rm = Root.moves[i];
         if (!rm.line[0])
             continue; // left out by "searchmoves"
-        if (rm.flags & 0x80) {
+        if (rm.flags & kRootDecided) {
             // Mates and draws found before the search keep their scores and count as lines.
             if (!nullMode || rm.score > bound) {
                 rm.iteration = d;
@@ -754,7 +755,7 @@ void MultiPvPass(SearchPosition &root, int d)
                 rm.previousScore = v;
                 rm.score = WithFortressScore(rm, v, WithTablebaseScore(rm, v), d);
                 if (v >= b && b < 8192) {
-                    rm.flags |= 0x20;
+                    rm.flags |= kRootBest;
                     rm.reportState = 6;
                     CopyChildLine(rm, rm.line[0]);
                     if (rm.line[1])
@@ -787,7 +788,7 @@ void MultiPvPass(SearchPosition &root, int d)
                 break;
             if (!exact && nullMode)
                 continue;
-            rm.flags |= 0x20;
+            rm.flags |= kRootBest;
             rm.reportState = 4;
             rm.iteration = d;
             CopyChildLine(rm, rm.line[0]);
@@ -891,7 +892,7 @@ void Iterate(SearchPosition &root)
         bool haveBest = false;
         int best = -8192;
         for (int i = 0; i < Root.count; ++i)
-            Root.moves[i].flags &= ~0x20u;
+            Root.moves[i].flags &= ~kRootBest;
         if (Root.lineCount > 1)
             MultiPvPass(root, d);
         // One line: passes over the moves until one of them beats alpha. A first move that fails
@@ -909,7 +910,7 @@ void Iterate(SearchPosition &root)
                 Root.moves[i].flags &= ~(kSharedFailLow | kSharedBeat);
             for (int i = 0; i < Root.count && Search.stopReason == 0; ++i) {
                 RootMove &rm = Root.moves[i];
-                if (rm.flags & 0x80) {
+                if (rm.flags & kRootDecided) {
                     if (i == 0) {
                         // A decided first move (mate, stalemate, repetition) keeps its score.
                         best = rm.score;
@@ -961,7 +962,7 @@ void Iterate(SearchPosition &root)
                     if (high > low + 1 && v > low && v < high)
                         UpdateFortressCounter(rm, v, d);
                     if (v >= beta) {
-                        rm.flags |= 0x20;
+                        rm.flags |= kRootBest;
                         rm.reportState = 6;
                         CopyChildLine(rm, rm.line[0]);
                         Root.failHighInIteration = true;
@@ -991,7 +992,7 @@ void Iterate(SearchPosition &root)
                 if (Search.stopReason)
                     break;
                 if (!belowAlpha && (!haveBest || rm.score > best)) {
-                    rm.flags |= 0x20;
+                    rm.flags |= kRootBest;
                     rm.reportState = 4;
                     rm.iteration = d;
                     CopyChildLine(rm, rm.line[0]);
@@ -1038,7 +1039,7 @@ void Iterate(SearchPosition &root)
         // Every move decided (mates, draws): nothing left to search.
         bool allDecided = true;
         for (int i = 0; i < Root.count; ++i)
-            allDecided = allDecided && (Root.moves[i].flags & 0x80);
+            allDecided = allDecided && (Root.moves[i].flags & kRootDecided);
         if (allDecided && d - 1 > 5) {
             StopAllThreads(StopAllDecided);
             break;
@@ -1284,7 +1285,7 @@ int StartThinking(const GoLimits &limits)
 
     // Under a low strength limit a searched (not a book) move may give way to a weaker one.
     if (!Root.noLegalMove && Root.weakDelta && Search.stopReason != StopBookMove
-        && !(Root.moves[0].flags & 0x1000)) {
+        && !(Root.moves[0].flags & kRootBookMove)) {
         // It chooses among the moves "searchmoves" allowed, which stand first.
         const int all = Root.count;
         Root.count = Root.listedCount;
@@ -1306,7 +1307,7 @@ int StartThinking(const GoLimits &limits)
         else if (Root.lineCount > 1)
             for (int k = 0; k < Root.lineCount; ++k)
                 Io.printInfoLine(Root.moves[k].line, k + 1, 4,
-                    (Root.moves[k].flags & 0x10) ? 9999 : Root.moves[k].score, Search.iterations, selDepth);
+                    (Root.moves[k].flags & kRootNoScore) ? 9999 : Root.moves[k].score, Search.iterations, selDepth);
         else
             Io.printInfoLine(Root.moves[0].line, 0, 3, Root.moves[0].score, Search.iterations, selDepth);
     }
@@ -1336,9 +1337,9 @@ int StartThinking(const GoLimits &limits)
         Io.printBestMove(Root.noLegalMove ? emptyLine : Root.moves[0].line);
     if (!Root.noLegalMove && !Search.silent) {
         // The move's time and score go into the record of the ply it leads to.
-        // A book move is flagged for book learning (0x1000) besides the searched flag.
-        timeman::RecordMoveTime(side, timeman::Time.currentPly + 1, Root.moves[0].score,
-            SearchNodesOfAllThreads(), reason == StopBookMove ? 0x1010 : 0x10);
+        // A book move is flagged for book learning besides the searched flag.
+        timeman::RecordMoveTime(side, timeman::Time.currentPly + 1, Root.moves[0].score, SearchNodesOfAllThreads(),
+            reason == StopBookMove ? kGameFlagSearched | kGameFlagBookMove : kGameFlagSearched);
     }
     if (Search.mode == ModeTimed) {
         Search.mode = ModeIdleAfterTimed;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "eval.h"
 #include "position.h"
 #include "searchstate.h"
 
@@ -36,6 +37,17 @@ struct GoLimits
 constexpr int kDefaultDepthLimit = 120;
 constexpr int kMaxRootMoves = 256;
 
+// Flags of a root move, besides the evaluation's verdict of the position after it (kVerdictMask).
+constexpr uint32_t kRootSkipped = 0x4; // left to the better tablebase class
+constexpr uint32_t kRootNoScore = 0x10; // its line is reported without a score
+constexpr uint32_t kRootBest = 0x20; // best or failed high in this iteration
+// Never searched: illegal, not among "searchmoves", mate, stalemate, a draw by repetition or by
+// the 50-move rule, or left to the better tablebase class.
+constexpr uint32_t kRootDecided = 0x80;
+constexpr uint32_t kRootBookMove = 0x1000;
+constexpr uint32_t kRootTablebaseVerdict = kVerdictTablebase; // the root's tablebase verdict
+constexpr uint32_t kRootTablebaseScored = 0x4000;
+
 struct RootMove
 {
     uint64_t nodes;
@@ -45,7 +57,7 @@ struct RootMove
     int32_t previousScore;
     int32_t reportState;
     int32_t iteration;
-    int32_t tbScore; // tablebase score of a move with flag 0x4000
+    int32_t tbScore; // tablebase score of a move with kRootTablebaseScored
     // Fortress test: the score and depth of the move's last exact result, and how many of its
     // results in a row showed no progress (0 to 8); the reported score leans to the draw by k/8.
     int32_t fortressScore;

@@ -38,13 +38,6 @@ bool AllocateMainThread()
     return true;
 }
 
-void ReleaseMainThread()
-{
-    if (MainThread)
-        FreeEngineBlock(MainThread);
-    MainThread = nullptr;
-}
-
 void ResetThreadHistories(ThreadBlock &t)
 {
     for (auto &h : t.history)

@@ -111,7 +111,6 @@ extern ThreadBlock *MainThread;
 
 // Allocates the main thread's block (registry, 64-byte aligned); false when memory is refused.
 bool AllocateMainThread();
-void ReleaseMainThread();
 
 void StopAllThreads(int reason);
 void HandleStopCommand();

@@ -9,7 +9,7 @@
 #include "movegen.h"
 #include "ordering.h"
 #include "rootsearch.h"
-#include "search.h"
+#include "nodesearch.h"
 #include "searchio.h"
 #include "searchpause.h"
 #include "searchstate.h"
@@ -262,7 +262,7 @@ tt::CachedEval CachedOf(const UndoRecord &rec)
 {
     tt::CachedEval e {};
     e.present = (rec.flags & kEvalComputed) != 0;
-    e.threatBits = uint8_t(rec.flags & 0xf);
+    e.threatBits = uint8_t(rec.flags & kUndoThreatBits);
     e.detail = rec.evalDetail;
     e.staticEval = rec.staticEval;
     return e;
@@ -287,7 +287,7 @@ bool ProbeHash(SearchPosition &pos, int ply, tt::ProbeResult &r)
     if (r.eval.present) {
         UndoRecord &own = *pos.undoTop;
         own.evalDetail = r.eval.detail;
-        own.flags |= uint32_t(r.eval.threatBits & 0xf) | kEvalComputed;
+        own.flags |= uint32_t(r.eval.threatBits & kUndoThreatBits) | kEvalComputed;
         own.staticEval = r.eval.staticEval;
     }
     return true;
@@ -445,7 +445,7 @@ int ThreatConnects(const SearchPosition &pos, const UndoRecord &last, MoveCode t
     const int lf = MoveFrom(last.move), lt = MoveTo(last.move);
     const int tf = MoveFrom(threat), tt = MoveTo(threat);
     const bool lastQuiet = (last.move & kMoveKindMask) == 0;
-    const int lastClass = (last.flags >> 4) & 3;
+    const int lastClass = MoveClassOf(last.flags);
     const int mover = pos.board[lt];
     if (lastQuiet && tf == lt && tt == lf)
         return 0;

@@ -12,11 +12,20 @@ namespace engine::detail {
 constexpr int kMate = 8193;
 constexpr int kMovesRoom = MovesPerPly;
 // Undo-record flags the search keeps.
-constexpr uint32_t kUndoHashMove = 0x20000;
+constexpr uint32_t kUndoPassedPawnPush = 0x10000; // a free passed pawn pushed to one or two steps from promotion
+constexpr uint32_t kUndoHashMove = 0x20000; // the hash move, or a move searched again
 constexpr uint32_t kUndoReduced = 0x80000;
 constexpr uint32_t kUndoPrincipalNode = 0x200000; // the node was searched as a principal variation
+constexpr uint32_t kUndoPawnToSeventh = 0x400000; // that pawn is one step from promotion
+constexpr uint32_t kUndoRaisesThreat = 0x1000000; // the threats against the side to move grew
+constexpr uint32_t kUndoEasesThreat = 0x2000000; // the threats against the mover shrank
+constexpr uint32_t kUndoDiscoveredCheck = 0x4000000;
 constexpr uint32_t kUndoNewMatingCheck = 0x10000000; // a mating check first seen at this node
-constexpr uint32_t kUndoForcedMove = 0x40000000;
+constexpr uint32_t kUndoThreatConnects = 0x20000000; // the threat found here connects to the last move
+constexpr uint32_t kUndoForcedMove = 0x40000000; // a singular or forced move
+// A principal-variation search again after a fail high: flagged as searched again, move class 2.
+constexpr uint32_t kUndoResearch = kUndoHashMove | (2u << kUndoMoveClassShift);
+constexpr uint32_t kUndoResearchBits = kUndoHashMove | kUndoMoveClassMask;
 
 // The search thread running on this system thread: a helper's own block, else the main thread's.
 inline ThreadBlock &Thread()
@@ -63,7 +72,7 @@ inline bool IsQuietForReduction(MoveCode move)
 // A capture is reduced only when its move class is 0 and it loses material.
 inline int TacticalReduction(uint32_t childFlags, int moveGain)
 {
-    return (childFlags & 0x30) == 0 && moveGain < 0 ? 2 : 0;
+    return MoveClassOf(childFlags) == 0 && moveGain < 0 ? 2 : 0;
 }
 // A quiet move's reduction from the table value: more at expected cut nodes and for moves without
 // history or gain, less for moves that gain, and by the move's history class; 0 below 2.

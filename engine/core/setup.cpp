@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "attacks.h"
+#include "attackwords.h"
 #include "keys.h"
 #include "makemove.h"
 #include "state.h"
@@ -313,7 +313,7 @@ int SetupPosition(int side, uint32_t flags)
         return 0;
     }
     if (InCheck(pos)) {
-        g_game.entries[0].flags = 0x8000;
+        g_game.entries[0].flags = kUndoGivesCheck;
     }
     g_game.plyCount = 1;
     g_game.enPassant = pos.enPassant;
@@ -386,7 +386,7 @@ int ApplyGameMove(int side, MoveCode move)
         entry.keyHigh = uint32_t(undo.key >> 32);
         entry.move = undo.move;
         entry.capturedSlot = undo.capturedSlot;
-        entry.flags = uint16_t(undo.flags & ~0x30u);
+        entry.flags = uint16_t(undo.flags & ~kUndoMoveClassMask);
         entry.kinds = undo.kinds;
         entry.mover = undo.mover;
         entry.prevEnPassant = undo.prevEnPassant;

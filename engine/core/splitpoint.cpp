@@ -4,7 +4,7 @@
 #include "eval.h"
 #include "makemove.h"
 #include "memoryhooks.h"
-#include "search.h"
+#include "nodesearch.h"
 #include "searchstate.h"
 #include "searchsupport.h"
 #include "threads.h"
@@ -261,7 +261,7 @@ int SearchSplitMove(
         if (v <= alpha || v >= beta || t.stopFlag.load(std::memory_order_relaxed))
             break;
         if (sp.alpha.load(std::memory_order_relaxed) == alpha) {
-            child.flags = (child.flags & ~0x20030u) | 0x20020u;
+            child.flags = (child.flags & ~kUndoResearchBits) | kUndoResearch;
             v = -SearchNode(pos, ply + 1, w, carry, -beta, -alpha, childFlags, 0);
             break;
         }
@@ -763,11 +763,6 @@ bool SplitFinished(const SplitPoint *split)
 void ClearSplitSetup()
 {
     g_splitSetup.store(0);
-}
-
-int SplitCount(int threadIndex)
-{
-    return g_threads[threadIndex].splitCount.load(std::memory_order_relaxed);
 }
 
 } // namespace engine

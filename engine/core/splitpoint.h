@@ -70,7 +70,5 @@ void ResumeWaiting(int threadIndex, const SplitPoint *waitFor);
 bool SplitFinished(const SplitPoint *split);
 // The root search clears the split-setup flag at the start of every search.
 void ClearSplitSetup();
-// Number of splits the thread owns at the moment.
-int SplitCount(int threadIndex);
 
 } // namespace engine

@@ -25,11 +25,6 @@ bool g_tablesReady;
 
 } // namespace
 
-void SetRootBlock(PositionBlock *block)
-{
-    g_rootBlock = block;
-}
-
 void InitEngineCore()
 {
     if (!g_tablesReady) {

@@ -33,7 +33,7 @@ struct GameHistoryEntry
     uint32_t keyHigh;
     MoveCode move; // bit 15 set when the move gives check
     uint16_t capturedSlot;
-    uint16_t flags; // undo flags without bits 4 and 5; entry 0: 0x8000 when in check
+    uint16_t flags; // undo flags without the move class; entry 0: kUndoGivesCheck when in check
     uint8_t kinds;
     uint8_t mover;
     uint8_t prevEnPassant;
@@ -67,8 +67,6 @@ inline SearchPosition &RootPosition()
 {
     return g_rootBlock->pos;
 }
-// Lets the thread set-up hand the main thread's position block to the core.
-void SetRootBlock(PositionBlock *block);
 
 // Builds the constant tables and, when none is set, the root block; sets up the start
 // position. Idempotent.

@@ -46,7 +46,7 @@ bool NalimovInNode(SearchPosition &pos, ThreadBlock &t, int ply, int *score)
         return false;
     ++t.nalimovHits;
     UndoRecord &own = *pos.undoTop;
-    own.flags = (own.flags & ~0x102f00u) | flags;
+    own.flags = (own.flags & ~kTablebaseVerdictBits) | flags;
     return true;
 }
 

@@ -315,11 +315,6 @@ void PauseHelperThreads(bool paused)
 
 thread_local ThreadBlock *CurrentSearchThread = nullptr;
 
-int CurrentThreadIndex()
-{
-    return CurrentSearchThread ? CurrentSearchThread->index : 0;
-}
-
 void LockSplits()
 {
     g_splitMutex.lock();

@@ -98,7 +98,6 @@ void StopHelperSearches();
 
 // The search thread running on this system thread (null on the main thread).
 extern thread_local ThreadBlock *CurrentSearchThread;
-int CurrentThreadIndex();
 // The thread block of a search thread; asked for every thread at every node that may split.
 extern ThreadBlock *MainThread;
 inline ThreadBlock *ThreadAt(int index)

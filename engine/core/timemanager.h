@@ -24,6 +24,10 @@ struct MoveTimeRecord
     uint8_t mover;
 };
 
+// Game-record flags of a move, read by book learning and the autosave.
+constexpr uint16_t kGameFlagSearched = 0x10;
+constexpr uint16_t kGameFlagBookMove = 0x1000;
+
 } // namespace engine
 
 namespace engine::timeman {

@@ -171,7 +171,7 @@ bool VerifyPosition(const SearchPosition &pos, const int *valueDrift, char *mess
         } else {
             flags += (bishopsByColour[side][0] >= 2) + (bishopsByColour[side][1] >= 2);
         }
-        int expectedCode = (code[side] + flags * 0x4000) & 0xffff;
+        int expectedCode = (code[side] + flags * kMaterialUnusual) & 0xffff;
         if (pos.materialCode[side] != expectedCode) {
             FAIL("material code of side %d: %#x, expected %#x", side, pos.materialCode[side], expectedCode);
         }

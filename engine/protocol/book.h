@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "timemanager.h"
 #include "types.h"
 
 namespace engine {
@@ -42,10 +43,6 @@ struct BookState
     uint32_t bookRandom;
 };
 extern BookState Book;
-
-// Game-record flags read by book learning and the autosave.
-constexpr uint16_t kGameFlagSearched = 0x10;
-constexpr uint16_t kGameFlagBookMove = 0x1000;
 
 // What the probe and the learning read of the options (the UCI layer fills it from its words).
 struct BookSettings

@@ -13,11 +13,12 @@ namespace engine {
 
 namespace {
 
-void Report(const char *format, const char *name, int error)
+// "info string <what failed> <file> errno=<error>".
+void Report(const char *failure, const char *name, int error)
 {
     if (!UciOut)
         return;
-    std::fprintf(UciOut, format, name, error);
+    std::fprintf(UciOut, "info string %s %s errno=%d", failure, name, error);
     std::fputc('\n', UciOut);
     std::fflush(UciOut);
 }
@@ -31,7 +32,7 @@ int TakeFileLock(const char *path)
             usleep(10000);
         const int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0) {
-            Report("info string failed to create %s errno=%d", path, errno);
+            Report("failed to create", path, errno);
             continue;
         }
         int result;
@@ -40,7 +41,7 @@ int TakeFileLock(const char *path)
         while (result != 0 && errno == EINTR);
         if (result == 0)
             return fd;
-        Report("info string unable to get %s errno=%d", path, errno);
+        Report("unable to get", path, errno);
         close(fd);
     }
     return -1;

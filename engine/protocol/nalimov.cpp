@@ -1,6 +1,7 @@
 // Nalimov tablebases; see nalimov.h.
 #include "nalimov.h"
 
+#include "eval.h"
 #include "makemove.h"
 #include "memory.h"
 #include "movegen.h"
@@ -319,7 +320,8 @@ bool ProbeNalimovInSearch(const SearchPosition &pos, int ply, bool swindle, int 
     if (d == 0 && swindle)
         return false;
     *score = NalimovSearchScore(d, ply, drawValue, materialTerm);
-    *flags = d > 0 ? 0x102700 : d < 0 ? 0x102600 : 0x102e00;
+    const uint32_t verdict = d > 0 ? kVerdictWon : d < 0 ? kVerdictLost : kVerdictRuleDraw;
+    *flags = kBeyondPlyLimit | kVerdictTablebase | verdict;
     return true;
 }
 

@@ -9,7 +9,7 @@
 #include "materialtable.h"
 #include "movegen.h"
 #include "rootsearch.h"
-#include "search.h"
+#include "nodesearch.h"
 #include "searchcore.h"
 #include "searchstate.h"
 #include "setup.h"

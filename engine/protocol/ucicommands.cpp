@@ -133,15 +133,16 @@ void SetNumber(Field &field, const char *value, long low, long high, const char 
 }
 
 // Takes a combo option by the name that is its value's first word (any case) and confirms it, the name
-// filling the confirmation's "%s"; a value matching no name leaves the option as it was.
+// between the confirmation's two parts; a value matching no name leaves the option as it was.
 template<int N>
-void SetChoice(uint32_t &field, const char *value, const char *const (&names)[N], const char *confirmation)
+void SetChoice(uint32_t &field, const char *value, const char *const (&names)[N], const char *before,
+    const char *after)
 {
     for (int i = 0; i < N; ++i) {
         const char *v = value;
         if (MatchKeyword(v, names[i])) {
             field = uint32_t(i);
-            SayLine(confirmation, names[i]);
+            SayLine("%s%s%s", before, names[i], after);
         }
     }
 }
@@ -203,9 +204,9 @@ void ApplyOption(const char *name, const char *value, bool hasValue)
     if (!hasValue)
         return;
     if (is("Playing Style")) {
-        SetChoice(o.playingStyle, value, kStyleNames, "info string Playing Style=%s");
+        SetChoice(o.playingStyle, value, kStyleNames, "info string Playing Style=", "");
     } else if (is("Book Mode")) {
-        SetChoice(o.bookMode, value, kBookModeNames, "info string Using %s Book");
+        SetChoice(o.bookMode, value, kBookModeNames, "info string Using ", " Book");
     } else if (is("Use Null Move Pruning")) {
         SetBit(o.optionBits, kOptNullMove, value, "info string Use Null Move Pruning ON",
             "info string Use Null Move Pruning OFF");

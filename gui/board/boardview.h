@@ -56,7 +56,6 @@ public:
     void setMaterialBalance(bool on) { m_showMaterial = on; }
     void setShowFrame(bool on) { m_showFrame = on; }
     void setBlindFoldMode(BlindFoldMode mode) { m_blindMode = mode; }
-    BlindFoldMode blindFoldMode() const { return m_blindMode; }
 
     void setPieceTheme(PieceTheme *theme);
     void setSquareTheme(SquareTheme *theme);

@@ -283,7 +283,7 @@ void GameBoardView::decoratePieces(QPainter &painter)
         for (qsizetype i = marks.size() - 1; i >= 0; --i) {
             const QRect square = squareRect(marks.at(i).first);
             const int merit = marks.at(i).second;
-            const QColor fill = MeritList::color(Merit(merit));
+            const QColor fill = QColor::fromRgba(MeritList::color(Merit(merit)));
             QColor outline = fill;
             outline.setAlpha(qMin(fill.alpha(), 223) + 32);
             painter.setPen(QPen(outline, 0));

@@ -86,16 +86,6 @@ void InteractiveBoardView::setHighligths(const QString &text)
     update();
 }
 
-void InteractiveBoardView::toggleHighlight()
-{
-    if (!m_activeHighlight.isValid())
-        return;
-    m_highlights.toggle(m_activeHighlight);
-    m_activeHighlight.clear();
-    update();
-    emit highlightsChanged();
-}
-
 bool InteractiveBoardView::canDrag(Square) const
 {
     return false;
@@ -106,13 +96,13 @@ bool InteractiveBoardView::canDrop(Square, Square) const
     return false;
 }
 
-QColor InteractiveBoardView::highlightColor(Qt::KeyboardModifiers modifiers)
+HighlightColor InteractiveBoardView::highlightColor(Qt::KeyboardModifiers modifiers)
 {
     if (modifiers & Qt::ShiftModifier)
-        return QColor(Qt::red);
+        return HighlightColors::Red;
     if (modifiers & Qt::ControlModifier)
-        return QColor(Qt::yellow);
-    return QColor(Qt::green);
+        return HighlightColors::Yellow;
+    return HighlightColors::Green;
 }
 
 bool InteractiveBoardView::isHighlightPress(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) const
@@ -196,7 +186,7 @@ void InteractiveBoardView::mouseMoveEvent(QMouseEvent *event)
     }
     if (!m_activeHighlight.isValid())
         return;
-    const QColor color = highlightColor(event->modifiers());
+    const HighlightColor color = highlightColor(event->modifiers());
     if (square == m_activeHighlight.to() && color == m_activeHighlight.color())
         return;
     const Square from = m_activeHighlight.from();
@@ -393,10 +383,10 @@ void InteractiveBoardView::decorateBoard(QPainter &painter)
     for (const BoardHighlight &highlight : m_highlights)
         if (highlight.isSquare())
             BoardPainter::drawHighlight(
-                painter, squareRect(highlight.from()), isLightSquare(highlight.from()), highlight.color());
+                painter, squareRect(highlight.from()), isLightSquare(highlight.from()), QColor::fromRgba(highlight.color()));
     if (m_activeHighlight.isSquare())
         BoardPainter::drawHighlight(painter, squareRect(m_activeHighlight.from()),
-            isLightSquare(m_activeHighlight.from()), m_activeHighlight.color());
+            isLightSquare(m_activeHighlight.from()), QColor::fromRgba(m_activeHighlight.color()));
     if (m_showBestMove && !m_bestMove.moveIsZero() && !m_bestMove.isNullMove())
         BoardPainter::drawArrow(
             painter, squareRect(m_bestMove.from()), squareRect(m_bestMove.to()), color(BestMoveArrow));
@@ -408,8 +398,8 @@ void InteractiveBoardView::decoratePieces(QPainter &painter)
         pieceTheme().draw(painter, QRect(m_dragPos, QSize(squareSize(), squareSize())), board().pieceAt(m_draggedFrom));
     for (const BoardHighlight &highlight : m_highlights)
         if (highlight.isArrow())
-            BoardPainter::drawArrow(painter, squareRect(highlight.from()), squareRect(highlight.to()), highlight.color());
+            BoardPainter::drawArrow(painter, squareRect(highlight.from()), squareRect(highlight.to()), QColor::fromRgba(highlight.color()));
     if (m_activeHighlight.isArrow())
         BoardPainter::drawArrow(painter, squareRect(m_activeHighlight.from()), squareRect(m_activeHighlight.to()),
-            m_activeHighlight.color());
+            QColor::fromRgba(m_activeHighlight.color()));
 }

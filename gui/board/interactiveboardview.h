@@ -45,7 +45,6 @@ public:
     QString highlightString() const { return m_highlights.toString(); }
     const BoardHighlights &highlights() const { return m_highlights; }
     bool hasActiveHighlight() const { return m_activeHighlight.isValid(); }
-    void toggleHighlight();
 
     void showAnimatedMove(Move move);
     void makeAnimatedMove(Move move);
@@ -85,7 +84,7 @@ protected:
     Piece pieceAt(Square square) const override;
 
 private:
-    static QColor highlightColor(Qt::KeyboardModifiers modifiers);
+    static HighlightColor highlightColor(Qt::KeyboardModifiers modifiers);
     bool isHighlightPress(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) const;
     int highlightAt(QPoint point) const;
     QPoint dragCorner(QPoint point) const;

@@ -181,10 +181,10 @@ void PiecesWidget::mousePressEvent(QMouseEvent *event)
         return;
     const Piece piece = m_pieces.at(index);
 
-    auto *data = new QMimeData;
-    data->setData(SetupBoardView::PieceMimeType, QByteArray(1, char(piece)));
+    auto *mime = new QMimeData;
+    mime->setData(SetupBoardView::PieceMimeType, QByteArray(1, char(piece)));
     auto *drag = new QDrag(this);
-    drag->setMimeData(data);
+    drag->setMimeData(mime);
     drag->setPixmap(m_cache.pixmap(piece, m_pieceSize, devicePixelRatioF()));
     drag->setHotSpot(point - pieceRect(index).topLeft());
     if (m_editable)
@@ -204,13 +204,13 @@ void PiecesWidget::dragEnterEvent(QDragEnterEvent *event)
 
 void PiecesWidget::dropEvent(QDropEvent *event)
 {
-    const QMimeData *data = event->mimeData();
-    if (!data->hasFormat(SetupBoardView::PieceMimeType) || !m_editable)
+    const QMimeData *mime = event->mimeData();
+    if (!mime->hasFormat(SetupBoardView::PieceMimeType) || !m_editable)
         return;
     // A sorted row puts its own pieces back in place anyway.
     if (m_sorted && event->source() == this)
         return;
-    const Piece piece = SetupBoardView::pieceFromMimeData(data->data(SetupBoardView::PieceMimeType));
+    const Piece piece = SetupBoardView::pieceFromMimeData(mime->data(SetupBoardView::PieceMimeType));
     if (piece == Empty)
         return;
     event->acceptProposedAction();

@@ -31,7 +31,6 @@ public:
     void setFlat(bool flat) { m_flat = flat; }
     Qt::Orientation orientation() const { return m_orientation; }
     void setOrientation(Qt::Orientation orientation);
-    void setPieceSize(int size) { m_pieceSize = size; }
     int pieceSize() const { return m_pieceSize; }
     int selectedIndex() const { return m_selected; }
 

@@ -34,7 +34,6 @@ public:
     // A normal change: recorded when it differs from the shown position.
     void setBoard(const Board &board);
     SetupBoardView *boardView() const { return m_boardView; }
-    PiecesWidget *piecesWidget() const { return m_piecesWidget; }
 
     // The position "Current game" returns to.
     void setResetPosition(const Board &board);

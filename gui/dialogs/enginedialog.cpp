@@ -163,10 +163,10 @@ QString EngineDialog::aboutText(const EngineData &data)
     return text;
 }
 
-void EngineDialog::setEngineData(const EngineData &data, Mode mode)
+void EngineDialog::setEngineData(const EngineData &record, Mode mode)
 {
-    m_initialData = data;
-    m_data = data;
+    m_initialData = record;
+    m_data = record;
     setMode(mode);
     m_labelEdit->setText(m_data.label());
     m_infoText->setHtml(aboutText(m_data));
@@ -258,19 +258,19 @@ EngineData EngineDialog::engineData()
     return m_data;
 }
 
-void EngineDialog::applyChanges(const EngineData &data)
+void EngineDialog::applyChanges(const EngineData &record)
 {
     if (!m_engine)
         return;
-    m_engine->setUseDefaults(data.useDefaults());
+    m_engine->setUseDefaults(record.useDefaults());
     const EngineData held = m_engine->engineData();
-    if (held == data)
+    if (held == record)
         return;
     if (m_engine->isBusy())
         m_engine->stop();
     m_engine->engineData().setRemote(m_remoteCheck->isChecked());
-    for (const QString &name : data.optionNames()) {
-        const QVariant value = data.option(name).current();
+    for (const QString &name : record.optionNames()) {
+        const QVariant value = record.option(name).current();
         if (value != held.optionValue(name))
             m_engine->setOption(name, value);
     }
@@ -279,10 +279,10 @@ void EngineDialog::applyChanges(const EngineData &data)
 void EngineDialog::accept()
 {
     Dialog::accept();
-    EngineData data = engineData();
-    if (data.supportsFeature(EngineData::ThreadCount) && !data.isRemote()) {
-        const QString option = data.threadOption();
-        const int threads = data.currentValue(option).toInt();
+    EngineData record = engineData();
+    if (record.supportsFeature(EngineData::ThreadCount) && !record.isRemote()) {
+        const QString option = record.threadOption();
+        const int threads = record.currentValue(option).toInt();
         const int available = OS::availableThreads();
         if (threads > available) {
             for (int row = 0; row < m_tableWidget->rowCount(); ++row) {
@@ -290,11 +290,11 @@ void EngineDialog::accept()
                     setValueText(row, QString::number(available));
             }
             m_data.setOptionValue(option, available);
-            data = m_data;
+            record = m_data;
             Notification::message(tr("Threads decreased to %1 system cores").arg(available), QApplication::activeWindow());
         }
     }
-    applyChanges(data);
+    applyChanges(record);
 }
 
 void EngineDialog::reject()

@@ -123,3 +123,5 @@ void ReportDialog::copy()
     QGuiApplication::clipboard()->setText(text());
     accept();
 }
+
+#undef TQP_SUPPORT_RECIPIENT

@@ -22,14 +22,7 @@ struct Script
 
 Script &scripted()
 {
-    // Start-up tests run the program without anyone to answer: TQP_SCRIPTED_MESSAGES=1 answers
-    // every box "no" or cancel and writes its text to the error stream.
-    static Script state = [] {
-        Script s;
-        s.on = qEnvironmentVariableIntValue("TQP_SCRIPTED_MESSAGES") == 1;
-        s.echo = s.on;
-        return s;
-    }();
+    static Script state;
     return state;
 }
 
@@ -56,6 +49,14 @@ void script(const QVariantList &answers)
     s.answers = answers;
     s.texts.clear();
     s.unscripted = 0;
+}
+
+void answerEveryBoxNo()
+{
+    Script &s = scripted();
+    s = Script();
+    s.on = true;
+    s.echo = true;
 }
 
 void endScript()

@@ -32,6 +32,9 @@ int number(const QString &title, const QString &label, int value, int minimum, i
 // Scripted mode: every box takes the next answer (a bool, a button, a path; any value for a
 // plain box) and records its text instead of showing it. A box without an answer is counted.
 void script(const QVariantList &answers);
+// For the program that tests run without anyone to answer (app/tests/scriptedmain.cpp): every box
+// answers "no" or cancel and writes its text to the error stream.
+void answerEveryBoxNo();
 void endScript();
 bool isScripted();
 QStringList shownTexts();

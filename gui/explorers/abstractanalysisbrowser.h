@@ -29,7 +29,6 @@ public:
 
     void setText(const QString &body);
     int lineHeight() const { return m_lineHeight; }
-    QString styleSheetText() const { return m_style; }
 
     void setMessage(const QString &text, int level);
     void clearMessage();
@@ -41,7 +40,6 @@ public:
     void hidePreview();
     void rereadAnchor();
     void updatePreview();
-    QString hoveredAnchor() const { return m_anchor; }
     // A mouse move shows a preview only this long after the pointer entered or left the view.
     static constexpr int hoverDelayMs = 200;
     int messageLevel() const { return m_level; }

@@ -56,7 +56,6 @@ public:
     void updateBestMove(const Analysis &line);
     void copyBest();
     void copyAll();
-    QString statisticsLine() const { return m_statistics; }
     // Whether a rebuild is waiting for the update timer.
     bool isUpdatePending() const;
 

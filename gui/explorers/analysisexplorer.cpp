@@ -53,11 +53,6 @@ AnalysisExplorer::SelectMovesRunner AnalysisExplorer::s_selectMoves;
 AnalysisExplorer::TablebaseRunner AnalysisExplorer::s_tablebaseDialog;
 AnalysisExplorer::AnalysisTimeSource AnalysisExplorer::s_analysisTime;
 
-void AnalysisExplorer::setEngineDialogRunner(const EngineDialogRunner &runner)
-{
-    s_engineDialog = runner;
-}
-
 void AnalysisExplorer::setSelectMovesRunner(const SelectMovesRunner &runner)
 {
     s_selectMoves = runner;

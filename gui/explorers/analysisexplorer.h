@@ -43,7 +43,6 @@ public:
     using SelectMovesRunner = std::function<std::optional<QString>(QWidget *, const Board &, bool, const QString &)>;
     using TablebaseRunner = std::function<void(QWidget *, const Board &, bool)>;
     using AnalysisTimeSource = std::function<qint64(const AnalysisBrowser &)>;
-    static void setEngineDialogRunner(const EngineDialogRunner &runner);
     static void setSelectMovesRunner(const SelectMovesRunner &runner);
     static void setTablebaseRunner(const TablebaseRunner &runner);
     static void setAnalysisTimeSource(const AnalysisTimeSource &source);
@@ -56,7 +55,6 @@ public:
     int engineIndex() const { return m_engineIndex; }
     QString searchMoves() const { return m_searchMoves; }
     bool isAutostartFlagSet() const { return m_autostart; }
-    bool isStartReported() const { return m_started; }
     QTimer *timeLimitTimer() const { return m_timer; }
     unsigned short lockedNode() const { return m_lockedNode; }
 

@@ -28,14 +28,14 @@ ClockExplorer::ClockExplorer(ZerezTab *tab, Clocks::MonotonicClock time)
         refresh(color);
     }
     setWidget(content);
+    connect(m_clocks, &Clocks::timeControlChanged, this, &ClockExplorer::showTimeControl);
     connect(m_clocks, &Clocks::timeChanged, this, &ClockExplorer::refresh);
     connect(m_clocks, &Clocks::forfeit, this, &ClockExplorer::onForfeit);
     setFixedHeight(AbstractExplorer::sizeHint().height());
 }
 
-void ClockExplorer::setTimeControl(const TimeControl &control)
+void ClockExplorer::showTimeControl(const TimeControl &control)
 {
-    m_clocks->setTimeControl(control);
     setToolTip(control.description());
     updateGeometry();
 }

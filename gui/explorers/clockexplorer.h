@@ -30,7 +30,7 @@ public:
     bool isForfeited() const { return m_clocks->isForfeited(); }
     QString engineTimeString(int moveNumber) const { return m_clocks->engineTimeString(moveNumber); }
     const TimeControl &timeControl() const { return m_clocks->timeControl(); }
-    void setTimeControl(const TimeControl &control);
+    void setTimeControl(const TimeControl &control) { m_clocks->setTimeControl(control); }
     Clocks *clocks() const { return m_clocks; }
 
     void setPlayerColor(Color color) { m_playerColor = color; }
@@ -47,6 +47,7 @@ signals:
     void forfeited(Color color);
 
 private:
+    void showTimeControl(const TimeControl &control);
     void refresh(Color color);
     void adjust(Color color, int seconds);
     void onForfeit(Color color);

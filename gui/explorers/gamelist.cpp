@@ -6,7 +6,9 @@
 #include <services.h>
 
 #include <QAction>
+#include <QColor>
 #include <QContextMenuEvent>
+#include <QFont>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
@@ -45,6 +47,28 @@ GameList::GameList(Database *database, QWidget *parent)
     horizontalHeader()->setSortIndicator(NumberColumn, Qt::AscendingOrder);
 }
 
+namespace {
+
+// Games marked deleted struck out in gray; the busy row in gray.
+class StruckOutDeletedGames : public GameListStyle
+{
+public:
+    StruckOutDeletedGames() { m_font.setStrikeOut(true); }
+    QVariant deletedGame(int role) const override
+    {
+        return role == Qt::ForegroundRole ? QVariant(QColor(Qt::gray)) : QVariant(m_font);
+    }
+    QVariant busyRow(int role) const override
+    {
+        return role == Qt::ForegroundRole ? QVariant(QColor(Qt::gray)) : QVariant();
+    }
+
+private:
+    QFont m_font;
+};
+
+} // namespace
+
 void GameList::setFilterModel(FilterModel *model)
 {
     if (m_model == model)
@@ -52,6 +76,8 @@ void GameList::setFilterModel(FilterModel *model)
     if (m_model)
         m_model->deleteLater();
     m_model = model;
+    static const StruckOutDeletedGames style;
+    model->setStyle(&style);
     model->setParent(this);
     setModel(model);
     connect(model, &QAbstractItemModel::modelReset, this, &GameList::filterChanged);
@@ -168,11 +194,6 @@ void GameList::toggleCurrentSelected()
 {
     if (currentIndex().isValid())
         setChecked(currentIndex().row(), Qt::PartiallyChecked);
-}
-
-void GameList::setMultipleSelection(bool on)
-{
-    setColumnHidden(CheckColumn, !on);
 }
 
 void GameList::sectionClicked(int column)

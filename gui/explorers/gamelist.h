@@ -45,7 +45,6 @@ public:
     // Qt::PartiallyChecked toggles; the row becomes the anchor of Shift ranges.
     void setChecked(int row, Qt::CheckState state);
     void toggleCurrentSelected();
-    void setMultipleSelection(bool on);
 
     void sortByColumn(int column);
     bool isDefaultSortOrder() const { return m_sortColumn == 1 && m_sortOrder == Qt::AscendingOrder; }

@@ -76,11 +76,6 @@ void GameSetZerezTab::loadGame(int id)
     m_panel->selectGame(id);
 }
 
-void GameSetZerezTab::loadGameBy(int step)
-{
-    loadGame(m_panel->nextPrevious(int(m_gameId), step));
-}
-
 void GameSetZerezTab::loadRandomGame()
 {
     const GameSet filter = m_panel->filter();

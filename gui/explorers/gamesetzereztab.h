@@ -26,7 +26,6 @@ public:
     Database *database() const override { return m_set.database(); }
 
     void loadGame(int id);
-    void loadGameBy(int step);
     void loadRandomGame();
     void onGameLinkClicked(const QUrl &url);
     int gameId() const { return m_gameId; }

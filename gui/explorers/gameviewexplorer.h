@@ -27,7 +27,6 @@ public:
     void setGameDecorator(AbstractGameDecorator *decorator);
     AbstractGameDecorator *gameDecorator() const { return m_decorator; }
     void hideNextMoves(bool hidden);
-    bool areMovesHidden() const { return m_movesHidden; }
     void configure() override;
     ZerezBrowser *browser() const { return m_browser; }
     GameHeader *header() const { return m_header; }

@@ -194,9 +194,9 @@ HeaderSearchDialog *HeaderSearchDialog::instance()
 void HeaderSearchDialog::setDatabase(Database *database)
 {
     const auto completer = [this](const QStringList &values) {
-        auto *completer = new QCompleter(values, this);
-        completer->setCaseSensitivity(Qt::CaseInsensitive);
-        return completer;
+        auto *made = new QCompleter(values, this);
+        made->setCaseSensitivity(Qt::CaseInsensitive);
+        return made;
     };
     // Completers of the previous database go with it.
     for (QCompleter *old : findChildren<QCompleter *>(Qt::FindDirectChildrenOnly))

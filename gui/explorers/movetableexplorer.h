@@ -27,7 +27,6 @@ public:
     void setMoves(const MoveDataList &moves);
     void showError(const QString &text);
     void setEmptyMessage(const QString &text, bool force);
-    QString emptyMessage() const { return m_emptyMessage; }
     void setDelay(int milliseconds);
     void toggleSection(Section section, bool visible);
 
@@ -39,7 +38,6 @@ public:
     Move bestMove() const;
     TableView *tableView() const { return m_view; }
     MoveDataTableModel *model() const { return m_model; }
-    MoveItemDelegate *moveDelegate() const { return m_delegate; }
     int heightForRows(int rows) const;
     QSize sizeHint() const override;
 

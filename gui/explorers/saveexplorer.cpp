@@ -23,7 +23,10 @@ SaveExplorer::SaveExplorer(ZerezTab *tab)
     setWidget(content);
     if (Services::configuration()->boolValue(Configuration::gamePlaySaveGame))
         m_save->setCheckState(Qt::PartiallyChecked);
-    connect(m_result, &QComboBox::currentIndexChanged, this, &SaveExplorer::resultChosen);
+    connect(m_result, &QComboBox::currentIndexChanged, this, [this] {
+        keepGame();
+        emit resultChosen(result());
+    });
     setFixedHeight(sizeHint().height());
 }
 
@@ -32,9 +35,9 @@ SaveExplorer::~SaveExplorer()
     Services::configuration()->setValue(Configuration::gamePlaySaveGame, m_save->checkState() != Qt::Unchecked);
 }
 
-void SaveExplorer::resultChosen()
+void SaveExplorer::keepGame()
 {
-    // A result the user picks is a decision to keep the game.
+    // A result the user picks is a decision to keep the game, and so is a game no longer short.
     if (m_save->checkState() == Qt::PartiallyChecked) {
         m_save->setTristate(false);
         m_save->setCheckState(Qt::Checked);
@@ -44,7 +47,7 @@ void SaveExplorer::resultChosen()
 void SaveExplorer::setShortGame(bool isShort)
 {
     if (!isShort)
-        resultChosen();
+        keepGame();
 }
 
 void SaveExplorer::setResult(Result result)

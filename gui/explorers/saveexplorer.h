@@ -24,8 +24,12 @@ public:
     Result result() const;
     bool isGameSaved() const;
 
+signals:
+    // The user chose the result in the panel.
+    void resultChosen(Result result);
+
 private:
-    void resultChosen();
+    void keepGame();
 
     QCheckBox *m_save;
     QComboBox *m_result;

@@ -22,7 +22,6 @@ public:
     ~TreeExplorer() override;
 
     OpeningTree *tree() const { return m_tree; }
-    Database *ownDatabase() const { return m_database; }
     QString pending() const { return m_pending; }
     bool isLocalDatabase() const;
     bool isFilterMode() const;

@@ -351,16 +351,16 @@ void MatchDialog::updatePondering()
 
 void MatchDialog::updateEloLimit(Color color)
 {
-    const EngineData data = engineCombo(color)->engineData();
+    const EngineData record = engineCombo(color)->engineData();
     QCheckBox *check = eloCheck(color);
     QSpinBox *spin = eloSpin(color);
-    const bool limited = data.supportsFeature(EngineData::StrengthLimit);
+    const bool limited = record.supportsFeature(EngineData::StrengthLimit);
     check->setVisible(limited);
     if (!limited) {
         spin->hide();
         return;
     }
-    const EngineOption option = data.option(QStringLiteral("UCI_Elo"));
+    const EngineOption option = record.option(QStringLiteral("UCI_Elo"));
     if (option.maximum() > option.minimum())
         spin->setRange(option.minimum(), option.maximum());
     spin->setVisible(check->isChecked());
@@ -458,10 +458,10 @@ QPair<QString, QString> MatchDialog::uniqueNames() const
 
 EngineData MatchDialog::engineData(Color color, const QString &label) const
 {
-    EngineData data = engineCombo(color)->engineData();
-    data.setLabel(label);
-    data.setOptionValue(QStringLiteral("OwnBook"), bookCombo(color)->currentBook().startsWith(internalPrefix));
-    return data;
+    EngineData record = engineCombo(color)->engineData();
+    record.setLabel(label);
+    record.setOptionValue(QStringLiteral("OwnBook"), bookCombo(color)->currentBook().startsWith(internalPrefix));
+    return record;
 }
 
 QList<Game> MatchDialog::loadGames(int first, int count, int ply, Mode kind) const

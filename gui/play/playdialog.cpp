@@ -219,12 +219,12 @@ void PlayDialog::restoreSettings()
 
 void PlayDialog::engineSelected()
 {
-    const EngineData data = m_engine->engineData();
-    const bool limited = data.supportsFeature(EngineData::StrengthLimit);
+    const EngineData record = m_engine->engineData();
+    const bool limited = record.supportsFeature(EngineData::StrengthLimit);
     m_rating->setEnabled(limited);
     if (!limited)
         return;
-    const EngineOption elo = data.option(QStringLiteral("UCI_Elo"));
+    const EngineOption elo = record.option(QStringLiteral("UCI_Elo"));
     const QSignalBlocker blocker(m_customRating);
     m_customRating->setRange(elo.minimum(), elo.maximum());
 }

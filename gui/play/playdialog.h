@@ -48,7 +48,6 @@ public:
     static QRandomGenerator &random();
     static Color lastColor() { return m_lastColor; }
     static void setLastColor(Color color) { m_lastColor = color; }
-    static bool playPuzzle() { return m_playPuzzle != 0; }
 
 public slots:
     void engineSelected();

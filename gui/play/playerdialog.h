@@ -57,7 +57,6 @@ public:
     PlayerTableView *whiteOpeningsTable() const { return m_whiteTable; }
     PlayerTableView *blackOpeningsTable() const { return m_blackTable; }
     PlayerTableView *statisticsTable() const { return m_statisticsTable; }
-    PlayerTableView *openingsTable() const { return m_openingsTable; }
     ChartView *ratingChart() const { return m_chart; }
     SelectionListView *mergeList() const { return m_mergeList; }
     QLineEdit *commonNameField() const { return m_commonName; }
@@ -65,7 +64,6 @@ public:
     QStackedWidget *databaseStack() const { return m_databaseStack; }
     QLabel *gamesLabel() const { return m_gamesLabel; }
     QLabel *whiteLabel() const { return m_whiteLabel; }
-    QLabel *statisticsLabel() const { return m_statisticsLabel; }
     // The name shown or being computed.
     QString playerName() const { return m_name; }
     // The statistics last shown; null before the first.

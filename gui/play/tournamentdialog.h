@@ -31,7 +31,6 @@ public:
     void startCalculation();
     // From the start of a calculation until its table is shown.
     bool isCalculating() const { return m_calculating; }
-    void waitForCalculation() { m_watcher.waitForFinished(); }
     void setTiebreak();
     void setFilter();
     void linkClicked(const QUrl &url);

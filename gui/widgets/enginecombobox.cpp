@@ -17,10 +17,10 @@ EngineComboBox::EngineComboBox(QWidget *parent)
     , m_button(new QToolButton(this))
 {
     m_engines.restore(EngineList::settingsGroup);
-    for (EngineData &data : m_engines)
-        data.restoreCommonOptions();
-    for (const EngineData &data : std::as_const(m_engines))
-        m_combo->addItem(data.label());
+    for (EngineData &record : m_engines)
+        record.restoreCommonOptions();
+    for (const EngineData &record : std::as_const(m_engines))
+        m_combo->addItem(record.label());
     updateIcon();
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -62,7 +62,7 @@ EngineData EngineComboBox::engineData() const
     return m_engines.at(index);
 }
 
-void EngineComboBox::setEngine(const QString &label, const EngineData &data)
+void EngineComboBox::setEngine(const QString &label, const EngineData &record)
 {
     const int index = m_combo->findText(label, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (index < 0) {
@@ -70,8 +70,8 @@ void EngineComboBox::setEngine(const QString &label, const EngineData &data)
         return;
     }
     m_combo->setCurrentIndex(index);
-    if (data.isValid() && index < m_engines.size())
-        m_engines[index] = data;
+    if (record.isValid() && index < m_engines.size())
+        m_engines[index] = record;
 }
 
 void EngineComboBox::configureEngine()
@@ -79,12 +79,12 @@ void EngineComboBox::configureEngine()
     const int index = m_combo->currentIndex();
     if (index < 0 || index >= m_engines.size())
         return;
-    EngineData data = m_engines.at(index);
-    if (!data.retrieveOptionList()) {
+    EngineData record = m_engines.at(index);
+    if (!record.retrieveOptionList()) {
         MessageDialog::error(tr("Cannot retrieve a list of options."), tr("Error"));
         return;
     }
-    const std::optional<EngineData> result = DialogRunners::engineOptions(this, data, DialogRunners::PlainMode);
+    const std::optional<EngineData> result = DialogRunners::engineOptions(this, record, DialogRunners::PlainMode);
     if (!result)
         return;
     m_engines[index] = *result;

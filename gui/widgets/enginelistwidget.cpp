@@ -51,8 +51,8 @@ void EngineListWidget::restoreSettings()
     list.restore(EngineList::settingsGroup);
     clear();
     m_engines.clear();
-    for (const EngineData &data : list)
-        addEngineData(data, KeepLabel);
+    for (const EngineData &record : list)
+        addEngineData(record, KeepLabel);
     setCurrentRow(0);
 }
 
@@ -64,13 +64,13 @@ void EngineListWidget::saveSettings()
     list.save(EngineList::settingsGroup);
 }
 
-QListWidgetItem *EngineListWidget::addEngineData(const EngineData &data, UniqueLabel mode)
+QListWidgetItem *EngineListWidget::addEngineData(const EngineData &record, UniqueLabel mode)
 {
-    if (!data.isValid())
+    if (!record.isValid())
         return nullptr;
     auto *item = new QListWidgetItem;
     item->setFlags(item->flags() | Qt::ItemIsEditable);
-    m_engines.insert(item, data);
+    m_engines.insert(item, record);
     // The row's texts are set before it joins the list, so that no `itemChanged` runs a rename.
     updateItem(item, mode);
     addItem(item);
@@ -79,8 +79,8 @@ QListWidgetItem *EngineListWidget::addEngineData(const EngineData &data, UniqueL
 
 void EngineListWidget::addEngine()
 {
-    const EngineData data = selectEngineFile(QString());
-    if (QListWidgetItem *item = addEngineData(data, MakeUniqueLabel))
+    const EngineData record = selectEngineFile(QString());
+    if (QListWidgetItem *item = addEngineData(record, MakeUniqueLabel))
         setCurrentItem(item);
 }
 
@@ -97,12 +97,12 @@ EngineData EngineListWidget::detectEngine(const QString &path)
 {
     QCoreApplication::processEvents();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    EngineData data;
-    data.detectEngine(path);
+    EngineData record;
+    record.detectEngine(path);
     QApplication::restoreOverrideCursor();
     activateWindow();
-    if (data.isValid())
-        return data;
+    if (record.isValid())
+        return record;
     MessageDialog::error(tr("The file:\n%1\nis not a valid UCI engine.").arg(path), tr("Error"));
     return {};
 }
@@ -117,11 +117,11 @@ void EngineListWidget::renameEngine(QListWidgetItem *item)
 
 void EngineListWidget::updateItem(QListWidgetItem *item, UniqueLabel mode)
 {
-    EngineData &data = m_engines[item];
+    EngineData &record = m_engines[item];
     if (mode == MakeUniqueLabel)
-        data.setLabel(uniqueLabel(data.label(), item));
-    item->setData(Qt::DisplayRole, data.label());
-    item->setData(Qt::UserRole, data.labelContainsOriginalName() ? QString() : data.originalName());
+        record.setLabel(uniqueLabel(record.label(), item));
+    item->setData(Qt::DisplayRole, record.label());
+    item->setData(Qt::UserRole, record.labelContainsOriginalName() ? QString() : record.originalName());
 }
 
 QString EngineListWidget::uniqueLabel(const QString &label, QListWidgetItem *except) const
@@ -150,17 +150,17 @@ void EngineListWidget::configureEngine(QListWidgetItem *item)
 {
     if (!item)
         return;
-    EngineData data = m_engines.value(item);
-    if (!QFileInfo::exists(data.executable())) {
-        MessageDialog::error(tr("Cannot find the engine file:\n%1").arg(data.executable()), tr("Error"));
+    EngineData record = m_engines.value(item);
+    if (!QFileInfo::exists(record.executable())) {
+        MessageDialog::error(tr("Cannot find the engine file:\n%1").arg(record.executable()), tr("Error"));
         return;
     }
-    if (!data.retrieveOptionList()) {
+    if (!record.retrieveOptionList()) {
         MessageDialog::error(tr("Cannot retrieve a list of options."), tr("Error"));
         return;
     }
     const std::optional<EngineData> result =
-        DialogRunners::engineOptions(parentWidget(), data, DialogRunners::ListMode);
+        DialogRunners::engineOptions(parentWidget(), record, DialogRunners::ListMode);
     if (!result)
         return;
     m_engines[item] = *result;
@@ -172,11 +172,11 @@ void EngineListWidget::changeExecutable(QListWidgetItem *item)
     if (!item)
         return;
     const EngineData old = m_engines.value(item);
-    EngineData data = selectEngineFile(old.directory());
-    if (!data.isValid() || data.executable() == old.executable())
+    EngineData record = selectEngineFile(old.directory());
+    if (!record.isValid() || record.executable() == old.executable())
         return;
-    data.merge(old);
-    m_engines[item] = data;
+    record.merge(old);
+    m_engines[item] = record;
     updateItem(item, MakeUniqueLabel);
 }
 
@@ -228,8 +228,8 @@ void EngineListWidget::dropEvent(QDropEvent *event)
     }
     bool added = false;
     for (const QString &path : executables(event->mimeData()->urls())) {
-        const EngineData data = detectEngine(path);
-        if (addEngineData(data, MakeUniqueLabel))
+        const EngineData record = detectEngine(path);
+        if (addEngineData(record, MakeUniqueLabel))
             added = true;
     }
     if (added)

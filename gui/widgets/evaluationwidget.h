@@ -32,7 +32,6 @@ public:
     int zeroLine() const { return m_zeroLine; }
     int margin() const { return m_margin; }
     int digitHeight() const { return m_digitHeight; }
-    int hoveredIndex() const { return m_hoveredIndex; }
     // The move-number labels along the bottom: evaluation index and text.
     QList<QPair<int, QString>> moveLabels() const;
 

@@ -33,11 +33,6 @@ void MenuItemDelegate::repaintHover()
         view()->update(m_hoverIndex);
 }
 
-void MenuItemDelegate::launchMenu()
-{
-    popUp(QCursor::pos());
-}
-
 void MenuItemDelegate::popUp(QPoint globalPosition)
 {
     emit menuAboutToOpen(m_hoverIndex);

@@ -21,7 +21,6 @@ public:
     QTimer *timer() const { return m_timer; }
     QModelIndex hoverIndex() const { return m_hoverIndex; }
 
-    void launchMenu();
     QRect menuHandleRect(const QStyleOptionViewItem &option, const QModelIndex &index) const;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;

@@ -2,6 +2,7 @@
 
 #include <configuration.h>
 #include <moveformatter.h>
+#include <figurinefont.h>
 #include <services.h>
 
 #include <QPainter>
@@ -37,7 +38,7 @@ void MoveItemDelegate::configure()
     else if (m_formatter->pieceFormat() != format)
         m_formatter->setPieceFormat(format);
     if (format == FigurineFormat)
-        FigurineMoveFormatter::loadFont();
+        FigurineFont::load();
 }
 
 int MoveItemDelegate::pieceFormat() const

@@ -66,7 +66,6 @@ public:
 
     void setPrefix(const QString &prefix);
     bool hasMatches() const;
-    TagCompletionModel *tagModel() const { return m_model; }
 
 private:
     void configure(QWidget *widget);

@@ -349,12 +349,12 @@ bool TitleBar::event(QEvent *event)
 
 void TitleBar::menuItemSelected(QAction *action)
 {
-    const QPoint data = action->data().toPoint();
-    emit menuClicked(FontAwesomeIcon(data.x()), data.y());
+    const QPoint place = action->data().toPoint();
+    emit menuClicked(FontAwesomeIcon(place.x()), place.y());
 }
 
 void TitleBar::menuItemToggled(QAction *action)
 {
-    const QPoint data = action->data().toPoint();
-    emit menuToggled(FontAwesomeIcon(data.x()), data.y(), action->isChecked());
+    const QPoint place = action->data().toPoint();
+    emit menuToggled(FontAwesomeIcon(place.x()), place.y(), action->isChecked());
 }

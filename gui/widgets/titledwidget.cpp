@@ -55,12 +55,12 @@ void TitledWidget::startDrag()
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         render(&painter, QPoint(), QRegion(), DrawWindowBackground | DrawChildren);
     }
-    auto *data = new QMimeData;
-    data->setData(dragType(), QByteArray());
+    auto *mime = new QMimeData;
+    mime->setData(dragType(), QByteArray());
     auto *drag = new QDrag(this);
     drag->setPixmap(pixmap);
     drag->setHotSpot(mapFromGlobal(QCursor::pos()));
-    drag->setMimeData(data);
+    drag->setMimeData(mime);
     hide();
     drag->exec(Qt::MoveAction);
     show();
@@ -85,9 +85,9 @@ void TitledWidget::dropEvent(QDropEvent *event)
         event->acceptProposedAction();
 }
 
-bool TitledWidget::drop(const QMimeData *data, QObject *source)
+bool TitledWidget::drop(const QMimeData *mime, QObject *source)
 {
-    if (!data->hasFormat(dragType()))
+    if (!mime->hasFormat(dragType()))
         return false;
     auto *panel = qobject_cast<TitledWidget *>(source);
     if (panel == this)

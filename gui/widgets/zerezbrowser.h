@@ -30,7 +30,6 @@ public:
     unsigned short moveAt(const QPoint &point) const;
     EditMenu *editMenu() const { return m_editMenu; }
     FormatNotation *writer() const { return m_writer; }
-    bool isVariationPopup() const { return m_variationPopup; }
 
 signals:
     void actionRequested(const Action &action);

@@ -1,9 +1,9 @@
 // Build step: writes the helper's built-in expert move tree (the byte stream of expertbook.h) from
-// the project's opening table, as a C++ source file. At most 8 positions share a bucket of the
+// the lines of the project's opening table, as a C++ source file. At most 8 positions share a bucket of the
 // helper's tables and at most 32 moves a position; what would not fit is left out and counted.
-// Usage: helper-expertgen <openings.tsv> <output .cpp>
+// Usage: helper-expertgen <openinglines.txt> <output .cpp>
 #include "expertbook.h"
-#include "openingtree.h"
+#include "openingmovetree.h"
 
 #include "state.h"
 
@@ -87,7 +87,7 @@ struct Writer
 int main(int argc, char **argv)
 {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: helper-expertgen <openings.tsv> <output .cpp>\n");
+        std::fprintf(stderr, "usage: helper-expertgen <openinglines.txt> <output .cpp>\n");
         return 2;
     }
     engine::InitEngineCore();
@@ -104,7 +104,7 @@ int main(int argc, char **argv)
         return 1;
     }
     std::ostringstream out;
-    out << "// Written by helper-expertgen from resources/eco/openings.tsv: " << writer.moves << " moves of "
+    out << "// Written by helper-expertgen from resources/eco/openinglines.txt: " << writer.moves << " moves of "
         << tree.namedCount - tree.unreached << " named positions (" << tree.unreached << " not reached, "
         << writer.skippedPositions << " positions and " << writer.skippedMoves
         << " moves left out). Not to be edited.\n"

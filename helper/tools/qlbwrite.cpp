@@ -3,10 +3,10 @@
 //   qlb-write table <table.txt> <out.qlb> [--filler N]
 //       Records from a small table (below); --filler adds N records of random positions without
 //       games (large books for benchmarks).
-//   qlb-write eco <openings.tsv> <games.pgn> <out.qlb> [--elo NAME=RATING]...
-//       The moves of the opening table as a tree from the start position, each with the statistics
+//   qlb-write eco <openinglines.txt> <games.pgn> <out.qlb> [--elo NAME=RATING]...
+//       The moves of the opening table's lines as a tree from the start position, each with the statistics
 //       of the games (PGN) that began in a position below it; a player's rating comes from --elo.
-//   qlb-write openings <openings.tsv> <count>
+//   qlb-write openings <openinglines.txt> <count>
 //       Prints count positions of the opening table's tree (EPD) to start such games from.
 //
 // Table: one record per line, "<position> | <move> <class> [<white wins> <draws> <black wins> <year>
@@ -14,7 +14,7 @@
 // by "moves" and moves; lines "date YYYY-MM-DD", "version N", "variations N" and "games N" set the
 // header; "#" begins a comment line.
 #include "bookwriter.h"
-#include "openingtree.h"
+#include "openingmovetree.h"
 
 #include "fen.h"
 #include "movegen.h"
@@ -213,7 +213,7 @@ std::vector<Game> ReadGames(const std::string &path)
 int Eco(int argc, char **argv)
 {
     if (argc < 5)
-        return Fail("usage: qlb-write eco <openings.tsv> <games.pgn> <out.qlb> [--elo NAME=RATING]...");
+        return Fail("usage: qlb-write eco <openinglines.txt> <games.pgn> <out.qlb> [--elo NAME=RATING]...");
     std::map<std::string, int> ratings;
     for (int i = 5; i + 1 < argc; i += 2) {
         const std::string pair = argv[i + 1];
@@ -292,7 +292,7 @@ int Eco(int argc, char **argv)
 int Openings(int argc, char **argv)
 {
     if (argc < 4)
-        return Fail("usage: qlb-write openings <openings.tsv> <count>");
+        return Fail("usage: qlb-write openings <openinglines.txt> <count>");
     OpeningTree tree;
     std::string error;
     if (!BuildOpeningTree(argv[2], tree, error))

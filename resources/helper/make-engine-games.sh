@@ -12,7 +12,7 @@ MATCH=${MATCH:-$ROOT/../shared/tools/ucimatch.py}
 POSITIONS=${POSITIONS:-96}
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
-"$BUILD/bin/qlb-write" openings "$ROOT/resources/eco/openings.tsv" "$POSITIONS" >"$WORK/openings.epd"
+"$BUILD/bin/qlb-write" openings "$ROOT/resources/eco/openinglines.txt" "$POSITIONS" >"$WORK/openings.epd"
 # The engine runs in the scratch folder: its data files stay out of the user's home.
 HOME="$WORK" python3 "$MATCH" -e1 "$BUILD/bin/Torvex15.4-engine" -e2 /usr/games/stockfish \
     --name1 "TORVEX 15.4" --name2 "Stockfish" --option1 Hash=16 --option2 Hash=16 --option2 Threads=1 \

@@ -128,14 +128,6 @@ int LoopbackHttpServer::requestCount(const QString &path) const
     return count;
 }
 
-int LoopbackHttpServer::stalledCount() const
-{
-    int count = 0;
-    for (const auto &socket : m_stalled)
-        count += !socket.isNull() && socket->state() == QAbstractSocket::ConnectedState;
-    return count;
-}
-
 void LoopbackHttpServer::releaseStalled()
 {
     const auto stalled = std::exchange(m_stalled, {});

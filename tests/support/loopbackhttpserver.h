@@ -69,8 +69,6 @@ public:
     QList<HttpRequest> requests() const { return m_requests; }
     int requestCount(const QString &path) const;
     void clearRequests() { m_requests.clear(); }
-    // Requests held by a stall; `releaseStalled` closes them without an answer.
-    int stalledCount() const;
     void releaseStalled();
 
 signals:

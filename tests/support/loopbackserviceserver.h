@@ -49,8 +49,6 @@ public:
     void sendNewSession() { m_newSessionNext = true; }
     // While on, every request ends with a closed connection and no answer.
     void setFailing(bool failing) { m_failing = failing; }
-    // Query requests are held without an answer until released (`http().releaseStalled()`).
-    void setStallQueries(bool stall) { m_stallQueries = stall; }
 
     QList<Query> queries() const { return m_queries; }
     QStringList queryPaths() const;

@@ -1,6 +1,6 @@
 #include "commandline.h"
 
-#include "commands.h"
+#include "archivecommands.h"
 
 #include <docopt.h>
 

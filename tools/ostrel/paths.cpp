@@ -1,4 +1,4 @@
-#include "commands.h"
+#include "archivecommands.h"
 
 namespace ostrel::archive {
 

@@ -7,13 +7,15 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -59,6 +61,30 @@ double changed(const QImage &before, const QImage &after, const QRect &area)
     return double(count) / double(inside.width() * inside.height());
 }
 
+// Takes pictures of the screen until the condition holds for the last one, or the time is up;
+// the last picture.
+QImage screenUntil(const QString &folder, const QString &name, const std::function<bool(const QImage &)> &condition,
+    int timeoutMs = 15000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QImage image = screen(folder, name);
+    while (!condition(image) && timer.elapsed() < timeoutMs)
+        image = screen(folder, name);
+    return image;
+}
+
+// The screen once the area shows the same in two pictures in a row: whatever was moving has settled.
+QImage settledScreen(const QString &folder, const QString &name, const QRect &area)
+{
+    QImage last = screen(folder, name);
+    return screenUntil(folder, name, [&last, &area](const QImage &image) {
+        const bool same = changed(last, image, area) == 0;
+        last = image;
+        return same;
+    });
+}
+
 class PopupTest : public testing::Test
 {
 protected:
@@ -84,8 +110,11 @@ protected:
                 m_window.setHeight(value.toInt());
         }
         ASSERT_GT(m_window.width(), 400);
-        // Start-up ends with the work base in its tab.
-        QThread::msleep(3000);
+        // Start-up ends with the work base in its tab, whose name the window's title then carries.
+        const QString ready = run(QStringLiteral("xdotool"),
+            {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                QStringLiteral("WorkBase.* - TORVEX Quillon Pro")}, 60000).trimmed();
+        ASSERT_FALSE(ready.isEmpty()) << "the work base is not opened";
     }
 
     void TearDown() override
@@ -98,7 +127,7 @@ protected:
     }
 
     QTemporaryDir m_home;
-    shelltest::Program m_program {m_home.path(), QString::fromStdString(testpaths::binDir()) + QStringLiteral("/QuillonPro"),
+    shelltest::Program m_program {m_home.path(), QString::fromStdString(testpaths::binDir()) + QStringLiteral("/QuillonPro-scripted"),
         QStringLiteral("xcb")};
     QRect m_window;
 };
@@ -110,23 +139,22 @@ TEST_F(PopupTest, MenusAndToolTipsOpenInFrontOfTheWindow)
     const QString folder = m_home.path();
     // The pointer rests on the File menu's title, then clicks it.
     const QPoint file = m_window.topLeft() + QPoint(18, 10);
+    const QRect menuArea(file + QPoint(0, 40), QSize(120, 120));
     xdotool({QStringLiteral("mousemove"), QString::number(file.x()), QString::number(file.y())});
-    QThread::msleep(500);
-    const QImage before = screen(folder, QStringLiteral("before-menu"));
+    const QImage before = settledScreen(folder, QStringLiteral("before-menu"), menuArea);
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
-    QThread::msleep(1500);
-    const QImage menu = screen(folder, QStringLiteral("menu"));
-    EXPECT_GT(changed(before, menu, QRect(file + QPoint(0, 40), QSize(120, 120))), 0.3) << "the menu is not seen";
+    const QImage menu = screenUntil(folder, QStringLiteral("menu"),
+        [&](const QImage &image) { return changed(before, image, menuArea) > 0.3; });
+    EXPECT_GT(changed(before, menu, menuArea), 0.3) << "the menu is not seen";
     xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-    QThread::msleep(500);
+    screenUntil(folder, QStringLiteral("menu-closed"), [&](const QImage &image) { return changed(before, image, menuArea) < 0.05; });
 
     // A tool tip of the first toolbar button.
     const QPoint button = m_window.topLeft() + QPoint(22, 50);
+    const QRect tipArea(button + QPoint(4, 22), QSize(60, 12));
     xdotool({QStringLiteral("mousemove"), QString::number(button.x() + 60), QString::number(button.y() + 200)});
-    QThread::msleep(500);
-    const QImage plain = screen(folder, QStringLiteral("before-tip"));
+    const QImage plain = settledScreen(folder, QStringLiteral("before-tip"), tipArea);
     xdotool({QStringLiteral("mousemove"), QString::number(button.x()), QString::number(button.y())});
-    QThread::msleep(2500);
-    const QImage tip = screen(folder, QStringLiteral("tip"));
-    EXPECT_GT(changed(plain, tip, QRect(button + QPoint(4, 22), QSize(60, 12))), 0.3) << "the tool tip is not seen";
+    const QImage tip = screenUntil(folder, QStringLiteral("tip"), [&](const QImage &image) { return changed(plain, image, tipArea) > 0.3; });
+    EXPECT_GT(changed(plain, tip, tipArea), 0.3) << "the tool tip is not seen";
 }

@@ -103,7 +103,7 @@ TEST_F(DatabaseDamage, ALargeNameIdLeftByACleanUpStillOpens)
 
 TEST_F(DatabaseDamage, AnotherProgramsFileAndAnEmptyFileAreRefusedWithoutAWrite)
 {
-    const QString gamesTable = QStringLiteral(
+    const QString foreignGamesTable = QStringLiteral(
         "CREATE TABLE games (game_id INTEGER PRIMARY KEY, white INTEGER, black INTEGER, event_id INTEGER, "
         "site_id INTEGER, result INTEGER, round TEXT, date INTEGER, eventdate INTEGER, white_elo INTEGER, "
         "black_elo INTEGER, eco TEXT, length INTEGER, fen TEXT, mainline BLOB, game BLOB)");
@@ -123,13 +123,13 @@ TEST_F(DatabaseDamage, AnotherProgramsFileAndAnEmptyFileAreRefusedWithoutAWrite)
                 QStringLiteral("CREATE TABLE events (id INTEGER PRIMARY KEY, name TEXT)"),
                 QStringLiteral("CREATE TABLE sites (id INTEGER PRIMARY KEY, name TEXT)"),
                 QStringLiteral("INSERT INTO games VALUES (1, '1. e4 *')")}},
-        {"a column more", QStringList {gamesTable} + nameTables
+        {"a column more", QStringList {foreignGamesTable} + nameTables
                 + QStringList {QStringLiteral("ALTER TABLE players ADD COLUMN rating INTEGER")}},
         {"a column of another type",
-            QStringList {QString(gamesTable).replace(QStringLiteral("round TEXT"), QStringLiteral("round INTEGER"))}
+            QStringList {QString(foreignGamesTable).replace(QStringLiteral("round TEXT"), QStringLiteral("round INTEGER"))}
                 + nameTables},
-        {"a table more", QStringList {gamesTable} + nameTables + QStringList {QStringLiteral("CREATE TABLE notes (line TEXT)")}},
-        {"no deletion flags", QStringList {gamesTable} + nameTables.mid(0, 3)},
+        {"a table more", QStringList {foreignGamesTable} + nameTables + QStringList {QStringLiteral("CREATE TABLE notes (line TEXT)")}},
+        {"no deletion flags", QStringList {foreignGamesTable} + nameTables.mid(0, 3)},
     };
     QStringList files;
     const QString empty = path(QStringLiteral("empty.tqp"));

@@ -189,7 +189,7 @@ TEST_F(DatabaseGames, CopyCommitsEvery5000GamesWithTheirNames)
     {
         Database *db;
         QList<qint64> sizes;
-    } commits {target.get(), {}};
+    } committed {target.get(), {}};
     sqlite3_commit_hook(
         sqliteHandleOf(*target),
         [](void *data) {
@@ -197,7 +197,7 @@ TEST_F(DatabaseGames, CopyCommitsEvery5000GamesWithTheirNames)
             seen->sizes.append(seen->db->size());
             return 0;
         },
-        &commits);
+        &committed);
     // What another reader of the file sees committed: no game without its names.
     int unnamed = 0;
     {
@@ -216,7 +216,7 @@ TEST_F(DatabaseGames, CopyCommitsEvery5000GamesWithTheirNames)
     QSqlDatabase::removeDatabase(QStringLiteral("reader"));
     sqlite3_commit_hook(sqliteHandleOf(*target), nullptr, nullptr);
 
-    EXPECT_EQ(commits.sizes, QList<qint64>({4999, 9999, 12000}));
+    EXPECT_EQ(committed.sizes, QList<qint64>({4999, 9999, 12000}));
     EXPECT_EQ(unnamed, 0);
     EXPECT_EQ(target->size(), 12000);
     EXPECT_EQ(target->indexFile()->size(), 12000);

@@ -29,18 +29,30 @@ const char *const threeGames
       "[Event \"Open\"]\n[Site \"Riga\"]\n[Round \"2\"]\n[White \"Smyslov\"]\n[Black \"Tal\"]\n[Result \"1/2-1/2\"]\n\n"
       "1. c4 1/2-1/2\n";
 
-// The player ids the database keeps in memory are those its rows hold.
-void expectPlayerColumnsAsRows(Database &database)
+// The name ids, dates and main lines the database keeps in memory are those its rows hold
+// (no line for a game from a set-up position).
+void expectColumnsAsRows(Database &database)
 {
     const GameColumns *columns = database.gameColumns();
     ASSERT_NE(columns, nullptr);
     ASSERT_EQ(columns->size(), database.size());
-    QSqlQuery rows = database.connection().database()->exec(QStringLiteral("SELECT game_id, white, black FROM games"));
+    QSqlQuery rows = database.connection().database()->exec(
+        QStringLiteral("SELECT game_id, white, black, event_id, site_id, date, fen, mainline FROM games"));
     int count = 0;
     while (rows.next()) {
         const int game = rows.value(0).toInt();
+        const GameColumns::Header &header = columns->header(game);
         EXPECT_EQ(columns->whiteId(game), rows.value(1).toInt()) << game;
         EXPECT_EQ(columns->blackId(game), rows.value(2).toInt()) << game;
+        EXPECT_EQ(header.event, rows.value(3).toInt()) << game;
+        EXPECT_EQ(header.site, rows.value(4).toInt()) << game;
+        EXPECT_EQ(header.date, rows.value(5).toInt()) << game;
+        QByteArray line;
+        const bool setUp = !rows.value(6).toString().isEmpty();
+        EXPECT_EQ(columns->mainline(game, line), !setUp) << game;
+        if (!setUp) {
+            EXPECT_EQ(QByteArray(line.constData(), line.size()), rows.value(7).toByteArray()) << game;
+        }
         ++count;
     }
     EXPECT_EQ(count, database.size());
@@ -148,11 +160,11 @@ TEST_F(DatabaseTags, RenamesKeepTheIdAndMergesMoveEveryGame)
     EXPECT_EQ(db->queryToCount(QStringLiteral("SELECT COUNT(*) FROM fullgames")), 3);
     EXPECT_EQ(db->queryToCount(QStringLiteral("SELECT COUNT(*) FROM players")), 2);
     EXPECT_TRUE(db->isAutoCommitting());
-    expectPlayerColumnsAsRows(*database);
+    expectColumnsAsRows(*database);
     Game replaced = database->readGame(2, Database::ReadWholeGame);
     replaced.setTag(TagBlack, QStringLiteral("Petrosian"));
     ASSERT_TRUE(database->replace(2, replaced));
-    expectPlayerColumnsAsRows(*database);
+    expectColumnsAsRows(*database);
 
     // Read back as a new run would.
     const QString file = database->filename();
@@ -160,7 +172,53 @@ TEST_F(DatabaseTags, RenamesKeepTheIdAndMergesMoveEveryGame)
     ASSERT_TRUE(reopened.open());
     EXPECT_EQ(reopened.gamesByPlayer(QStringLiteral("Smyslov")), 3);
     ASSERT_TRUE(waitForIndexing(reopened));
-    expectPlayerColumnsAsRows(reopened);
+    expectColumnsAsRows(reopened);
+}
+
+// Every kind of write keeps the in-memory columns as the rows are: appends (one from a set-up
+// position), a replace with other moves and names, a tag edit of a set, a merge of players,
+// and a clean-up that drops flagged games and renumbers the rest; an opening reads the same.
+TEST_F(DatabaseTags, InMemoryColumnsFollowEveryWrite)
+{
+    const auto database = threeGameDatabase();
+    expectColumnsAsRows(*database);
+    const QList<Game> more = gamesFromPgn(QStringLiteral(
+        "[White \"Spassky\"]\n[Black \"Fischer\"]\n[Event \"Match\"]\n[Site \"Reykjavik\"]\n[Date \"1972.07.11\"]\n"
+        "[Result \"1-0\"]\n\n1. d4 Nf6 2. c4 e6 3. Nf3 d5 1-0\n\n"
+        "[White \"Study\"]\n[Black \"Composer\"]\n[Result \"*\"]\n[SetUp \"1\"]\n"
+        "[FEN \"8/8/8/4k3/8/8/4P3/4K3 w - - 0 1\"]\n\n1. e4 Kd6 *\n"));
+    ASSERT_EQ(more.size(), 2);
+    for (const Game &game : more)
+        ASSERT_TRUE(database->appendGame(game));
+    expectColumnsAsRows(*database);
+
+    Game replaced = more.first();
+    replaced.setTag(TagWhite, QStringLiteral("Keres"));
+    replaced.setTag(TagEvent, QStringLiteral("Candidates"));
+    replaced.setTag(TagDate, QStringLiteral("1959.09.07"));
+    ASSERT_TRUE(database->replace(1, replaced));
+    expectColumnsAsRows(*database);
+
+    TagList tags;
+    tags.setValue(TagEvent, QStringLiteral("Olympiad"));
+    tags.setValue(TagSite, QStringLiteral("Varna"));
+    tags.setValue(TagDate, QStringLiteral("1962.10.??"));
+    ASSERT_TRUE(database->updateStandardTags(GameSet(database.get(), {2, 4}), tags));
+    expectColumnsAsRows(*database);
+
+    ASSERT_TRUE(database->renamePlayer(QStringLiteral("Tal"), QStringLiteral("Smyslov")));
+    expectColumnsAsRows(*database);
+
+    ASSERT_TRUE(database->toggleDeleted(GameSet(database.get(), {2}), true));
+    database->removeAndReorder(GameSet(database.get(), {5, 4, 3, 1}));
+    ASSERT_TRUE(processEventsUntil([&] { return !database->isLockedBy(DatabaseProtection::Cleanup); }));
+    ASSERT_EQ(database->size(), 4);
+    expectColumnsAsRows(*database);
+
+    Database reopened(database->filename());
+    ASSERT_TRUE(reopened.open());
+    ASSERT_TRUE(waitForIndexing(reopened));
+    expectColumnsAsRows(reopened);
 }
 
 TEST_F(DatabaseTags, FrequentPlayersMostFirst)

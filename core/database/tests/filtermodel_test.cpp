@@ -25,6 +25,14 @@ namespace {
 
 using namespace databasetest;
 
+// Tells which rows the model hands to the view's style, and for which role.
+class MarkingStyle : public GameListStyle
+{
+public:
+    QVariant deletedGame(int role) const override { return QStringLiteral("deleted %1").arg(role); }
+    QVariant busyRow(int role) const override { return QStringLiteral("busy %1").arg(role); }
+};
+
 // Collects what the model tester reports.
 class TesterMessages
 {
@@ -174,12 +182,16 @@ TEST_F(FilterModelTest, CellsOfHeaderFields)
     EXPECT_TRUE(model.flags(model.index(0, 0)) & Qt::ItemIsUserCheckable);
     EXPECT_FALSE(model.flags(model.index(0, 1)) & Qt::ItemIsUserCheckable);
 
-    // A game marked deleted is struck out in gray.
+    // A game marked deleted takes the font and colour of the view's style for them.
+    const MarkingStyle style;
     EXPECT_FALSE(model.data(model.index(1, 2), Qt::FontRole).isValid());
     ASSERT_TRUE(db->toggleDeleted(2, true));
     QCoreApplication::processEvents();
-    EXPECT_TRUE(model.data(model.index(1, 2), Qt::FontRole).value<QFont>().strikeOut());
-    EXPECT_EQ(model.data(model.index(1, 4), Qt::ForegroundRole).value<QColor>(), QColor(Qt::gray));
+    EXPECT_FALSE(model.data(model.index(1, 2), Qt::FontRole).isValid());
+    model.setStyle(&style);
+    EXPECT_EQ(model.data(model.index(1, 2), Qt::FontRole).toString(), QStringLiteral("deleted %1").arg(Qt::FontRole));
+    EXPECT_EQ(model.data(model.index(1, 4), Qt::ForegroundRole).toString(),
+        QStringLiteral("deleted %1").arg(Qt::ForegroundRole));
     EXPECT_FALSE(model.data(model.index(0, 2), Qt::ForegroundRole).isValid());
 }
 
@@ -206,10 +218,13 @@ TEST_F(FilterModelTest, BusyRowWhileReadingIsRefused)
 {
     const auto db = tenGames();
     FilterModel model(db.get());
+    const MarkingStyle style;
+    model.setStyle(&style);
     db->lock(DatabaseProtection::Cleanup);
     EXPECT_EQ(model.rowCount(), 1);
     EXPECT_EQ(model.data(model.index(0, 2)).toString(), QStringLiteral("The database is busy..."));
-    EXPECT_EQ(model.data(model.index(0, 2), Qt::ForegroundRole).value<QColor>(), QColor(Qt::gray));
+    EXPECT_EQ(model.data(model.index(0, 2), Qt::ForegroundRole).toString(),
+        QStringLiteral("busy %1").arg(Qt::ForegroundRole));
     EXPECT_FALSE(model.data(model.index(0, 1)).isValid());
     EXPECT_FALSE(model.setData(model.index(0, 0), Qt::Checked, Qt::CheckStateRole));
     db->unlock(DatabaseProtection::Cleanup);
@@ -501,7 +516,7 @@ void sortsLikeTheHeaders(Database &db, const HeaderKeys &keys, std::mt19937 &rng
     }
     for (int row = 0; row < model.rowCount(); ++row) {
         const int game = model.filter()[row];
-        const auto shown = [&](int column) { return model.data(model.index(row, column)); };
+        const auto shown = [&](int shownColumn) { return model.data(model.index(row, shownColumn)); };
         const auto asShown
             = [](const QString &text) { return text == QLatin1String("?") ? QString() : text; };
         ASSERT_EQ(shown(1).toInt(), game);

@@ -174,4 +174,46 @@ TEST_F(TagCacheTest, FindAndCompletion)
     }
 }
 
+// find() searches all names as one text: it answers as QString::contains asked of each name
+// in name order, for texts that end one name and begin the next in name order, repeat inside a name, fold
+// case beyond ASCII (ß, Σ/ς, Ä) or are empty, and again after names were added, renamed,
+// removed and rolled back.
+TEST_F(TagCacheTest, FindAnswersAsContainsOfEveryName)
+{
+    const QStringList names = {QStringLiteral("Aaron"), QStringLiteral("ronaldo"), QStringLiteral("aaa"),
+        QStringLiteral("Straße"), QStringLiteral("STRASSE"), QStringLiteral("Σίσυφος"), QStringLiteral("ΣΊΣΥΦΟΣ"),
+        QStringLiteral("Ärger"), QStringLiteral("ärger"), QStringLiteral("Kasparov, Garry"), QStringLiteral("Kasparov, G."),
+        QStringLiteral("kasparov"), QString(), QStringLiteral("Nakamura, Hikaru")};
+    const QStringList texts = {QStringLiteral("ron"), QStringLiteral("aa"), QStringLiteral("a"), QStringLiteral("onr"),
+        QStringLiteral("ß"), QStringLiteral("straße"), QStringLiteral("σ"), QStringLiteral("ς"), QStringLiteral("Σ"),
+        QStringLiteral("är"), QStringLiteral("Är"), QStringLiteral("kasparov"), QStringLiteral("Kasparov, G"),
+        QStringLiteral("v, g"), QString(), QStringLiteral("nakamura, hikaru!"), QStringLiteral("oaaa"),
+        QStringLiteral("oä"), QStringLiteral("nkas"), QStringLiteral("ESt")};
+    const auto expectAsContains = [this, &texts](const char *when) {
+        SCOPED_TRACE(when);
+        for (const QString &text : texts) {
+            const Qt::CaseSensitivity sensitivity = text == text.toLower() ? Qt::CaseInsensitive : Qt::CaseSensitive;
+            QList<int> expected;
+            for (const QString &name : players().uniqueValues()) {
+                if (name.contains(text, sensitivity))
+                    expected.append(players().indexOf(name));
+            }
+            EXPECT_EQ(players().find(text), expected) << qPrintable(text);
+        }
+    };
+    for (const QString &name : names)
+        players().add(name);
+    expectAsContains("added");
+    players().rename(QStringLiteral("aaa"), QStringLiteral("Ronaldinho"));
+    expectAsContains("renamed");
+    players().remove(QStringLiteral("Ärger"));
+    expectAsContains("removed");
+    players().setAutoComitting(false);
+    players().add(QStringLiteral("Aronian"));
+    expectAsContains("added before a commit");
+    players().rollback();
+    players().setAutoComitting(true);
+    expectAsContains("rolled back");
+}
+
 } // namespace

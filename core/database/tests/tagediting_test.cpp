@@ -19,7 +19,7 @@ namespace {
 
 using namespace databasetest;
 
-const char *const games
+const char *const taggedGames
     = "[Event \"Open\"]\n[Site \"Riga\"]\n[Date \"1960.03.15\"]\n[Round \"3\"]\n[White \"Tal\"]\n[Black "
       "\"Botvinnik\"]\n"
       "[Result \"1-0\"]\n[WhiteElo \"2700\"]\n[MyTag \"x\"]\n[Other \"y\"]\n\n1. e4 e5 1-0\n\n"
@@ -36,7 +36,7 @@ protected:
         database = std::make_unique<Database>(path(QStringLiteral("tags.tqp")));
         ASSERT_TRUE(database->create());
         ASSERT_TRUE(waitForIndexing(*database));
-        ASSERT_TRUE(importAll(*database, gamesFromPgn(QString::fromLatin1(games))));
+        ASSERT_TRUE(importAll(*database, gamesFromPgn(QString::fromLatin1(taggedGames))));
     }
     // Finds the common tags of games 1 and 2, lets the edit change them and writes them.
     void edit(const std::function<void(TagList &)> &change)

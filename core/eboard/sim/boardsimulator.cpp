@@ -107,11 +107,6 @@ QString BoardSimulator::placement() const
     return fen;
 }
 
-char BoardSimulator::letterAt(int square) const
-{
-    return m_letters[square];
-}
-
 void BoardSimulator::setLetter(int square, char letter)
 {
     m_letters[square] = letter;

@@ -24,8 +24,6 @@ public:
     // The pieces standing on it, as a FEN placement (the rest of a FEN is ignored).
     void setPlacement(const QString &fen);
     QString placement() const;
-    // The letter on a square (a1 = 0): "." empty, "KQRBNPkqrbnp", or any letter a board may send.
-    char letterAt(int square) const;
     // Changes squares and, once the application asked for changes, reports the new image.
     void setLetter(int square, char letter);
     void lift(int square) { setLetter(square, '.'); }
@@ -33,16 +31,11 @@ public:
     void playMove(const QString &move);
     // Turned by 180 degrees: the squares are scanned and lit from the other side.
     void setTurned(bool turned) { m_turned = turned; }
-    bool isTurned() const { return m_turned; }
     void setVersion(const QByteArray &fourCharacters) { m_version = fourCharacters; }
     void setIdentity(const QByteArray &identity) { m_identity = identity; }
     // A silent board answers nothing.
     void setSilent(bool silent) { m_silent = silent; }
 
-    // --- faults
-    void setChecksumFault(bool on) { m_checksumFault = on; }
-    void setParityFlipped(bool on) { m_parityFlipped = on; }
-    void sendStray(const QByteArray &bytes) { emit sent(bytes); }
     void sendSquareFrame();
     // The 64 square letters of a frame, in the order the board scans its squares.
     QByteArray frameLetters() const;
@@ -52,17 +45,13 @@ public:
     // --- what the application did
     // The letters of every well-formed message received, in order.
     QByteArray commands() const { return m_commands; }
-    void clearCommands() { m_commands.clear(); }
     int parityErrors() const { return m_parityErrors; }
-    int checksumErrors() const { return m_checksumErrors; }
     bool reportsChanges() const { return m_reportsChanges; }
     // The last light grid, as the board received it (row × 9 + column).
     QByteArray leds() const { return m_leds; }
     int ledFrames() const { return m_ledFrames; }
     // Whether the four lights around a square are on, read as the board's own geometry.
     bool squareLit(int square) const;
-    // The last set-position message's text (without its letter and checksum).
-    QByteArray lastSetPosition() const { return m_lastSetPosition; }
 
 signals:
     void sent(const QByteArray &bytes);

@@ -14,7 +14,7 @@ namespace {
 
 const char *const textStartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 // After 1.e4 e5 2.Nf3 ... 11...: Black's twelfth move.
-const char *const blackToMove = "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 12";
+const char *const blackToMoveFen = "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 12";
 
 Analysis lineOf(const char *fen, const QString &info)
 {
@@ -38,7 +38,7 @@ TEST(AnalysisText, EvaluationsInPawnsOrMates)
         {textStartFen, "mate 3", "#3", "<a href=\"pv:3.999\" class=\"white\"><b>#3/20</b></a>"},
         // Mate scores are White's view: Black mating in 3.
         {textStartFen, "mate -3", "#-3", "<a href=\"pv:3.999\" class=\"black\"><b>#-3/20</b></a>"},
-        {blackToMove, "cp 35", "-0.35", "<a href=\"pv:3.999\" class=\"black\"><b>-0.35/20</b></a>"},
+        {blackToMoveFen, "cp 35", "-0.35", "<a href=\"pv:3.999\" class=\"black\"><b>-0.35/20</b></a>"},
     };
     for (const auto &c : cases) {
         const Board board(QString::fromLatin1(c.fen));
@@ -74,7 +74,7 @@ TEST(AnalysisText, TimesWinDrawLossAndComments)
     }
 
     // Black to move: the engine's own figures come back turned around.
-    const Analysis wdl = lineOf(blackToMove, QStringLiteral("info depth 3 wdl 46 501 453 pv g8f6"));
+    const Analysis wdl = lineOf(blackToMoveFen, QStringLiteral("info depth 3 wdl 46 501 453 pv g8f6"));
     EXPECT_EQ(wdl.wdlScore(), "45.3%+ 50.1%= 4.6%-");
     EXPECT_EQ(lineOf(textStartFen, QStringLiteral("info depth 3 pv e2e4")).wdlScore(), "");
 
@@ -86,8 +86,8 @@ TEST(AnalysisText, TimesWinDrawLossAndComments)
 
 TEST(AnalysisText, MovesAsPlainTextAndLinks)
 {
-    const Board board(QString::fromLatin1(blackToMove));
-    const Analysis line = lineOf(blackToMove, QStringLiteral("info depth 14 score cp -20 pv b8c6 f1b5 a7a6"));
+    const Board board(QString::fromLatin1(blackToMoveFen));
+    const Analysis line = lineOf(blackToMoveFen, QStringLiteral("info depth 14 score cp -20 pv b8c6 f1b5 a7a6"));
     EXPECT_EQ(line.plainMoves(board), "12...Nc6 13.Bb5 a6");
     // Links in the user's piece notation.
     Services::configuration()->setValue(Configuration::exportPieceFormat, StandardFormat);

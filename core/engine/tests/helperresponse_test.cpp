@@ -172,9 +172,9 @@ TEST_F(RealHelperTest, BookLinesForBlackReachTheMoveRowsFromWhitesSide)
     Services::add(new TorvexHelper(nullptr, TorvexHelper::PositionRequests, helperPath()));
     qputenv("TORVEX_TEST_HOME", savedHome);
 
-    const Board afterE4(QStringLiteral("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"));
+    const Board e4Board(QStringLiteral("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"));
     HelperRequest request;
-    const MoveDataList rows = HelperResponse::bookMoves(ask(request, HelperRequest::BookMoves, afterE4), afterE4);
+    const MoveDataList rows = HelperResponse::bookMoves(ask(request, HelperRequest::BookMoves, e4Board), e4Board);
     ASSERT_EQ(rows.size(), 1);
     const MoveData &c5 = rows.constFirst();
     EXPECT_EQ(c5.move().toAlgebraic(), "c7c5");

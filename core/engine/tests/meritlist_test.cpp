@@ -69,11 +69,12 @@ TEST(MeritList, MeritsPerTargetSquareKillerMovesAndColours)
     EXPECT_FALSE(listOf(start, {{"e4", 8}, {"d4", 5}}).hasKillerMove());
     EXPECT_TRUE(listOf(start, {{"e4", 3}, {"d4", 5}, {"c4", 8}}).hasKillerMove());
 
-    EXPECT_EQ(MeritList::color(Blunder), QColor(255, 0, 0, 160));
-    EXPECT_EQ(MeritList::color(Merit(3)), QColor(17, 204, 17, 96));
-    EXPECT_EQ(MeritList::color(Merit(6)), QColor(255, 128, 0, 160));
-    EXPECT_EQ(MeritList::color(Merit(9)).alpha(), 0);
-    EXPECT_EQ(MeritList::color(Merit(-2)), QColor(204, 204, 204, 0));
+    // 0xAARRGGBB: red, green and orange marks, none for a merit out of range.
+    EXPECT_EQ(MeritList::color(Blunder), 0xa0ff0000u);
+    EXPECT_EQ(MeritList::color(Merit(3)), 0x6011cc11u);
+    EXPECT_EQ(MeritList::color(Merit(6)), 0xa0ff8000u);
+    EXPECT_EQ(MeritList::color(Merit(9)) >> 24, 0u);
+    EXPECT_EQ(MeritList::color(Merit(-2)), 0x00ccccccu);
 }
 
 } // namespace

@@ -336,6 +336,6 @@ TEST_P(RealSession, SwitchesZerez960ThreadsAndPauses)
 INSTANTIATE_TEST_SUITE_P(Engines, RealSession,
     testing::Values(RealEngine {"Stockfish", &enginetest::stockfishPath},
         RealEngine {"Deep TORVEX 15.4", &enginetest::deepEnginePath}),
-    [](const testing::TestParamInfo<RealEngine> &info) { return info.index == 0 ? "Stockfish" : "DeepTorvex"; });
+    [](const testing::TestParamInfo<RealEngine> &test) { return test.index == 0 ? "Stockfish" : "DeepTorvex"; });
 
 } // namespace

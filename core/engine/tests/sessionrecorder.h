@@ -23,7 +23,7 @@ public:
             engine, &Engine::invalidBestMove, engine, [this](const QString &text) { invalidMoves.append(text); });
         QObject::connect(engine, &Engine::statistics, engine, [this](const QString &text) { statistics.append(text); });
         QObject::connect(engine, &Engine::resourcesChanged, engine,
-            [this](const ResourceString &resources) { this->resources.append(resources); });
+            [this](const ResourceString &text) { resources.append(text); });
     }
 
     // The transcript's lines from the mark on.

@@ -1,6 +1,7 @@
 #include "formathtml.h"
 #include "formatnotation.h"
 #include "moveformatter.h"
+#include <figurinefont.h>
 #include "pgnimport.h"
 #include "printers.h"
 #include "writer_support.h"
@@ -108,7 +109,7 @@ TEST(MoveNotation, LocalizedLettersTranslateBothWays)
 
 TEST(MoveNotation, EmbeddedFigurineFontDrawsTheFigures)
 {
-    const QString family = FigurineMoveFormatter::loadFont();
+    const QString family = FigurineFont::load();
     ASSERT_EQ(family, FigurineMoveFormatter::fontFamily());
     QFile file(QStringLiteral(":/fonts/ZerezFigurine.ttf"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -63,6 +64,28 @@ TEST(Printout, DiagramsBecomeDocumentResourcesAndPdfRendersToPages)
                       dir.filePath(QStringLiteral("page"))}),
         0);
     EXPECT_FALSE(QDir(dir.path()).entryList({QStringLiteral("page*.png")}).isEmpty());
+}
+
+// Without a printer installed, Qt on Linux gives a printer that it calls valid, whose pages go
+// to a PDF file of no name, that is nowhere: the pages go to a new PDF file in the temporary
+// folder, which stays for the viewer.
+TEST(Printout, WithoutAUsablePrinterThePagesGoToATemporaryPdf)
+{
+    QString written;
+    {
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        ASSERT_TRUE(printer.outputFileName().isEmpty());
+        Printout printout;
+        ASSERT_TRUE(printout.printGame(&printer, diagramGame()));
+        written = printer.outputFileName();
+    }
+    const QFileInfo file(written);
+    EXPECT_EQ(file.absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+    EXPECT_TRUE(file.fileName().startsWith(QStringLiteral("TQP-"))) << written.toStdString();
+    EXPECT_TRUE(file.fileName().endsWith(QStringLiteral(".pdf"))) << written.toStdString();
+    EXPECT_TRUE(contents(written).startsWith("%PDF"));
+    QFile::remove(written);
 }
 
 TEST(Printout, EmptySetPrintsNothing)

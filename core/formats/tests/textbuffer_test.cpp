@@ -80,7 +80,7 @@ TEST(TextBuffer, CountsEveryFormOfLineEnd)
 
         buffer.setData(c.bytes);
         buffer.readChar();
-        buffer.skipSpace([](char c) { return c == '\n' || c == '\r'; });
+        buffer.skipSpace([](char byte) { return byte == '\n' || byte == '\r'; });
         buffer.readChar();
         buffer.unreadChar();
         buffer.unreadChar();

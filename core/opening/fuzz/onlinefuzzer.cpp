@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include <QGuiApplication>
+#include <QCoreApplication>
 
 #include "bookquery.h"
 #include "commands.h"
@@ -40,18 +40,10 @@ struct Fixture
         line = new TablebaseLineQuery;
     }
 
-    // The tablebase's notation writer takes its colours from the palette: a GUI application.
-    static bool offscreen()
-    {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return true;
-    }
-
     int argc = 1;
     char name[8] = "fuzzer";
     char *argv[2] = {name, nullptr};
-    bool platform = offscreen();
-    QGuiApplication application {argc, argv};
+    QCoreApplication application {argc, argv};
     FuzzServer *server = nullptr;
     Commands words;
     BookQuery *book = nullptr;

@@ -31,8 +31,6 @@ public:
     // A canonical record with raw move block pairs (move byte, annotation byte).
     void addRecord(const Board &canonical, const QByteArray &movePairs, const Statistics &statistics);
     void setGameCount(quint32 games) { m_games = games; }
-    // Hash pageSlots of masks below this stay empty, as in large books.
-    void setMinimumMask(quint32 mask) { m_minimumMask = mask; }
     int positionCount() const { return int(m_order.size()); }
     bool write(const QString &ctgPath) const;
 

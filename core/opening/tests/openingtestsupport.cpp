@@ -6,7 +6,7 @@
 #include "services.h"
 #include "test_paths.h"
 
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@ namespace openingtest {
 namespace {
 
 [[maybe_unused]] testing::Environment *const environment
-    = testing::AddGlobalTestEnvironment(new ApplicationEnvironment<QGuiApplication>("opening_tests", [] {
+    = testing::AddGlobalTestEnvironment(new ApplicationEnvironment<QCoreApplication>("opening_tests", [] {
           Board::initialize();
           Services::add(new Log);
           // The shipped data of this build (the opening index), with private user folders.

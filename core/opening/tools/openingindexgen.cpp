@@ -1,6 +1,10 @@
-// Build-time tool: writes the opening index "eco/openings.idx" from the public opening list and
-// a header with the file's size, which the installation check compares with.
-// Usage: opening-index-gen <openings.tsv> <openings.idx> <openingindexsize.h>
+// Build-time tool: writes the opening index "eco/openings.idx" from the lines of the public opening
+// list (resources/eco/openinglines.txt) and a header with the file's size, which the installation
+// check compares with.
+// Usage: opening-index-gen <openinglines.txt> <openings.idx> <openingindexsize.h>
+// The lines file itself is derived from the list when the list changes (the test
+// "OpeningLinesFile.ShippedLinesFollowTheList" fails until then):
+//        opening-index-gen --lines <openings.tsv> <openinglines.txt>
 //
 // The index is keyed on this system's position key and its numbers are stored in every game's
 // search signature: like the key table, it is a data format. The output depends only on the list.
@@ -42,24 +46,30 @@ bool writeHeaderIfChanged(const QString &path, const QByteArray &text)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc != 4)
-        return fail(
-            QStringLiteral("usage: opening-index-gen <openings.tsv> <openings.idx> <openingindexsize.h>"));
     Board::initialize();
-
-    OpeningLines lines;
     QString error;
-    if (!lines.read(QString::fromLocal8Bit(argv[1]), &error))
+    if (argc == 4 && QByteArrayView(argv[1]) == "--lines") {
+        OpeningLines lines;
+        if (!lines.read(QString::fromLocal8Bit(argv[2]), &error))
+            return fail(error);
+        lines.link();
+        std::printf("opening-index-gen: linked %d of %d listed positions\n", lines.linkedCount(),
+            int(lines.positions().size()));
+        for (const QString &position : lines.leftOut())
+            std::printf("opening-index-gen: left out %s\n", qPrintable(position));
+        if (!writeFile(QString::fromLocal8Bit(argv[3]), lines.linesFile()))
+            return fail(QStringLiteral("cannot write %1").arg(QString::fromLocal8Bit(argv[3])));
+        return 0;
+    }
+    if (argc != 4)
+        return fail(QStringLiteral("usage: opening-index-gen <openinglines.txt> <openings.idx> <openingindexsize.h>\n"
+                                   "       opening-index-gen --lines <openings.tsv> <openinglines.txt>"));
+    QList<QList<Move>> lines;
+    if (!OpeningLines::readLinesFile(QString::fromLocal8Bit(argv[1]), &lines, &error))
         return fail(error);
-    lines.link();
-    const QStringList leftOut = lines.leftOut();
-    std::printf("opening-index-gen: linked %d of %d listed positions\n", lines.linkedCount(),
-        int(lines.positions().size()));
-    for (const QString &position : leftOut)
-        std::printf("opening-index-gen: left out %s\n", qPrintable(position));
 
     OpeningIndexWriter writer;
-    for (const QList<Move> &line : lines.lines())
+    for (const QList<Move> &line : std::as_const(lines))
         writer.addLine(line);
     const QByteArray file = writer.buildCompressed();
     if (file.isEmpty())

@@ -400,7 +400,7 @@ void OpeningLines::shortestChains(const QList<Step> &steps)
     }
 }
 
-QList<QList<Move>> OpeningLines::lines() const
+QList<QList<Move>> OpeningLines::linesOfPositions() const
 {
     // Lines in the order of their length, so that each step is ordered against the lines
     // already laid: of the orders of a step's moves, the one that follows those lines longest.
@@ -431,11 +431,66 @@ QList<QList<Move>> OpeningLines::lines() const
         lineOf.insert(p, line);
     }
     QList<QList<Move>> result;
+    for (int p = 0; p < m_positions.size(); ++p)
+        result.append(lineOf.value(p));
+    return result;
+}
+
+QList<QList<Move>> OpeningLines::lines() const
+{
+    const QList<QList<Move>> all = linesOfPositions();
+    QList<QList<Move>> result;
     for (int p = 0; p < m_positions.size(); ++p) {
         if (m_from[p] != Unlinked)
-            result.append(lineOf.value(p));
+            result.append(all[p]);
     }
     return result;
+}
+
+QByteArray OpeningLines::linesFile() const
+{
+    const QList<QList<Move>> all = linesOfPositions();
+    QByteArray text = "epd\tline\n";
+    for (int p = 0; p < m_positions.size(); ++p) {
+        text += m_positions[p].epd.toUtf8() + '\t';
+        for (int i = 0; i < all[p].size(); ++i)
+            text += (i ? " " : "") + all[p][i].toAlgebraic().toLatin1();
+        text += '\n';
+    }
+    return text;
+}
+
+bool OpeningLines::readLinesFile(const QString &path, QList<QList<Move>> *lines, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        *error = QStringLiteral("cannot read %1").arg(path);
+        return false;
+    }
+    lines->clear();
+    file.readLine(); // the header row
+    for (int number = 2; !file.atEnd(); ++number) {
+        const QString row = QString::fromUtf8(file.readLine()).chopped(1);
+        const qsizetype tab = row.indexOf(QLatin1Char('\t'));
+        if (tab < 0) {
+            *error = QStringLiteral("%1:%2: no EPD and line").arg(path).arg(number);
+            return false;
+        }
+        Board board = Board::p_standardBoard;
+        QList<Move> line;
+        for (const QString &text : row.mid(tab + 1).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const Move move = board.parseMove(text);
+            if (!move.isLegal()) {
+                *error = QStringLiteral("%1:%2: illegal move %3").arg(path).arg(number).arg(text);
+                return false;
+            }
+            board.doMove(move);
+            line.append(move);
+        }
+        if (!line.isEmpty())
+            lines->append(line);
+    }
+    return true;
 }
 
 quint64 OpeningLines::extendHash(quint64 hash, const Move &move)

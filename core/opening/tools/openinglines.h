@@ -3,6 +3,8 @@
 // moving only the pieces that stand elsewhere in it, and its line is the shortest chain of such
 // links from the start (ties: more listed positions on the way, then the link from the position
 // of the nearer classification code, then the earlier link in file order). Positions that no chain reaches are left out.
+// The lines are kept in resources/eco/openinglines.txt, which the opening index and the helper's
+// move tree are both made from: one derivation for both.
 #pragma once
 
 #include "board.h"
@@ -35,6 +37,12 @@ public:
     const QList<Listed> &positions() const { return m_positions; }
     // The line of every linked position, in list order.
     QList<QList<Move>> lines() const;
+    // The lines file: a header row, then per listed position its EPD, a tab and its line as moves
+    // in coordinate notation (empty for a position no chain reaches), in list order.
+    QByteArray linesFile() const;
+    // The lines of a lines file (those that reach their position), in file order; false with a
+    // message when it cannot be read or a move does not play.
+    static bool readLinesFile(const QString &path, QList<QList<Move>> *lines, QString *error);
     // The positions no chain reaches, as "ECO name (EPD)".
     QStringList leftOut() const;
     int linkedCount() const;
@@ -57,6 +65,8 @@ private:
     static QList<Move> bestOrder(const Board &from, quint64 hash, const QList<Move> &step, const QSet<quint64> &laid);
     // How far apart the classification codes of two positions are (-1: the start).
     int codeDistance(int from, int to) const;
+    // The line of every listed position, empty for those not linked.
+    QList<QList<Move>> linesOfPositions() const;
 
     QList<Listed> m_positions;
     // Per position: the position it is linked from (-1 = the start, -2 = not linked) and the step.

@@ -6,6 +6,7 @@
 #include <duplicatesearch.h>
 
 #include <board.h>
+#include <sqldatabase.h>
 
 #include <QSignalSpy>
 #include <QtConcurrent>
@@ -167,9 +168,10 @@ TEST_F(Duplicates, EveryExtraCopyIsFound)
     }
 }
 
-// The player ids come from the database's in-memory columns, or from the rows where those
-// are not known (after a clean-up, until the next opening): both find the same pairs, among
-// them every copy of a game stored 35 times, and games of two players with the colours exchanged.
+// The player ids come from the database's in-memory columns (read again by a clean-up), or
+// from the rows where those are not known (a row the columns cannot hold): both find the same
+// pairs, among them every copy of a game stored 35 times, and games of two players with the
+// colours exchanged.
 TEST_F(Duplicates, InMemoryColumnsAndRowsFindTheSamePairs)
 {
     QString pgn;
@@ -180,7 +182,7 @@ TEST_F(Duplicates, InMemoryColumnsAndRowsFindTheSamePairs)
             + game(QStringLiteral("Aaron, First"), QStringLiteral("Abel, Second"), movesText(30 + seed, seed))
             + game(QStringLiteral("Abel, Second"), QStringLiteral("Aaron, First"), movesText(30, seed));
     }
-    const auto database = importText(pgn);
+    auto database = importText(pgn);
     const auto find = [&database] {
         DuplicateFinder finder(database.get());
         finder.find();
@@ -191,6 +193,13 @@ TEST_F(Duplicates, InMemoryColumnsAndRowsFindTheSamePairs)
     EXPECT_EQ(inMemory.size(), 34 + 6) << "every copy, and one game of each pair";
     database->removeAndReorder(GameSet::allGames(database.get()));
     ASSERT_TRUE(processEventsUntil([&] { return !database->isLockedBy(DatabaseProtection::Cleanup); }));
+    ASSERT_NE(database->gameColumns(), nullptr);
+    EXPECT_EQ(find(), inMemory);
+    database->connection().database()->exec(QStringLiteral("UPDATE games SET eco=x'41' WHERE game_id=1"));
+    database.reset();
+    database = std::make_unique<Database>(path(QStringLiteral("games.tqp")));
+    ASSERT_TRUE(database->open());
+    ASSERT_TRUE(processEventsUntil([&] { return !database->isLockedBy(DatabaseProtection::Indexing); }));
     ASSERT_EQ(database->gameColumns(), nullptr);
     EXPECT_EQ(find(), inMemory);
 }

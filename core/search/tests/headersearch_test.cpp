@@ -257,7 +257,32 @@ TEST_F(HeaderSql, HostileTextsStayOutOfTheStatements)
 }
 
 class HeaderQueries : public SearchTest
-{ };
+{
+protected:
+    // The header search finds for each query the games the SQL it stands for finds, over all
+    // games and over a set of scattered numbers with repeats; in the SQL's order when ordered,
+    // else each game once in any order (where the SQL reads along an index).
+    static void expectAsSql(Database *database, const QStringList &queries, const QList<int> &scattered, bool ordered)
+    {
+        ASSERT_NE(database->gameColumns(), nullptr);
+        for (const QString &text : queries) {
+            SCOPED_TRACE(qPrintable(text));
+            HeaderSearch search;
+            search.setQuery(text);
+            for (const GameSet &set : {GameSet::allGames(database), GameSet(database, scattered)}) {
+                QList<HeaderSearchItem> items = search.conditions();
+                if (!set.isFull())
+                    items.append(search.idQuery(set));
+                const GameSet expected = HeaderSearchQuery::findGames(database, items).exec();
+                const GameSet found = search.execute(set, WithinSet);
+                if (ordered)
+                    EXPECT_EQ(numbers(found), numbers(expected));
+                else
+                    EXPECT_EQ(sorted(found), sorted(expected));
+            }
+        }
+    }
+};
 
 TEST_F(HeaderQueries, FindTheFixtureGames)
 {
@@ -343,6 +368,54 @@ TEST_F(HeaderQueries, SignatureConditionsWaitForTheIndex)
     EXPECT_TRUE(names.error().isEmpty());
 }
 
+// Date and name conditions are answered from the database's in-memory columns; the SQL they
+// stand for is the oracle, over all games and a scattered set, for ranges with months and days
+// and question marks, lists, negations, substrings in any case, players in either colour and
+// pairs, names that match nothing, and mixed with conditions left to the SQL; after a replace,
+// a tag edit, a merge of players, a clean-up and an opening.
+TEST_F(HeaderQueries, DateAndNameColumnsAnswerAsTheSql)
+{
+    std::unique_ptr<Database> database = headerFixture();
+    const QStringList queries = {QStringLiteral("Date:1990.11.21-1998.01.09"), QStringLiteral("!Date:1990.11.21-1998.01.09"),
+        QStringLiteral("Date:1990.11.20"), QStringLiteral("Date:1985.?\?.?\?-1990.11.20"),
+        QStringLiteral("Event:championship"), QStringLiteral("!Event:World Championship"),
+        QStringLiteral("Event:Club;Open"), QStringLiteral("Site:l"), QStringLiteral("Site:Lyon!"),
+        QStringLiteral("White:kasparov"), QStringLiteral("!Black:Kasparov"), QStringLiteral("Player:karpov"),
+        QStringLiteral("!Player:Kasparov"), QStringLiteral("Players:Kasparov-Karpov"),
+        QStringLiteral("!Players:Kasparov-Karpov"), QStringLiteral("White:Nobody"), QStringLiteral("Event:Nowhere"),
+        QStringLiteral("White:kasparov Date:1990.01.01-1999.12.31 Round:1-9"),
+        QStringLiteral("Site:Lyon Black:Karpov ECO:A00-E99")};
+    const auto compare = [&](const char *when) {
+        SCOPED_TRACE(when);
+        expectAsSql(database.get(), queries, {int(database->size()), 2, 4, 2, 1, 3}, false);
+    };
+    compare("imported");
+    Game changed = database->readGame(3, Database::ReadWholeGame);
+    changed.setTag(TagWhite, QStringLiteral("Karpov, Anatoly"));
+    changed.setTag(TagDate, QStringLiteral("1990.11.21"));
+    changed.setTag(TagEvent, QStringLiteral("Club"));
+    ASSERT_TRUE(database->replace(3, changed));
+    compare("replaced");
+    TagList tags;
+    tags.setValue(TagSite, QStringLiteral("Lyon"));
+    tags.setValue(TagDate, QStringLiteral("1998.01.??"));
+    ASSERT_TRUE(database->updateStandardTags(GameSet(database.get(), {5, 9}), tags));
+    compare("tags edited");
+    ASSERT_TRUE(database->renamePlayer(QStringLiteral("Anand, Viswanathan"), QStringLiteral("Karpov, Anatoly")));
+    compare("players merged");
+    ASSERT_TRUE(database->toggleDeleted(GameSet(database.get(), {1}), true));
+    database->removeAndReorder(GameSet(database.get(), {10, 9, 8, 7, 6, 5, 4, 3, 2, 1}));
+    ASSERT_TRUE(processEventsUntil([&] { return !database->isLockedBy(DatabaseProtection::Cleanup); }));
+    ASSERT_EQ(database->size(), 9);
+    compare("cleaned up");
+    const QString file = database->filename();
+    database.reset();
+    database = std::make_unique<Database>(file);
+    ASSERT_TRUE(database->open());
+    processEventsUntil([&] { return !database->isLockedBy(DatabaseProtection::Indexing); });
+    compare("opened");
+}
+
 // ECO conditions are answered from the database's in-memory columns; the SQL comparison they
 // stand for is the oracle, over texts that sort around the bounds, a game without a code, and
 // after the columns were changed by a replace and read again by an opening.
@@ -363,22 +436,9 @@ TEST_F(HeaderQueries, EcoColumnInMemoryAnswersAsTheSql)
         QStringLiteral("ECO:B20"), QStringLiteral("!ECO:B20"), QStringLiteral("ECO:B20;C00;E99"),
         QStringLiteral("!ECO:B20;C00"), QStringLiteral("ECO:A00-E99"), QStringLiteral("White:W B20-C00"),
         QStringLiteral("ECO:B20 ECO:B50"), QStringLiteral("Opening:\"Sicilian: Closed Variation\"")};
-    const GameSet scattered(database.get(), {13, 2, 4, 2, 9, 5});
     const auto compare = [&](const char *when) {
         SCOPED_TRACE(when);
-        ASSERT_NE(database->gameColumns(), nullptr);
-        for (const QString &text : queries) {
-            SCOPED_TRACE(qPrintable(text));
-            HeaderSearch search;
-            search.setQuery(text);
-            for (const GameSet &set : {GameSet::allGames(database.get()), scattered}) {
-                QList<HeaderSearchItem> items = search.conditions();
-                if (!set.isFull())
-                    items.append(search.idQuery(set));
-                const GameSet expected = HeaderSearchQuery::findGames(database.get(), items).exec();
-                EXPECT_EQ(numbers(search.execute(set, WithinSet)), numbers(expected));
-            }
-        }
+        expectAsSql(database.get(), queries, {13, 2, 4, 2, 9, 5}, true);
     };
     compare("imported");
     Game changed = database->readGame(3, Database::ReadWholeGame);

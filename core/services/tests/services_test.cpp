@@ -33,9 +33,9 @@ private:
 class TorvexHelper : public Recorder
 {
 public:
-    explicit TorvexHelper(int cache)
-        : Recorder(cache == Services::PositionRequests ? "helper" : "annotator")
-        , cache(cache)
+    explicit TorvexHelper(int requests)
+        : Recorder(requests == Services::PositionRequests ? "helper" : "annotator")
+        , cache(requests)
     { }
     int cache;
 };

@@ -118,11 +118,11 @@ TEST_F(BoardSignature, BackRankGapsReadTheMenOnTheirHomeSquares)
 
 TEST_F(BoardSignature, PawnSquaresOnlyGrow)
 {
-    const quint64 e2 = 1ull << 12, e4 = 1ull << 28;
+    const quint64 e2Bit = 1ull << 12, e4Bit = 1ull << 28;
     GameSignature sig = signatureOf(QStringLiteral("e4"));
-    EXPECT_EQ(sig.whitePawns() & (e2 | e4), e2 | e4);
+    EXPECT_EQ(sig.whitePawns() & (e2Bit | e4Bit), e2Bit | e4Bit);
     sig = signatureOf(QStringLiteral("e4 d5 exd5 Qxd5 Nc3 Qa5"));
-    EXPECT_EQ(sig.whitePawns() & (e2 | e4), e2 | e4);
+    EXPECT_EQ(sig.whitePawns() & (e2Bit | e4Bit), e2Bit | e4Bit);
     // d7 left (home bit set), d5 visited.
     EXPECT_TRUE(sig.blackPawns() & (1ull << 51));
     EXPECT_TRUE(sig.blackPawns() & (1ull << 35));

@@ -16,7 +16,7 @@
 #include "matethreat.h"
 #include "movegen.h"
 #include "pawnrace.h"
-#include "search.h"
+#include "nodesearch.h"
 #include "searchstate.h"
 #include "setup.h"
 #include "tables.h"

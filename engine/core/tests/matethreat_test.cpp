@@ -3,7 +3,7 @@
 #include "makemove.h"
 #include "matethreat.h"
 #include "movegen.h"
-#include "search.h"
+#include "nodesearch.h"
 #include "searchcore.h"
 #include "state.h"
 

@@ -7,7 +7,7 @@
 #include "movegen.h"
 #include "ordering.h"
 #include "rootsearch.h"
-#include "search.h"
+#include "nodesearch.h"
 #include "searchcore.h"
 #include "searchstate.h"
 #include "searchsupport.h"

@@ -3,7 +3,7 @@
 // bounds that decide them. The probe is a stand-in that answers for the test's position alone.
 #include "engine_fixture.h"
 #include "eval.h"
-#include "search.h"
+#include "nodesearch.h"
 #include "searchstate.h"
 #include "tablebaseprobes.h"
 #include "tt.h"

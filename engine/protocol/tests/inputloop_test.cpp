@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -20,6 +23,18 @@ int RecordCommand(const char *line)
 {
     g_handled.emplace_back(line);
     return g_answer;
+}
+
+// What happened around a pause, in order: the helpers held and let go, and the line sent.
+std::mutex g_pauseLock;
+std::condition_variable g_pauseChanged;
+std::vector<std::string> g_pauseEvents;
+
+void RecordPause(bool paused)
+{
+    const std::lock_guard<std::mutex> lock(g_pauseLock);
+    g_pauseEvents.emplace_back(paused ? "helpers held" : "helpers go on");
+    g_pauseChanged.notify_all();
 }
 
 class InputLoopTest : public ::testing::Test
@@ -39,6 +54,7 @@ protected:
     }
     void TearDown() override
     {
+        Input.pauseHelpers = nullptr;
         close(fds[0]);
         if (fds[1] >= 0)
             close(fds[1]);
@@ -97,16 +113,24 @@ TEST_F(InputLoopTest, CommandNeedingAStopIsGivenAgain)
     EXPECT_FALSE(Input.rereadPending);
 }
 
+// "pause" holds the helpers until the next line: that line is sent only once they are held, and
+// they go on only after it came.
 TEST_F(InputLoopTest, PauseWaitsForTheNextLine)
 {
     Search.mode = ModeInfinite;
+    g_pauseEvents.clear();
+    Input.pauseHelpers = RecordPause;
     Send("pause\n");
-    std::thread later([this] {
-        usleep(150 * 1000);
+    std::thread sender([this] {
+        std::unique_lock<std::mutex> lock(g_pauseLock);
+        g_pauseChanged.wait_for(lock, std::chrono::seconds(10), [] { return !g_pauseEvents.empty(); });
+        g_pauseEvents.emplace_back("next line sent");
+        lock.unlock();
         Send("continue\n");
     });
     ReadInput();
-    later.join();
+    sender.join();
+    EXPECT_EQ(g_pauseEvents, (std::vector<std::string> {"helpers held", "next line sent", "helpers go on"}));
     EXPECT_EQ(Search.stopReason, 0);
     EXPECT_TRUE(g_handled.empty());
 }
@@ -124,15 +148,23 @@ TEST_F(InputLoopTest, EndOfInputIsSeen)
 
 TEST(WaitWhileLoadingTest, SleepsBetweenLooks)
 {
+    using namespace std::chrono;
     static std::atomic<int> loading {1};
+    static std::atomic<bool> waiting {false};
+    // The scenario: a load that goes on for 100 ms once the wait for it has begun.
     std::thread loader([] {
-        usleep(200 * 1000);
+        while (!waiting.load())
+            std::this_thread::yield();
+        std::this_thread::sleep_for(milliseconds(100));
         loading = 0;
     });
-    int looks = WaitWhileLoading(&loading);
+    const auto start = steady_clock::now();
+    waiting = true;
+    const int looks = WaitWhileLoading(&loading);
+    const auto waited = duration_cast<milliseconds>(steady_clock::now() - start).count();
     loader.join();
-    // A spinning wait would look millions of times in 200 ms.
-    EXPECT_LT(looks, 1000);
+    // At most one look per 5 ms: a spinning wait would look millions of times.
+    EXPECT_LE(looks, waited / 5 + 1);
     EXPECT_GT(looks, 0);
 }
 

@@ -209,6 +209,6 @@ TEST_P(SearchControl, PauseHoldsEveryThreadUntilTheNextLine)
 INSTANTIATE_TEST_SUITE_P(Engines, SearchControl,
     ::testing::Values(BuildCase {"Deep", DeepEnginePath, 2}, BuildCase {"Deep4", DeepEnginePath, 4},
         BuildCase {"Single", SingleEnginePath, 1}),
-    [](const ::testing::TestParamInfo<BuildCase> &info) { return std::string(info.param.label); });
+    [](const ::testing::TestParamInfo<BuildCase> &test) { return std::string(test.param.label); });
 
 } // namespace

@@ -2,6 +2,8 @@
 // and talks to it over pipes.
 #include "ucisession.h"
 
+#include <test_paths.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -115,7 +117,7 @@ TEST_P(UciBuilds, InfiniteSearchAnswersStopWithABestMove)
 INSTANTIATE_TEST_SUITE_P(Engines, UciBuilds,
     ::testing::Values(DialogueBuildCase {"Deep", DeepEnginePath, "Deep TORVEX 15.4", true},
         DialogueBuildCase {"Single", SingleEnginePath, "TORVEX 15.4", false}),
-    [](const ::testing::TestParamInfo<DialogueBuildCase> &info) { return std::string(info.param.label); });
+    [](const ::testing::TestParamInfo<DialogueBuildCase> &test) { return std::string(test.param.label); });
 
 // Four threads share the node search through split points; under ThreadSanitizer a race ends the
 // engine with status 66.
@@ -143,21 +145,28 @@ TEST(UciDialogue, FourThreadsSearchAndEndCleanly)
     EXPECT_EQ(s.engine.wait(std::chrono::seconds(60)), 0);
 }
 
+// A paused search holds (the time it was given passes without its best move) and goes on after
+// "continue"; the pause is not thinking time.
 TEST(UciDialogue, PausedSearchGoesOnAfterContinue)
 {
     Session s(DeepEnginePath());
     ASSERT_TRUE(s.ok);
     s.engine.sendLine("position startpos");
-    s.engine.sendLine("go infinite");
-    usleep(200 * 1000);
-    s.engine.sendLine("pause");
-    usleep(300 * 1000);
-    s.engine.sendLine("continue");
-    usleep(100 * 1000);
-    s.engine.sendLine("stop");
+    s.engine.sendLine("go movetime 1500");
     std::vector<std::string> out;
+    ASSERT_TRUE(s.engine.readUntil("info depth", out, 20s));
+    s.engine.sendLine("pause");
+    EXPECT_FALSE(s.engine.readUntil("bestmove", out, 3000ms)) << "the search went on in its pause";
+    s.engine.sendLine("continue");
     ASSERT_TRUE(s.engine.readUntil("bestmove", out, 20s));
     EXPECT_NE(BestMoveOf(out), "");
+    // The search's own time of its last report: the second and a half it was given, not the pause.
+    int searched = -1;
+    for (const std::string &line : out)
+        if (const size_t at = line.find(" time "); line.rfind("info ", 0) == 0 && at != std::string::npos)
+            searched = std::stoi(line.substr(at + 6));
+    EXPECT_GE(searched, 0);
+    EXPECT_LT(searched, 3000);
     EXPECT_TRUE(Contains(s.exchange({}), "readyok"));
 }
 
@@ -507,6 +516,32 @@ TEST(UciDialogue, BenchmarkByDepthRunsEveryLineOfItsFile)
     ASSERT_TRUE(s.engine.readUntil("complete.", missing));
     ASSERT_GE(missing.size(), 3u);
     EXPECT_EQ(missing[1].rfind("cant find file ", 0), 0u);
+}
+
+// The engine's signature: the nodes of single-thread searches to depth 10 over the bench positions
+// with a 16 MB hash. Any change of the search or the evaluation changes this number; a change that
+// must not alter what the engine plays (a rename, a named constant) leaves it as it is.
+TEST(UciDialogue, BenchmarkSignatureOfTheSingleThreadEngine)
+{
+    constexpr long long kSignature = 458908;
+    const std::string positions = testpaths::sourceDir() + "/bench/engine-positions.epd";
+    Session s(SingleEnginePath());
+    ASSERT_TRUE(s.ok);
+    s.exchange({"setoption name Hash value 16"});
+    s.engine.sendLine("benchd 10 " + positions);
+    std::vector<std::string> out;
+    ASSERT_TRUE(s.engine.readUntil("complete.", out, 600s));
+    long long nodes = 0;
+    int searched = 0;
+    for (const std::string &line : out) {
+        const size_t field = line.find(" nodes=");
+        if (line.find(" t=1 ") == std::string::npos || field == std::string::npos)
+            continue;
+        nodes += std::stoll(line.substr(field + 7));
+        ++searched;
+    }
+    EXPECT_EQ(searched, 20);
+    EXPECT_EQ(nodes, kSignature);
 }
 
 TEST(UciDialogue, EndOfInputEndsTheEngineWithStatusZero)

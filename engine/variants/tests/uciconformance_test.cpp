@@ -263,6 +263,6 @@ INSTANTIATE_TEST_SUITE_P(Engines, UciConformance,
     ::testing::Values(EngineCase {"Deep154", "DeepTorvex15.4-engine", true},
         EngineCase {"Single154", "Torvex15.4-engine", false},
         EngineCase {"Deep150", "DeepTorvex15.0-engine", true}),
-    [](const ::testing::TestParamInfo<EngineCase> &info) { return std::string(info.param.label); });
+    [](const ::testing::TestParamInfo<EngineCase> &test) { return std::string(test.param.label); });
 
 } // namespace

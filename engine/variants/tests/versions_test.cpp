@@ -110,8 +110,8 @@ TEST(EngineVersions, EveryBuildAnswersWithItsNameAndOptions)
                 << program;
             const auto expected = deep ? With(c.options, {"Threads", "CPU Usage"}) : c.options;
             EXPECT_EQ(OptionNames(s.start), expected) << program;
-            const bool older = std::string(c.version) == "15.0" || std::string(c.version) == "15.1";
-            EXPECT_EQ(s.start.front() == "info string is a pipe", older) << program;
+            const bool earliest = std::string(c.version) == "15.0" || std::string(c.version) == "15.1";
+            EXPECT_EQ(s.start.front() == "info string is a pipe", earliest) << program;
         }
     }
 }

@@ -119,7 +119,7 @@ TEST(InteractiveBoardView, UserSquaresAndArrowsInDatabaseMode)
 
     drag(view, centre(view, square("g1")), centre(view, square("f3")), Qt::RightButton, Qt::ShiftModifier);
     ASSERT_EQ(view.highlights().size(), 1);
-    EXPECT_EQ(view.highlights().at(0), BoardHighlight(square("g1"), square("f3"), Qt::red));
+    EXPECT_EQ(view.highlights().at(0), BoardHighlight(square("g1"), square("f3"), HighlightColors::Red));
     click(view, centre(view, square("d4")), Qt::RightButton, Qt::ControlModifier);
     EXPECT_EQ(view.highlightString(), QStringLiteral("[%csl Yd4][%cal Rg1f3]"));
 

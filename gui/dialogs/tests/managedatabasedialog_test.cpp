@@ -152,9 +152,9 @@ TEST_F(ManageDatabaseDialogTest, StatisticsShowTheFileAndCounts)
     auto *table = child<PropertyTableView>(dialog, "propertyTable");
     QStandardItemModel *model = table->propertyModel();
     auto row = [&](const QString &name) {
-        for (int row = 0; row < model->rowCount(); ++row) {
-            if (model->item(row, 0)->text() == name + QLatin1Char(':'))
-                return row;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            if (model->item(r, 0)->text() == name + QLatin1Char(':'))
+                return r;
         }
         return -1;
     };

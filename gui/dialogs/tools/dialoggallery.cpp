@@ -36,6 +36,7 @@
 #include <configuration.h>
 #include <enginelist.h>
 #include <moveformatter.h>
+#include <figurinefont.h>
 #include <paths.h>
 #include <piecetheme.h>
 #include <services.h>
@@ -172,7 +173,7 @@ int main(int argc, char *argv[])
     PieceTheme::defaultTheme()->restoreConfiguration();
     SquareTheme::defaultTheme()->restoreConfiguration();
     // The figurine font of move texts, as the application loads it at start-up.
-    FigurineMoveFormatter::loadFont();
+    FigurineFont::load();
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Quillon Pro"));
@@ -266,11 +267,11 @@ int main(int argc, char *argv[])
         engine.setEditableLabel(true);
         grabModal(QStringLiteral("enginedialog-stockfish"));
         engine.exec();
-        EngineDialog about(&window);
-        about.setEngineData(stockfish, EngineDialog::CurrentSettings);
-        about.findChild<QTabWidget *>(QStringLiteral("tabWidget"))->setCurrentIndex(1);
+        EngineDialog engineAbout(&window);
+        engineAbout.setEngineData(stockfish, EngineDialog::CurrentSettings);
+        engineAbout.findChild<QTabWidget *>(QStringLiteral("tabWidget"))->setCurrentIndex(1);
         grabModal(QStringLiteral("enginedialog-about"));
-        about.exec();
+        engineAbout.exec();
         // As the play tab shows the engine of its game.
         EngineDialog playing(&window);
         playing.setReadOnly(true);
@@ -311,12 +312,12 @@ int main(int argc, char *argv[])
         QProcess::execute(QCoreApplication::applicationDirPath() + QStringLiteral("/dbtool"),
                           {QStringLiteral("--cache"), fixtures.filePath(QStringLiteral("cache")), QStringLiteral("import"),
                            path, pgn});
-        Database database(path);
-        database.openReadonly();
+        Database playerBase(path);
+        playerBase.openReadonly();
         Services::configuration()->setValue(Configuration::searchHistory, QStringList{QStringLiteral("Kasparov 1-0")});
         QWidget panel;
         panel.resize(520, 60);
-        SearchEdit edit(&database, &panel);
+        SearchEdit edit(&playerBase, &panel);
         edit.setGeometry(10, 15, 500, 30);
         panel.show();
         edit.setFocus();
@@ -350,13 +351,13 @@ int main(int argc, char *argv[])
                       path, pgn})
                 == 0,
             QStringLiteral("dbtool could not import ") + pgn);
-        Database database(path);
-        check(bool(database.open()), QStringLiteral("cannot open ") + path);
-        check(QTest::qWaitFor([&] { return !database.isLockedBy(DatabaseProtection::Indexing); }, 60000),
+        Database managed(path);
+        check(bool(managed.open()), QStringLiteral("cannot open ") + path);
+        check(QTest::qWaitFor([&] { return !managed.isLockedBy(DatabaseProtection::Indexing); }, 60000),
             QStringLiteral("the index of %1 was not ready in a minute").arg(path));
-        database.toggleDeleted(2, true);
-        database.setConfiguration(Database::ConfigFlipPlayers, QStringList {QStringLiteral("Player 1"), QStringLiteral("Me*")});
-        ManageDatabaseDialog manage(&database, &window);
+        managed.toggleDeleted(2, true);
+        managed.setConfiguration(Database::ConfigFlipPlayers, QStringList {QStringLiteral("Player 1"), QStringLiteral("Me*")});
+        ManageDatabaseDialog manage(&managed, &window);
         manage.setSortingAllowed(true);
         manage.show();
         const char *manPages[] = {"cleanup", "statistics", "duplicates", "flip", "extratags"};

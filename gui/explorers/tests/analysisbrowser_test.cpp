@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QSignalSpy>
-#include <QFontDatabase>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QVBoxLayout>
@@ -172,27 +171,6 @@ TEST_F(AnalysisBrowserTest, HeightForLinesFitsTheLinesDrawn)
         EXPECT_LE(drawn, room);
         EXPECT_LT(room - drawn, 3) << "room for " << double(room - drawn) / browser->lineHeight() << " more lines";
     }
-}
-
-TEST_F(AnalysisBrowserTest, ScreenshotWhenAsked)
-{
-    const QString folder = qEnvironmentVariable("TQP_SCREENSHOTS");
-    if (folder.isEmpty())
-        GTEST_SKIP() << "TQP_SCREENSHOTS not set";
-    QFontDatabase::addApplicationFont(QStringLiteral(":/data/fonts/figurine.otf"));
-    browser->configure();
-    browser->setLines(3);
-    browser->setMode(StandardViewAndStatistics);
-    browser->setMessage(QStringLiteral("Loading stockfish (Stockfish 15.1)..."), 1);
-    browser->addAnalysis(line(board, QStringLiteral("info depth 22 multipv 1 score cp 31 time 2000 pv e2e4 e7e5 g1f3 b8c6 f1b5")));
-    browser->addAnalysis(line(board, QStringLiteral("info depth 22 multipv 2 score cp 25 time 2000 pv d2d4 d7d5 c2c4 e7e6")));
-    browser->addAnalysis(line(board, QStringLiteral("info depth 22 multipv 3 score cp -5 time 2000 pv a2a3 e7e5")));
-    browser->addStatistics(QStringLiteral("Nodes: 12.1 M, 1.2 Mn/s"));
-    settle();
-    browser->resize(600, browser->heightForLines(5));
-    browser->show();
-    QTest::qWait(50);
-    EXPECT_TRUE(browser->grab().save(folder + QStringLiteral("/analysis.png")));
 }
 
 TEST_F(AnalysisBrowserTest, HistoryModesIgnoreSecondaryLines)

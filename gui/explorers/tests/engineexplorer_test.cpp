@@ -8,8 +8,6 @@
 #include <explorerfactory.h>
 #include <titlebar.h>
 
-#include <QFontDatabase>
-#include <QTest>
 
 using namespace shelltest;
 
@@ -113,30 +111,6 @@ TEST_F(EngineExplorerTest, ALineForSlotOneFirstLeavesSlotZeroEmpty)
     other->setParent(tab.get());
     other->setEngineName(1, QStringLiteral("B"));
     EXPECT_TRUE(other->browser()->format(0).isEmpty());
-}
-
-} // namespace
-
-namespace {
-
-TEST_F(EngineExplorerTest, ScreenshotWhenAsked)
-{
-    const QString folder = qEnvironmentVariable("TQP_SCREENSHOTS");
-    if (folder.isEmpty())
-        GTEST_SKIP() << "TQP_SCREENSHOTS not set";
-    QFontDatabase::addApplicationFont(QStringLiteral(":/data/fonts/figurine.otf"));
-    panel->setEngineName(0, QStringLiteral("Stockfish 15.1"));
-    panel->setEngineName(1, QStringLiteral("DeepTorvex 15.4"));
-    panel->setAnalysis(0, analysisLine(QStringLiteral("e2e4 e7e5 g1f3 b8c6 f1b5 a7a6"), 18));
-    panel->setAnalysis(1, analysisLine(QStringLiteral("d2d4 d7d5 c2c4 e7e6"), 16));
-    // Alone, out of the tab\'s splitter, so that it takes the size given.
-    std::unique_ptr<QWidget> alone(panel);
-    panel->setParent(nullptr);
-    panel->resize(520, panel->sizeHint().height());
-    panel->show();
-    panel->resize(560, panel->height());
-    QTest::qWait(50);
-    EXPECT_TRUE(panel->grab().save(folder + QStringLiteral("/engines.png")));
 }
 
 } // namespace

@@ -20,6 +20,8 @@
 #include <titlebarmenu.h>
 
 #include <QAction>
+#include <QColor>
+#include <QFont>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -120,6 +122,29 @@ TEST_F(GameListPanelTest, TheNumberColumnWidensWithEachNewDigit)
     ASSERT_TRUE(processEventsUntil([&] { return view()->model()->rowCount() == 101 || database->size() == 101; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(firstWidth(), at100);
+}
+
+// Games marked deleted and the busy row are struck out and gray in the list, whichever list model
+// shows them; the others keep the view's own font and colour.
+TEST_F(GameListPanelTest, DeletedGamesAndTheBusyRowAreGray)
+{
+    openCount(3);
+    ASSERT_TRUE(database->toggleDeleted(2, true));
+    QCoreApplication::processEvents();
+    const QModelIndex deleted = view()->model()->index(1, 2), kept = view()->model()->index(0, 2);
+    EXPECT_TRUE(deleted.data(Qt::FontRole).value<QFont>().strikeOut());
+    EXPECT_EQ(deleted.data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::gray));
+    EXPECT_FALSE(kept.data(Qt::FontRole).isValid());
+    EXPECT_FALSE(kept.data(Qt::ForegroundRole).isValid());
+
+    GameSetFilterModel *setModel = new GameSetFilterModel(database.get());
+    view()->setFilterModel(setModel);
+    EXPECT_EQ(setModel->index(1, 4).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::gray));
+
+    database->lock(DatabaseProtection::Cleanup);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(setModel->index(0, 2).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::gray));
+    database->unlock(DatabaseProtection::Cleanup);
 }
 
 TEST_F(GameListPanelTest, HeaderClicksSortWithTheColumnsFirstOrder)

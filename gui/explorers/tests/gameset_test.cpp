@@ -157,7 +157,7 @@ TEST_F(GameSetTest, TheDialogInsertsAtMostTenGamesAndLoadsTheCurrentOne)
     GameSetDialog dialog(GameSet::allGames(database));
     dialog.addLoadButton(QStringLiteral("Load"));
     QList<qint64> pasted;
-    QObject::connect(&dialog, &GameSetDialog::pasteGames, [&](const GameSet &games) { pasted << games.size(); });
+    QObject::connect(&dialog, &GameSetDialog::pasteGames, [&](const GameSet &set) { pasted << set.size(); });
     QSignalSpy loaded(&dialog, &GameSetDialog::loadGame);
     dialog.show();
 

@@ -16,7 +16,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
-#include <QFontDatabase>
 #include <QTest>
 #include <QTextBlock>
 #include <QToolButton>
@@ -289,24 +288,6 @@ TEST_F(GameViewTest, HeaderSaveButtonDeletedGamesAndSubtitle)
 
     panel->setSubtitle(QStringLiteral("Round two"));
     EXPECT_TRUE(header->label()->text().contains(QStringLiteral("<br>Round two</body>")));
-}
-
-// Under Xvfb with TQP_SCREENSHOTS set, the panel is saved there for a look by eye.
-TEST_F(GameViewTest, ScreenshotWhenAsked)
-{
-    const QString folder = qEnvironmentVariable("TQP_SCREENSHOTS");
-    if (folder.isEmpty())
-        GTEST_SKIP() << "TQP_SCREENSHOTS not set";
-    QFontDatabase::addApplicationFont(QStringLiteral(":/data/fonts/figurine.otf"));
-    tab->game().forward(5);
-    tab->game().setModified(true);
-    tab->resize(900, 700);
-    tab->show();
-    panel->resize(420, 360);
-    panel->configure();
-    panel->updateGame();
-    QTest::qWait(50);
-    EXPECT_TRUE(panel->grab().save(folder + QStringLiteral("/notation.png")));
 }
 
 TEST_F(GameViewTest, ContextMenuActsOnTheNodeItWasOpenedOn)

@@ -7,6 +7,7 @@
 #include <gameboardview.h>
 #include <movedatatablemodel.h>
 #include <moveformatter.h>
+#include <figurinefont.h>
 #include <services.h>
 #include <tableview.h>
 
@@ -28,9 +29,9 @@ const QString startFen = QStringLiteral("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQ
 class CountingTable : public MoveTableExplorer
 {
 public:
-    CountingTable(ZerezTab *tab, int quality = 0)
+    CountingTable(ZerezTab *tab, int initialQuality = 0)
         : MoveTableExplorer(tab)
-        , quality(quality)
+        , quality(initialQuality)
     {
         updatePosition();
     }
@@ -200,7 +201,7 @@ TEST_F(MoveTableTest, OnlyAQualityProposesTheBestMove)
 
 TEST_F(MoveTableTest, FigurinesReplaceOnlyAPieceLetter)
 {
-    FigurineMoveFormatter::loadFont();
+    FigurineFont::load();
     const struct
     {
         const char *text;

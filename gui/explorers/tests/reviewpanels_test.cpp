@@ -14,7 +14,6 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QFontDatabase>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -267,46 +266,6 @@ TEST_F(PuzzlePanelTest, AGameWithoutMovesHasNothingToGuess)
     PuzzleExplorer *panel = open();
     EXPECT_EQ(panel->status(), QStringLiteral("No moves to guess"));
     EXPECT_EQ(panel->total(), 0);
-}
-
-} // namespace
-
-namespace {
-
-TEST_F(DuplicatePanelTest, ScreenshotWhenAsked)
-{
-    const QString folder = qEnvironmentVariable("TQP_SCREENSHOTS");
-    if (folder.isEmpty())
-        GTEST_SKIP() << "TQP_SCREENSHOTS not set";
-    QFontDatabase::addApplicationFont(QStringLiteral(":/data/fonts/figurine.otf"));
-    panel->setCurrentGame(pairs.first().duplicate);
-    // Alone, out of the tab\'s splitter, so that it takes the size given.
-    std::unique_ptr<QWidget> alone(panel);
-    panel->setParent(nullptr);
-    panel->resize(480, 320);
-    panel->show();
-    panel->resize(560, 360);
-    QTest::qWait(50);
-    EXPECT_TRUE(panel->grab().save(folder + QStringLiteral("/duplicates.png")));
-}
-
-TEST_F(PuzzlePanelTest, ScreenshotWhenAsked)
-{
-    const QString folder = qEnvironmentVariable("TQP_SCREENSHOTS");
-    if (folder.isEmpty())
-        GTEST_SKIP() << "TQP_SCREENSHOTS not set";
-    PuzzleExplorer *panel = open();
-    answer(QStringLiteral("d4"));
-    answer(QStringLiteral("e4"));
-    answer(QStringLiteral("Nf3"));
-    // Alone, out of the tab\'s splitter, so that it takes the size given.
-    std::unique_ptr<QWidget> alone(panel);
-    panel->setParent(nullptr);
-    panel->resize(420, panel->sizeHint().height());
-    panel->show();
-    panel->resize(480, panel->height());
-    QTest::qWait(50);
-    EXPECT_TRUE(panel->grab().save(folder + QStringLiteral("/guess.png")));
 }
 
 } // namespace

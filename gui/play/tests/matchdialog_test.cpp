@@ -236,7 +236,6 @@ TEST_F(MatchDialogTest, CurrentStartNeedsAGameAndSettingsRoundTrip)
     EXPECT_EQ(Services::configuration()->textValue(Configuration::engineMatchTitle), QStringLiteral("My %n"));
 }
 
-// Under Xvfb with TQP_SCREENSHOTS set, both pages are saved there for a look by eye.
 // Every widget of the form is found by its name, of its kind and with its text.
 TEST_F(MatchDialogTest, EveryWidgetOfTheFormCarriesItsName)
 {
@@ -303,30 +302,6 @@ TEST_F(MatchDialogTest, EveryWidgetOfTheFormCarriesItsName)
         EXPECT_EQ(found.first()->property(property).toString(), QLatin1String(named.text));
     }
     EXPECT_EQ(dialog.findChild<QLabel *>(QStringLiteral("previewEventText"))->font().weight(), QFont::Bold);
-}
-
-TEST_F(MatchDialogTest, Screenshots)
-{
-    const QString folder = qEnvironmentVariable("TQP_SCREENSHOTS");
-    if (folder.isEmpty())
-        GTEST_SKIP() << "TQP_SCREENSHOTS not set";
-    EngineData limited = record(QStringLiteral("Stockfish"), 0, 0, true);
-    setEngines({limited, record(QStringLiteral("DeepTorvex 15.4"))});
-    const QString file = writeDatabase(path(QStringLiteral("openings.tqp")),
-            {makeGame(QStringLiteral("W1"), QStringLiteral("B1"), QStringLiteral("e4 e5 Nf3"))});
-    std::unique_ptr<Database> database(openDatabase(file));
-    MatchDialog dialog(nullptr);
-    dialog.addDatabase(database.get(), true);
-    choose(dialog, 0, 1);
-    dialog.eloCheck(White)->setChecked(true);
-    setMode(dialog, MatchDialog::Subsequent);
-    dialog.show();
-    dialog.positionChanged();
-    QTest::qWait(100);
-    dialog.grab().save(folder + QStringLiteral("/matchdialog-basic.png"));
-    dialog.tabWidget()->setCurrentIndex(1);
-    QTest::qWait(100);
-    dialog.grab().save(folder + QStringLiteral("/matchdialog-advanced.png"));
 }
 
 } // namespace

@@ -40,56 +40,6 @@ using namespace shelltest;
 
 class MatchZerezTabTest : public ShellTest
 {
-protected:
-    static Match twoLabels(int games, bool swap)
-    {
-        Match match;
-        EngineData a;
-        a.setLabel(QStringLiteral("A"));
-        EngineData b;
-        b.setLabel(QStringLiteral("B"));
-        match.setEngine(White, a);
-        match.setEngine(Black, b);
-        match.setTotalGames(games);
-        match.setSwapColors(swap);
-        match.setTimeControl(QStringLiteral("300"));
-        match.setEvent(QStringLiteral("Test match"));
-        return match;
-    }
-    // Plays game number `number` of the tab's match to `result` without engines.
-    static void finish(MatchZerezTab &tab, int number, Result result)
-    {
-        while (tab.m_match.currentGame() < number)
-            tab.m_match.nextGame();
-        tab.setGame(tab.m_match.position(-1));
-        tab.gameFinished(result);
-    }
-    static void setMatch(MatchZerezTab &tab, const Match &match)
-    {
-        tab.m_match = match;
-        tab.updateTitle();
-    }
-    static Match &matchOf(MatchZerezTab &tab) { return tab.m_match; }
-    static Game &gameOf(MatchZerezTab &tab) { return tab.m_game; }
-    // A best move from nobody: a late report of an engine no longer asked.
-    static void lateMove(MatchZerezTab &tab, Move move) { tab.onEngineMove(move); }
-    // The comment the tab writes after `san` when the mover's clock went from `startMs` to `leftMs`.
-    static QString commentAfter(MatchZerezTab &tab, const QString &san, const QString &info, int startMs, int leftMs)
-    {
-        const Board before = tab.m_game.position();
-        Analysis line;
-        line.fromString(info, before);
-        tab.m_thinkStartMs = startMs;
-        tab.m_clock->setTime(before.sideToMove(), leftMs);
-        tab.m_game.addMove(san);
-        tab.setComment(line);
-        return tab.m_game.comment();
-    }
-    static void deliverMove(MatchZerezTab &tab, Color color, Move move)
-    {
-        tab.m_awaitedMove = color;
-        tab.onMove(move);
-    }
 };
 
 namespace {
@@ -191,7 +141,7 @@ QMap<int, Flag> *recordFlags(MatchZerezTab &tab)
 {
     auto *flags = new QMap<int, Flag>;
     QObject::connect(tab.clock(), &ClockExplorer::forfeited, &tab, [&tab, flags](Color color) {
-        flags->insert(tab.match().currentGame(), {color, monotonicNs()});
+        flags->insert(tab.controller()->match().currentGame(), {color, monotonicNs()});
     });
     QObject::connect(&tab, &QObject::destroyed, [flags] { delete flags; });
     return flags;
@@ -256,94 +206,26 @@ QString judge(Game game, const std::function<QString(Color loser)> &onTime)
 
 } // namespace
 
-TEST_F(MatchZerezTabTest, TitleCountsTheFirstEngineAcrossColourSwaps)
+// The board is the engines': locked against the user, in the match input mode; the tab's title is
+// the match's.
+TEST_F(MatchZerezTabTest, TheBoardIsTheEnginesAndTheTitleTheMatchs)
 {
     MatchZerezTab tab;
-    // The board is the engines': locked against the user, in the match input mode.
     EXPECT_TRUE(tab.boardView()->isLocked());
     EXPECT_EQ(tab.boardView()->currentMode(), InteractiveBoardView::MatchMode);
-    setMatch(tab, twoLabels(6, true));
-    EXPECT_EQ(tab.windowTitle(), QStringLiteral("A - B 0:0"));
-    finish(tab, 1, Draw);
+    emit tab.controller()->titleChanged(QStringLiteral("A - B 0.5:0.5 (=1)"));
     EXPECT_EQ(tab.windowTitle(), QStringLiteral("A - B 0.5:0.5 (=1)"));
-    // Game 2: A plays Black; Black's win is A's.
-    finish(tab, 2, BlackWins);
-    EXPECT_EQ(tab.windowTitle(), QStringLiteral("A - B 1.5:0.5 (+1=1)"));
-    finish(tab, 3, BlackWins);
-    finish(tab, 4, BlackWins);
-    EXPECT_EQ(tab.windowTitle(), QStringLiteral("A - B 2.5:1.5 (+2-1=1)"));
-    // Unfinished (action 151 with value 0) counts, but not in the score.
-    finish(tab, 5, ResultUnknown);
-    EXPECT_EQ(tab.results()[ResultUnknown], 1);
-    EXPECT_EQ(tab.windowTitle(), QStringLiteral("A - B 2.5:1.5 (+2-1=1)"));
-
-    const QList<Game> stored = storedEngineGames();
-    ASSERT_EQ(stored.size(), 5);
-    EXPECT_EQ(stored[1].result(), BlackWins);
-    EXPECT_EQ(stored[1].tag(TagRound), QStringLiteral("2"));
-    EXPECT_EQ(stored[4].result(), ResultUnknown);
-    EXPECT_EQ(stored[0].tag(TagEvent), QStringLiteral("Test match"));
-}
-
-TEST_F(MatchZerezTabTest, AnIllegalMoveForfeitsWithItsNoteAndNoNagAndLateMovesAreIgnored)
-{
-    MatchZerezTab tab;
-    setMatch(tab, twoLabels(1, false));
-    matchOf(tab).nextGame();
-    tab.setGame(matchOf(tab).position(-1));
-    gameOf(tab).addMove(QStringLiteral("e4"));
-    deliverMove(tab, Black, Move::fromAlgebraic(QStringLiteral("e2e4")));
-    EXPECT_EQ(tab.game().result(), WhiteWins);
-    EXPECT_EQ(tab.game().comment(), QStringLiteral("Illegal move: e2e4"));
-    EXPECT_TRUE(tab.game().nags().isEmpty());
-    EXPECT_EQ(tab.windowTitle(), QStringLiteral("A - B 1:0 (+1)"));
-    // A best move after the end (the answer to "stop") changes nothing and scores nothing.
-    lateMove(tab, Move::fromAlgebraic(QStringLiteral("e7e5")));
-    EXPECT_EQ(tab.game().plyCount(), 1);
-    EXPECT_EQ(tab.results().finishedGames(), 1);
-    EXPECT_EQ(storedEngineGames().size(), 1);
-}
-
-TEST_F(MatchZerezTabTest, MoveCommentsCarryTimeEvaluationDepthAndClock)
-{
-    MatchZerezTab tab;
-    Match match = twoLabels(1, false);
-    match.setTimeControl(QStringLiteral("300"));
-    setMatch(tab, match);
-    tab.clock()->setTimeControl(TimeControl(QStringLiteral("300")));
-    apptest::setSetting(Configuration::engineMatchEvaluation, 1);
-    // Under a minute left: milliseconds; from a minute on: whole seconds.
-    EXPECT_EQ(commentAfter(tab, QStringLiteral("e4"), QStringLiteral("info depth 12 score cp 31 time 5250 pv e2e4 e7e5"), 50000, 44750),
-            QStringLiteral("[%emt 0:00:05.250] [%eval 31,12]"));
-    EXPECT_EQ(commentAfter(tab, QStringLiteral("e5"), QStringLiteral("info depth 9 score cp 20 pv e7e5"), 125250, 120000),
-            QStringLiteral("[%emt 0:00:05] [%eval -20,9]"));
-    apptest::setSetting(Configuration::engineMatchSaveClock, true);
-    EXPECT_EQ(commentAfter(tab, QStringLiteral("Nf3"), QStringLiteral("info depth 3 score cp 5 pv g1f3"), 90000, 89000),
-            QStringLiteral("[%emt 0:00:01] [%eval 5,3] [%clk 0:01:29]"));
-    // A line without moves gives no evaluation, only the clock.
-    EXPECT_EQ(commentAfter(tab, QStringLiteral("Nc6"), QStringLiteral("info depth 3 score cp 5"), 90000, 89000),
-            QStringLiteral("[%clk 0:01:29]"));
-    // Lines as variations: the comment goes after the variation's first move.
-    apptest::setSetting(Configuration::engineMatchSaveClock, false);
-    apptest::setSetting(Configuration::engineMatchEvaluation, 2);
-    EXPECT_EQ(commentAfter(tab, QStringLiteral("Bb5"), QStringLiteral("info depth 7 score cp 40 pv f1c4 g8f6"), 80000, 79000), QString());
-    const QString pgn = Clipboard::gamePgn(tab.game());
-    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(\(\s*3\.Bc4 \{\[%emt 0:00:01\] \[%eval 40,7\]\}\s+3\.\.\.Nf6\s*\))"))
-                        .match(pgn)
-                        .hasMatch())
-            << pgn.toStdString();
 }
 
 TEST_F(MatchZerezTabTest, PausingWithIdleEnginesShowsThePauseGlyphAtOnce)
 {
     MatchZerezTab tab;
-    setMatch(tab, twoLabels(1, false));
     QSignalSpy status(&tab, &ZerezTab::statusChanged);
     tab.handleAction(Action(ActionKey::PauseGame, 1));
     tab.handleAction(Action(ActionKey::PauseGame, 1)); // no change
     ASSERT_EQ(status.size(), 1);
     EXPECT_EQ(status.at(0).at(0).value<FontAwesomeIcon>(), IconPause);
-    EXPECT_TRUE(tab.isPaused());
+    EXPECT_TRUE(tab.controller()->isPaused());
     EXPECT_TRUE(tab.isActionChecked(ActionKey::PauseGame));
 }
 
@@ -375,8 +257,8 @@ TEST_F(MatchZerezTabTest, RealEnginesPlayAMatchToItsEnd)
     MatchZerezTab tab;
     tab.resize(900, 600);
     tab.show();
-    QSignalSpy saved(&tab, &MatchZerezTab::gameSaved);
-    QSignalSpy started(&tab, &MatchZerezTab::gameStarted);
+    QSignalSpy saved(tab.controller(), &MatchController::gameSaved);
+    QSignalSpy started(tab.controller(), &MatchController::gameStarted);
     const QMap<int, Flag> *flags = recordFlags(tab);
     tab.startMatch(match);
     // Under Xvfb with TQP_SCREENSHOTS set, the tab during game 2 is saved there for a look by eye.
@@ -429,7 +311,7 @@ TEST_F(MatchZerezTabTest, RealEnginesPlayAMatchToItsEnd)
         }
         EXPECT_GT(commented, game.plyCount() / 2);
     }
-    EXPECT_EQ(tab.results(), results);
+    EXPECT_EQ(tab.controller()->results(), results);
     EXPECT_TRUE(tab.windowTitle().startsWith(QStringLiteral("Stockfish - Torvex %1:%2")
                                                      .arg(results.score(White), 0, 'g', -1)
                                                      .arg(results.score(Black), 0, 'g', -1)))
@@ -462,15 +344,15 @@ TEST_F(MatchZerezTabTest, AFlagFallAddsItsNagAndRestartsTheEngineExceptAfterTheL
     MatchZerezTab tab;
     tab.resize(900, 600);
     tab.show();
-    QSignalSpy saved(&tab, &MatchZerezTab::gameSaved);
+    QSignalSpy saved(tab.controller(), &MatchController::gameSaved);
     const QMap<int, Flag> *flags = recordFlags(tab);
     QPointer<Engine> mute;
     QPointer<Engine> restarted;
-    QObject::connect(&tab, &MatchZerezTab::gameStarted, &tab, [&] {
-        if (tab.match().currentGame() == 1)
-            mute = tab.engine(Black);
+    QObject::connect(tab.controller(), &MatchController::gameStarted, &tab, [&] {
+        if (tab.controller()->match().currentGame() == 1)
+            mute = tab.controller()->engine(Black);
         else
-            restarted = tab.engine(White);
+            restarted = tab.controller()->engine(White);
     });
     tab.startMatch(match);
     ASSERT_TRUE(QTest::qWaitFor([&] { return saved.size() == 2; }, 60000)) << tab.windowTitle().toStdString();
@@ -478,7 +360,7 @@ TEST_F(MatchZerezTabTest, AFlagFallAddsItsNagAndRestartsTheEngineExceptAfterTheL
     // The engine that lost game 1 on time was replaced; after the last game it stays.
     EXPECT_TRUE(mute.isNull());
     ASSERT_FALSE(restarted.isNull());
-    EXPECT_EQ(tab.engine(White), restarted.data());
+    EXPECT_EQ(tab.controller()->engine(White), restarted.data());
 
     const QList<Game> games = storedEngineGames();
     ASSERT_EQ(games.size(), 2);
@@ -532,13 +414,13 @@ TEST_F(MatchZerezTabTest, TheBookFollowsItsEngineAndPonderingItsColour)
     MatchZerezTab tab;
     tab.resize(900, 600);
     tab.show();
-    QSignalSpy saved(&tab, &MatchZerezTab::gameSaved);
+    QSignalSpy saved(tab.controller(), &MatchController::gameSaved);
     QList<qint64> starts;
-    QObject::connect(&tab, &MatchZerezTab::gameStarted, &tab, [&] { starts << monotonicNs(); });
+    QObject::connect(tab.controller(), &MatchController::gameStarted, &tab, [&] { starts << monotonicNs(); });
     // Every line filed in a colour's evaluations comes at a ply where that colour is to move.
     QStringList misfiled;
-    QObject::connect(&tab, &MatchZerezTab::analysisUpdated, &tab, [&](Color color) {
-        const EvaluationHistory &history = tab.evaluations(color);
+    QObject::connect(tab.controller(), &MatchController::analysisUpdated, &tab, [&](Color color) {
+        const EvaluationHistory &history = tab.controller()->evaluations(color);
         if (!history.isEmpty() && (history.key(history.size() - 1) % 2 == 0) != (color == White))
             misfiled << QStringLiteral("ply %1 filed for %2").arg(history.key(history.size() - 1)).arg(int(color));
     });
@@ -596,7 +478,7 @@ TEST_F(MatchZerezTabTest, AnEngineCrashEndsTheMatchAndScoresTheGameBeingPlayed)
     match.setSwapColors(true);
     match.setTimeControl(QStringLiteral("60"));
     MatchZerezTab tab;
-    QSignalSpy saved(&tab, &MatchZerezTab::gameSaved);
+    QSignalSpy saved(tab.controller(), &MatchController::gameSaved);
     ShellMessages::script({QVariant()});
     tab.startMatch(match);
     ASSERT_TRUE(QTest::qWaitFor([&] { return saved.size() == 1; }, 60000));
@@ -609,7 +491,7 @@ TEST_F(MatchZerezTabTest, AnEngineCrashEndsTheMatchAndScoresTheGameBeingPlayed)
     // No second game follows.
     QTest::qWait(200);
     EXPECT_EQ(saved.size(), 1);
-    EXPECT_TRUE(tab.match().isLastGame());
+    EXPECT_TRUE(tab.controller()->match().isLastGame());
     qunsetenv("FAKE_UCI_MODE");
     qunsetenv("FAKE_UCI_BESTMOVE");
 }

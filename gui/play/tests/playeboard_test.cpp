@@ -30,7 +30,7 @@ TEST_F(PlayEboardTest, ABoardMoveIsTheUsersAndTheEnginesMoveIsLit)
 
     tab = std::make_unique<PlayZerezTab>();
     ASSERT_TRUE(tab->start(setup(White, QStringLiteral("60")), fakeEngine(QStringLiteral("mute"))));
-    ASSERT_TRUE(waitFor([this] { return tab->engine()->state() >= Engine::Ready; }));
+    ASSERT_TRUE(waitFor([this] { return tab->controller()->engine()->state() >= Engine::Ready; }));
     tab->handleAction(Action(ActionKey::ConnectEBoard));
     EXPECT_EQ(boards->receiver(), tab.get());
     EXPECT_TRUE(boards->isConnected());
@@ -38,11 +38,11 @@ TEST_F(PlayEboardTest, ABoardMoveIsTheUsersAndTheEnginesMoveIsLit)
     // The simulated user plays e2e4 on the board.
     ASSERT_TRUE(waitFor([this] { return tab->game().plyCount() == 1; }, 20000));
     EXPECT_EQ(tab->game().move().toAlgebraic(), QStringLiteral("e2e4"));
-    EXPECT_TRUE(tab->isEngineToMove());
+    EXPECT_TRUE(tab->controller()->isEngineToMove());
 
     // The engine's answer goes to the board's lights.
     board.simulator.readAll();
-    emit tab->engine()->bestMove(tab->game().position().parseMove(QStringLiteral("e5")));
+    emit tab->controller()->engine()->bestMove(tab->game().position().parseMove(QStringLiteral("e5")));
     QByteArray heard;
     ASSERT_TRUE(waitFor([&] {
         board.simulator.waitForReadyRead(20);

@@ -63,7 +63,7 @@ TEST_F(PlayPicturesTest, DialogsAndTheTab)
     if (!tab.coachPanel())
         tab.handleAction(Action(ActionKey::ToggleCoach));
     ASSERT_NE(tab.coachPanel(), nullptr);
-    ASSERT_TRUE(waitFor([&] { return tab.engine()->state() >= Engine::Ready; }));
+    ASSERT_TRUE(waitFor([&] { return tab.controller()->engine()->state() >= Engine::Ready; }));
     emit tab.boardView()->moveMade(tab.game().position().parseMove(QStringLiteral("f3")), Qt::NoModifier);
     ASSERT_TRUE(waitFor([&] { return tab.game().plyCount() == 2 && !tab.boardView()->isAnimated(); }));
     tab.coachPanel()->coach()->setMessage(CoachBlunder);

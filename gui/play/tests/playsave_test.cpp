@@ -30,7 +30,7 @@ protected:
         tab->resize(900, 600);
         tab->show();
         ASSERT_TRUE(tab->start(game, fakeEngine(QStringLiteral("mute"))));
-        ASSERT_TRUE(waitFor([this] { return tab->engine()->state() >= Engine::Ready; }));
+        ASSERT_TRUE(waitFor([this] { return tab->controller()->engine()->state() >= Engine::Ready; }));
     }
     // A rated game of the user "Tester" as White against an engine rated 2000.
     Game ratedGame(const QString &fen = QString())
@@ -45,14 +45,14 @@ protected:
     void userMove(const QString &san) { emit tab->boardView()->moveMade(tab->game().position().parseMove(san), Qt::NoModifier); }
     void engineMove(const QString &san)
     {
-        emit tab->engine()->bestMove(tab->game().position().parseMove(san));
+        emit tab->controller()->engine()->bestMove(tab->game().position().parseMove(san));
         ASSERT_TRUE(waitFor([this] { return !tab->boardView()->isAnimated(); }));
     }
     void engineLine(const QString &uci, int score)
     {
         Analysis line;
         line.fromString(QStringLiteral("info depth 20 score cp %1 pv %2").arg(score).arg(uci), tab->game().position());
-        emit tab->engine()->analysisUpdated(line);
+        emit tab->controller()->engine()->analysisUpdated(line);
     }
     QString notice() const
     {
@@ -68,15 +68,15 @@ protected:
 TEST_F(PlaySaveTest, HintsComeFromTheStrongEnginesLineOrFromTheHelper)
 {
     play(setup(White, QStringLiteral("60")));
-    EXPECT_EQ(tab->engineRating(), 2800) << "no Elo tag";
+    EXPECT_EQ(tab->controller()->engineRating(), 2800) << "no Elo tag";
     engineLine(QStringLiteral("d2d4 d7d5"), 20);
     tab->handleAction(Action(ActionKey::ShowHint));
-    EXPECT_EQ(tab->hint().toAlgebraic(), QStringLiteral("d2d4"));
+    EXPECT_EQ(tab->controller()->hint().toAlgebraic(), QStringLiteral("d2d4"));
     EXPECT_TRUE(tab->boardView()->isAnimated()) << "shown, not made";
     EXPECT_EQ(tab->game().plyCount(), 0);
     ASSERT_TRUE(waitFor([this] { return !tab->boardView()->isAnimated(); }));
     userMove(QStringLiteral("e4"));
-    EXPECT_TRUE(tab->hint().moveIsZero()) << "a move clears the hint";
+    EXPECT_TRUE(tab->controller()->hint().moveIsZero()) << "a move clears the hint";
     tab->handleAction(Action(ActionKey::ShowHint));
     EXPECT_EQ(notice(), QStringLiteral("It is not your turn to move."));
 
@@ -87,9 +87,9 @@ TEST_F(PlaySaveTest, HintsComeFromTheStrongEnginesLineOrFromTheHelper)
     play(game);
     engineLine(QStringLiteral("a2a3"), 20);
     tab->handleAction(Action(ActionKey::ShowHint));
-    ASSERT_TRUE(waitFor([this] { return !tab->hint().moveIsZero(); }));
-    EXPECT_NE(tab->hint().toAlgebraic(), QStringLiteral("a2a3"));
-    EXPECT_TRUE(tab->game().position().isMoveValid(tab->hint()));
+    ASSERT_TRUE(waitFor([this] { return !tab->controller()->hint().moveIsZero(); }));
+    EXPECT_NE(tab->controller()->hint().toAlgebraic(), QStringLiteral("a2a3"));
+    EXPECT_TRUE(tab->game().position().isMoveValid(tab->controller()->hint()));
 }
 
 TEST_F(PlaySaveTest, ADrawOfferIsTakenInADeadEqualEndingAndRefusedWhenTheEngineWins)
@@ -184,8 +184,8 @@ TEST_F(PlaySaveTest, AnUnfinishedGameIsStoredAtQuitAndResumedWithClocksColourAnd
     game.setTag(QStringLiteral("Ponder"), QStringLiteral("1"));
     tab = std::make_unique<PlayZerezTab>();
     ASSERT_TRUE(tab->start(game, torvex()));
-    ASSERT_TRUE(waitFor([this] { return tab->engine()->state() >= Engine::Ready; }));
-    ASSERT_TRUE(tab->engine()->isPonderingEnabled());
+    ASSERT_TRUE(waitFor([this] { return tab->controller()->engine()->state() >= Engine::Ready; }));
+    ASSERT_TRUE(tab->controller()->engine()->isPonderingEnabled());
     tab->clockPanel()->stop();
     tab->clockPanel()->setTime(White, 250000);
     tab->clockPanel()->setTime(Black, 123456);
@@ -200,16 +200,33 @@ TEST_F(PlaySaveTest, AnUnfinishedGameIsStoredAtQuitAndResumedWithClocksColourAnd
     ASSERT_TRUE(reader.parseGame(&resumed, stored));
     tab = std::make_unique<PlayZerezTab>();
     ASSERT_TRUE(tab->start(resumed));
-    ASSERT_TRUE(waitFor([this] { return tab->engine()->state() >= Engine::Ready; }));
-    EXPECT_EQ(tab->engine()->label(), QStringLiteral("DeepTorvex 15.4"));
-    EXPECT_EQ(tab->playerColor(), Black);
+    ASSERT_TRUE(waitFor([this] { return tab->controller()->engine()->state() >= Engine::Ready; }));
+    EXPECT_EQ(tab->controller()->engine()->label(), QStringLiteral("DeepTorvex 15.4"));
+    EXPECT_EQ(tab->controller()->playerColor(), Black);
     EXPECT_EQ(tab->clockPanel()->milisecondsLeft(White), 250000);
     EXPECT_EQ(tab->clockPanel()->milisecondsLeft(Black), 123456);
-    EXPECT_TRUE(tab->engine()->isPonderingEnabled());
+    EXPECT_TRUE(tab->controller()->engine()->isPonderingEnabled());
     EXPECT_EQ(tab->game().plyCount(), 1);
     EXPECT_TRUE(tab->game().tag(QStringLiteral("BlackClock")).isEmpty());
 
     // Closing the tab instead drops the stored game.
     closeTab();
     EXPECT_TRUE(Services::configuration()->textValue(Configuration::gamePlayGame).isEmpty());
+}
+
+// A game that ends is in the played-games database before its tab closes (a crash then loses
+// nothing); closing stores nothing more.
+TEST_F(PlaySaveTest, AResignationIsSaidAndStoredBeforeTheTabCloses)
+{
+    play(ratedGame());
+    userMove(QStringLiteral("e4"));
+    tab->handleAction(Action(ActionKey::Resign));
+    EXPECT_EQ(tab->game().result(), BlackWins);
+    EXPECT_EQ(notice(), QStringLiteral("You resigned (0-1)."));
+    EXPECT_EQ(tab->savePanel()->result(), BlackWins);
+    ASSERT_EQ(playedGames().size(), 1);
+    EXPECT_EQ(playedGames().at(0).result(), BlackWins);
+    closeTab();
+    EXPECT_EQ(playedGames().size(), 1);
+    EXPECT_EQ(testerGames(), 1);
 }

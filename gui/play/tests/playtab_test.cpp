@@ -38,7 +38,7 @@ protected:
         tab->resize(900, 600);
         tab->show();
         ASSERT_TRUE(tab->start(game, engine));
-        ASSERT_TRUE(waitFor([this] { return tab->engine()->state() >= Engine::Ready; }));
+        ASSERT_TRUE(waitFor([this] { return tab->controller()->engine()->state() >= Engine::Ready; }));
     }
     bool sent(const QString &line) const { return sentLines(*tab).contains(line); }
     bool sentStarting(const QString &start) const
@@ -68,9 +68,9 @@ protected:
         Analysis line;
         line.fromString(QStringLiteral("info depth 20 score cp %1 pv %2").arg(score).arg(uci.join(QLatin1Char(' '))),
             tab->game().position());
-        emit tab->engine()->analysisUpdated(line);
+        emit tab->controller()->engine()->analysisUpdated(line);
     }
-    bool playerToMoveWithBoardFree() const { return tab->isPlayerToMove() && !tab->boardView()->isAnimated(); }
+    bool playerToMoveWithBoardFree() const { return tab->controller()->isPlayerToMove() && !tab->boardView()->isAnimated(); }
 
 };
 
@@ -94,11 +94,11 @@ TEST_F(PlayTabTest, SetUpFromTheTagsAndTheEnginesOwnBookOnRequest)
     EXPECT_EQ(OS::sleepRequests(), sleeping + 1);
     EXPECT_EQ(tab->mode(), 4);
     EXPECT_EQ(tab->windowTitle(), QStringLiteral("Playing game"));
-    EXPECT_EQ(tab->playerColor(), Black) << "only \"White\" makes the user White";
+    EXPECT_EQ(tab->controller()->playerColor(), Black) << "only \"White\" makes the user White";
     EXPECT_TRUE(tab->isFlipped());
     EXPECT_TRUE(tab->game().tag(QStringLiteral("Human")).isEmpty());
-    EXPECT_EQ(tab->engineRating(), 2800);
-    EXPECT_EQ(tab->bookLimit(), 0) << "the engine's book, none of ours";
+    EXPECT_EQ(tab->controller()->engineRating(), 2800);
+    EXPECT_EQ(tab->controller()->bookLimit(), 0) << "the engine's book, none of ours";
     // The engine opens at once on its own clock.
     ASSERT_TRUE(waitFor([this] { return tab->game().plyCount() == 1 && playerToMoveWithBoardFree(); }));
     EXPECT_TRUE(sent(QStringLiteral("setoption name OwnBook value true")));
@@ -110,7 +110,7 @@ TEST_F(PlayTabTest, SetUpFromTheTagsAndTheEnginesOwnBookOnRequest)
 TEST_F(PlayTabTest, AnEmptyBookSettingUsesNoBookAtAll)
 {
     play(setup(Black, QStringLiteral("m200"), QString(), QStringLiteral("DeepTorvex 15.4")), torvex());
-    EXPECT_EQ(tab->bookLimit(), 0);
+    EXPECT_EQ(tab->controller()->bookLimit(), 0);
     // The engine searches at once: no book was asked, and the engine's own stays off.
     ASSERT_TRUE(waitFor([this] { return sentStarting(QStringLiteral("go ")); }));
     EXPECT_FALSE(sent(QStringLiteral("setoption name OwnBook value true")));
@@ -135,14 +135,14 @@ TEST_F(PlayTabTest, AStrengthLimitedEnginesBookClosesEarlyOnlyForRareMoves)
             Game game = setup(Black, QStringLiteral("m200"));
             game.setTag(QStringLiteral("WhiteElo"), QStringLiteral("1600"));
             play(game, fakeEngine(QStringLiteral("mute")));
-            ASSERT_EQ(tab->bookLimit(), 9999);
-            tab->seedRandom(seed);
-            emit tab->book()->moves(bookAnswer(tab->game().position(), QStringLiteral("e4"), games));
+            ASSERT_EQ(tab->controller()->bookLimit(), 9999);
+            tab->controller()->seedRandom(seed);
+            emit tab->controller()->book()->moves(bookAnswer(tab->game().position(), QStringLiteral("e4"), games));
             ASSERT_EQ(tab->game().plyCount(), 1) << "the book move is played";
             QRandomGenerator same(seed);
             const bool expectClosed = 8 * games < int(same.bounded(100));
-            EXPECT_EQ(tab->bookLimit() == 1, expectClosed) << seed;
-            closed[run] += tab->bookLimit() == 1 ? 1 : 0;
+            EXPECT_EQ(tab->controller()->bookLimit() == 1, expectClosed) << seed;
+            closed[run] += tab->controller()->bookLimit() == 1 ? 1 : 0;
         }
     }
     EXPECT_EQ(closed[0], 0);
@@ -155,7 +155,7 @@ TEST_F(PlayTabTest, ABookMoveThatIsNotLegalIsDroppedAndTheEngineAsked)
     play(setup(Black, QStringLiteral("m200")), stockfish());
     MoveData row(Move::fromAlgebraic(QStringLiteral("e2e5")));
     row.setResult(WhiteWins, 10);
-    emit tab->book()->moves(MoveDataList {row});
+    emit tab->controller()->book()->moves(MoveDataList {row});
     EXPECT_EQ(tab->game().plyCount(), 0);
     ASSERT_TRUE(waitFor([this] { return tab->game().plyCount() == 1; }));
     EXPECT_TRUE(sentStarting(QStringLiteral("go ")));
@@ -176,17 +176,17 @@ TEST_F(PlayTabTest, TakebackOnEitherTurnNeverGoesBehindTheStart)
     // engine is not asked again.
     userMove(tab->game().sideToMove() == Black ? QStringLiteral("e5") : QStringLiteral("e4"));
     ASSERT_TRUE(waitFor([this] { return tab->game().plyCount() == 3 && playerToMoveWithBoardFree(); }));
-    QSignalSpy taken(tab.get(), &PlayZerezTab::takebackExecuted);
+    QSignalSpy taken(tab->controller(), &PlayController::takebackExecuted);
     tab->handleAction(Action(ActionKey::TakeBackMove));
     EXPECT_EQ(tab->game().plyCount(), 1);
     EXPECT_EQ(taken.size(), 1);
-    EXPECT_TRUE(tab->isPlayerToMove());
+    EXPECT_TRUE(tab->controller()->isPlayerToMove());
     EXPECT_TRUE(tab->clockPanel()->isClockRunning(Black) || !tab->clockPanel()->timeControl().isTimeEnabled());
 
     // Replay restores both plies and gives the turn back to the user.
     tab->handleAction(Action(ActionKey::PlayLastMoveAgain));
     EXPECT_EQ(tab->game().plyCount(), 3);
-    EXPECT_TRUE(tab->isPlayerToMove());
+    EXPECT_TRUE(tab->controller()->isPlayerToMove());
     // A new move empties the replay stack: replay then only shows the engine's move again.
     userMove(QStringLiteral("Nc6"));
     ASSERT_TRUE(waitFor([this] { return tab->game().plyCount() == 5 && playerToMoveWithBoardFree(); }));
@@ -199,10 +199,10 @@ TEST_F(PlayTabTest, TakebackOnTheEnginesTurnTakesOnlyTheUsersMove)
     play(setup(White, QStringLiteral("60")), fakeEngine(QStringLiteral("mute")));
     userMove(QStringLiteral("e4"));
     ASSERT_EQ(tab->game().plyCount(), 1);
-    ASSERT_TRUE(tab->isEngineToMove());
+    ASSERT_TRUE(tab->controller()->isEngineToMove());
     tab->handleAction(Action(ActionKey::TakeBackMove));
     EXPECT_EQ(tab->game().plyCount(), 0);
-    EXPECT_TRUE(tab->isPlayerToMove());
+    EXPECT_TRUE(tab->controller()->isPlayerToMove());
     EXPECT_FALSE(tab->boardView()->isLocked());
     EXPECT_TRUE(tab->clockPanel()->isClockRunning(White));
     EXPECT_EQ(tab->clockPanel()->milisecondsLeft(White), 60000);
@@ -256,7 +256,7 @@ TEST_F(PlayTabTest, TheEnginesNameShowsItsOptionsReadOnly)
     ASSERT_EQ(seen.size(), 1);
     EXPECT_FALSE(seen[0].editable);
     EXPECT_FALSE(seen[0].restoreShown);
-    EXPECT_EQ(seen[0].hash, tab->engine()->engineData().currentValue(QStringLiteral("Hash")).toString());
+    EXPECT_EQ(seen[0].hash, tab->controller()->engine()->engineData().currentValue(QStringLiteral("Hash")).toString());
 }
 
 TEST_F(PlayTabTest, SwappingSidesHandsTheMoveToTheEngine)
@@ -265,7 +265,7 @@ TEST_F(PlayTabTest, SwappingSidesHandsTheMoveToTheEngine)
     ShellMessages::script({true});
     tab->handleAction(Action(ActionKey::SwapColors));
     EXPECT_EQ(ShellMessages::shownTexts(), QStringList {QStringLiteral("Do you want to switch sides?")});
-    EXPECT_EQ(tab->playerColor(), Black);
+    EXPECT_EQ(tab->controller()->playerColor(), Black);
     EXPECT_EQ(tab->game().tag(QStringLiteral("White")), QStringLiteral("Stockfish"));
     EXPECT_EQ(tab->game().tag(QStringLiteral("Black")), QStringLiteral("Tester"));
     EXPECT_TRUE(tab->isFlipped());
@@ -273,7 +273,7 @@ TEST_F(PlayTabTest, SwappingSidesHandsTheMoveToTheEngine)
 
     ShellMessages::script({false});
     tab->handleAction(Action(ActionKey::SwapColors));
-    EXPECT_EQ(tab->playerColor(), Black);
+    EXPECT_EQ(tab->controller()->playerColor(), Black);
 }
 
 TEST_F(PlayTabTest, MatingTheEngineWinsAndItsLaterCrashChangesNothing)
@@ -290,7 +290,7 @@ TEST_F(PlayTabTest, MatingTheEngineWinsAndItsLaterCrashChangesNothing)
     tab->handleAction(Action(ActionKey::ShowHint));
     EXPECT_EQ(notice(), QStringLiteral("This game is finished."));
 
-    emit tab->engine()->exited();
+    emit tab->controller()->engine()->exited();
     EXPECT_EQ(tab->game().result(), WhiteWins);
     EXPECT_FALSE(tab->game().comment().contains(QStringLiteral("quit")));
 }
@@ -349,11 +349,11 @@ TEST_F(PlayTabTest, TheEngineResignsOnlyAfterTenPliesAndNeverAgainOncePlayedOn)
     play(game, fakeEngine(QStringLiteral("mute")));
     const QStringList moves = QStringLiteral("a3 a6 b3 b6 c3 c6 d3 d6 Kd2 Kd7 Kc2 Kc7").split(QLatin1Char(' '));
     for (const QString &move : moves) {
-        if (tab->isPlayerToMove()) {
+        if (tab->controller()->isPlayerToMove()) {
             userMove(move);
         } else {
             engineLine(move, -1500);
-            emit tab->engine()->bestMove(tab->game().position().parseMove(move));
+            emit tab->controller()->engine()->bestMove(tab->game().position().parseMove(move));
             ASSERT_TRUE(waitFor([this] { return playerToMoveWithBoardFree() || tab->game().result() != ResultUnknown; }));
         }
         if (tab->game().plyCount() < 10) {
@@ -378,12 +378,12 @@ TEST_F(PlayTabTest, TheEngineResignsOnlyAfterTenPliesAndNeverAgainOncePlayedOn)
         tab->handleAction(Action(command.key, command.value));
         EXPECT_EQ(notice(), QStringLiteral("This game is finished."));
         EXPECT_EQ(tab->game().result(), WhiteWins);
-        EXPECT_FALSE(tab->isPaused());
+        EXPECT_FALSE(tab->controller()->isPaused());
     }
     userMove(QStringLiteral("Kc2"));
     EXPECT_EQ(tab->game().result(), ResultUnknown);
     engineLine(QStringLiteral("Kc7"), -1500);
-    emit tab->engine()->bestMove(tab->game().position().parseMove(QStringLiteral("Kc7")));
+    emit tab->controller()->engine()->bestMove(tab->game().position().parseMove(QStringLiteral("Kc7")));
     ASSERT_TRUE(waitFor([this] { return playerToMoveWithBoardFree(); }));
     EXPECT_EQ(tab->game().result(), ResultUnknown) << "no second resignation";
 }
@@ -405,7 +405,7 @@ TEST_F(PlayTabTest, TournamentModeWritesTheLiveFileAndResumesPaused)
     EXPECT_TRUE(liveText().contains(QStringLiteral("[White \"Tester\"]")));
     userMove(QStringLiteral("e4"));
     EXPECT_TRUE(liveText().contains(QStringLiteral("1.e4")));
-    emit tab->engine()->bestMove(tab->game().position().parseMove(QStringLiteral("e5")));
+    emit tab->controller()->engine()->bestMove(tab->game().position().parseMove(QStringLiteral("e5")));
     EXPECT_FALSE(tab->boardView()->isAnimated()) << "no animation in tournament mode";
     EXPECT_TRUE(liveText().contains(QStringLiteral("1.e4 e5")));
     // A flag falling is not the program's business in tournament mode.
@@ -416,7 +416,7 @@ TEST_F(PlayTabTest, TournamentModeWritesTheLiveFileAndResumesPaused)
     // Resumed with the engine to move: paused.
     Game resumed = setup(White, QStringLiteral("60"), QStringLiteral("e4"));
     play(resumed, fakeEngine(QStringLiteral("mute")));
-    EXPECT_TRUE(tab->isPaused());
+    EXPECT_TRUE(tab->controller()->isPaused());
     EXPECT_TRUE(tab->isActionChecked(ActionKey::PauseGame));
     EXPECT_FALSE(sentStarting(QStringLiteral("go")));
 }

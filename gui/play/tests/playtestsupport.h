@@ -157,7 +157,7 @@ private:
 // The lines the tab's engine was sent ("-->" lines of its transcript).
 inline QStringList sentLines(const PlayZerezTab &tab)
 {
-    QFile file(tab.engine()->logFile());
+    QFile file(tab.controller()->engine()->logFile());
     QStringList lines;
     if (!file.open(QIODevice::ReadOnly))
         return lines;

@@ -19,38 +19,38 @@ protected:
 
     // Plays the game to its end with the user's moves drawn from a seeded generator; returns
     // the tab's transcript of the engine.
-    QStringList playOut(PlayZerezTab &tab, quint32 seed)
+    QStringList playOut(PlayZerezTab &played, quint32 seed)
     {
         QRandomGenerator random(seed);
-        while (tab.game().result() == ResultUnknown) {
+        while (played.game().result() == ResultUnknown) {
             if (!waitFor([&] {
-                    return tab.game().result() != ResultUnknown
-                        || (tab.isPlayerToMove() && !tab.boardView()->isAnimated() && !tab.boardView()->isLocked()
-                            && tab.engine()->state() >= Engine::Ready);
+                    return played.game().result() != ResultUnknown
+                        || (played.controller()->isPlayerToMove() && !played.boardView()->isAnimated() && !played.boardView()->isLocked()
+                            && played.controller()->engine()->state() >= Engine::Ready);
                 }, 120000)) {
                 ADD_FAILURE() << "no move from the engine";
                 break;
             }
-            if (tab.game().result() != ResultUnknown)
+            if (played.game().result() != ResultUnknown)
                 break;
-            const Board board = tab.game().position();
+            const Board board = played.game().position();
             QList<Move> legal;
             for (const Move &move : board.moveList())
                 if (!board.isIllegalMove(move))
                     legal.append(move);
             const Move move = legal.at(int(random.bounded(int(legal.size()))));
-            const int before = tab.game().plyCount();
+            const int before = played.game().plyCount();
             if (move.isPromotion())
-                tab.handleAction(Action(ActionKey::MoveWasUpdated, move.toInt()));
+                played.handleAction(Action(ActionKey::MoveWasUpdated, move.toInt()));
             else
-                dragMove(tab, move);
-            if (tab.game().plyCount() != before + 1) {
+                dragMove(played, move);
+            if (played.game().plyCount() != before + 1) {
                 ADD_FAILURE() << "the drag did not make " << move.toAlgebraic().toStdString() << " locked "
-                              << tab.boardView()->isLocked() << " size " << tab.boardView()->squareSize();
+                              << played.boardView()->isLocked() << " size " << played.boardView()->squareSize();
                 break;
             }
         }
-        return sentLines(tab);
+        return sentLines(played);
     }
 };
 
@@ -69,7 +69,7 @@ TEST_F(WholeGameTest, AgainstStockfishAtLimitedStrengthAndOurEngineWithPondering
     const QStringList sent = playOut(*tab, 17);
     EXPECT_TRUE(sent.contains(QStringLiteral("setoption name UCI_LimitStrength value true")));
     // 1350 is stockfish's own default, so no line needs to say it.
-    EXPECT_EQ(tab->engine()->engineData().currentValue(QStringLiteral("UCI_Elo")).toInt(), 1350);
+    EXPECT_EQ(tab->controller()->engine()->engineData().currentValue(QStringLiteral("UCI_Elo")).toInt(), 1350);
     const Game played = tab->game();
     closeTab();
 

@@ -20,6 +20,7 @@
 #include <appenvironment.h>
 #include <configuration.h>
 #include <moveformatter.h>
+#include <figurinefont.h>
 
 #include <gtest/gtest.h>
 
@@ -273,7 +274,7 @@ TEST(MoveItemDelegate, FindsThePieceLetterOfTheMove)
 
 TEST(MoveItemDelegate, DrawsTheLetterAsAFigurineOnlyInThatNotation)
 {
-    FigurineMoveFormatter::loadFont();
+    FigurineFont::load();
     const auto paint = [](int format) {
         apptest::setSetting(Configuration::advancedPieceFormat, format);
         QStandardItemModel model(1, 1);

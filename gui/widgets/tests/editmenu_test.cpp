@@ -66,17 +66,34 @@ TEST(EditMenu, EntriesShowForTheMoveTheyApplyTo)
 
 TEST(EditMenu, MoveUpAndDownNeedASiblingAndNestedLinesCanGoToTheMainLine)
 {
-    Game game;
-    PgnImport import;
-    ASSERT_TRUE(import.parseGame(&game, QStringLiteral("1. e4 e5 (1... c5 2. Nf3 (2. Nc3)) 2. Nf3 *")));
+    // 3 c5, 4 Nf3 in the variation, 5 Nc3 nested; in the second game 3 c5 and 4 e6 are siblings.
+    const QString nested = QStringLiteral("1. e4 e5 (1... c5 2. Nf3 (2. Nc3)) 2. Nf3 *");
+    const QString siblings = QStringLiteral("1. e4 e5 (1... c5) (1... e6) 2. Nf3 *");
+    const struct
+    {
+        const QString &pgn;
+        unsigned short node;
+        bool moves; // up and down
+        bool toMainLine;
+    } cases[] = {
+        {nested, 3, false, false},
+        {nested, 5, false, true},
+        {siblings, 3, true, false},
+        {siblings, 4, true, false},
+        {siblings, 2, false, false}, // the main line
+    };
     QWidget parent;
     EditMenu menu(&parent);
-    // 3 c5, 4 Nf3 in the variation, 5 Nc3 nested.
-    menu.updateActions(game, 3);
-    EXPECT_FALSE(menu.entry(ActionKey::MoveVariationUp)->isVisible());
-    EXPECT_FALSE(menu.entry(ActionKey::PromoteToMainLine)->isVisible());
-    menu.updateActions(game, 5);
-    EXPECT_TRUE(menu.entry(ActionKey::PromoteToMainLine)->isVisible());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pgn.toStdString() + " node " + std::to_string(c.node));
+        Game game;
+        PgnImport import;
+        ASSERT_TRUE(import.parseGame(&game, c.pgn));
+        menu.updateActions(game, c.node);
+        EXPECT_EQ(menu.entry(ActionKey::MoveVariationUp)->isVisible(), c.moves);
+        EXPECT_EQ(menu.entry(ActionKey::MoveVariationDown)->isVisible(), c.moves);
+        EXPECT_EQ(menu.entry(ActionKey::PromoteToMainLine)->isVisible(), c.toMainLine);
+    }
 }
 
 TEST(EditMenu, SymbolEntriesAndTheChosenNode)

@@ -71,8 +71,6 @@ public:
     // An introduction: titles and texts, one per language, with 2- or 4-byte text prefixes.
     void addIntroduction(const QList<QByteArray> &titles, const QList<QByteArray> &texts, bool widePrefix = false);
 
-    // The header's record count, when it must differ from the records written.
-    void setAnnouncedRecords(int records) { m_announced = records; }
     // Byte 2 of the header record.
     void setWriterByte(char writer) { m_writerByte = writer; }
     int games() const { return m_records; }

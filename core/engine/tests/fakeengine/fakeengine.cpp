@@ -1,8 +1,10 @@
 // Test program: a scripted UCI engine for what a real engine will not do on demand (crash in
 // mid-search, hang before a reply, print malformed or oversized lines). The mode is the first
 // argument, else the variable FAKE_UCI_MODE; FAKE_UCI_BESTMOVE sets the text after "bestmove"
-// (default "e2e4"; an empty value prints "bestmove" alone); FAKE_UCI_PIDFILE names a file that
-// gets the process id.
+// (default "e2e4"; an empty value prints "bestmove" alone); FAKE_UCI_MOVES, when set, is the game
+// the engine plays, its moves in coordinates separated by blanks: a search answers the move that
+// follows the moves of the position it was given ("0000" after the last);
+// FAKE_UCI_PIDFILE names a file that gets the process id.
 //
 // Modes: normal, crash-on-go, silent (never answers), chatter (prints without end, never
 // "uciok"), no-readyok, no-bestmove (no answer to "stop"), ignore-quit (stays after "quit" and
@@ -11,14 +13,17 @@
 // "got <hex of its bytes>"; "emit <hex>" prints those bytes, "flood <n>" prints n bytes without
 // a line end, then a line end and "after", "crash" aborts), mute (answers "uci" and "isready",
 // never a search nor "stop": its moves come from the test).
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -35,8 +40,33 @@ void line(const std::string &text)
     say(text + "\n");
 }
 
+// The words of a line, separated by blanks.
+std::vector<std::string> words(const std::string &line)
+{
+    std::vector<std::string> found;
+    std::istringstream stream(line);
+    for (std::string word; stream >> word;)
+        found.push_back(word);
+    return found;
+}
+
+// The moves of the position last given ("position ... moves ...").
+size_t g_positionMoves = 0;
+
+void position(const std::string &command)
+{
+    const std::vector<std::string> parts = words(command);
+    const auto at = std::find(parts.begin(), parts.end(), "moves");
+    g_positionMoves = at == parts.end() ? 0 : size_t(parts.end() - at - 1);
+}
+
 std::string bestMoveLine()
 {
+    // A scripted game: the move that follows the position given.
+    if (const char *script = std::getenv("FAKE_UCI_MOVES"); script && *script) {
+        const std::vector<std::string> game = words(script);
+        return g_positionMoves < game.size() ? "bestmove " + game[g_positionMoves] : std::string("bestmove 0000");
+    }
     const char *move = std::getenv("FAKE_UCI_BESTMOVE");
     if (!move)
         return "bestmove e2e4";
@@ -184,6 +214,8 @@ int main(int argc, char **argv)
         } else if (command == "isready") {
             if (g_mode != "no-readyok")
                 say(g_mode == "garbage" ? "readyok\r\n" : "readyok\n");
+        } else if (command.rfind("position", 0) == 0) {
+            position(command);
         } else if (command.rfind("go", 0) == 0) {
             search(command);
         } else if (command == "stop") {

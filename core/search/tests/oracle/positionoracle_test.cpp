@@ -30,8 +30,9 @@ using namespace searchtest;
 
 namespace {
 
-// The same search with its pre-test answering "read the game" for every game, and no game
-// decided by the opening line the index knows of it or by the database's in-memory columns.
+// The same search with its pre-test answering "read the game" for every game, no game
+// decided by the opening line the index knows of it or by the database's in-memory columns,
+// and every game read from its row rather than replayed from the main lines kept in memory.
 template<class Search>
 class Unfiltered : public Search
 {
@@ -39,6 +40,7 @@ public:
     quint8 checkSignature(const GameSignature &) const override { return IndexBasedSearch::ReadGame; }
     bool decidesByLine() const override { return false; }
     DepartureTest departureTest() const override { return {}; }
+    bool decidesByMainLine() const override { return false; }
 };
 
 struct Replayed

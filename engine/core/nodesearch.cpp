@@ -1,7 +1,7 @@
 // Node search: alpha-beta with principal-variation search, transposition table, null move,
 // razoring, move-count and futility pruning, singular and classified extensions, late-move
 // reductions. Every node stays within MaxSearchPly so the per-ply arrays can never be overrun.
-#include "search.h"
+#include "nodesearch.h"
 
 #include "eval.h"
 #include "makemove.h"
@@ -73,30 +73,30 @@ int ClassifyMove(SearchPosition &pos, int alpha, int &carry, int nodeType)
             & ~uint32_t(pos.squareSlot[to]))) {
         h = 1; // discovered check
         safe = true;
-        rec.flags |= 0x4000000;
+        rec.flags |= kUndoDiscoveredCheck;
     } else {
         safe = 8 * pos.threatValue[to] <= pos.lastGain;
         h = safe ? 1 : 0;
     }
-    rec.flags = (rec.flags & ~0x30u) | uint32_t(h << 4);
+    rec.flags = WithMoveClass(rec.flags, h);
     const int changeToMove = pos.threatChange[0], changeMover = pos.threatChange[1];
     int g = changeToMove - changeMover + pos.lastGain;
     int o = 0, threat = 0;
     if (pos.lastGain == 0 && safe && g > 0) {
         if (h == 3) {
             if (changeToMove > 0)
-                rec.flags |= 0x1000000;
+                rec.flags |= kUndoRaisesThreat;
             if (changeMover < 0)
-                rec.flags |= 0x2000000;
-            if ((rec.flags & 0x2000000) && (parent.flags & 0x1000000))
+                rec.flags |= kUndoEasesThreat;
+            if ((rec.flags & kUndoEasesThreat) && (parent.flags & kUndoRaisesThreat))
                 threat = 1;
         } else if ((rec.flags & kUndoHashMove) && g + parent.staticEval > alpha) {
             if (changeToMove > 0 && pos.threatTotal[pos.sideToMove] + parent.staticEval > alpha
                 && changeToMove + parent.staticEval > alpha)
-                rec.flags |= 0x1000000;
+                rec.flags |= kUndoRaisesThreat;
             if (changeMover < 0 && parent.staticEval - changeMover > alpha) {
-                rec.flags |= 0x2000000;
-                if (parent.flags & 0x1000000)
+                rec.flags |= kUndoEasesThreat;
+                if (parent.flags & kUndoRaisesThreat)
                     threat = kHalfPlies[0][h];
             }
         }
@@ -113,24 +113,24 @@ int ClassifyMove(SearchPosition &pos, int alpha, int &carry, int nodeType)
                 static const int kPushGain[5] = {0, 1120, 560, 280, 140};
                 g += kPushGain[steps];
                 if (steps <= 2) {
-                    rec.flags |= 0x10000;
+                    rec.flags |= kUndoPassedPawnPush;
                     o = kHalfPlies[0][h];
                     if (steps == 1)
-                        rec.flags |= 0x400000;
+                        rec.flags |= kUndoPawnToSeventh;
                 }
             }
         }
     }
     if (givesCheck)
         o += kHalfPlies[1][h];
-    if (parent.flags & 0x20000000)
+    if (parent.flags & kUndoThreatConnects)
         o += 1;
-    else if (parent.flags & 0x10000000)
+    else if (parent.flags & kUndoNewMatingCheck)
         o += kHalfPlies[0][h];
     const bool capture = (rec.move & kMoveCapture) != 0;
     const bool parentTactical = (parent.move & (kMoveCapture | 0x2000)) != 0 && parent.move != kNullMove;
     if ((rec.flags & kUndoHashMove) && capture && parentTactical) {
-        const int parentClass = (parent.flags >> 4) & 3;
+        const int parentClass = MoveClassOf(parent.flags);
         if (nodeType == 0 || (h >= 2 && parentClass >= 2)
             || (h >= 1 && parentClass != 0 && to == MoveTo(parent.move) && parent.staticEval < alpha
                 && pos.lastGain + parent.staticEval > alpha))
@@ -186,7 +186,7 @@ int SearchNode(
     // Reduction recovery: a reduced move that turned out forcing gets back some of its depth, before
     // the table is asked whether that depth is already known.
     if ((own.flags & kEvalComputed) && hit && hash.eval.present && ply < g_eval.evalPlyLimit) {
-        const int moveClass = (own.flags >> 4) & 3;
+        const int moveClass = MoveClassOf(own.flags);
         if (inCheck && own.staticEval - 416 >= beta && (own.flags & kUndoReduced)
             && (moveClass != 0 || (own.kinds >> 4) == kPawn)) {
             const int evasions = int(end - list);
@@ -272,7 +272,7 @@ int SearchNode(
     if (!afterNullMove && nodeType != 0) {
         // No null move of either kind in check, after a push to the seventh rank, at a new mating
         // check or against a threat connected to the last move.
-        const uint32_t q = own.flags & 0x30408000;
+        const uint32_t q = own.flags & (kUndoGivesCheck | kUndoPawnToSeventh | kUndoNewMatingCheck | kUndoThreatConnects);
         const bool kingDanger = (own.flags & KingDangerBit(side)) != 0;
         // Static null move: far above beta with little depth left.
         if (depth < 7 && nonpv && refined - kStaticNullMargin[depth - (improving ? 1 : 0)] >= beta
@@ -292,7 +292,7 @@ int SearchNode(
                 else if (refined - 128 >= beta)
                     r += 1;
             }
-            if (depth <= 6 && depth < r && !kingDanger && !(own.flags & 0x30400000)
+            if (depth <= 6 && depth < r && !kingDanger && !(own.flags & (kUndoPawnToSeventh | kUndoNewMatingCheck | kUndoThreatConnects))
                 && refined - (8 << depth) >= beta)
                 return refined;
             MakeNullMove(pos);
@@ -327,11 +327,11 @@ int SearchNode(
                 // The null move failed: the reply that refuted it is a threat; when it follows from
                 // the opponent's last move, that move was not so harmless after all.
                 const MoveCode threat = t.pv[ply + 1][0];
-                const int moveClass = (own.flags >> 4) & 3;
+                const int moveClass = MoveClassOf(own.flags);
                 if (v <= -7800) {
                     own.flags |= KingDangerBit(side);
                     if (moveClass != 0 && threat && ThreatConnects(pos, own, threat)) {
-                        own.flags |= 0x20000000;
+                        own.flags |= kUndoThreatConnects;
                         if ((own.flags & kUndoReduced) && own.depth - 2 > depth)
                             depth = own.depth - 2;
                     }
@@ -347,7 +347,7 @@ int SearchNode(
             const int other = side ^ 1;
             const uint64_t seventh = side == kWhite ? 0x00ff000000000000ULL : 0x000000000000ff00ULL;
             if (margin + pos.threatTotal[other] + e <= alpha && !(own.flags & KingDangerBit(other))
-                && !(previous.flags & 0x30000000) && !(pos.bitboards[side][kPawn] & seventh)) {
+                && !(previous.flags & (kUndoNewMatingCheck | kUndoThreatConnects)) && !(pos.bitboards[side][kPawn] & seventh)) {
                 const int v
                     = QuiescenceSearch(pos, ply, 0, alpha - margin - 1, alpha - margin, flags, nodeType);
                 if (t.stopFlag)
@@ -570,7 +570,7 @@ moveLoop:
                     rewardLate = red >= 2 && v > alpha && IsQuiet(move) && !singularMode;
                 }
                 if (nodeType == 0 && v > alpha && v < beta && !t.stopFlag) {
-                    child.flags = (child.flags & ~0x20030u) | 0x20020u;
+                    child.flags = (child.flags & ~kUndoResearchBits) | kUndoResearch;
                     v = -SearchNode(pos, ply + 1, w, childCarry, -beta, -alpha, childFlags, 0);
                 }
             }

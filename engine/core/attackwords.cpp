@@ -1,6 +1,6 @@
 // Attack words change only through these operations. Removing a piece needs no ray walk:
 // its slot attack and x-ray sets list every square it contributes to.
-#include "attacks.h"
+#include "attackwords.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "commands.h"
+#include "archivecommands.h"
 
 #include "archiveformat.h"
 #include "desdecrypt.h"

@@ -69,7 +69,6 @@ public:
     MessageScript &whileOpen(std::function<void(const Request &)> action);
 
     const QList<Request> &requests() const { return m_requests; }
-    int unanswered() const { return int(m_answers.size()); }
 
     // The script in force, or null when the user answers.
     static MessageScript *current();

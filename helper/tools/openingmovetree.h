@@ -1,6 +1,7 @@
-// The opening table of the project (resources/eco/openings.tsv: named positions as EPD) as a move
-// tree from the start position: each named position is reached from another one (or the start) by
-// one move or by two, the shortest way; positions reached again by another move of the table are
+// The opening lines of the project (resources/eco/openinglines.txt, derived from the opening table
+// resources/eco/openings.tsv by core/opening/tools/openinglines, the lines the application's opening
+// index is made of) as a move tree from the start position: each named position stands at the end
+// of its line; moves of one step between named positions that the lines take another way are
 // transpositions. The expert-tree generator and the local-book writer build on it.
 #pragma once
 
@@ -30,12 +31,14 @@ struct OpeningNode
 struct OpeningTree
 {
     std::vector<OpeningNode> nodes; // node 0: the start position
-    int unreached; // named positions no chain of one- and two-move steps reaches
+    int unreached; // named positions of the table that no line reaches
     int namedCount;
 };
 
-// False with a message when the file cannot be read. The engine core must be initialised.
-bool BuildOpeningTree(const std::string &tsvPath, OpeningTree &tree, std::string &error);
+// The lines file: a header row, then per position of the table its EPD, a tab and its line as
+// moves in coordinate notation (empty when no line reaches it). False with a message when the file
+// cannot be read or a line does not play. The engine core must be initialised.
+bool BuildOpeningTree(const std::string &linesPath, OpeningTree &tree, std::string &error);
 
 // The position of a node: set up on the engine's root position.
 void SetUpNode(const OpeningTree &tree, int node);

@@ -1,46 +1,50 @@
 // A small command-line tool over native databases, for benchmarks and reviews:
 //   dbtool [--cache FOLDER] import DB FILE...   imports the files (DB is created when
 //                                              missing): games imported, errors, speed
-//   dbtool [--cache FOLDER] info DB             games, names, flags, the search index
-//                                              and the file sizes
+//   dbtool [--cache FOLDER] info DB             games, names, flags, the search index,
+//                                              the file sizes, what the searches keep in
+//                                              memory and the peak memory
 //   dbtool [--cache FOLDER] search DB TEXT...   quick searches, one after another in one
 //                                              process: per text the count, the time and
-//                                              the first games with their remembered move
+//                                              the first games with their remembered move;
+//                                              at the end the peak memory
 //   dbtool [--cache FOLDER] duplicates DB       the duplicate pairs: original, duplicate (on
 //                                              standard error their count and the seconds)
 //   dbtool [--cache FOLDER] sort DB COLUMN [desc]  sorts the game list by a column (its
 //                                              header or number); with desc the ascending
 //                                              list is then reversed: times, first games,
 //                                              headers read and peak memory
-//   dbtool [--cache FOLDER] export DB FILE [--filter TEXT] [--sort COLUMN [desc]] [--html]
-//                                              writes the games as PGN (or HTML) with the
-//                                              application's exporter, as the window exports
-//                                              its game list: every game, or those a quick
-//                                              search finds, in the order of a column: the
-//                                              games written, seconds
+//   dbtool [--cache FOLDER] export DB FILE [--filter TEXT] [--sort COLUMN [desc]]
+//                                              writes the games as PGN as the window exports
+//                                              its game list (in the background, with the
+//                                              exporter's PGN writer): every game, or those
+//                                              a quick search finds, in the order of a
+//                                              column: the games written, seconds
 // The search index lives in the cache folder: FOLDER, or the user's cache folder of
 // this program; stored games get their opening numbers from the shipped opening index. Each verb is one function and one line of the verb table.
 #include <database.h>
 #include <databasegamesource.h>
 #include <duplicatesearch.h>
-#include <exporter.h>
 #include <filtermodel.h>
+#include <gamecolumns.h>
+#include <indexfile.h>
 #include <openingindexfile.h>
 #include <quicksearch.h>
 
 #include <abstractimport.h>
+#include <formatpgn.h>
 #include <gamesource.h>
 #include <importfactory.h>
 #include <paths.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFileInfo>
 
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include <sys/resource.h>
 
@@ -96,6 +100,14 @@ int importFiles(const QStringList &arguments)
     return status ? 0 : fail(status.isCancelled() ? QStringLiteral("cancelled") : status.errorMessage());
 }
 
+// The most memory this process has held, in MB.
+qint64 peakMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
 int showInfo(const QStringList &arguments)
 {
     QElapsedTimer timer;
@@ -119,6 +131,18 @@ int showInfo(const QStringList &arguments)
                   .arg(database.indexFile()->size())
                   .arg(games));
     print(QStringLiteral("opened with its index in: %1 ms").arg(openingMs));
+    // What the searches keep in memory per game: the signatures with their summaries, and the
+    // columns read at opening (ECO codes, pawn departures, name ids, dates and main lines).
+    const qint64 signatureBytes = qint64(database.indexFile()->size()) * (IndexFile::RecordSize + 2);
+    const GameColumns *columns = database.gameColumns();
+    const qint64 columnBytes = columns ? columns->memoryBytes() : 0;
+    const auto perGame = [games](qint64 bytes) { return games ? QString::number(double(bytes) / games, 'f', 1) : QStringLiteral("-"); };
+    print(QStringLiteral("signatures in memory: %1 bytes (%2 per game)").arg(signatureBytes).arg(perGame(signatureBytes)));
+    print(QStringLiteral("columns in memory: %1 bytes (%2 per game, of them main lines %3 per game)")
+              .arg(columnBytes)
+              .arg(perGame(columnBytes))
+              .arg(perGame(columns ? columns->mainlineBytes() : 0)));
+    print(QStringLiteral("peak memory MB: %1").arg(peakMegabytes()));
     print(QStringLiteral("database file: %1 bytes").arg(QFileInfo(database.filename()).size()));
     print(QStringLiteral("index file: %1 (%2 bytes)")
               .arg(database.indexFilename())
@@ -166,6 +190,7 @@ int searchGames(const QStringList &arguments)
                 first.append(QStringLiteral("%1 (%2)").arg(found[i]).arg(found.position(found[i])));
             print(QStringLiteral("first games (remembered move): %1").arg(first.join(QStringLiteral(", "))));
         }
+        print(QStringLiteral("peak memory MB: %1").arg(peakMegabytes()));
         return 0;
     });
 }
@@ -246,7 +271,6 @@ int exportGames(const QStringList &arguments)
     const bool descending = sortAt >= 0 && options.value(sortAt + 2) == QLatin1String("desc");
     if ((filterAt >= 0 && filterAt + 1 >= options.size()) || column < 0 || column >= FilterModel::ColumnCount)
         return usage();
-    const ExportFormat format = options.contains(QLatin1String("--html")) ? ExportHtml : ExportPgn;
     return withDatabase(arguments.first(), [&](Database &database) {
         // The game list of a window: its filter (every game, or what the search found) in
         // the order of the column.
@@ -269,16 +293,18 @@ int exportGames(const QStringList &arguments)
         }
         QElapsedTimer timer;
         timer.start();
-        const auto games = std::make_shared<CountedSource>(std::make_shared<DatabaseGameSource>(list.filter()));
-        // In the background, as the window exports.
-        Exporter exporter;
-        QEventLoop running;
-        QObject::connect(&exporter, &Exporter::finished, &running, &QEventLoop::quit, Qt::QueuedConnection);
-        exporter.exportGames(format, games, arguments.at(1));
-        running.exec();
-        if (!exporter.succeeded())
-            return fail(exporter.errorString());
-        print(QStringLiteral("games exported: %1").arg(games->read()));
+        const CountedSource games(std::make_shared<DatabaseGameSource>(list.filter()));
+        // On a thread of its own, which reads the database through a connection of its own,
+        // as the window's exporter writes PGN (the exporter itself draws for other formats).
+        FormatPgn writer;
+        bool saved = false;
+        std::thread([&] {
+            saved = writer.saveFilter(games, arguments.at(1),
+                QStringLiteral("Exporting games to %1").arg(QFileInfo(arguments.at(1)).fileName()));
+        }).join();
+        if (!saved)
+            return fail(writer.errorString());
+        print(QStringLiteral("games exported: %1").arg(games.read()));
         print(QStringLiteral("seconds: %1").arg(timer.nsecsElapsed() / 1e9, 0, 'f', 3));
         return 0;
     });
@@ -323,9 +349,7 @@ int sortGames(const QStringList &arguments)
             timed(Qt::DescendingOrder, QStringLiteral("reversed"));
         print(QStringLiteral("games: %1").arg(model.rowCount()));
         print(QStringLiteral("headers read: %1").arg(model.headerReads()));
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        print(QStringLiteral("peak memory MB: %1").arg(usage.ru_maxrss / 1024));
+        print(QStringLiteral("peak memory MB: %1").arg(peakMegabytes()));
         return 0;
     });
 }
@@ -344,7 +368,7 @@ const Verb verbs[] = {
     {"search", "DB TEXT...", 2, searchGames},
     {"duplicates", "DB", 1, listDuplicates},
     {"sort", "DB COLUMN [desc]", 2, sortGames},
-    {"export", "DB FILE [--filter TEXT] [--sort COLUMN [desc]] [--html]", 2, exportGames},
+    {"export", "DB FILE [--filter TEXT] [--sort COLUMN [desc]]", 2, exportGames},
 };
 
 int usage()

@@ -5,7 +5,15 @@
 
 namespace engine {
 
-// Flags argument bits.
+// Flags argument bits. The side bits (1 White, 2 Black): once a node sets the bit of its side to
+// move, deeper nodes of the other side generate no checks; the full-width bits: a full-width node
+// occurred on the path (checks are then generated in the narrower class).
+inline int QuiescenceSideBit(int side)
+{
+    return 1 << side;
+}
+constexpr int kFullWidthOnPath = 0xc;
+constexpr int kFullWidthSeen = 0x4;
 constexpr int kNoNullMove = 0x1000;
 constexpr int kAfterNullMove = 0x400;
 constexpr int kChildFlagMask = 0xdb7f;
