@@ -395,8 +395,12 @@ bool PgnImport::parseGame(Game *game)
 
     const QString fen = tags.value(TagFEN);
     if (!fen.isEmpty()) {
+        // A game that names no variant is a standard one: its letters K, Q, k and q keep their
+        // standard meaning, and one whose king or rook has left its square names no right.
+        const QString variant = tags.value(QStringLiteral("Variant"), QString()).trimmed();
+        const bool standard = variant.isEmpty() || variant.compare(QLatin1String("Standard"), Qt::CaseInsensitive) == 0;
         Board board;
-        if (!board.fromFen(fen)) {
+        if (!board.fromFen(fen, standard ? Board::StandardLetters : Board::AnyLetters)) {
             // The game is kept with its other tags; its move text belongs to no known
             // position. The FEN stays in the note at the start, not as a tag that the
             // game's start does not match.
