@@ -100,7 +100,7 @@ int main(int argc, char **argv)
     const QCommandLineOption games({QStringLiteral("n"), QStringLiteral("games")},
         QStringLiteral("Games to play (default 2)."), QStringLiteral("count"), QStringLiteral("2"));
     const QCommandLineOption tc(QStringLiteral("tc"),
-        QStringLiteral("Time control: seconds per game, with +increment (\"1+0.1\", \"300+2\"), or the\n"
+        QStringLiteral("Time control: seconds per game, with +increment (\"1+0.1\", \"300+2\"), or the "
                        "application's other forms (\"5400@40\", \"m100\")."),
         QStringLiteral("time"));
     const QCommandLineOption movetime(QStringLiteral("movetime"),
@@ -111,7 +111,7 @@ int main(int argc, char **argv)
             .arg(Clocks::defaultOverhead),
         QStringLiteral("ms"), QString::number(Clocks::defaultOverhead));
     const QCommandLineOption openings(QStringLiteral("openings"),
-        QStringLiteral("File of openings: FEN or EPD lines, rows of an opening table (its first field a\n"
+        QStringLiteral("File of openings: FEN or EPD lines, rows of an opening table (its first field a "
                        "position), lines of moves (\"1. e4 c5 2. Nf3\"), or a PGN file (.pgn)."),
         QStringLiteral("file"));
     const QCommandLineOption shuffle(
