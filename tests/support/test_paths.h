@@ -21,7 +21,7 @@ inline std::string binDir()
 }
 
 // The real game collections of the test data (tests/data/pgn, their origins in SOURCES.md there).
-// A test that reads real games reads every one of them and fails when one is missing.
+// A test that reads one of them fails when it is missing: no test skips real games.
 inline constexpr std::array<const char *, 3> pgnCollections
     = {"world-championship-1886-1985.pgn", "annotated-studies-1.pgn", "annotated-studies-2.pgn"};
 
