@@ -56,6 +56,7 @@ public:
     void remove(const QString &name);
 
     void setAutoComitting(bool on);
+    bool autoComitting() const { return m_autoCommitting; }
     // Inserts the names added since the last commit, in name order; false when the table
     // refused one (the names stay uncommitted).
     bool commit();
@@ -136,6 +137,8 @@ public:
     // Sites for Site, events for Event, players for every other tag.
     TagCache &cache(Tag tag);
     const TagCache &cache(Tag tag) const;
+    // The tags whose values are stored as names of a cache: White, Black, Event and Site.
+    static bool isStored(Tag tag);
 
     void setAutoCommitting(bool on);
     // Reloads all three; false when any select fails.
