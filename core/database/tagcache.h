@@ -56,7 +56,6 @@ public:
     void remove(const QString &name);
 
     void setAutoComitting(bool on);
-    bool autoComitting() const { return m_autoCommitting; }
     // Inserts the names added since the last commit, in name order; false when the table
     // refused one (the names stay uncommitted).
     bool commit();

@@ -40,9 +40,7 @@ TEST_F(TagCacheTest, AddCommitAndRollback)
     EXPECT_EQ(table(), QStringList {QStringLiteral("1:Carlsen")});
 
     // Pending names are written in name order, not id order.
-    EXPECT_TRUE(players().autoComitting());
     players().setAutoComitting(false);
-    EXPECT_FALSE(players().autoComitting());
     EXPECT_EQ(players().add(QStringLiteral("Tal")), 2);
     EXPECT_EQ(players().add(QStringLiteral("Anand")), 3);
     EXPECT_EQ(table().size(), 1);
