@@ -1,7 +1,7 @@
 // The local book: lookups by bisection, the book-move listing and the tries listing on fixture books.
 #include "helperfixture.h"
 
-#include "analysis.h"
+#include "analysisdriver.h"
 #include "booklistings.h"
 #include "helperstate.h"
 #include "localbook.h"
@@ -179,7 +179,7 @@ TEST_F(HelperTest, BookLinesOfAMeritReportCarryNoTablebaseHits)
     ASSERT_EQ(lines.size(), 20u);
     for (size_t i = 0; i < lines.size(); ++i) {
         // The book lines first; only the searched lines tell the tablebase hits.
-        const bool book = i < 2;
-        EXPECT_EQ(lines[i].find(" tbhits 3 pv ") != std::string::npos, !book) << lines[i];
+        const bool bookLine = i < 2;
+        EXPECT_EQ(lines[i].find(" tbhits 3 pv ") != std::string::npos, !bookLine) << lines[i];
     }
 }

@@ -98,8 +98,8 @@ TEST(BoardHighlight, DebugStreamForm)
         const char *written;
     } cases[] = {
         {BoardHighlight(), "Highlight()"},
-        {BoardHighlight(a1, QColor(Qt::red)), "Highlight(a1,#ff0000)"},
-        {BoardHighlight(e2, e4, QColor(Qt::green)), "Highlight(e2,e4,#00ff00)"},
+        {BoardHighlight(a1, HighlightColors::Red), "Highlight(a1,#ff0000)"},
+        {BoardHighlight(e2, e4, HighlightColors::Green), "Highlight(e2,e4,#00ff00)"},
     };
     for (const auto &c : cases) {
         QString text;
