@@ -233,7 +233,8 @@ void MainWindow::setupActions()
         connect(m_form.menu(name), &QMenu::aboutToShow, this, &MainWindow::showExtraMenuItems);
 
     for (QAction *entry : m_form.allEntries()) {
-        if (entry->toolTip().isEmpty() || entry->toolTip() == entry->text().remove(QLatin1Char('&')))
+        // An entry without a tool tip of its own has its text as one.
+        if (entry->toolTip().isEmpty())
             continue;
         if (!entry->shortcut().isEmpty())
             entry->setToolTip(QStringLiteral("%1 (%2)").arg(entry->toolTip(), entry->shortcut().toString(QKeySequence::NativeText)));

@@ -197,8 +197,22 @@ TEST_F(MainWindowTest, FormHoldsTheMenusToolbarsAndEntries)
     const MainWindowForm &form = window.form();
     EXPECT_FALSE(form.entry(QStringLiteral("Last engine"))->isCheckable());
     EXPECT_TRUE(form.entry(QStringLiteral("Engine analysis"))->isCheckable());
-    EXPECT_EQ(form.entry(QStringLiteral("&Open..."))->toolTip(),
-        QStringLiteral("Open database (%1)").arg(QKeySequence(QKeySequence::Open).toString(QKeySequence::NativeText)));
+    // Every tool tip carries the entry's shortcut, also a tool tip that is the entry's own text;
+    // the status tip repeats it.
+    const struct
+    {
+        const char *entry;
+        QString tip;
+    } tips[] = {
+        {"&Open...", QStringLiteral("Open database (%1)").arg(QKeySequence(QKeySequence::Open).toString(QKeySequence::NativeText))},
+        {"More lines of analysis", QStringLiteral("More lines of analysis (%1)").arg(QKeySequence(QStringLiteral("Ctrl+Shift+=")).toString(QKeySequence::NativeText))},
+        {"Flip board", QStringLiteral("Flip board (%1)").arg(QKeySequence(QStringLiteral("Ctrl+B")).toString(QKeySequence::NativeText))},
+        {"Open played games", QStringLiteral("Open the database with played games")},
+    };
+    for (const auto &t : tips) {
+        EXPECT_EQ(form.entry(QString::fromLatin1(t.entry))->toolTip(), t.tip) << t.entry;
+        EXPECT_EQ(form.entry(QString::fromLatin1(t.entry))->statusTip(), t.tip) << t.entry;
+    }
     // The Select menu's arrows are the style's, the game toolbar's moves the shipped images.
     EXPECT_EQ(form.entry(QStringLiteral("Next"))->icon().pixmap(16).toImage(),
         window.style()->standardIcon(QStyle::SP_ArrowDown).pixmap(16).toImage());
