@@ -8,9 +8,7 @@
 
 #include <database.h>
 #include <downloader.h>
-#include <fontawesome.h>
 #include <liverelay.h>
-#include <palette.h>
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -42,9 +40,7 @@ LiveDatabaseZerezTab::LiveDatabaseZerezTab(Database *database, const QUrl &sourc
     , m_timer(new QTimer(this))
 {
     m_downloader->setUrl(source);
-    const int side = qMax(1, fontMetrics().height() - 2);
-    FontAwesome::registerFont();
-    m_model->setStar(FontAwesome::icon(IconStar, QSize(side, side), Palette::color(Palette::Icon)));
+    m_model->setStar(starPicture(fontMetrics().height() - 2));
     gameList()->setFilterModel(m_model);
     m_timer->setSingleShot(true);
     m_timer->setInterval(m_period);
@@ -54,6 +50,12 @@ LiveDatabaseZerezTab::LiveDatabaseZerezTab(Database *database, const QUrl &sourc
     // A live game is followed at its latest move.
     handleAction(Action(ActionKey::MoveToTheEndOfTheGame));
     scheduleReload();
+}
+
+QPixmap LiveDatabaseZerezTab::starPicture(int side)
+{
+    side = qMax(1, side);
+    return QPixmap(QStringLiteral(":/images/star.png")).scaled(side, side, Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }
 
 void LiveDatabaseZerezTab::setReloadPeriod(int milliseconds)

@@ -5,6 +5,7 @@
 
 #include "databasezereztab.h"
 
+#include <QPixmap>
 #include <QUrl>
 
 class Downloader;
@@ -31,6 +32,8 @@ public:
     void fileReloaded();
     void scheduleReload();
     void liveDatabaseInformation();
+    // The star beside a changed game: the shipped picture squeezed to a square of that side.
+    static QPixmap starPicture(int side);
     // The period between downloads in milliseconds (tests shorten it).
     int reloadPeriod() const { return m_period; }
     void setReloadPeriod(int milliseconds);

@@ -17,6 +17,8 @@
 #include <liverelay.h>
 #include <loopbackhttpserver.h>
 
+#include <QImage>
+#include <QPixmap>
 #include <QTimer>
 
 using namespace shelltest;
@@ -86,7 +88,12 @@ TEST_F(LiveTabTest, ANewVersionStarsChangedGamesAndReloadsTheCurrentOne)
     EXPECT_EQ(tab->game().current(), tab->relay()->currentMove(1));
     EXPECT_FALSE(tab->game().isModified());
     const QModelIndex number = tab->liveModel()->index(0, 1);
-    EXPECT_FALSE(tab->liveModel()->data(number, Qt::DecorationRole).isNull());
+    // The star is the shipped picture at the height of a line of text.
+    const QImage star = tab->liveModel()->data(number, Qt::DecorationRole).value<QPixmap>().toImage();
+    const int side = tab->fontMetrics().height() - 2;
+    EXPECT_EQ(star.size(), QSize(side, side));
+    EXPECT_EQ(star, QPixmap(QStringLiteral(":/images/star.png")).scaled(side, side).toImage());
+    EXPECT_TRUE(tab->liveModel()->data(tab->liveModel()->index(1, 1), Qt::DecorationRole).isNull());
     EXPECT_EQ(tab->liveModel()->data(number, Qt::TextAlignmentRole).toInt(), 130);
     tab->gameList()->gameList()->clearSelection();
     saveScreenshot(tab.get(), QStringLiteral("livetab"));
