@@ -34,7 +34,6 @@
 #include <eboarddiscovery.h>
 #include <enginelist.h>
 #include <extension.h>
-#include <livedatabase.h>
 #include <log.h>
 #include <nagset.h>
 #include <onlineserver.h>
@@ -637,9 +636,10 @@ void MainWindow::openDatabase(const QString &requested, const QString &target)
 
 void MainWindow::createTab(Database *database, const QString &requested)
 {
-    DatabaseZerezTab *tab = qobject_cast<LiveDatabase *>(database)
-        ? new LiveDatabaseZerezTab(database, QUrl(database->filename()), this)
-        : new DatabaseZerezTab(database, this);
+    // A database that keeps the address of a live source follows it.
+    const QString source = database->configuration(Database::ConfigLiveSource).toString();
+    DatabaseZerezTab *tab = source.isEmpty() ? new DatabaseZerezTab(database, this)
+                                             : new LiveDatabaseZerezTab(database, QUrl(source), this);
     int index = -1;
     const QString name = Paths::canonical(database->filename());
     // A conversion opens another file than the one requested: the entry is found by the

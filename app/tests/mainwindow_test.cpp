@@ -6,6 +6,7 @@
 #include "faketab.h"
 #include <gamehistory.h>
 #include "gamehistorymenu.h"
+#include "livedatabasezereztab.h"
 #include "mainwindow.h"
 #include "playtestsupport.h"
 #include "shellmessages.h"
@@ -17,6 +18,7 @@
 #include <appenvironment.h>
 #include <configuration.h>
 #include <database.h>
+#include <downloader.h>
 #include <enginelist.h>
 #include <paths.h>
 #include <resourcemonitor.h>
@@ -511,6 +513,30 @@ TEST_F(MainWindowTest, AConvertedDatabaseKeepsItsPlaceInTheTabOrder)
     window->openDatabase(writeDatabase(path(QStringLiteral("last.tqp")), {}));
     ASSERT_TRUE(processEventsUntil([&] { return window->tabWidget()->count() == 3; }, 30000));
     EXPECT_EQ(tabFiles(*window), QStringList({QStringLiteral("WorkBase"), QStringLiteral("later"), QStringLiteral("last")}));
+}
+
+// The kind of tab follows the database's own record of a live source, not the file's kind.
+TEST_F(MainWindowTest, ADatabaseWithALiveSourceOpensAsALiveTab)
+{
+    auto window = readyWindow();
+    Game finished = makeGame(QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("e4 e5"));
+    finished.setResult(WhiteWins);
+    const QString plain = writeDatabase(path(QStringLiteral("plain.tqp")), {finished});
+    const QString relayed = writeDatabase(path(QStringLiteral("relayed.tqp")), {finished});
+    const QString address = QStringLiteral("http://127.0.0.1:9/round1.pgn");
+    {
+        std::unique_ptr<Database> database(openDatabase(relayed));
+        database->setConfiguration(Database::ConfigLiveSource, address);
+    }
+    window->openDatabase(plain);
+    ASSERT_TRUE(processEventsUntil([&] { return window->tabWidget()->count() == 2; }));
+    window->openDatabase(relayed);
+    ASSERT_TRUE(processEventsUntil([&] { return window->tabWidget()->count() == 3; }));
+    EXPECT_EQ(window->tabWidget()->tab(1)->mode(), ZerezTab::DatabaseMode);
+    auto *live = dynamic_cast<LiveDatabaseZerezTab *>(window->tabWidget()->tab(2));
+    ASSERT_NE(live, nullptr);
+    EXPECT_EQ(live->mode(), ZerezTab::LiveMode);
+    EXPECT_EQ(live->downloader()->url(), QUrl(address));
 }
 
 // The crash notice comes last in the deferred start-up: the queued databases are already
