@@ -9,27 +9,12 @@
 #include <database.h>
 #include <downloader.h>
 #include <liverelay.h>
+#include <modifierquery.h>
 
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QLocale>
 #include <QPixmap>
 #include <QTimer>
-
-namespace {
-
-std::function<Qt::KeyboardModifiers()> &modifierQuery()
-{
-    static std::function<Qt::KeyboardModifiers()> query = [] { return QGuiApplication::queryKeyboardModifiers(); };
-    return query;
-}
-
-} // namespace
-
-void LiveDatabaseZerezTab::setModifierQuery(std::function<Qt::KeyboardModifiers()> query)
-{
-    modifierQuery() = query ? std::move(query) : [] { return QGuiApplication::queryKeyboardModifiers(); };
-}
 
 LiveDatabaseZerezTab::LiveDatabaseZerezTab(Database *database, const QUrl &source, QWidget *parent)
     : DatabaseZerezTab(database, parent)
@@ -149,7 +134,7 @@ void LiveDatabaseZerezTab::handleAction(const Action &action)
         liveDatabaseInformation();
         return;
     case ActionKey::ReloadLiveDatabase:
-        if (modifierQuery()() & Qt::AltModifier)
+        if (ModifierQuery::altHeld())
             setReloadPeriod(qMax(m_period / 2, m_shortestPeriod));
         m_downloader->reload();
         m_timer->stop();

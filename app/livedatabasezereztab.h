@@ -20,9 +20,6 @@ class LiveDatabaseZerezTab : public DatabaseZerezTab
 public:
     LiveDatabaseZerezTab(Database *database, const QUrl &source, QWidget *parent = nullptr);
 
-    // The modifier query of "Reload live database" (tests replace it).
-    static void setModifierQuery(std::function<Qt::KeyboardModifiers()> query);
-
     int mode() const override { return LiveMode; }
     bool queryClose(CloseReason reason) override;
     void saveSettings() override;

@@ -35,6 +35,7 @@
 #include <enginelist.h>
 #include <extension.h>
 #include <log.h>
+#include <modifierquery.h>
 #include <nagset.h>
 #include <onlineserver.h>
 #include <os.h>
@@ -123,7 +124,7 @@ MainWindow::MainWindow()
     if (!arguments.isEmpty())
         m_session->setFrontFile(arguments.first());
     // Alt held at start: the last session stays closed.
-    if (!(QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier))
+    if (!ModifierQuery::altHeld())
         openDatabases(lastSession);
     if (ZerezApplication *application = ZerezApplication::instance())
         connect(application, &ZerezApplication::openFile, this, [this](const QString &path) {
@@ -262,7 +263,7 @@ void MainWindow::setupActions()
 
 void MainWindow::showExtraMenuItems()
 {
-    const bool extra = QGuiApplication::queryKeyboardModifiers() & (Qt::ControlModifier | Qt::AltModifier);
+    const bool extra = ModifierQuery::current() & (Qt::ControlModifier | Qt::AltModifier);
     for (const char *text : {"Show application log...", "Log engine messages", "Export settings to file",
              "Use default settings next time", "Reset all settings"})
         m_form.entry(QString::fromLatin1(text))->setVisible(extra);

@@ -16,6 +16,7 @@
 #include <livedatabase.h>
 #include <liverelay.h>
 #include <loopbackhttpserver.h>
+#include <modifierquery.h>
 
 #include <QImage>
 #include <QPixmap>
@@ -125,13 +126,13 @@ TEST_F(LiveTabTest, UnchangedAnswersAreRetriedAndFinishedRelaysStop)
 
 TEST_F(LiveTabTest, ReloadWithAltFollowsAFastGameDownToFifteenSeconds)
 {
-    LiveDatabaseZerezTab::setModifierQuery([] { return Qt::KeyboardModifiers(Qt::AltModifier); });
+    ModifierQuery::setQuery([] { return Qt::KeyboardModifiers(Qt::AltModifier); });
     QList<int> periods;
     for (int press = 0; press < 3; ++press) {
         tab->handleAction(Action(ActionKey::ReloadLiveDatabase));
         periods.append(tab->reloadPeriod());
     }
-    LiveDatabaseZerezTab::setModifierQuery({});
+    ModifierQuery::setQuery({});
     EXPECT_EQ(periods, (QList<int> {30000, 15000, 15000}));
     tab->handleAction(Action(ActionKey::ReloadLiveDatabase)); // without Alt: the period stays
     EXPECT_EQ(tab->reloadPeriod(), 15000);

@@ -20,6 +20,7 @@
 #include <database.h>
 #include <downloader.h>
 #include <enginelist.h>
+#include <modifierquery.h>
 #include <paths.h>
 #include <resourcemonitor.h>
 #include <services.h>
@@ -444,6 +445,53 @@ TEST_F(MainWindowTest, TheRememberedFileTakesTheFront)
     window.openDatabase(c);
     ASSERT_TRUE(processEventsUntil([&] { return window.tabWidget()->count() == 4; }));
     EXPECT_EQ(window.tabWidget()->currentIndex(), 3) << "a file the user opens comes to the front";
+}
+
+// Alt held at start leaves the last session closed; the stored session stays until it is saved.
+TEST_F(MainWindowTest, AltAtStartLeavesTheLastSessionClosed)
+{
+    const QString a = writeDatabase(path(QStringLiteral("A.tqp")), {});
+    for (const bool alt : {true, false}) {
+        SCOPED_TRACE(alt);
+        apptest::setSetting(Configuration::recentSession, QStringList {a});
+        apptest::setSetting(Configuration::recentCurrentFile, a);
+        apptest::setSetting(Configuration::recentStartDate, QDateTime()); // no crash notice
+        ModifierQuery::setQuery([alt] { return alt ? Qt::AltModifier : Qt::NoModifier; });
+        MainWindow window;
+        ModifierQuery::setQuery({});
+        window.ready();
+        ASSERT_TRUE(processEventsUntil([&] { return window.tabWidget()->count() == (alt ? 1 : 2); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(tabFiles(window), alt ? QStringList {QStringLiteral("WorkBase")}
+                                        : QStringList({QStringLiteral("WorkBase"), QStringLiteral("A")}));
+        EXPECT_EQ(Services::configuration()->list(Configuration::recentSession), QStringList {a});
+        window.closeTab(window.tabWidget()->count() - 1);
+        QCoreApplication::processEvents();
+    }
+}
+
+// The View and Help menus show their extra entries only while Control or Alt is held; the extra
+// panels besides only while their panel is checked.
+TEST_F(MainWindowTest, ExtraEntriesShowWhileAModifierIsHeld)
+{
+    MainWindow window;
+    const MainWindowForm &form = window.form();
+    form.entry(QStringLiteral("Book Explorer"))->setChecked(true);
+    const struct
+    {
+        Qt::KeyboardModifiers held;
+        bool shown;
+    } cases[] = {{Qt::ControlModifier, true}, {Qt::NoModifier, false}, {Qt::AltModifier, true}, {Qt::ShiftModifier, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.held));
+        ModifierQuery::setQuery([&c] { return c.held; });
+        emit form.menu(QStringLiteral("menuHelp"))->aboutToShow();
+        for (const char *text : {"Show application log...", "Log engine messages", "Export settings to file",
+                 "Use default settings next time", "Reset all settings", "Extra Book Explorer"})
+            EXPECT_EQ(form.entry(QString::fromLatin1(text))->isVisible(), c.shown) << text;
+        EXPECT_FALSE(form.entry(QStringLiteral("Extra Tree Explorer"))->isVisible()) << "its panel is not open";
+    }
+    ModifierQuery::setQuery({});
 }
 
 TEST_F(MainWindowTest, TheWorkBaseStaysAsTheLastTab)
