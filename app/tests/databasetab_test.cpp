@@ -144,6 +144,34 @@ TEST_F(DatabaseTabTest, SavingANewGameAddsItAtTheEnd)
     EXPECT_EQ(tab->database()->game(4).plyCount(), 1);
 }
 
+// Saving writes the game's classification as its ECO code when the game has none, and over the
+// one it has only when the setting asks for it.
+TEST_F(DatabaseTabTest, SavingSetsTheEcoCodeWhenMissingOrAsked)
+{
+    ASSERT_TRUE(Game::loadEcoFile(QStringLiteral(":/data/eco/quillon.eco")));
+    tab->setCurrentGame(2, DatabaseZerezTab::Record);
+    const QString classified = tab->game().eco();
+    ASSERT_FALSE(classified.isEmpty());
+    ASSERT_NE(classified, QStringLiteral("A00"));
+    const struct
+    {
+        bool overwrite;
+        const char *stored;
+        QString saved;
+    } cases[] = {
+        {false, "", classified},
+        {false, "A00", QStringLiteral("A00")},
+        {true, "A00", classified},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.overwrite);
+        apptest::setSetting(Configuration::advancedOverwriteEco, c.overwrite);
+        tab->game().setTag(QStringLiteral("ECO"), QString::fromLatin1(c.stored));
+        ASSERT_TRUE(tab->saveGame());
+        EXPECT_EQ(tab->database()->game(2).tag(QStringLiteral("ECO")), c.saved) << c.stored;
+    }
+}
+
 TEST_F(DatabaseTabTest, LeavingAModifiedGameAsks)
 {
     tab->moveBy(-1000);
