@@ -42,6 +42,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QToolBar>
 #include <QTimer>
@@ -631,6 +632,27 @@ TEST_F(MainWindowTest, ADetectedBoardReconnectsItsLastTab)
     EXPECT_TRUE(window.form().entry(QStringLiteral("Connect eboard"))->isVisible());
     EXPECT_TRUE(first->handled.contains(Action(ActionKey::ConnectEBoard)));
     EXPECT_TRUE(second->handled.isEmpty());
+}
+
+// The start looks for the board again when one was seen at most two calendar days ago.
+TEST_F(MainWindowTest, ABoardSeenWithinTwoDaysIsLookedForAtTheStart)
+{
+    apptest::setSetting(Configuration::eboardBluetoothBoard, QString());
+    const struct
+    {
+        int daysAgo;
+        bool looked;
+    } cases[] = {{0, true}, {2, true}, {3, false}, {-1, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.daysAgo);
+        apptest::setSetting(Configuration::eboardLastSeen,
+            c.daysAgo < 0 ? QDateTime() : QDateTime(QDate::currentDate().addDays(-c.daysAgo), QTime(0, 0)));
+        apptest::setSetting(Configuration::recentStartDate, QDateTime()); // no crash notice
+        MainWindow window;
+        QSignalSpy looked(EboardDiscovery::instance(), &EboardDiscovery::listUpdated);
+        window.ready();
+        EXPECT_EQ(!looked.isEmpty(), c.looked);
+    }
 }
 
 TEST_F(MainWindowTest, WindowEntriesOpenTheirDialogs)
