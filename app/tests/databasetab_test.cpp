@@ -244,6 +244,62 @@ TEST_F(DatabaseTabTest, MessagesByLength)
     EXPECT_TRUE(ShellMessages::shownTexts().isEmpty()) << "no boxes while quitting";
 }
 
+// A warning short enough for a notification carries the warning sign; a longer one is a box.
+TEST_F(DatabaseTabTest, ShortWarningsAreSignedNotifications)
+{
+    tab->showWarning(QStringLiteral("no engine"));
+    EXPECT_TRUE(ShellMessages::shownTexts().isEmpty());
+    auto *bubble = tab->window()->findChild<Notification *>();
+    ASSERT_NE(bubble, nullptr);
+    EXPECT_EQ(bubble->label()->text(), QStringLiteral("\u26A0\uFE0F no engine"));
+    delete bubble;
+    ShellMessages::script({QVariant()});
+    tab->showWarning(QString(60, QLatin1Char('x')));
+    EXPECT_EQ(ShellMessages::shownTexts(), QStringList {QString(60, QLatin1Char('x'))});
+}
+
+// A hidden tab reports a checked action from the event loop, a visible one at once.
+TEST_F(DatabaseTabTest, AHiddenTabReportsCheckedActionsLater)
+{
+    QSignalSpy checked(tab.get(), &ZerezTab::actionChecked);
+    tab->setActionChecked(ActionKey::ToggleBook, true);
+    EXPECT_TRUE(tab->isActionChecked(ActionKey::ToggleBook));
+    EXPECT_EQ(checked.count(), 0) << "not while the tab is hidden";
+    ASSERT_TRUE(checked.wait(5000));
+    EXPECT_EQ(checked.at(0).at(2).toBool(), true);
+    tab->show();
+    tab->setActionChecked(ActionKey::ToggleBook, false);
+    EXPECT_EQ(checked.count(), 2);
+    EXPECT_FALSE(tab->isActionChecked(ActionKey::ToggleBook));
+}
+
+// A modifier pressed and released alone reaches the board (Shift shows the next suggestion
+// for the square under the pointer); one held while the position changed does not.
+TEST_F(DatabaseTabTest, AModifierAloneReachesTheBoard)
+{
+    tab->resize(900, 700);
+    tab->show();
+    GameBoardView *board = tab->boardView();
+    QSignalSpy again(board, &InteractiveBoardView::hoveredAgain);
+    const QPoint g1 = board->squareRect(6).center();
+    QMouseEvent hover(QEvent::MouseMove, g1, board->mapToGlobal(g1), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(board, &hover);
+    const auto press = [this](Qt::Key key, bool moveBetween) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(tab.get(), &down);
+        if (moveBetween)
+            tab->handleAction(Action(ActionKey::Move5MovesForward));
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+        QApplication::sendEvent(tab.get(), &up);
+    };
+    press(Qt::Key_Shift, false);
+    EXPECT_EQ(again.count(), 1);
+    press(Qt::Key_A, false);
+    EXPECT_EQ(again.count(), 1) << "not a modifier";
+    press(Qt::Key_Shift, true);
+    EXPECT_EQ(again.count(), 1) << "the position changed while it was held";
+}
+
 TEST_F(DatabaseTabTest, BoardWidthFollowsTheUpperHeight)
 {
     GameBoardView *board = tab->boardView();
