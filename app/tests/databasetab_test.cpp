@@ -16,6 +16,8 @@
 #include <database.h>
 #include <databaseprotection.h>
 #include <gameboardview.h>
+#include <gameset.h>
+#include <filterdescription.h>
 #include <helperprocess.h>
 #include <notification.h>
 #include <paths.h>
@@ -40,6 +42,7 @@
 #include <QTextBlock>
 #include <QListWidget>
 #include <QPointer>
+#include <QUrl>
 
 using namespace shelltest;
 
@@ -298,6 +301,60 @@ TEST_F(DatabaseTabTest, AModifierAloneReachesTheBoard)
     EXPECT_EQ(again.count(), 1) << "not a modifier";
     press(Qt::Key_Shift, true);
     EXPECT_EQ(again.count(), 1) << "the position changed while it was held";
+}
+
+// After a position search a game opens where its main line reaches the searched position;
+// after any other filter at the node the filter remembers for it, else at the start.
+TEST_F(DatabaseTabTest, AGameOpensAtTheSearchedPositionOrTheRememberedNode)
+{
+    tab->game().goToNode(0);
+    tab->game().forward(2);
+    const QString searched = tab->game().position().toFen();
+    const unsigned short fourth = [this] {
+        tab->game().forward(2);
+        return tab->game().current();
+    }();
+    const struct
+    {
+        FilterDescription::Type type;
+        int game;
+        QString fen; // empty: the node remembered by the filter
+    } cases[] = {
+        {FilterDescription::Position, 1, searched},
+        {FilterDescription::Position, 2, QString()}, // the position is not in its main line
+        {FilterDescription::Filter, 1, QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.type));
+        GameSet filter(tab->database(), {1, 2, 3});
+        filter.setDescription(FilterDescription(c.type, searched));
+        filter.setPosition(1, fourth);
+        tab->gameList()->setFilter(filter);
+        tab->setCurrentGame(3, DatabaseZerezTab::Record);
+        tab->setCurrentGame(c.game, DatabaseZerezTab::Record);
+        if (!c.fen.isEmpty())
+            EXPECT_EQ(tab->game().position().toFen(), c.fen);
+        else
+            EXPECT_EQ(tab->game().current(), c.game == 1 ? fourth : 0);
+        EXPECT_EQ(tab->boardView()->board().toFen(), tab->game().position().toFen());
+    }
+}
+
+// A move link of the notation goes to its node; a number too large for a node means the start.
+TEST_F(DatabaseTabTest, MoveLinksOfTheNotationGoToTheirNode)
+{
+    tab->game().goToNode(0);
+    tab->game().forward(5);
+    const unsigned short fifth = tab->game().current();
+    tab->game().goToNode(0);
+    tab->updateBoard();
+    emit tab->gameView()->clicked(QUrl(QStringLiteral("move:%1").arg(fifth)));
+    EXPECT_EQ(tab->game().current(), fifth);
+    EXPECT_EQ(tab->boardView()->board().toFen(), tab->game().position().toFen());
+    emit tab->gameView()->clicked(QUrl(QStringLiteral("move:70000")));
+    EXPECT_EQ(tab->game().current(), 0);
+    emit tab->gameView()->clicked(QUrl(QStringLiteral("other:%1").arg(fifth)));
+    EXPECT_EQ(tab->game().current(), 0) << "another scheme is ignored";
 }
 
 TEST_F(DatabaseTabTest, BoardWidthFollowsTheUpperHeight)
