@@ -357,6 +357,28 @@ TEST_F(DatabaseTabTest, MoveLinksOfTheNotationGoToTheirNode)
     EXPECT_EQ(tab->game().current(), 0) << "another scheme is ignored";
 }
 
+// Squares drawn on the board go into the comment of the current move, at the start of a line
+// into its precomment, as a change that undo takes back.
+TEST_F(DatabaseTabTest, DrawnHighlightsGoIntoTheComment)
+{
+    GameBoardView *board = tab->boardView();
+    QSignalSpy modified(tab.get(), &ZerezTab::gameModified);
+    for (const int plies : {2, 0}) {
+        SCOPED_TRACE(plies);
+        tab->game().goToNode(0);
+        tab->game().forward(plies);
+        tab->updateBoard();
+        board->setHighligths(QStringLiteral("[%csl Rd4]"));
+        emit board->highlightsChanged();
+        const QString text = plies == 0 ? tab->game().precomment() : tab->game().comment();
+        EXPECT_TRUE(text.contains(QStringLiteral("[%csl Rd4]"))) << text.toStdString();
+        EXPECT_TRUE(tab->game().isModified());
+    }
+    EXPECT_EQ(modified.count(), 2);
+    tab->undo();
+    EXPECT_FALSE(tab->game().precomment().contains(QStringLiteral("%csl"))) << "undo takes it back";
+}
+
 TEST_F(DatabaseTabTest, BoardWidthFollowsTheUpperHeight)
 {
     GameBoardView *board = tab->boardView();
