@@ -230,6 +230,16 @@ TEST_F(DatabaseActionsTest, AHashSearchesForTheBoardPosition)
     EXPECT_EQ(tab->searchPosition().getKey(), tab->position().getKey());
     tab->quickSearch(QStringLiteral("A"));
     EXPECT_EQ(tab->searchPosition().getKey(), 0u);
+    // The position is the one the board shows, also where the game stands elsewhere.
+    tab->handleAction(Action(ActionKey::ResetFilter));
+    tab->game().goToNode(0);
+    Board afterD4 = tab->game().position();
+    afterD4.doMove(afterD4.parseMove(QStringLiteral("d4")));
+    tab->boardView()->setBoard(afterD4);
+    tab->quickSearch(QStringLiteral("position:#"));
+    EXPECT_EQ(tab->filter().toList(), (QList<int> {2}));
+    tab->updateBoard();
+    tab->quickSearch(QStringLiteral("A"));
 
     // Without the search index a board search cannot run: an error box says so, the list stays.
     tab->database()->indexFile()->truncate(1);
