@@ -18,6 +18,7 @@
 #include <loopbackhttpserver.h>
 #include <modifierquery.h>
 
+#include <QDateTime>
 #include <QImage>
 #include <QPixmap>
 #include <QTimer>
@@ -153,14 +154,25 @@ TEST_F(LiveTabTest, AMoveAtTheLiveEndBecomesAVariation)
 
 TEST_F(LiveTabTest, NewGamesAreRefusedAndTheInformationHidesCredentials)
 {
-    ShellMessages::script({QVariant(), QVariant()});
+    ShellMessages::script({QVariant(), QVariant(), QVariant()});
+    const int games = int(tab->database()->size());
     tab->handleAction(Action(ActionKey::NewGame));
+    tab->handleAction(Action(ActionKey::Paste));
     tab->handleAction(Action(ActionKey::ManageDatabase));
-    ASSERT_EQ(ShellMessages::shownTexts().size(), 2);
-    EXPECT_EQ(ShellMessages::shownTexts().value(0), QStringLiteral("You cannot add new games to relay. Use local database."));
-    const QString text = ShellMessages::shownTexts().value(1);
+    ASSERT_EQ(ShellMessages::shownTexts().size(), 3);
+    for (int refused : {0, 1})
+        EXPECT_EQ(ShellMessages::shownTexts().value(refused), QStringLiteral("You cannot add new games to relay. Use local database."));
+    EXPECT_EQ(tab->database()->size(), games);
+    EXPECT_EQ(tab->gameId(), 1);
+    const QString text = ShellMessages::shownTexts().value(2);
     EXPECT_TRUE(text.startsWith(QStringLiteral("<b>Database live</b>"))) << text.toStdString();
     EXPECT_TRUE(text.contains(server->url(QStringLiteral("/live.pgn")).toString()));
+    // The time of the last reply with the full year and without a time zone.
+    const QString updated = text.section(QStringLiteral("Last updated:</b><br>"), 1);
+    const QDateTime last = tab->downloader()->lastUpdated();
+    EXPECT_TRUE(updated.contains(QString::number(last.date().year()))) << updated.toStdString();
+    EXPECT_TRUE(updated.contains(last.toString(QStringLiteral("mm:ss")))) << updated.toStdString();
+    EXPECT_FALSE(updated.endsWith(last.timeZoneAbbreviation())) << updated.toStdString();
     ShellMessages::script({});
 }
 
