@@ -21,6 +21,7 @@
 #include <downloader.h>
 #include <enginelist.h>
 #include <modifierquery.h>
+#include <palette.h>
 #include <paths.h>
 #include <resourcemonitor.h>
 #include <services.h>
@@ -41,6 +42,7 @@
 #include <QMimeData>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPalette>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStyle>
@@ -493,6 +495,44 @@ TEST_F(MainWindowTest, ExtraEntriesShowWhileAModifierIsHeld)
         EXPECT_FALSE(form.entry(QStringLiteral("Extra Tree Explorer"))->isVisible()) << "its panel is not open";
     }
     ModifierQuery::setQuery({});
+}
+
+// The system turning dark recolours every tab once; a palette change that keeps the darkness
+// does nothing.
+TEST_F(MainWindowTest, ADarkSystemThemeRecoloursEveryTabOnce)
+{
+    const QPalette light = QApplication::palette();
+    Palette::initializeColors();
+    ASSERT_FALSE(Palette::isDark());
+    MainWindow window;
+    auto *first = new FakeTab(1, QStringLiteral("first"));
+    auto *second = new FakeTab(1, QStringLiteral("second"));
+    window.addTab(first, -1);
+    window.addTab(second, -1);
+    const auto settle = [] {
+        for (int pass = 0; pass < 3; ++pass) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    };
+    settle();
+    const int before = first->configured;
+    QPalette dark = light;
+    for (const QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText})
+        dark.setColor(role, Qt::white);
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    dark.setColor(QPalette::Base, QColor(20, 20, 20));
+    QApplication::setPalette(dark);
+    ASSERT_TRUE(processEventsUntil([] { return Palette::isDark(); }));
+    settle();
+    EXPECT_EQ(first->configured, before + 1);
+    EXPECT_EQ(second->configured, before + 1);
+    dark.setColor(QPalette::Highlight, Qt::darkGreen);
+    QApplication::setPalette(dark);
+    settle();
+    EXPECT_EQ(first->configured, before + 1) << "the darkness did not change";
+    QApplication::setPalette(light);
+    Palette::initializeColors();
 }
 
 TEST_F(MainWindowTest, TheWorkBaseStaysAsTheLastTab)
