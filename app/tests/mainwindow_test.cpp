@@ -21,6 +21,7 @@
 #include <downloader.h>
 #include <enginelist.h>
 #include <modifierquery.h>
+#include <notification.h>
 #include <palette.h>
 #include <paths.h>
 #include <resourcemonitor.h>
@@ -40,6 +41,7 @@
 #include <QDragEnterEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPalette>
@@ -533,6 +535,42 @@ TEST_F(MainWindowTest, ADarkSystemThemeRecoloursEveryTabOnce)
     EXPECT_EQ(first->configured, before + 1) << "the darkness did not change";
     QApplication::setPalette(light);
     Palette::initializeColors();
+}
+
+// The title names the current tab and follows its title; engine logging says where it goes;
+// resetting every setting asks first.
+TEST_F(MainWindowTest, TitleEngineLoggingAndTheSettingsReset)
+{
+    MainWindow window;
+    auto *tab = new FakeTab(1, QStringLiteral("Games"));
+    tab->setFilename(path(QStringLiteral("games.tqp")));
+    window.addTab(tab, -1);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Games - TORVEX Quillon Pro"));
+    EXPECT_EQ(window.windowFilePath(), path(QStringLiteral("games.tqp")));
+    tab->setWindowTitle(QStringLiteral("Renamed"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Renamed - TORVEX Quillon Pro"));
+
+    const auto notice = [&window] {
+        auto *bubble = window.findChild<Notification *>();
+        return bubble ? bubble->label()->text() : QString();
+    };
+    QAction *logging = window.form().entry(QStringLiteral("Log engine messages"));
+    // The folder makes the text long: a box rather than a notification.
+    const QString folder = QStringLiteral("Engines will be logged in folder\n%1").arg(Paths::logDirectory());
+    ShellMessages::script({QVariant()});
+    logging->trigger();
+    EXPECT_TRUE(Services::configuration()->boolValue(Configuration::engineLogging));
+    EXPECT_EQ(folder.size() < 60 ? QStringList {notice()} : ShellMessages::shownTexts(), QStringList {folder});
+    ShellMessages::endScript();
+    logging->trigger();
+    EXPECT_FALSE(Services::configuration()->boolValue(Configuration::engineLogging));
+    EXPECT_EQ(notice(), QStringLiteral("Engines will be no longer be logged"));
+
+    apptest::setSetting(Configuration::advancedSkipConfiguration, 0);
+    ShellMessages::script({true});
+    window.form().entry(QStringLiteral("Reset all settings"))->trigger();
+    EXPECT_EQ(Services::configuration()->intValue(Configuration::advancedSkipConfiguration), 2);
+    apptest::setSetting(Configuration::advancedSkipConfiguration, 0);
 }
 
 TEST_F(MainWindowTest, TheWorkBaseStaysAsTheLastTab)
