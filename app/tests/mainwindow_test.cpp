@@ -9,6 +9,7 @@
 #include "livedatabasezereztab.h"
 #include "mainwindow.h"
 #include "playtestsupport.h"
+#include "progressstatus.h"
 #include "shellmessages.h"
 #include "shelltestsupport.h"
 #include "zereztabwidget.h"
@@ -47,6 +48,7 @@
 #include <QPalette>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStatusTipEvent>
 #include <QStyle>
 #include <QToolBar>
 #include <QTimer>
@@ -571,6 +573,24 @@ TEST_F(MainWindowTest, TitleEngineLoggingAndTheSettingsReset)
     window.form().entry(QStringLiteral("Reset all settings"))->trigger();
     EXPECT_EQ(Services::configuration()->intValue(Configuration::advancedSkipConfiguration), 2);
     apptest::setSetting(Configuration::advancedSkipConfiguration, 0);
+}
+
+// Hovering menus does not overwrite the progress text while an operation runs.
+TEST_F(MainWindowTest, MenuHintsWaitWhileAnOperationRuns)
+{
+    MainWindow window;
+    window.show();
+    ProgressStatus *status = window.form().statusBar;
+    status->started(7, QStringLiteral("Copying games"), false);
+    ASSERT_TRUE(status->inProgress());
+    QStatusTipEvent hint(QStringLiteral("Open database"));
+    QApplication::sendEvent(&window, &hint);
+    EXPECT_TRUE(status->currentMessage().isEmpty()) << status->currentMessage().toStdString();
+    status->finished(7, 10);
+    status->clearMessage();
+    ASSERT_FALSE(status->inProgress());
+    QApplication::sendEvent(&window, &hint);
+    EXPECT_EQ(status->currentMessage(), QStringLiteral("Open database"));
 }
 
 TEST_F(MainWindowTest, TheWorkBaseStaysAsTheLastTab)
