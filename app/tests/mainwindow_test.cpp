@@ -38,7 +38,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
-#include <QFile>
 #include <QDragEnterEvent>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -435,6 +434,21 @@ TEST_F(MainWindowTest, TabsStandInRequestOrder)
     window->tabWidget()->setCurrentIndex(0);
     window->openDatabase(files[1]);
     EXPECT_EQ(window->tabWidget()->currentIndex(), 2);
+    auto *bubble = window->findChild<Notification *>();
+    ASSERT_NE(bubble, nullptr);
+    EXPECT_EQ(bubble->label()->text(), QStringLiteral("The database B is already open."));
+    // Other forms of the same path find the open tab too.
+    QDir().mkpath(path(QStringLiteral("sub")));
+    const QString link = path(QStringLiteral("linked.tqp"));
+    ASSERT_TRUE(QFile::link(files[2], link));
+    for (const QString &other : {path(QStringLiteral("sub/../A.tqp")), link}) {
+        window->tabWidget()->setCurrentIndex(0);
+        window->openDatabase(other);
+        EXPECT_NE(window->tabWidget()->currentIndex(), 0) << other.toStdString();
+    }
+    EXPECT_EQ(window->tabWidget()->currentIndex(), 3);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->tabWidget()->count(), 4);
 }
 
 TEST_F(MainWindowTest, TheRememberedFileTakesTheFront)
