@@ -267,6 +267,19 @@ TEST_F(MainWindowTest, MenusAndToolbarsFollowTheKindOfTab)
         EXPECT_TRUE(visible(window, c.toolBar)) << c.kind;
         EXPECT_TRUE(visible(window, "viewToolbar"));
         EXPECT_EQ(enabled(window, "&Set up position..."), c.kind != 2);
+        // Entries shown only for the kinds of tab they serve.
+        const struct
+        {
+            const char *entry;
+            QList<int> kinds;
+        } shown[] = {
+            {"&New game...", {1, 2, 4}}, {"Evaluation Explorer", {1, 2, 4}}, {"Tree Explorer", {1, 2}},
+            {"Insert best move", {1, 2}}, {"Last engine", {1, 2}}, {"Match Explorer", {3}}, {"Engine analysis", {3, 4}},
+        };
+        for (const auto &s : shown)
+            EXPECT_EQ(window.form().entry(QString::fromLatin1(s.entry))->isVisible(), s.kinds.contains(c.kind))
+                << s.entry << " " << c.kind;
+        EXPECT_EQ(window.form().menu(QStringLiteral("menuPaste"))->isEnabled(), c.kind <= 2);
         // The game-editing entries of the Edit menu act on database and live tabs only.
         for (const ActionKey key : {ActionKey::EditComment, ActionKey::RemoveAllVariations, ActionKey::InsertBestMove})
             EXPECT_EQ(window.editMenu()->entry(key)->isEnabled(), c.kind <= 2) << c.kind << " " << int(key);
