@@ -16,6 +16,7 @@ void TagCache::setDatabase(SqlDatabase &db, const QString &insert, const QString
     m_delete = db.prepare(remove);
     m_committedId = 0;
     m_lastId = 0;
+    m_recentId = 0;
 }
 
 bool TagCache::retrieve()
@@ -23,6 +24,9 @@ bool TagCache::retrieve()
     namesChanged();
     m_names.clear();
     m_ids.clear();
+    m_recentId = 0;
+    m_added.clear();
+    m_uncommitted.clear();
     m_lastId = 0;
     m_largestStoredId = 0;
     if (!m_select.exec())
@@ -48,6 +52,29 @@ bool TagCache::retrieve()
     return true;
 }
 
+namespace {
+
+bool byName(const std::pair<QString, int> &a, const std::pair<QString, int> &b)
+{
+    return a.first < b.first;
+}
+
+} // namespace
+
+const QMap<QString, int> &TagCache::listing() const
+{
+    if (m_added.isEmpty())
+        return m_names;
+    std::sort(m_added.begin(), m_added.end(), byName);
+    // In name order each entry goes right before the place found for the one after it
+    // when no older name lies between them: a hint that spares the search.
+    auto hint = m_names.end();
+    for (auto entry = m_added.crbegin(); entry != m_added.crend(); ++entry)
+        hint = m_names.insert(hint, entry->first, entry->second);
+    m_added.clear();
+    return m_names;
+}
+
 bool TagCache::insert(int id, const QString &name)
 {
     m_insert.bindValue(0, id);
@@ -57,19 +84,31 @@ bool TagCache::insert(int id, const QString &name)
 
 int TagCache::add(const QString &name)
 {
+    // Games one after another mostly share their event and site: the last name found is
+    // compared before the hash is asked.
+    if (m_recentId != 0 && name == m_recentName)
+        return m_recentId;
     const auto found = m_ids.constFind(name);
-    if (found != m_ids.constEnd() && found.value() != 0)
-        return found.value();
+    if (found != m_ids.constEnd() && found.value() != 0) {
+        m_recentName = name;
+        m_recentId = found.value();
+        return m_recentId;
+    }
     const int id = m_lastId + 1;
     if (m_autoCommitting) {
         // A refused id (the table has it already) must not name the game.
         if (!insert(id, name))
             return 0;
         m_committedId = id;
+        m_names.insert(name, id);
+    } else {
+        m_added.append({name, id});
+        m_uncommitted.append({name, id});
     }
     m_lastId = id;
-    m_names.insert(name, id);
     m_ids.insert(name, id);
+    m_recentName = name;
+    m_recentId = id;
     namesChanged();
     return id;
 }
@@ -99,6 +138,7 @@ const TagCache::SearchText &TagCache::searchText() const
     if (m_search.text)
         return *m_search.text;
     auto names = std::make_unique<SearchText>();
+    listing();
     names->ids.reserve(m_names.size());
     names->starts.reserve(m_names.size() + 1);
     for (auto it = m_names.cbegin(); it != m_names.cend(); ++it) {
@@ -153,7 +193,7 @@ void TagCache::namesChanged()
 QStringList TagCache::findPrefix(const QString &prefix) const
 {
     QStringList names;
-    for (auto it = m_names.lowerBound(prefix); it != m_names.cend() && it.key().startsWith(prefix); ++it) {
+    for (auto it = listing().lowerBound(prefix); it != m_names.cend() && it.key().startsWith(prefix); ++it) {
         if (!it.key().isEmpty())
             names.append(it.key());
     }
@@ -178,7 +218,7 @@ QStringList TagCache::matchingValues(const QString &prefix) const
 QStringList TagCache::values() const
 {
     QStringList list(m_lastId + 1);
-    for (auto it = m_names.cbegin(); it != m_names.cend(); ++it) {
+    for (auto it = listing().cbegin(); it != m_names.cend(); ++it) {
         if (it.value() > 0 && it.value() <= m_lastId)
             list[it.value()] = it.key();
     }
@@ -192,11 +232,13 @@ void TagCache::rename(const QString &from, const QString &to)
         return;
     if (id > m_committedId)
         commit();
+    listing();
     namesChanged();
     m_names.remove(from);
     m_names.insert(to, id);
     m_ids.remove(from);
     m_ids.insert(to, id);
+    m_recentId = 0;
     m_rename.bindValue(0, to);
     m_rename.bindValue(1, id);
     m_rename.exec();
@@ -207,9 +249,12 @@ void TagCache::remove(const QString &name)
     const int id = indexOf(name);
     if (id < 0)
         return;
+    listing();
     namesChanged();
     m_names.remove(name);
+    m_uncommitted.removeIf([&name](const Entry &entry) { return entry.first == name; });
     m_ids.remove(name);
+    m_recentId = 0;
     m_delete.bindValue(0, id);
     m_delete.exec();
 }
@@ -217,18 +262,23 @@ void TagCache::remove(const QString &name)
 void TagCache::setAutoComitting(bool on)
 {
     m_autoCommitting = on;
-    if (on)
-        commit();
+    if (!on)
+        return;
+    commit();
+    // The names of a bulk write join the listing on its own thread.
+    listing();
 }
 
 bool TagCache::commit()
 {
     if (m_committedId == m_lastId)
         return true;
-    for (auto it = m_names.cbegin(); it != m_names.cend(); ++it) {
-        if (it.value() > m_committedId && !insert(it.value(), it.key()))
+    std::sort(m_uncommitted.begin(), m_uncommitted.end(), byName);
+    for (const Entry &entry : std::as_const(m_uncommitted)) {
+        if (!insert(entry.second, entry.first))
             return false;
     }
+    m_uncommitted.clear();
     m_committedId = m_lastId;
     return true;
 }
@@ -237,9 +287,12 @@ void TagCache::rollback()
 {
     if (m_committedId == m_lastId)
         return;
+    listing();
+    m_uncommitted.clear();
     namesChanged();
     m_names.removeIf([this](const auto &entry) { return entry.value() > m_committedId; });
     m_ids.removeIf([this](const auto &entry) { return entry.value() > m_committedId; });
+    m_recentId = 0;
     m_lastId = m_committedId;
 }
 
@@ -248,6 +301,9 @@ void TagCache::copyNames(const TagCache &other)
     namesChanged();
     m_names = other.m_names;
     m_ids = other.m_ids;
+    m_recentId = 0;
+    m_added = other.m_added;
+    m_uncommitted = other.m_uncommitted;
     m_committedId = other.m_committedId;
     m_lastId = other.m_lastId;
     m_autoCommitting = other.m_autoCommitting;

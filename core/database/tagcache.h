@@ -1,8 +1,10 @@
 // The name caches of a native database: player, event and site names are stored once
 // in their tables and referred to by id from the games. A TagCache is the in-memory
 // dictionary of one table, name to id, kept in step with it by four prepared
-// statements. During a bulk write new names are only collected (auto-committing off)
-// and written in one pass at its end, or dropped again when it is cancelled.
+// statements. During a bulk write new names are only collected (auto-committing off),
+// written in one pass at each commit, or dropped again when it is cancelled; they join the
+// listing in name order in one sorted pass when auto-committing is on again (or a listing
+// is asked for on the writing thread), so an import pays one hash look-up per name.
 #pragma once
 
 #include <QHash>
@@ -16,6 +18,7 @@
 
 #include <memory>
 #include <mutex>
+#include <utility>
 
 class SqlDatabase;
 
@@ -33,7 +36,7 @@ public:
     int add(const QString &name);
     // The id of exactly this name (case-sensitive), or -1.
     int indexOf(const QString &name) const;
-    int size() const { return int(m_names.size()); }
+    int size() const { return int(m_ids.size()); }
     // The largest id the table held at the last retrieve(), beyond int when the file says so.
     qint64 largestStoredId() const { return m_largestStoredId; }
 
@@ -45,7 +48,7 @@ public:
     // The names offered for completion: those beginning with the prefix, then, for a
     // lower-case prefix, those beginning with its word-capitalised form.
     QStringList matchingValues(const QString &prefix) const;
-    QStringList uniqueValues() const { return m_names.keys(); }
+    QStringList uniqueValues() const { return listing().keys(); }
     // Entry i is the name with id i; ids without a name give empty entries.
     QStringList values() const;
 
@@ -63,7 +66,10 @@ public:
     void copyNames(const TagCache &other);
 
 private:
+    using Entry = std::pair<QString, int>;
     bool insert(int id, const QString &name);
+    // The listing in name order, with the names a bulk write added.
+    const QMap<QString, int> &listing() const;
     // Forgets the text find() searches, after any change of the names.
     void namesChanged();
 
@@ -86,10 +92,17 @@ private:
     QSqlQuery m_select;
     QSqlQuery m_rename;
     QSqlQuery m_delete;
-    // Name order for the listings; the hash, holding the same entries, for the look-ups of
+    // Name order for the listings; the hash, holding every entry, for the look-ups of
     // every stored game.
-    QMap<QString, int> m_names;
+    mutable QMap<QString, int> m_names;
     QHash<QString, int> m_ids;
+    // Names added while auto-committing was off: those not yet in the listing, and those
+    // not yet in the table.
+    mutable QList<Entry> m_added;
+    QList<Entry> m_uncommitted;
+    // The name add() found or added last, with its id (0 for none).
+    QString m_recentName;
+    int m_recentId = 0;
     // The search text, made at the first find() after a change; a moved cache makes it anew.
     struct SearchCache
     {

@@ -209,26 +209,31 @@ bool PgnImport::convertUtf16()
     return true;
 }
 
-bool PgnImport::resumeAt(qint64 offset, qint64 line, int gamesBefore)
+bool PgnImport::resumeAt(qint64 offset, qint64 line, int gamesBefore, CharsetDecoder::CodePage codePage)
 {
     m_gameNumber = gamesBefore;
     m_gameWaiting = false;
     m_textEndsGame = false;
-    m_readsFile = m_tokenizer.setFile(readPath(), offset, line);
+    m_readsFile = m_tokenizer.setFile(readPath(), offset, line, codePage);
     return m_readsFile;
 }
 
-bool PgnImport::readChunk(const QByteArray &bytes, QList<Game> *games)
+bool PgnImport::readChunk(const QByteArray &bytes, const QString &path, qint64 offset,
+    CharsetDecoder::CodePage codePage, QList<Game> *games)
 {
-    setData(bytes);
+    m_readsFile = false;
+    m_gameNumber = 0;
+    m_gameWaiting = false;
+    m_textEndsGame = false;
+    m_tokenizer.setData(bytes, path, offset, codePage);
     const int errorsBefore = errorCount();
     const qsizetype gamesBefore = games->size();
     m_commentAfterResult = false;
     while (hasNext())
         games->append(next());
     // A comment after the last result may be one that the cut left open.
-    const bool clean = errorCount() == errorsBefore && m_tokenizer.buffer().decoder().isUnicode()
-        && !m_commentAfterResult && m_gameNumber == games->size() - gamesBefore;
+    const bool clean = errorCount() == errorsBefore && !m_commentAfterResult
+        && m_gameNumber == games->size() - gamesBefore;
     if (!clean)
         games->resize(gamesBefore);
     return clean;

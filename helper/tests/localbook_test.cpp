@@ -179,7 +179,7 @@ TEST_F(HelperTest, BookLinesOfAMeritReportCarryNoTablebaseHits)
     ASSERT_EQ(lines.size(), 20u);
     for (size_t i = 0; i < lines.size(); ++i) {
         // The book lines first; only the searched lines tell the tablebase hits.
-        const bool bookLine = i < 2;
-        EXPECT_EQ(lines[i].find(" tbhits 3 pv ") != std::string::npos, !bookLine) << lines[i];
+        const bool fromBook = i < 2;
+        EXPECT_EQ(lines[i].find(" tbhits 3 pv ") != std::string::npos, !fromBook) << lines[i];
     }
 }

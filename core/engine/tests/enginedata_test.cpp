@@ -175,8 +175,24 @@ TEST(EngineData, TakesProgramSettingsIntoItsOptions)
     own.addOption(option("option name Hash type spin default 64 min 1 max 1024"));
     own.restoreCommonOptions();
     EXPECT_EQ(own.optionValue(QStringLiteral("Hash")), 64);
-    configuration->resetValue(Configuration::enginesHash);
-    configuration->resetValue(Configuration::enginesSyzygyPath);
+
+    // The tablebase cache follows a tablebase folder; a hash of 0 leaves the engine's own.
+    configuration->setValue(Configuration::enginesHash, 0);
+    configuration->setValue(Configuration::enginesTablebasePath, QStringLiteral("/nalimov"));
+    configuration->setValue(Configuration::enginesTablebaseCache, 48);
+    EngineData tables;
+    tables.addOption(option("option name Hash type spin default 64 min 1 max 1024"));
+    tables.addOption(option("option name NalimovCache type spin default 16 min 1 max 256"));
+    tables.restoreCommonOptions();
+    EXPECT_EQ(tables.optionValue(QStringLiteral("Hash")), 64);
+    EXPECT_EQ(tables.optionValue(QStringLiteral("NalimovCache")), 48);
+    EXPECT_EQ(tables.configuredOptionValue(QStringLiteral("NalimovPath")), "/nalimov");
+    own.restoreCommonOptions();
+    EXPECT_EQ(own.configuredOptionValue(QStringLiteral("NalimovPath")), "/nalimov");
+    EXPECT_FALSE(own.configuredOptions().contains(QStringLiteral("NalimovCache"))) << "the engine's own settings";
+    for (const int key : {Configuration::enginesHash, Configuration::enginesSyzygyPath,
+             Configuration::enginesTablebasePath, Configuration::enginesTablebaseCache})
+        configuration->resetValue(key);
 }
 
 TEST(EngineData, RoundTripsThroughTheSettings)
