@@ -19,6 +19,7 @@
 #include <gameset.h>
 #include <filterdescription.h>
 #include <helperprocess.h>
+#include <modifierquery.h>
 #include <notification.h>
 #include <paths.h>
 #include <services.h>
@@ -377,6 +378,31 @@ TEST_F(DatabaseTabTest, DrawnHighlightsGoIntoTheComment)
     EXPECT_EQ(modified.count(), 2);
     tab->undo();
     EXPECT_FALSE(tab->game().precomment().contains(QStringLiteral("%csl"))) << "undo takes it back";
+}
+
+// A move that a panel hands over is entered with the modifiers held at that moment: Control
+// replaces the next move, no modifier adds a variation.
+TEST_F(DatabaseTabTest, AMoveFromAPanelTakesTheModifiersHeldNow)
+{
+    const struct
+    {
+        Qt::KeyboardModifiers held;
+        bool mainLine;
+    } cases[] = {{Qt::NoModifier, false}, {Qt::ControlModifier, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.held));
+        tab->setCurrentGame(3, DatabaseZerezTab::Record);
+        tab->setCurrentGame(1, DatabaseZerezTab::Record);
+        tab->game().goToNode(0);
+        const Move d4 = tab->game().position().parseMove(QStringLiteral("d4"));
+        ModifierQuery::setQuery([&c] { return c.held; });
+        tab->handleAction(Action(ActionKey::MoveWasUpdated, d4.toInt()));
+        ModifierQuery::setQuery({});
+        EXPECT_EQ(tab->game().isMainline(), c.mainLine);
+        tab->game().goToNode(0);
+        EXPECT_EQ(tab->game().move(tab->game().nextMove()) == d4, c.mainLine);
+        tab->game().setModified(false);
+    }
 }
 
 TEST_F(DatabaseTabTest, BoardWidthFollowsTheUpperHeight)
