@@ -222,6 +222,63 @@ TEST_F(Duplicates, SameMovesFromAnotherStartAreAnotherGame)
     EXPECT_EQ(pairs(finder.duplicates()), (QList<QPair<int, int>>{{1, 3}}));
 }
 
+// The exact search trusts only equal results and names of 8 characters or more; where the
+// header search falls back on the headers, the date, event date, site and event must score 4:
+// 3 for each equal value of 6 characters or more, 2 for one of 1 to 5, 1 for an empty one.
+TEST_F(Duplicates, HeadersDecideWhereTheMovesCannot)
+{
+    const QString moves = movesText(30, 8);
+    // Tags: date, event date, site and event.
+    const auto tagged = [](const char *white, const char *result, const QStringList &tags, const QString &text) {
+        return QStringLiteral("[White \"%1\"]\n[Black \"Bloomfield, S\"]\n[Result \"%2\"]\n[Date \"%3\"]\n"
+                              "[EventDate \"%4\"]\n[Site \"%5\"]\n[Event \"%6\"]\n\n%7 %2\n\n")
+            .arg(QLatin1String(white), QLatin1String(result), tags.at(0), tags.at(1), tags.at(2), tags.at(3), text);
+    };
+    const QStringList same = {QStringLiteral("1990.01.01"), QStringLiteral("1990.01.01"), QStringLiteral("Somewhere"),
+        QStringLiteral("Championship")};
+    const QStringList other = {QStringLiteral("1991.02.02"), QStringLiteral("1991.02.02"), QStringLiteral("Elsewhere"),
+        QStringLiteral("Open")};
+    // Equal site and event of 1 to 5 characters: 2 + 2.
+    const QStringList shortNames = {same.at(0), same.at(1), QStringLiteral("Ab"), QStringLiteral("Cup")};
+    const QStringList shortSite = {same.at(0), same.at(1), QStringLiteral("Ab"), QStringLiteral("Open")};
+    const QStringList shortOther = {other.at(0), other.at(1), QStringLiteral("Ab"), QStringLiteral("Cup")};
+    // An equal empty event date counts 1: 1 + 2.
+    const QStringList emptyEventDate = {same.at(0), QString(), QStringLiteral("Ab"), QStringLiteral("Open")};
+    const QStringList emptyOther = {other.at(0), QString(), QStringLiteral("Ab"), QStringLiteral("Cup")};
+    const QStringList dateOnly = {same.at(0), other.at(1), other.at(2), other.at(3)};
+    const QString shortLine = movesText(5, 8); // 25 plies shorter: too far for the moves alone
+    const struct
+    {
+        const char *what;
+        QString first;
+        QString second;
+        bool exact;
+        bool pair;
+    } cases[] = {
+        {"eight characters", tagged("Tallinn1", "1-0", same, moves), tagged("Tallinn1", "1-0", same, moves), true, true},
+        {"seven characters", tagged("Tallin1", "1-0", same, moves), tagged("Tallin1", "1-0", same, moves), true, false},
+        {"another result", tagged("Tallinn1", "1-0", same, moves), tagged("Tallinn1", "0-1", same, moves), true, false},
+        {"nothing in common", tagged("Tallinn1", "1-0", same, moves), tagged("Tallinn1", "1-0", other, moves), true, false},
+        {"scores 4", tagged("Tallinn1", "1-0", shortNames, moves), tagged("Tallinn1", "1-0", shortOther, moves), true, true},
+        {"scores 3", tagged("Tallinn1", "1-0", dateOnly, moves), tagged("Tallinn1", "1-0", same, moves), true, false},
+        {"far apart, scores 4", tagged("Tal", "1-0", shortNames, shortLine), tagged("Tal", "1-0", shortOther, moves), false, true},
+        {"far apart, scores 2", tagged("Tal", "1-0", shortSite, shortLine), tagged("Tal", "1-0", shortOther, moves), false, false},
+        {"far apart, scores 3", tagged("Tal", "1-0", emptyEventDate, shortLine), tagged("Tal", "1-0", emptyOther, moves), false, false},
+        {"within 20 plies", tagged("Tal", "1-0", same, movesText(10, 8)), tagged("Tal", "1-0", other, moves), false, true},
+    };
+    for (const auto &c : cases) {
+        const auto database = importText(c.first + c.second);
+        ASSERT_EQ(database->size(), 2) << c.what;
+        std::unique_ptr<AbstractDuplicate> check;
+        if (c.exact)
+            check = std::make_unique<SignatureDuplicate>(database.get(), nullptr, DuplicateList(database.get()));
+        else
+            check = std::make_unique<HeaderDuplicate>(database.get(), nullptr, DuplicateList(database.get()));
+        check->prepareCache({1, 2});
+        EXPECT_EQ(check->check(DuplicateGame(1, 2)).isValid(), c.pair) << c.what;
+    }
+}
+
 TEST_F(Duplicates, EmptyAndSingleGameDatabases)
 {
     const auto one = importText(game(QStringLiteral("Irving, First"), QStringLiteral("Ingram, Second"), movesText(8, 1)));
