@@ -6,6 +6,8 @@
 #include <duplicatesearch.h>
 
 #include <board.h>
+#include <progressmanager.h>
+#include <progressoperation.h>
 #include <sqldatabase.h>
 
 #include <QSignalSpy>
@@ -87,13 +89,23 @@ TEST_F(Duplicates, PairsAreFoundByHeadersAndMoves)
         + game(QStringLiteral("Fox, First"), QStringLiteral("Ford, Second"), movesText(10, 4))); // 12
     ASSERT_EQ(database->size(), 12);
 
+    QSignalSpy started(ProgressOperation::manager(), &ProgressManager::started);
     DuplicateFinder finder(database.get());
+    ASSERT_EQ(started.count(), 1);
+    EXPECT_EQ(started.at(0).at(1).toString(), QStringLiteral("Finding duplicates in %1").arg(database->name()));
+    EXPECT_TRUE(started.at(0).at(2).toBool());
     QSignalSpy finished(&finder, &DuplicateFinder::finished);
     // As the tab runs it: on a thread of the pool.
     QtConcurrent::run([&finder] { finder.find(); }).waitForFinished();
     EXPECT_EQ(finished.count(), 1);
     EXPECT_EQ(pairs(finder.duplicates()), (QList<QPair<int, int>>{{2, 1}, {5, 6}, {8, 7}, {12, 11}}));
     EXPECT_EQ(finder.duplicates().database(), database.get());
+
+    // Cancelled, it drops what it found and still says that it has finished.
+    ProgressOperation::manager()->cancel(started.at(0).at(0).toInt());
+    finder.find();
+    EXPECT_EQ(finished.count(), 2);
+    EXPECT_TRUE(finder.duplicates().isEmpty());
 }
 
 // Two annotated games pair only when they are written alike: the same tags, moves and
