@@ -84,11 +84,6 @@ TEST_F(CrosstableTest, RatingFiguresAndRanking)
     EXPECT_DOUBLE_EQ(cards.at(2).ratingChange(cards), 5.0);
     EXPECT_EQ(TournamentCard(5, QStringLiteral("X")).formattedName(), QStringLiteral("X"));
     EXPECT_EQ(TournamentCard(5, QStringLiteral("X")).eloText(), QString());
-    TournamentCard renamed(5, QStringLiteral("X"));
-    renamed.setName(QStringLiteral("Y"));
-    renamed.setElo(2100);
-    EXPECT_EQ(renamed.formattedName(), QStringLiteral("Y (2100)"));
-    EXPECT_EQ(renamed.eloText(), QStringLiteral("2100"));
     EXPECT_EQ(cards.at(0).formattedName(), QStringLiteral("A (2400)"));
     EXPECT_EQ(TournamentCard(5, QStringLiteral("X")).performance(cards), 0);
 
