@@ -903,3 +903,34 @@ TEST_F(EvalTermsTest, MatingVerdictCountsPliesFromTheRootAtOne)
     EXPECT_GE(Evaluate(ahead, 6, 128, -16384, 16384), 1001);
     EXPECT_EQ(ahead.undoTop->flags & kVerdictMask, 0u);
 }
+
+// Two hanging pieces: beyond the blended terms the side pays 24 and its second threat >> shift, and
+// the second threat of the side to move becomes the evaluation detail.
+TEST_F(EvalTermsTest, SecondThreatIsChargedAfterBlending)
+{
+    struct Case
+    {
+        const char *fen;
+        int second;
+    } cases[] = {
+        {"4k3/8/8/8/1p4p1/2N2N2/8/4K3 w - - 0 1", 416}, // both knights attacked by pawns
+        {"4k3/8/8/8/1p6/2N2N2/8/4K3 w - - 0 1", 0}, // one knight
+    };
+    for (const Case &c : cases) {
+        SearchPosition &pos = Setup(c.fen);
+        const int total = EvaluatePositional(pos, kWhite, 0, kWhite);
+        EXPECT_EQ(pos.secondThreat[kWhite], c.second) << c.fen;
+        const PawnEntry &entry = ProbePawnStructure(pos);
+        int pair = PieceThreats(pos, kWhite) - PieceThreats(pos, kBlack) + entry.score
+            + EvaluatePieces(pos, kWhite, entry) - EvaluatePieces(pos, kBlack, entry);
+        if (entry.fileMasks[2])
+            pair += EvaluatePassedPawns(pos, kWhite, entry);
+        if (entry.fileMasks[3])
+            pair -= EvaluatePassedPawns(pos, kBlack, entry);
+        const int blended = Blend(pair, PhaseWeight(pos)) + KingSafety(pos, kWhite) - KingSafety(pos, kBlack);
+        EXPECT_EQ(total - blended, c.second ? -24 - (c.second >> 6) : 0) << c.fen;
+        Setup(c.fen);
+        Evaluate(RootPosition(), 1, 128, -16384, 16384);
+        EXPECT_EQ(RootPosition().undoTop->evalDetail, (c.second + 64) >> 7) << c.fen;
+    }
+}
