@@ -934,3 +934,35 @@ TEST_F(EvalTermsTest, SecondThreatIsChargedAfterBlending)
         EXPECT_EQ(RootPosition().undoTop->evalDetail, (c.second + 64) >> 7) << c.fen;
     }
 }
+
+// Piece rules seen as the difference one change makes to White's piece terms.
+TEST_F(EvalTermsTest, PieceRulesByTheDifferenceOfOneChange)
+{
+    struct Case
+    {
+        const char *what, *with, *without;
+        int difference;
+    } cases[] = {
+        // The knight on a7 stops the rook as the pawn does: only the file's pawns differ.
+        {"open file against a file with an enemy pawn", "4k3/n7/8/8/8/8/8/R3K3 w - - 0 1",
+            "4k3/p7/8/8/8/8/8/R3K3 w - - 0 1", Pair(20, 9) - Pair(9, 3)},
+        // The blocked c3 pawn also adds c4's centre weight 5 to White's dark squares, which the
+        // dark bishop pays.
+        {"bishop shut in on a1 behind c3 blocked by c4", "4k3/8/8/8/2p5/2P5/1P6/B3K3 w - - 0 1",
+            "4k3/8/8/8/8/2P5/1P6/B3K3 w - - 0 1", Pair(-128, -128) - Pair(5, 5)},
+        // King c1 against d1 with all pawns on files e to h: the table's 10/30 against 0/40, and
+        // -9/-36 for the king more than a file away from the pawns.
+        {"king away from the pawns", "4k3/4pppp/8/8/8/8/4PPPP/2K5 w - - 0 1",
+            "4k3/4pppp/8/8/8/8/4PPPP/3K4 w - - 0 1", Pair(10, -10) + Pair(-9, -36)},
+    };
+    auto pieces = [this](const char *fen) {
+        SearchPosition &pos = Setup(fen);
+        return EvaluatePieces(pos, kWhite, ProbePawnStructure(pos));
+    };
+    for (const Case &c : cases) {
+        const int with = pieces(c.with);
+        const int without = pieces(c.without);
+        EXPECT_EQ(PairMg(with - without), PairMg(c.difference)) << c.what;
+        EXPECT_EQ(PairEg(with - without), PairEg(c.difference)) << c.what;
+    }
+}
