@@ -870,6 +870,15 @@ TEST_F(EvalTermsTest, EndgameClassRules)
         {"pawn side in check", "3k4/7R/3P4/4K3/8/8/8/4r3 w - - 0 1", scale, 4},
         {"pawn side to move, not in check", "3k4/7R/3P4/4K3/8/8/8/r7 w - - 0 1", scale, 8},
         {"defender to move", "3k4/7R/3P4/4K3/8/8/8/r7 b - - 0 1", scale, 4},
+        // Bishop and pawn against a minor piece (light bishop, scale 5 against a knight, 1 against
+        // a dark bishop): a blockade on the other colour, or below the seventh rank, is a dead draw.
+        {"king in front below the seventh", "8/8/3k4/8/3P4/8/8/4KBn1 w - - 0 1", scale, 0},
+        {"king in front on the other colour", "3k4/8/8/8/3P4/8/8/4KBn1 w - - 0 1", scale, 0},
+        {"king in front on the bishop's colour on the seventh", "8/3k4/8/8/3P4/8/8/4KBn1 w - - 0 1", scale, 5},
+        {"other bishop, pawn not yet on the sixth", "7k/8/8/8/3P4/8/8/b3KB2 w - - 0 1", scale, 0},
+        {"other bishop off the pawn's path", "7k/8/3P4/8/8/8/8/b3KB2 w - - 0 1", scale, 1},
+        {"other bishop covers the promotion square", "7k/8/3P4/b7/8/8/8/4KB2 w - - 0 1", scale, 0},
+        {"other bishop covers it but is attacked", "7k/8/3P4/b7/1K6/8/8/5B2 w - - 0 1", scale, 1},
     };
     for (const Case &c : cases) {
         for (const std::string &fen : {std::string(c.fen), MirrorFen(c.fen)}) {
