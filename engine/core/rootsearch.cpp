@@ -1190,7 +1190,9 @@ int StartThinking(const GoLimits &limits)
     }
     previousWasAnalysis = analysis;
     tt::Hash.enabled = true;
-    ResetHistories();
+    if (!limits.retainHash)
+        ResetHistories();
+    MainThread->settings.combinations = limits.combinations ? 1 : 0;
     PrepareThreadForSearch(root);
     g_rootPly = int(root.ply);
 

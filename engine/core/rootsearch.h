@@ -32,6 +32,8 @@ struct GoLimits
     int playingStyle; // "Playing Style": 0 Active, 1 Aggressive, 2 Solid
     bool swindle; // "Swindle Opponent": a side ahead in a drawish position plays on
     bool avoidDraw; // "Avoid Draw"
+    bool combinations; // "Combinations": threats that follow up a threat extend further
+    bool retainHash; // "Retain Hash": the move-ordering histories carry over to the next search
 };
 
 constexpr int kDefaultDepthLimit = 120;

@@ -78,11 +78,13 @@ protected:
         g.time[0] = g.time[1] = -1;
         g.searchMoves = listed.data();
         g.searchMoveCount = int(listed.size());
+        g.retainHash = retainHash;
         StartThinking(g);
         Search.silent = true;
     }
     static uint16_t Squares(const char *text) { return uint16_t(ParseMoveText(text) & kMoveSquaresMask); }
     SearchIo savedIo {};
+    bool retainHash = false;
 };
 
 TEST_F(RootLinesTest, SeveralLinesAreSortedAndReportedOncePerLine)
@@ -292,6 +294,28 @@ TEST_F(RootLinesTest, StrengthLimitedSearchPlaysTheMoveItReports)
     SearchToDepth(4);
     EXPECT_EQ(Root.weakDelta, 0);
     EXPECT_FALSE(Root.weakMoveChosen);
+}
+
+// The move-ordering tables start neutral at every search unless "Retain Hash" keeps them. The
+// entries belong to moves of a black queen, which this position lacks, so no search touches them.
+TEST_F(RootLinesTest, RetainHashKeepsTheHistoriesForTheNextSearch)
+{
+    constexpr int kBlackQueenTarget = 4 + 64 * (kQueen - 1) + 384 * kBlack;
+    constexpr int kBlackQueenMove = (6 * kBlack + kQueen - 1) * 4096 + 100;
+    for (const bool retain : {false, true}) {
+        Load("r1b1kbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+        ThreadBlock &t = *MainThread;
+        t.history[kBlackQueenMove] = 20000;
+        t.continuation[kBlackQueenTarget][7] = 100;
+        t.counterMoves[kBlackQueenTarget][0] = 1234;
+        t.maxGain[kBlackQueenTarget] = 50;
+        retainHash = retain;
+        SearchToDepth(3);
+        EXPECT_EQ(t.history[kBlackQueenMove], retain ? 20000 : NeutralHistory) << retain;
+        EXPECT_EQ(t.continuation[kBlackQueenTarget][7], retain ? 100 : NeutralHistory) << retain;
+        EXPECT_EQ(t.counterMoves[kBlackQueenTarget][0], retain ? 1234 : 0) << retain;
+        EXPECT_EQ(t.maxGain[kBlackQueenTarget], retain ? 50 : 0) << retain;
+    }
 }
 
 TEST(WeakPlayDeltaTest, GrowsAsTheRatingFalls)
