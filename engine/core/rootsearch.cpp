@@ -875,6 +875,8 @@ void Iterate(SearchPosition &root)
         timeman::CheckTimeAndInput(0);
         if (Search.stopReason)
             break;
+        if (Root.evalPlyBase >= 0)
+            g_eval.evalPlyLimit = d + Root.evalPlyBase < kDefaultDepthLimit ? d + Root.evalPlyBase : kDefaultDepthLimit;
         if (Search.mode == ModeInfinite && d == 7 && Root.lineCount >= 2 && !Search.silent
             && timeman::Time.reportLevel >= 2)
             Search.progressStarted = true;
@@ -1213,6 +1215,9 @@ int StartThinking(const GoLimits &limits)
     Root.weakDelta = settings.strengthLimit && settings.elo <= 1199 && limits.mode == ModeTimed
         ? WeakPlayDelta(settings.elo)
         : 0;
+    Root.evalPlyBase = !settings.strengthLimit || settings.elo > 2299 ? -1
+        : settings.elo > 1299                                       ? (settings.elo - 1200) / 100
+                                                                    : 0;
     // The game went on from the previous timed search's root by the move it played and one reply.
     Root.expectedPosition = false;
     if (root.ply >= 2 && g_game.top >= 2) {

@@ -98,6 +98,9 @@ struct RootState
     int nodeFlags; // flags of the root moves' searches (no null moves)
     int secondScore; // second move's score in the first iterations
     int weakDelta; // window below the best in which weak play needs exact scores; 0 without
+    // Under the strength limit up to "UCI_Elo" 2299, the static evaluation stands from this many
+    // plies beyond the iteration number on (-1: only the default depth limit bounds it).
+    int evalPlyBase;
     int mateMoves; // "go mate": a proven mate in this many moves or fewer ends the search; 0 without
     bool weakMoveChosen;
     // Carried from one timed search to the next.
