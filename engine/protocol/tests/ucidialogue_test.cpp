@@ -433,6 +433,7 @@ TEST(UciDialogue, SearchOptionsChangeTheSearch)
         {"setoption name Playing Style value Aggressive", middleGame},
         {"setoption name Playing Style value Solid", middleGame},
         {"setoption name Avoid Draw value true", fewPawnFiles},
+        {"setoption name Combinations value false", middleGame},
     };
     std::map<std::string, std::string> baseline;
     for (const Case &c : cases) {
