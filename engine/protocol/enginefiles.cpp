@@ -241,6 +241,7 @@ void InstallTablebaseProbes()
     Tablebases.nalimovInSearch = ProbeNalimovInSearch;
     Tablebases.syzygyWdl = ProbeSyzygyWdl;
     Tablebases.syzygyDtz = ProbeSyzygyDtz;
+    Tablebases.nalimovMoves = ProbeNalimovMoves;
 }
 
 void PrepareTablebasesForSearch()
