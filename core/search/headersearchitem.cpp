@@ -240,6 +240,13 @@ QString HeaderSearchItem::toSql() const
     return sql + QStringLiteral("?)");
 }
 
+QString HeaderSearchItem::toText() const
+{
+    if (!m_values.isEmpty())
+        return m_values.join(QLatin1Char(','));
+    return m_from + QLatin1Char('-') + m_to;
+}
+
 bool HeaderSearchItem::matchesText(const QByteArray &utf8, bool isNull) const
 {
     if (isNull)

@@ -45,6 +45,8 @@ public:
 
     // The comparison that follows the column name, with one "?" per element of values().
     QString toSql() const;
+    // The values joined by ",", or the range as from, "-" and to.
+    QString toText() const;
     // What that comparison answers for a text column holding the text (UTF-8, compared byte
     // by byte as SQLite compares texts); a NULL column never matches.
     bool matchesText(const QByteArray &utf8, bool isNull) const;

@@ -77,6 +77,7 @@ public:
     QString name() const { return m_name; }
     void setName(const QString &name) { m_name = name; }
     int elo() const { return m_elo; }
+    void setElo(int elo) { m_elo = elo; }
     double score() const { return m_score; }
     double tiebreak() const { return m_tiebreak; }
     TournamentResults results() const { return m_results; }

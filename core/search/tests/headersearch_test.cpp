@@ -126,6 +126,11 @@ TEST(HeaderSearchItems, MergeReverseAndOrder)
     EXPECT_EQ(HeaderSearchItem(QStringLiteral("Round"), QStringLiteral("!1;2;3")).toSql(), QStringLiteral(" NOT IN (?, ?, ?)"));
     EXPECT_EQ(HeaderSearchItem(QStringLiteral("Round"), QStringLiteral("1-2")).toSql(), QStringLiteral(" BETWEEN ? AND ?"));
     EXPECT_EQ(HeaderSearchItem(QStringLiteral("Round"), QStringLiteral("!1")).toSql(), QStringLiteral("<>?"));
+
+    EXPECT_EQ(HeaderSearchItem(QStringLiteral("Round"), QStringLiteral("1;2;3")).toText(), QStringLiteral("1,2,3"));
+    EXPECT_EQ(HeaderSearchItem(QStringLiteral("Round"), QStringLiteral("1-2")).toText(), QStringLiteral("1-2"));
+    EXPECT_EQ(HeaderSearchItem(QStringLiteral("ECO"), QStringLiteral("B")).toText(), QStringLiteral("B00-B99"));
+    EXPECT_EQ(HeaderSearchItem(QStringLiteral("White"), QStringLiteral("Tal")).toText(), QStringLiteral("Tal"));
 }
 
 class HeaderSql : public SearchTest

@@ -84,6 +84,11 @@ TEST_F(CrosstableTest, RatingFiguresAndRanking)
     EXPECT_DOUBLE_EQ(cards.at(2).ratingChange(cards), 5.0);
     EXPECT_EQ(TournamentCard(5, QStringLiteral("X")).formattedName(), QStringLiteral("X"));
     EXPECT_EQ(TournamentCard(5, QStringLiteral("X")).eloText(), QString());
+    TournamentCard renamed(5, QStringLiteral("X"));
+    renamed.setName(QStringLiteral("Y"));
+    renamed.setElo(2100);
+    EXPECT_EQ(renamed.formattedName(), QStringLiteral("Y (2100)"));
+    EXPECT_EQ(renamed.eloText(), QStringLiteral("2100"));
     EXPECT_EQ(cards.at(0).formattedName(), QStringLiteral("A (2400)"));
     EXPECT_EQ(TournamentCard(5, QStringLiteral("X")).performance(cards), 0);
 
@@ -313,6 +318,30 @@ TEST_F(TournamentGames, EventGamesFoundByExactNames)
     EXPECT_TRUE(tournament.toHtml().startsWith(
         QStringLiteral("<h3>Open &quot;A&quot;; <br>(Group B)</h3><h4>Riga, 2005.03.12-2005.03.14<br>"
                        "double round-robin, 2 rounds</h4><table")));
+}
+
+// Games without a site or an event tag form their tournament by the names they have.
+TEST_F(TournamentGames, MissingSiteOrEventStillFindsTheEvent)
+{
+    const auto game = [](const QString &tags, const QString &white, const QString &black) {
+        return tags + QStringLiteral("[Date \"2005.03.12\"]\n[White \"%1\"]\n[Black \"%2\"]\n[Result \"1-0\"]\n\n1. e4 e5 1-0\n\n")
+                          .arg(white, black);
+    };
+    const auto database = importText(game(QStringLiteral("[Event \"Open\"]\n"), QStringLiteral("Tal"), QStringLiteral("Keres"))
+        + game(QStringLiteral("[Event \"Open\"]\n"), QStringLiteral("Keres"), QStringLiteral("Petrosian"))
+        + game(QStringLiteral("[Event \"Open\"]\n[Site \"Riga\"]\n"), QStringLiteral("Tal"), QStringLiteral("Petrosian"))
+        + game(QStringLiteral("[Site \"Riga\"]\n"), QStringLiteral("Smyslov"), QStringLiteral("Bronstein"))
+        + game(QStringLiteral("[Site \"Riga\"]\n"), QStringLiteral("Bronstein"), QStringLiteral("Geller")));
+    const struct
+    {
+        int game;
+        QList<int> games;
+    } cases[] = {{2, {1, 2}}, {4, {4, 5}}, {3, {3}}};
+    for (const auto &c : cases) {
+        Tournament tournament(database.get(), c.game);
+        tournament.calculate();
+        EXPECT_EQ(sorted(tournament.games()), c.games) << c.game;
+    }
 }
 
 TEST_F(TournamentGames, SimultaneousDisplayOpensOnTheMastersPage)
