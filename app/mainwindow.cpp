@@ -183,9 +183,8 @@ void MainWindow::setupActions()
     });
     QMenu *paste = m_form.menu(QStringLiteral("menuPaste"));
     connect(paste, &QMenu::aboutToShow, this, [this] {
-        ZerezTab *tab = tabWidget()->currentTab();
-        Services::clipboard()->configurePasteAction(
-            m_form.entry(QStringLiteral("&Game or position")), tab ? tab->database() : nullptr);
+        // Offered for whatever the clipboard holds; the tab refuses games of its own database.
+        Services::clipboard()->configurePasteAction(m_form.entry(QStringLiteral("&Game or position")), nullptr);
         Services::clipboard()->configureMergeAction(m_form.entry(QStringLiteral("&Merge with current game")));
     });
     connect(paste, &QMenu::aboutToHide, this, [this] {

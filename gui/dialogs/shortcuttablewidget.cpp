@@ -1,7 +1,6 @@
 #include "shortcuttablewidget.h"
 
 #include "shortcutmap.h"
-#include "zerezapplication.h"
 
 #include <action.h>
 
@@ -94,9 +93,7 @@ ShortcutTableWidget::ShortcutTableWidget(QWidget *parent, ShortcutMap *map)
 
 ShortcutMap *ShortcutTableWidget::map() const
 {
-    if (m_map)
-        return m_map;
-    return ZerezApplication::instance() ? ZerezApplication::instance()->shortcuts() : nullptr;
+    return m_map ? m_map : ShortcutMap::application();
 }
 
 void ShortcutTableWidget::restore()
