@@ -122,7 +122,8 @@ TEST_F(ShortcutTest, TheTableListsConfigurableActionsAndWritesBack)
     EXPECT_EQ(map.shortcut(Action(ActionKey::FlipBoard)), QKeySequence(QStringLiteral("Ctrl+B")));
 }
 
-// The cell editor: a combination is taken as soon as it is pressed, Escape leaves the cell
+// The cell editor: a combination is taken as soon as it is pressed (without the toolkit's
+// second of waiting for more, so a second combination cannot join it), Escape leaves the cell
 // as it was, and Tab goes on to the next row's shortcut.
 TEST_F(ShortcutTest, TheEditorTakesOneCombinationAndTabMovesOn)
 {
