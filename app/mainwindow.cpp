@@ -612,7 +612,7 @@ void MainWindow::openDatabase(const QString &requested, const QString &target)
     connect(handler, &OpenHandler::opened, this, [this, handler, noteSession, path](Database *database) {
         createTab(database, path);
         if (noteSession)
-            m_session->save();
+            saveSession();
         handler->deleteLater();
     });
     connect(handler, &OpenHandler::failed, this, [this, handler, path](const QString &message) {
@@ -631,6 +631,11 @@ void MainWindow::openDatabase(const QString &requested, const QString &target)
         handler->deleteLater();
     });
     handler->open(path, Paths::canonical(target));
+}
+
+void MainWindow::saveSession()
+{
+    m_session->save();
 }
 
 void MainWindow::createTab(Database *database, const QString &requested)
@@ -707,7 +712,7 @@ void MainWindow::closeTab(int index)
     tabs->closeTab(index);
     if (tabs->isEmpty())
         openSpecialDatabase(Paths::WorkBase);
-    m_session->save();
+    saveSession();
 }
 
 void MainWindow::openSpecialDatabase(Paths::SpecialType type)
