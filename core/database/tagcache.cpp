@@ -7,6 +7,23 @@
 #include <algorithm>
 #include <limits>
 
+TagCache &TagCache::operator=(TagCache &&other) noexcept
+{
+    const std::unique_lock lock(m_namesMutex);
+    namesChanged();
+    m_autoCommitting = other.m_autoCommitting;
+    m_insert = std::move(other.m_insert);
+    m_select = std::move(other.m_select);
+    m_rename = std::move(other.m_rename);
+    m_delete = std::move(other.m_delete);
+    m_names = std::move(other.m_names);
+    m_ids = std::move(other.m_ids);
+    m_committedId = other.m_committedId;
+    m_lastId = other.m_lastId;
+    m_largestStoredId = other.m_largestStoredId;
+    return *this;
+}
+
 void TagCache::setDatabase(SqlDatabase &db, const QString &insert, const QString &select,
     const QString &rename, const QString &remove)
 {
@@ -20,30 +37,36 @@ void TagCache::setDatabase(SqlDatabase &db, const QString &insert, const QString
 
 bool TagCache::retrieve()
 {
-    namesChanged();
-    m_names.clear();
-    m_ids.clear();
-    m_lastId = 0;
-    m_largestStoredId = 0;
-    if (!m_select.exec())
-        return false;
-    while (m_select.next()) {
+    QMap<QString, int> names;
+    QHash<QString, int> ids;
+    int lastId = 0;
+    qint64 largestStoredId = 0;
+    const bool read = m_select.exec();
+    while (read && m_select.next()) {
         const qint64 stored = m_select.value(0).toLongLong();
-        m_largestStoredId = std::max(m_largestStoredId, stored);
+        largestStoredId = std::max(largestStoredId, stored);
         // An id beyond int is no name of ours: the database reports the file damaged.
         if (stored > std::numeric_limits<int>::max() - 1)
             continue;
         const int id = int(stored);
         const QString name = m_select.value(1).toString();
-        m_names.insert(name, id);
-        m_ids.insert(name, id);
-        m_lastId = std::max(m_lastId, id);
+        names.insert(name, id);
+        ids.insert(name, id);
+        lastId = std::max(lastId, id);
     }
     // A finished read leaves no statement open on the file.
     m_select.finish();
-    m_committedId = m_lastId;
+    const std::unique_lock lock(m_namesMutex);
+    namesChanged();
+    m_names = read ? std::move(names) : QMap<QString, int>();
+    m_ids = read ? std::move(ids) : QHash<QString, int>();
+    m_lastId = lastId;
+    m_committedId = lastId;
+    m_largestStoredId = largestStoredId;
+    if (!read)
+        return false;
     // The text the searches look through, made once with the names.
-    const std::lock_guard lock(m_search.mutex);
+    const std::lock_guard search(m_search.mutex);
     searchText();
     return true;
 }
@@ -67,6 +90,7 @@ int TagCache::add(const QString &name)
             return 0;
         m_committedId = id;
     }
+    const std::unique_lock lock(m_namesMutex);
     m_lastId = id;
     m_names.insert(name, id);
     m_ids.insert(name, id);
@@ -76,6 +100,7 @@ int TagCache::add(const QString &name)
 
 int TagCache::indexOf(const QString &name) const
 {
+    const std::shared_lock lock(m_namesMutex);
     const int id = m_ids.value(name, 0);
     return id != 0 ? id : -1;
 }
@@ -85,6 +110,7 @@ QList<int> TagCache::find(const QString &text) const
     // As QString::contains: case-insensitive matching compares case-folded characters.
     const bool insensitive = text == text.toLower();
     QList<int> ids;
+    const std::shared_lock namesLock(m_namesMutex);
     const std::lock_guard lock(m_search.mutex);
     const SearchText &names = searchText();
     if (insensitive)
@@ -152,6 +178,7 @@ void TagCache::namesChanged()
 
 QStringList TagCache::findPrefix(const QString &prefix) const
 {
+    const std::shared_lock lock(m_namesMutex);
     QStringList names;
     for (auto it = m_names.lowerBound(prefix); it != m_names.cend() && it.key().startsWith(prefix); ++it) {
         if (!it.key().isEmpty())
@@ -175,8 +202,21 @@ QStringList TagCache::matchingValues(const QString &prefix) const
     return names;
 }
 
+QStringList TagCache::uniqueValues() const
+{
+    const std::shared_lock lock(m_namesMutex);
+    return m_names.keys();
+}
+
+int TagCache::size() const
+{
+    const std::shared_lock lock(m_namesMutex);
+    return int(m_names.size());
+}
+
 QStringList TagCache::values() const
 {
+    const std::shared_lock lock(m_namesMutex);
     QStringList list(m_lastId + 1);
     for (auto it = m_names.cbegin(); it != m_names.cend(); ++it) {
         if (it.value() > 0 && it.value() <= m_lastId)
@@ -192,11 +232,14 @@ void TagCache::rename(const QString &from, const QString &to)
         return;
     if (id > m_committedId)
         commit();
-    namesChanged();
-    m_names.remove(from);
-    m_names.insert(to, id);
-    m_ids.remove(from);
-    m_ids.insert(to, id);
+    {
+        const std::unique_lock lock(m_namesMutex);
+        namesChanged();
+        m_names.remove(from);
+        m_names.insert(to, id);
+        m_ids.remove(from);
+        m_ids.insert(to, id);
+    }
     m_rename.bindValue(0, to);
     m_rename.bindValue(1, id);
     m_rename.exec();
@@ -207,9 +250,12 @@ void TagCache::remove(const QString &name)
     const int id = indexOf(name);
     if (id < 0)
         return;
-    namesChanged();
-    m_names.remove(name);
-    m_ids.remove(name);
+    {
+        const std::unique_lock lock(m_namesMutex);
+        namesChanged();
+        m_names.remove(name);
+        m_ids.remove(name);
+    }
     m_delete.bindValue(0, id);
     m_delete.exec();
 }
@@ -237,6 +283,7 @@ void TagCache::rollback()
 {
     if (m_committedId == m_lastId)
         return;
+    const std::unique_lock lock(m_namesMutex);
     namesChanged();
     m_names.removeIf([this](const auto &entry) { return entry.value() > m_committedId; });
     m_ids.removeIf([this](const auto &entry) { return entry.value() > m_committedId; });
@@ -245,6 +292,7 @@ void TagCache::rollback()
 
 void TagCache::copyNames(const TagCache &other)
 {
+    const std::unique_lock lock(m_namesMutex);
     namesChanged();
     m_names = other.m_names;
     m_ids = other.m_ids;

@@ -3,6 +3,9 @@
 // dictionary of one table, name to id, kept in step with it by four prepared
 // statements. During a bulk write new names are only collected (auto-committing off)
 // and written in one pass at its end, or dropped again when it is cancelled.
+//
+// One thread at a time writes a cache (the database's, or a bulk write's on its own); the
+// searches on other threads read it meanwhile, so its names change under a lock.
 #pragma once
 
 #include <QHash>
@@ -16,12 +19,17 @@
 
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 
 class SqlDatabase;
 
 class TagCache
 {
 public:
+    TagCache() = default;
+    // Takes the other's names and statements; a thread may be reading this cache meanwhile.
+    TagCache &operator=(TagCache &&other) noexcept;
+
     // Prepares the statements on the connection: insert binds (id, name), select yields
     // rows of (id, name), rename binds (new name, id), remove binds (id).
     void setDatabase(SqlDatabase &db, const QString &insert, const QString &select, const QString &rename,
@@ -33,7 +41,7 @@ public:
     int add(const QString &name);
     // The id of exactly this name (case-sensitive), or -1.
     int indexOf(const QString &name) const;
-    int size() const { return int(m_names.size()); }
+    int size() const;
     // The largest id the table held at the last retrieve(), beyond int when the file says so.
     qint64 largestStoredId() const { return m_largestStoredId; }
 
@@ -45,7 +53,7 @@ public:
     // The names offered for completion: those beginning with the prefix, then, for a
     // lower-case prefix, those beginning with its word-capitalised form.
     QStringList matchingValues(const QString &prefix) const;
-    QStringList uniqueValues() const { return m_names.keys(); }
+    QStringList uniqueValues() const;
     // Entry i is the name with id i; ids without a name give empty entries.
     QStringList values() const;
 
@@ -64,7 +72,7 @@ public:
 
 private:
     bool insert(int id, const QString &name);
-    // Forgets the text find() searches, after any change of the names.
+    // Forgets the text find() searches, after any change of the names (under the lock).
     void namesChanged();
 
     // Every name in name order, one after the other, with its id and where it starts, as it
@@ -81,6 +89,9 @@ private:
     static void findIn(const QString &text, const QList<qsizetype> &starts, const QString &needle,
         const QList<int> &ids, QList<int> &found);
 
+    // Held exclusive by every change of the names and ids below, shared by the readers; the
+    // writing thread reads them without it.
+    mutable std::shared_mutex m_namesMutex;
     bool m_autoCommitting = true;
     QSqlQuery m_insert;
     QSqlQuery m_select;
