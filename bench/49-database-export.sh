@@ -4,8 +4,15 @@
 # of 100,000 games imported into both; then the bench databases of 1,000,000 games (made once
 # and kept in the build's bench-data folder). Prints the seconds of both, their ratio (target:
 # at most 1) and the games each wrote.
+#
+# With a real collection of games named by TQP_BENCH_PGN (see lib/real-collection.sh), then:
+# the games that reach the Najdorf (after 5...a6), exported as the window exports its game
+# list as PGN, sorted by White and sorted by number, beside Scid's export of the same games,
+# in three alternating rounds with the load of each (on the processors of TQP_BENCH_CPUS, see
+# lib/same-cores.sh). Target: any order as fast as the number order.
 set -euo pipefail
 source "$(dirname "$0")/lib/pgn-corpus.sh"
+source "$(dirname "$0")/lib/same-cores.sh"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -63,3 +70,45 @@ if have_scid; then
   million_scid "$TKSCID"
 fi
 compare "1,000,000 games" "$BIG_CACHE" "$BIG" "$BIG_SCID"
+
+# ---- The real collection
+source "$(dirname "$0")/lib/real-collection.sh"
+[ -n "$REAL_PGN" ] || exit 0
+NAJDORF="rnbqkb1r/1p2pppp/p2p1n2/8/3NP3/2N5/PPP2PPP/R1BQKB1R w KQkq - 0 6"
+echo "real collection: $REAL_PGN, the games after 5...a6 of the Najdorf, $CORES processors for each program"
+"$BUILD/bin/dbtool" --cache "$work/real-cache" import "$work/real.tqp" "$REAL_PGN" >/dev/null 2>&1
+if have_scid; then
+  "$TKSCID" "$SCID_TOOLS/scid_import.tcl" "$work/real-scid" "$REAL_PGN" >/dev/null 2>&1
+fi
+
+# "games seconds" of our export of the filter sorted by column $1 ("White" or 1, the number).
+ours_filter() {
+  local out
+  out=$(on_cores "$BUILD/bin/dbtool" --cache "$work/real-cache" export "$work/real.tqp" "$work/filter.pgn" \
+    --filter "position:\"$NAJDORF\"" --sort "$1" 2>/dev/null)
+  echo "$(echo "$out" | sed -n 's/^games exported: //p') $(echo "$out" | sed -n 's/^seconds: //p')"
+}
+
+best() { printf '%s\n' "$@" | sort -g | head -1; }
+by_white=() by_number=() scid=()
+for round in 1 2 3; do
+  read -r g1 s1 < <(ours_filter White)
+  l1=$(load)
+  read -r g2 s2 < <(ours_filter 1)
+  l2=$(load)
+  by_white+=("$s1") by_number+=("$s2")
+  line="round $round: ours sorted by White $g1 games in $s1 s (load $l1), by number $g2 games in $s2 s (load $l2)"
+  if have_scid; then
+    out=$(on_cores "$TKSCID" "$SCID_TOOLS/scid_export.tcl" "$work/real-scid" "$NAJDORF" "$work/scid-filter.pgn" 2>/dev/null)
+    read -r g5 s5 < <(echo "$out" | sed -n 's/^exported \([0-9]*\) games in \([0-9.]*\) s.*/\1 \2/p')
+    scid+=("$s5")
+    line+="; scid (its filter, in number order) $g5 games in $s5 s (load $(load))"
+  fi
+  echo "$line"
+done
+bw=$(best "${by_white[@]}") bn=$(best "${by_number[@]}")
+python3 -c "print('real collection, best of three: sorted by White %s s, by number %s s (%.2f times)' % ('$bw', '$bn', $bw / max($bn, 1e-6)))"
+if [ ${#scid[@]} -gt 0 ]; then
+  bs=$(best "${scid[@]}")
+  python3 -c "print('real collection, export time ratio (ours sorted by White / scid): %.2f, (ours by number / scid): %.2f' % ($bw / max($bs, 1e-6), $bn / max($bs, 1e-6)))"
+fi

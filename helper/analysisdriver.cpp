@@ -316,14 +316,16 @@ void AppendLine(char *text, size_t size, const uint16_t *moves)
     }
 }
 
-void PrintLine(int number, const RootMove &rm, int merit, int kind, uint32_t time, uint32_t nps, uint32_t tbhits)
+// A book line's form has no tablebase hits; a searched line tells them when there are any.
+void PrintLine(int number, const RootMove &rm, int merit, int kind, uint32_t time, uint32_t nps,
+    uint32_t tbhits, bool bookLine)
 {
     char score[32];
     engine::ScoreText(rm.score, 4, score, sizeof score);
     char text[4096];
     int n = std::snprintf(text, sizeof text, "info multipv %d depth %d time %u nodes %llu nps %u score %s merit %d %s",
         number, rm.iteration, time, static_cast<unsigned long long>(rm.nodes), nps, score, merit, KindWord(kind));
-    if (tbhits && kind != kKindBook && n > 0)
+    if (tbhits && !bookLine && n > 0)
         n += std::snprintf(text + n, sizeof text - size_t(n), " tbhits %u", tbhits);
     std::snprintf(text + n, sizeof text - size_t(n), " pv ");
     AppendLine(text, sizeof text, rm.line);
@@ -357,7 +359,8 @@ void PrintMeritReport(int n)
     const uint32_t tbhits = engine::MainThread->nalimovHits + engine::MainThread->syzygyHits;
     if (Analysis.bookChoiceClass >= 0) {
         // A move from the book, played without a search.
-        PrintLine(1, Root.moves[0], BookMerit(Analysis.bookChoiceClass + 1), kKindBook, time, nps, tbhits);
+        PrintLine(
+            1, Root.moves[0], BookMerit(Analysis.bookChoiceClass + 1), kKindBook, time, nps, tbhits, true);
         return;
     }
     const int top = Root.moves[0].score;
@@ -384,7 +387,7 @@ void PrintMeritReport(int n)
             const int c = classOf(order[i]);
             if (c >= kPassLow[pass] && c <= kPassHigh[pass])
                 PrintLine(number++, Root.moves[order[i]], BookMerit(c), KindOf(Root.moves[order[i]]), time, nps,
-                    tbhits);
+                    tbhits, true);
         }
     int scores[engine::kMaxRootMoves];
     for (int i = 0; i < count; ++i)
@@ -394,7 +397,8 @@ void PrintMeritReport(int n)
         const RootMove &rm = Root.moves[order[i]];
         if (classOf(order[i]))
             continue;
-        PrintLine(number++, rm, SearchedMerit(reference, rm.score, rm.iteration), KindOf(rm), time, nps, tbhits);
+        const int merit = SearchedMerit(reference, rm.score, rm.iteration);
+        PrintLine(number++, rm, merit, KindOf(rm), time, nps, tbhits, false);
     }
 }
 

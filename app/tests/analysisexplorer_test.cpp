@@ -45,8 +45,8 @@ bool waitUntil(const std::function<bool()> &condition, int ms = 30000)
     return QTest::qWaitFor(condition, ms);
 }
 
-// Our engine takes its home from the password database; the preloaded library answers with a
-// temporary folder, so that its files stay out of the real home.
+// The preloaded test library gives our engine a temporary folder as its home, so that its files
+// stay out of the real home.
 void prepareEngineHome()
 {
     static QTemporaryDir home;

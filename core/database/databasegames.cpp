@@ -492,12 +492,16 @@ IOStatus Database::import(AbstractImport *importer)
         end = importGames(importer, progress);
         progress.setStep(importer->progress());
     }
+    // The indexes are made in the last transaction of the games, written with them in one
+    // commit; a commit that fails takes them along, and they are made again below.
+    if (end == BulkEnd::EndOfSource && rebuildIndexes)
+        createIndices();
     // Reaching the end of its source keeps the games, whatever the progress says.
     if (end == BulkEnd::EndOfSource && !endAutoCommitOff())
         end = BulkEnd::CommitFailed;
     if (end != BulkEnd::EndOfSource)
         rollBackBulk(startSize, end);
-    if (rebuildIndexes)
+    if (rebuildIndexes && end != BulkEnd::EndOfSource)
         createIndices();
     if (cacheSize.isValid())
         m_connection->exec(QStringLiteral("PRAGMA cache_size=%1").arg(cacheSize.toLongLong()));

@@ -28,6 +28,25 @@ constexpr int nameColumns = DatabaseQuery::column(DatabaseQuery::WhiteIndex)
 // Temporary tables are named apart, so that queries on one connection never share one.
 std::atomic<quint32> temporaryTables {0};
 
+// The selected columns in bit order, and the table or view that has them.
+QString columnList(int columns)
+{
+    QString names;
+    for (int i = 0; i < DatabaseQuery::IndexCount; ++i) {
+        if (columns & (1 << i)) {
+            if (!names.isEmpty())
+                names += QLatin1Char(',');
+            names += QLatin1String(columnNames[i]);
+        }
+    }
+    return names;
+}
+
+QString tableOf(int columns)
+{
+    return (columns & nameColumns) ? QStringLiteral("fullgames") : QStringLiteral("games");
+}
+
 } // namespace
 
 DatabaseQuery::DatabaseQuery(const DelayedConnection &connection, QueryOrder order)
@@ -97,16 +116,7 @@ void DatabaseQuery::defineColumns(int columns)
 
 QString DatabaseQuery::selectStatement(int columns)
 {
-    QString names;
-    for (int i = 0; i < IndexCount; ++i) {
-        if (columns & (1 << i)) {
-            if (!names.isEmpty())
-                names += QLatin1Char(',');
-            names += QLatin1String(columnNames[i]);
-        }
-    }
-    return QStringLiteral("SELECT %1 FROM %2")
-        .arg(names, (columns & nameColumns) ? QStringLiteral("fullgames") : QStringLiteral("games"));
+    return QStringLiteral("SELECT %1 FROM %2").arg(columnList(columns), tableOf(columns));
 }
 
 bool DatabaseQuery::next()
@@ -196,7 +206,7 @@ bool DatabaseQuery::exec(int columns, const GameSet &set)
     // The set's own order: each entry joined to its game by number and read in entry order.
     QString with;
     QString source;
-    if (set.size() <= InlineLimit) {
+    if (set.size() <= OrderedInlineLimit) {
         with.reserve(40 + 14 * set.size());
         with += QStringLiteral("WITH wanted(ordinal, number) AS (VALUES ");
         qint64 ordinal = 0;
@@ -210,9 +220,11 @@ bool DatabaseQuery::exec(int columns, const GameSet &set)
     } else {
         source = createTemporaryTable(set) + QStringLiteral(" AS wanted");
     }
-    return run(with + selectStatement(columns)
-        + QStringLiteral(" JOIN %1 ON game_id=wanted.number").arg(source)
-        + QStringLiteral(" ORDER BY wanted.ordinal"));
+    // From the entries, each game looked up by its number: SQLite would otherwise join the
+    // other way round, scanning the entries once for every game of the database.
+    return run(with
+        + QStringLiteral("SELECT %1 FROM %2 CROSS JOIN %3 ON game_id=wanted.number ORDER BY wanted.ordinal")
+              .arg(columnList(columns), source, tableOf(columns)));
 }
 
 bool DatabaseQuery::exec(const QString &statement, int columns, const GameSet &set)

@@ -66,6 +66,10 @@ public:
     // Sets up to this size are written into the statement; larger ones go through a
     // temporary table.
     static constexpr qint64 InlineLimit = 10000;
+    // The same for a set read in its own order, whose rows SQLite sorts by entry before it
+    // hands out the first when the set is written into the statement; a temporary table
+    // gives them in entry order as they are read.
+    static constexpr qint64 OrderedInlineLimit = 1000;
 
     explicit DatabaseQuery(const DelayedConnection &connection, QueryOrder order = SetOrder);
     DatabaseQuery(DatabaseQuery &&other) noexcept;

@@ -1,6 +1,7 @@
 #include "importpipeline.h"
 
 #include <abstractimport.h>
+#include <multipleimport.h>
 #include <pgnimport.h>
 #include <pgntokenizer.h>
 #include <textbuffer.h>
@@ -63,17 +64,23 @@ ImportPipeline::ImportPipeline(AbstractImport *importer, qsizetype runSize)
     : m_importer(importer)
     , m_runSize(qMax<qsizetype>(1, runSize))
 {
-    // Only the PGN reader itself: the runs are read by readers of its own kind.
-    if (importer->metaObject() == &PgnImport::staticMetaObject) {
-        auto *pgn = static_cast<PgnImport *>(importer);
-        if (pgn->readsFile())
-            m_pgn = pgn;
+    const auto *many = qobject_cast<MultipleImport *>(importer);
+    for (AbstractImport *file : many ? many->importers() : QList<AbstractImport *> {importer}) {
+        Source source;
+        source.importer = file;
+        // Only the PGN reader itself: the runs are read by readers of its own kind.
+        if (file->metaObject() == &PgnImport::staticMetaObject) {
+            auto *pgn = static_cast<PgnImport *>(file);
+            if (pgn->readsFile()) {
+                source.pgn = pgn;
+                source.path = pgn->readPath();
+                source.overwriteEco = pgn->overwriteEco();
+            }
+        }
+        m_sources.push_back(source);
     }
-    if (m_pgn) {
-        m_overwriteEco = m_pgn->overwriteEco();
-        m_chunkedPath = m_pgn->readPath();
-    }
-    start(m_pgn != nullptr);
+    if (!m_sources.empty())
+        start(0, false);
 }
 
 ImportPipeline::~ImportPipeline()
@@ -81,20 +88,15 @@ ImportPipeline::~ImportPipeline()
     stop();
 }
 
-void ImportPipeline::start(bool chunked)
+void ImportPipeline::start(int first, bool streamFirst)
 {
-    int encoders = 0;
-    if (chunked) {
-        // The reading thread only cuts the file: the writing thread keeps a processor.
-        encoders = std::clamp(QThread::idealThreadCount() - 1, 1, 8);
-        m_maxInFlight = 2 * encoders + 2;
-        m_threads.emplace_back([this] { readChunks(); });
-    } else {
-        // The reading and the writing thread keep a processor each.
-        encoders = std::clamp(QThread::idealThreadCount() - 2, 1, 4);
-        m_maxInFlight = 4 * encoders + 4;
-        m_threads.emplace_back([this] { read(m_importer); });
-    }
+    const bool chunked = m_sources[first].pgn && !streamFirst;
+    // The reading thread only cuts a file: the writing thread keeps a processor. A reading
+    // thread that parses keeps one too.
+    const int encoders = chunked ? std::clamp(QThread::idealThreadCount() - 1, 1, 8)
+                                 : std::clamp(QThread::idealThreadCount() - 2, 1, 4);
+    m_maxInFlight = chunked ? 2 * encoders + 2 : 4 * encoders + 4;
+    m_threads.emplace_back([this, first, streamFirst] { produce(first, streamFirst); });
     for (int i = 0; i < encoders; ++i)
         m_threads.emplace_back([this] { encode(); });
 }
@@ -125,22 +127,18 @@ bool ImportPipeline::submit(std::unique_ptr<Batch> batch)
     return true;
 }
 
-void ImportPipeline::read(AbstractImport *importer)
+int ImportPipeline::progressOf(int source, int percent) const
 {
-    auto batch = std::make_unique<Batch>();
-    batch->games.reserve(batchSize);
-    while (!m_stopping) {
-        const bool more = importer->hasNext();
-        if (more)
-            batch->games.append(importer->next());
-        batch->progress = importer->progress();
-        if (more && batch->games.size() < batchSize)
-            continue;
-        batch->last = !more;
-        if (!submit(std::move(batch)) || !more)
+    return (source * 100 + percent) / int(m_sources.size());
+}
+
+void ImportPipeline::produce(int first, bool streamFirst)
+{
+    for (int source = first; source < int(m_sources.size()) && !m_stopping; ++source) {
+        const bool going = m_sources[source].pgn && !(source == first && streamFirst) ? readChunks(source)
+                                                                                       : read(source);
+        if (!going)
             break;
-        batch = std::make_unique<Batch>();
-        batch->games.reserve(batchSize);
     }
     {
         std::lock_guard lock(m_mutex);
@@ -149,9 +147,36 @@ void ImportPipeline::read(AbstractImport *importer)
     m_changed.notify_all();
 }
 
-void ImportPipeline::readChunks()
+bool ImportPipeline::read(int source)
 {
-    QFile file(m_chunkedPath);
+    AbstractImport *importer = m_sources[source].importer;
+    const bool lastSource = source + 1 == int(m_sources.size());
+    auto batch = std::make_unique<Batch>();
+    batch->games.reserve(batchSize);
+    while (!m_stopping) {
+        const bool more = importer->hasNext();
+        if (more)
+            batch->games.append(importer->next());
+        batch->progress = progressOf(source, importer->progress());
+        if (more && batch->games.size() < batchSize)
+            continue;
+        batch->source = source;
+        batch->sourceEnd = !more;
+        batch->last = !more && lastSource;
+        if (!submit(std::move(batch)))
+            return false;
+        if (!more)
+            return true;
+        batch = std::make_unique<Batch>();
+        batch->games.reserve(batchSize);
+    }
+    return false;
+}
+
+bool ImportPipeline::readChunks(int source)
+{
+    QFile file(m_sources[source].path);
+    const bool lastSource = source + 1 == int(m_sources.size());
     bool atEnd = !file.open(QIODevice::ReadOnly);
     const qint64 size = atEnd ? 0 : file.size();
     QByteArray pending;
@@ -168,6 +193,7 @@ void ImportPipeline::readChunks()
             cut = findCut(pending, qMax(m_runSize, searched));
         }
         auto batch = std::make_unique<Batch>();
+        batch->source = source;
         batch->chunk = true;
         batch->offset = offset;
         batch->line = line;
@@ -175,12 +201,13 @@ void ImportPipeline::readChunks()
             // No place to cut within the bound: from here the importer streams the file.
             batch->stream = true;
             submit(std::move(batch));
-            break;
+            return false;
         }
         if (cut < 0) {
             batch->text = std::move(pending);
             pending = QByteArray();
-            batch->last = true;
+            batch->sourceEnd = true;
+            batch->last = lastSource;
         } else {
             batch->text = pending.left(cut);
             pending.remove(0, cut);
@@ -190,16 +217,43 @@ void ImportPipeline::readChunks()
         line += TextBuffer::countLineEnds(batch->text);
         batch->end = offset;
         batch->endLine = line;
-        batch->progress = size > 0 ? int(qMin<qint64>(100, offset * 100 / size)) : 100;
-        const bool last = batch->last;
-        if (!submit(std::move(batch)) || last)
-            break;
+        batch->progress = progressOf(source, size > 0 ? int(qMin<qint64>(100, offset * 100 / size)) : 100);
+        const bool sourceEnd = batch->sourceEnd;
+        if (!submit(std::move(batch)))
+            return false;
+        if (sourceEnd)
+            return true;
     }
-    {
-        std::lock_guard lock(m_mutex);
-        m_readerDone = true;
-    }
-    m_changed.notify_all();
+    return false;
+}
+
+namespace {
+
+std::unique_ptr<PgnImport> runParser()
+{
+    auto parser = std::make_unique<PgnImport>();
+    parser->setVerbose(false);
+    return parser;
+}
+
+} // namespace
+
+bool ImportPipeline::parseRun(PgnImport &parser, Batch &batch) const
+{
+    const Source &source = m_sources[batch.source];
+    parser.setOverwriteEco(source.overwriteEco);
+    batch.games.clear();
+    batch.clean = parser.readChunk(batch.text, source.path, batch.offset, batch.codePage, &batch.games);
+    batch.decided = parser.chunkCodePage();
+    batch.stored.clear();
+    batch.stored.reserve(batch.games.size());
+    for (const Game &game : std::as_const(batch.games))
+        batch.stored.append(StoredGame::from(game));
+    batch.games.clear();
+    // Kept only while the run may have to be read again in another code page.
+    if (batch.decided == batch.codePage)
+        batch.text = QByteArray();
+    return batch.clean;
 }
 
 void ImportPipeline::encode()
@@ -213,23 +267,23 @@ void ImportPipeline::encode()
             return;
         std::unique_ptr<Batch> batch = std::move(m_toEncode.front());
         m_toEncode.erase(m_toEncode.begin());
+        const Source &source = m_sources[batch->source];
+        if (source.codePage != CharsetDecoder::Undecided && batch->number > source.decidedBy)
+            batch->codePage = source.codePage;
         std::vector<std::unique_ptr<Batch>> spent;
         spent.swap(m_spent);
         lock.unlock();
         spent.clear();
         if (batch->chunk && !batch->stream) {
-            if (!parser) {
-                parser = std::make_unique<PgnImport>();
-                parser->setVerbose(false);
-                parser->setOverwriteEco(m_overwriteEco);
-            }
-            batch->clean = parser->readChunk(batch->text, &batch->games);
-            batch->text = QByteArray();
+            if (!parser)
+                parser = runParser();
+            parseRun(*parser, *batch);
+        } else {
+            batch->stored.reserve(batch->games.size());
+            for (const Game &game : std::as_const(batch->games))
+                batch->stored.append(StoredGame::from(game));
+            batch->games.clear();
         }
-        batch->stored.reserve(batch->games.size());
-        for (const Game &game : std::as_const(batch->games))
-            batch->stored.append(StoredGame::from(game));
-        batch->games.clear();
         lock.lock();
         m_encoded.emplace(batch->number, std::move(batch));
         m_changed.notify_all();
@@ -242,20 +296,50 @@ void ImportPipeline::fallBack(const Batch &batch)
     m_toEncode.clear();
     m_encoded.clear();
     m_inFlight = 0;
-    m_nextNumber = 0;
-    m_nextToHand = 0;
+    // The batches read past this one are gone; the numbers go on.
+    m_nextToHand = m_nextNumber;
     m_readerDone = false;
     m_stopping = false;
-    m_pgn->resumeAt(batch.offset, batch.line, m_chunkGames);
-    m_pgn = nullptr;
-    start(false);
+    Source &source = m_sources[batch.source];
+    source.pgn->resumeAt(batch.offset, batch.line, source.chunkGames, source.codePage);
+    start(batch.source, true);
+}
+
+bool ImportPipeline::settleCodePage(Batch &batch)
+{
+    // Only a run that met the first text of another code page itself has a say.
+    if (batch.decided == batch.codePage)
+        return true;
+    Source &source = m_sources[batch.source];
+    if (source.codePage == CharsetDecoder::Undecided) {
+        // Every run of the file before this one read as UTF-8: this run decided as the
+        // file does.
+        std::lock_guard lock(m_mutex);
+        source.codePage = batch.decided;
+        source.decidedBy = batch.number;
+        return true;
+    }
+    if (batch.decided == source.codePage)
+        return true;
+    if (!m_rereader)
+        m_rereader = runParser();
+    batch.codePage = source.codePage;
+    return parseRun(*m_rereader, batch);
 }
 
 bool ImportPipeline::next(StoredGame *game)
 {
+    if (m_sources.empty())
+        return false;
     while (!m_current || m_position >= m_current->stored.size()) {
         if (m_ended || (m_current && m_current->last)) {
-            m_ended = true;
+            if (!m_ended) {
+                // A multi-file import then stands at its last file's end, as if it had
+                // handed out every game itself.
+                if (qobject_cast<MultipleImport *>(m_importer))
+                    m_importer->hasNext();
+                m_ended = true;
+            }
             return false;
         }
         std::unique_lock lock(m_mutex);
@@ -268,15 +352,17 @@ bool ImportPipeline::next(StoredGame *game)
         lock.unlock();
         m_changed.notify_all();
         m_position = 0;
-        if (batch->chunk && (batch->stream || !batch->clean)) {
+        if (batch->chunk && (batch->stream || !batch->clean || !settleCodePage(*batch))) {
             fallBack(*batch);
             continue;
         }
         if (batch->chunk) {
-            m_chunkGames += int(batch->stored.size());
+            batch->text = QByteArray();
+            Source &source = m_sources[batch->source];
+            source.chunkGames += int(batch->stored.size());
             // The importer then stands where the file ends, as if it had read it all.
-            if (batch->last)
-                m_pgn->resumeAt(batch->end, batch->endLine, m_chunkGames);
+            if (batch->sourceEnd)
+                source.pgn->resumeAt(batch->end, batch->endLine, source.chunkGames, source.codePage);
         }
         m_progress = batch->progress;
         m_current = std::move(batch);

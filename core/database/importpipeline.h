@@ -8,9 +8,15 @@
 // A PGN file is read faster still: the reading thread only cuts it into runs of whole
 // games at tags that begin a line after a blank line or after a result, with any line
 // ends, and the encoding threads parse the runs as well. A run that does not read as it
-// would within the whole file (an error, another character set, a cut inside a game or a
-// comment), or a file with no place to cut within maxRunSize bytes, ends that: the
-// importer itself reads on from the start of that run, as above, holding only its window.
+// would within the whole file (an error, a cut inside a game or a comment), or a file with
+// no place to cut within maxRunSize bytes, ends that: the importer itself reads on from
+// the start of that run, as above, holding only its window. The one-byte code page of the
+// file is decided by its first text that is not UTF-8: runs after the one that holds it
+// are read in that code page, and a run read before it was known that decided otherwise
+// is read again.
+//
+// The files of a multi-file import are read one after the other in the same way, each
+// PGN file cut into runs, so that several files import as fast as one.
 //
 // The importer belongs to the reading thread while the pipeline lives; the pipeline
 // stops and joins its threads when it is destroyed.
@@ -18,6 +24,7 @@
 
 #include "storedgame.h"
 
+#include <charsetdecoder.h>
 #include <game.h>
 
 #include <QByteArray>
@@ -60,12 +67,31 @@ private:
     // A run grows to this size at most while no place to cut is found.
     qsizetype maxRunSize() const { return 16 * m_runSize; }
 
+    // One file of the import: the importer itself, or a file of a multi-file import.
+    struct Source
+    {
+        AbstractImport *importer = nullptr;
+        // Its PGN reader while its file is cut into runs, and the file the runs are cut from
+        // (a UTF-8 copy of a file in UTF-16).
+        PgnImport *pgn = nullptr;
+        QString path;
+        bool overwriteEco = true;
+        // Games handed out from its clean runs.
+        int chunkGames = 0;
+        // Its code page, decided by the run of this number (set by the writing thread).
+        CharsetDecoder::CodePage codePage = CharsetDecoder::Undecided;
+        quint64 decidedBy = 0;
+    };
+
     struct Batch
     {
         quint64 number = 0;
+        int source = 0;
         QList<Game> games;
         QList<StoredGame> stored;
         int progress = 0;
+        // The last batch of its source, and of the whole import.
+        bool sourceEnd = false;
         bool last = false;
         // A run of a PGN file: its bytes, where it starts (offset, line) and whether its
         // games read as within the file.
@@ -76,28 +102,41 @@ private:
         qint64 end = 0;
         qint64 endLine = 1;
         bool clean = true;
+        // The code page decided before the run (when known as it was parsed), and after it.
+        CharsetDecoder::CodePage codePage = CharsetDecoder::Undecided;
+        CharsetDecoder::CodePage decided = CharsetDecoder::Undecided;
         // Nothing read: the importer streams the file from the offset on.
         bool stream = false;
     };
 
-    void start(bool chunked);
+    // Reads the sources from `first` on, the first one streamed by its importer when
+    // `streamFirst` (it reads on from where a run did not read cleanly).
+    void start(int first, bool streamFirst);
     void stop();
-    void read(AbstractImport *importer);
-    void readChunks();
+    void produce(int first, bool streamFirst);
+    // Each false when reading must stop: the pipeline stops, or the rest of the file is
+    // left to its importer.
+    bool read(int source);
+    bool readChunks(int source);
+    // The share of the whole import read when `source` has read `percent` of its own.
+    int progressOf(int source, int percent) const;
     void encode();
     // Hands a full batch (or the last one) over to the encoders; false when stopping.
     bool submit(std::unique_ptr<Batch> batch);
     // From a run that did not read cleanly on, the importer reads the file itself.
     void fallBack(const Batch &batch);
+    // Parses a run and makes the stored forms of its games; false when it does not read
+    // as within the file.
+    bool parseRun(PgnImport &parser, Batch &batch) const;
+    // Takes the code page a run decided as the file's, or reads the run again in the
+    // file's; false when it then does not read as within the file.
+    bool settleCodePage(Batch &batch);
 
     AbstractImport *m_importer;
     qsizetype m_runSize;
-    PgnImport *m_pgn = nullptr;
-    // The file the runs are cut from (a UTF-8 copy of a file in UTF-16).
-    QString m_chunkedPath;
-    bool m_overwriteEco = true;
-    // Games handed out from clean runs.
-    int m_chunkGames = 0;
+    std::vector<Source> m_sources;
+    // Reads runs again on the writing thread, made on first need.
+    std::unique_ptr<PgnImport> m_rereader;
 
     std::mutex m_mutex;
     std::condition_variable m_changed;

@@ -28,7 +28,8 @@ class IndexFile : public QObject
 
 public:
     static constexpr quint32 Magic = 0xADDED64C;
-    static constexpr qint32 Version = 24;
+    // 25: NAGs on two moves or more set the variations flag, which the files of 24 lack.
+    static constexpr qint32 Version = 25;
     static constexpr int HeaderSize = 1032;
     static constexpr int RecordSize = 104;
 

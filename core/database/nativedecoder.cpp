@@ -228,21 +228,8 @@ void NativeDecoder::decodeGame(
         readAnnotations(game, raw, keep ? &kept : nullptr);
         game.setModified(false);
     }
-    if (signature) {
-        // What the annotations hold, read as Game::signature reads it.
-        bool variations = false;
-        for (const auto &branch : std::as_const(game.m_variations)) {
-            if (!branch.value.isEmpty()) {
-                variations = true;
-                break;
-            }
-        }
-        bool nags = false;
-        for (auto it = game.m_nags.begin(); it != game.m_nags.end() && !nags; ++it)
-            nags = !it->value.isEmpty();
-        const bool comments = !game.m_comments.isEmpty() || !game.m_precomments.isEmpty();
-        *signature = completeSignature(*signature, game, variations, nags, comments);
-    }
+    if (signature)
+        *signature = completeSignature(*signature, game);
 }
 
 namespace {

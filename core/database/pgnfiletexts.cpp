@@ -53,7 +53,8 @@ bool PgnFileTexts::read(const QString &fileName, Format *writer)
         games.clear();
         // Only a text that holds one game, reads without an error as UTF-8, and holds the
         // ECO code its game has (none filled in by the classification) stands for its game.
-        if (reader.readChunk(text, &games) && games.size() == 1
+        if (reader.readChunk(text, QString(), 0, CharsetDecoder::Undecided, &games)
+            && reader.chunkCodePage() == CharsetDecoder::Undecided && games.size() == 1
             && (games.first().tag(TagECO).isEmpty() || text.contains("[ECO ")))
             m_texts[keyOf(writer->saveGame(games.first()))].append({start, end - start});
         start = end;

@@ -18,6 +18,10 @@ TagCache &TagCache::operator=(TagCache &&other) noexcept
     m_delete = std::move(other.m_delete);
     m_names = std::move(other.m_names);
     m_ids = std::move(other.m_ids);
+    m_added = std::move(other.m_added);
+    m_uncommitted = std::move(other.m_uncommitted);
+    m_recentName = std::move(other.m_recentName);
+    m_recentId = other.m_recentId;
     m_committedId = other.m_committedId;
     m_lastId = other.m_lastId;
     m_largestStoredId = other.m_largestStoredId;
@@ -33,10 +37,12 @@ void TagCache::setDatabase(SqlDatabase &db, const QString &insert, const QString
     m_delete = db.prepare(remove);
     m_committedId = 0;
     m_lastId = 0;
+    m_recentId = 0;
 }
 
 bool TagCache::retrieve()
 {
+    // Read apart from the names in use, which searches read meanwhile, and taken under the lock.
     QMap<QString, int> names;
     QHash<QString, int> ids;
     int lastId = 0;
@@ -60,6 +66,9 @@ bool TagCache::retrieve()
     namesChanged();
     m_names = read ? std::move(names) : QMap<QString, int>();
     m_ids = read ? std::move(ids) : QHash<QString, int>();
+    m_recentId = 0;
+    m_added.clear();
+    m_uncommitted.clear();
     m_lastId = lastId;
     m_committedId = lastId;
     m_largestStoredId = largestStoredId;
@@ -71,6 +80,41 @@ bool TagCache::retrieve()
     return true;
 }
 
+namespace {
+
+bool byName(const std::pair<QString, int> &a, const std::pair<QString, int> &b)
+{
+    return a.first < b.first;
+}
+
+} // namespace
+
+void TagCache::settleListing() const
+{
+    {
+        const std::shared_lock lock(m_namesMutex);
+        if (m_added.isEmpty())
+            return;
+    }
+    const std::unique_lock lock(m_namesMutex);
+    mergeAdded();
+}
+
+void TagCache::mergeAdded() const
+{
+    if (m_added.isEmpty())
+        return;
+    std::sort(m_added.begin(), m_added.end(), byName);
+    // In name order each entry goes right before the place found for the one after it
+    // when no older name lies between them: a hint that spares the search.
+    auto hint = m_names.end();
+    for (auto entry = m_added.crbegin(); entry != m_added.crend(); ++entry)
+        hint = m_names.insert(hint, entry->first, entry->second);
+    m_added.clear();
+    // A text made meanwhile from the listing alone lacks them.
+    namesChanged();
+}
+
 bool TagCache::insert(int id, const QString &name)
 {
     m_insert.bindValue(0, id);
@@ -80,20 +124,33 @@ bool TagCache::insert(int id, const QString &name)
 
 int TagCache::add(const QString &name)
 {
+    // Games one after another mostly share their event and site: the last name found is
+    // compared before the hash is asked.
+    if (m_recentId != 0 && name == m_recentName)
+        return m_recentId;
     const auto found = m_ids.constFind(name);
-    if (found != m_ids.constEnd() && found.value() != 0)
-        return found.value();
+    if (found != m_ids.constEnd() && found.value() != 0) {
+        m_recentName = name;
+        m_recentId = found.value();
+        return m_recentId;
+    }
     const int id = m_lastId + 1;
-    if (m_autoCommitting) {
+    if (m_autoCommitting && !insert(id, name)) {
         // A refused id (the table has it already) must not name the game.
-        if (!insert(id, name))
-            return 0;
-        m_committedId = id;
+        return 0;
     }
     const std::unique_lock lock(m_namesMutex);
+    if (m_autoCommitting) {
+        m_committedId = id;
+        m_names.insert(name, id);
+    } else {
+        m_added.append({name, id});
+        m_uncommitted.append({name, id});
+    }
     m_lastId = id;
-    m_names.insert(name, id);
     m_ids.insert(name, id);
+    m_recentName = name;
+    m_recentId = id;
     namesChanged();
     return id;
 }
@@ -110,6 +167,7 @@ QList<int> TagCache::find(const QString &text) const
     // As QString::contains: case-insensitive matching compares case-folded characters.
     const bool insensitive = text == text.toLower();
     QList<int> ids;
+    settleListing();
     const std::shared_lock namesLock(m_namesMutex);
     const std::lock_guard lock(m_search.mutex);
     const SearchText &names = searchText();
@@ -170,7 +228,7 @@ void TagCache::findIn(const QString &text, const QList<qsizetype> &starts, const
     }
 }
 
-void TagCache::namesChanged()
+void TagCache::namesChanged() const
 {
     const std::lock_guard lock(m_search.mutex);
     m_search.text.reset();
@@ -178,6 +236,7 @@ void TagCache::namesChanged()
 
 QStringList TagCache::findPrefix(const QString &prefix) const
 {
+    settleListing();
     const std::shared_lock lock(m_namesMutex);
     QStringList names;
     for (auto it = m_names.lowerBound(prefix); it != m_names.cend() && it.key().startsWith(prefix); ++it) {
@@ -204,6 +263,7 @@ QStringList TagCache::matchingValues(const QString &prefix) const
 
 QStringList TagCache::uniqueValues() const
 {
+    settleListing();
     const std::shared_lock lock(m_namesMutex);
     return m_names.keys();
 }
@@ -211,11 +271,12 @@ QStringList TagCache::uniqueValues() const
 int TagCache::size() const
 {
     const std::shared_lock lock(m_namesMutex);
-    return int(m_names.size());
+    return int(m_ids.size());
 }
 
 QStringList TagCache::values() const
 {
+    settleListing();
     const std::shared_lock lock(m_namesMutex);
     QStringList list(m_lastId + 1);
     for (auto it = m_names.cbegin(); it != m_names.cend(); ++it) {
@@ -234,11 +295,13 @@ void TagCache::rename(const QString &from, const QString &to)
         commit();
     {
         const std::unique_lock lock(m_namesMutex);
+        mergeAdded();
         namesChanged();
         m_names.remove(from);
         m_names.insert(to, id);
         m_ids.remove(from);
         m_ids.insert(to, id);
+        m_recentId = 0;
     }
     m_rename.bindValue(0, to);
     m_rename.bindValue(1, id);
@@ -252,9 +315,12 @@ void TagCache::remove(const QString &name)
         return;
     {
         const std::unique_lock lock(m_namesMutex);
+        mergeAdded();
         namesChanged();
         m_names.remove(name);
+        m_uncommitted.removeIf([&name](const Entry &entry) { return entry.first == name; });
         m_ids.remove(name);
+        m_recentId = 0;
     }
     m_delete.bindValue(0, id);
     m_delete.exec();
@@ -263,18 +329,24 @@ void TagCache::remove(const QString &name)
 void TagCache::setAutoComitting(bool on)
 {
     m_autoCommitting = on;
-    if (on)
-        commit();
+    if (!on)
+        return;
+    commit();
+    // The names of a bulk write join the listing on its own thread.
+    const std::unique_lock lock(m_namesMutex);
+    mergeAdded();
 }
 
 bool TagCache::commit()
 {
     if (m_committedId == m_lastId)
         return true;
-    for (auto it = m_names.cbegin(); it != m_names.cend(); ++it) {
-        if (it.value() > m_committedId && !insert(it.value(), it.key()))
+    std::sort(m_uncommitted.begin(), m_uncommitted.end(), byName);
+    for (const Entry &entry : std::as_const(m_uncommitted)) {
+        if (!insert(entry.second, entry.first))
             return false;
     }
+    m_uncommitted.clear();
     m_committedId = m_lastId;
     return true;
 }
@@ -284,9 +356,12 @@ void TagCache::rollback()
     if (m_committedId == m_lastId)
         return;
     const std::unique_lock lock(m_namesMutex);
+    mergeAdded();
+    m_uncommitted.clear();
     namesChanged();
     m_names.removeIf([this](const auto &entry) { return entry.value() > m_committedId; });
     m_ids.removeIf([this](const auto &entry) { return entry.value() > m_committedId; });
+    m_recentId = 0;
     m_lastId = m_committedId;
 }
 
@@ -296,6 +371,9 @@ void TagCache::copyNames(const TagCache &other)
     namesChanged();
     m_names = other.m_names;
     m_ids = other.m_ids;
+    m_recentId = 0;
+    m_added = other.m_added;
+    m_uncommitted = other.m_uncommitted;
     m_committedId = other.m_committedId;
     m_lastId = other.m_lastId;
     m_autoCommitting = other.m_autoCommitting;

@@ -1,8 +1,10 @@
 // The name caches of a native database: player, event and site names are stored once
 // in their tables and referred to by id from the games. A TagCache is the in-memory
 // dictionary of one table, name to id, kept in step with it by four prepared
-// statements. During a bulk write new names are only collected (auto-committing off)
-// and written in one pass at its end, or dropped again when it is cancelled.
+// statements. During a bulk write new names are only collected (auto-committing off),
+// written in one pass at each commit, or dropped again when it is cancelled; they join the
+// listing in name order in one sorted pass when auto-committing is on again (or a listing
+// is asked for on the writing thread), so an import pays one hash look-up per name.
 //
 // One thread at a time writes a cache (the database's, or a bulk write's on its own); the
 // searches on other threads read it meanwhile, so its names change under a lock.
@@ -20,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <utility>
 
 class SqlDatabase;
 
@@ -71,9 +74,14 @@ public:
     void copyNames(const TagCache &other);
 
 private:
+    using Entry = std::pair<QString, int>;
     bool insert(int id, const QString &name);
+    // Takes the names a bulk write added into the listing in name order, under the lock held
+    // exclusive; settleListing() takes the lock for it when there are any.
+    void mergeAdded() const;
+    void settleListing() const;
     // Forgets the text find() searches, after any change of the names (under the lock).
-    void namesChanged();
+    void namesChanged() const;
 
     // Every name in name order, one after the other, with its id and where it starts, as it
     // stands and case-folded: find() searches one long text instead of every name apart.
@@ -89,18 +97,25 @@ private:
     static void findIn(const QString &text, const QList<qsizetype> &starts, const QString &needle,
         const QList<int> &ids, QList<int> &found);
 
-    // Held exclusive by every change of the names and ids below, shared by the readers; the
-    // writing thread reads them without it.
+    // Held exclusive by every change of the names, ids and listing below, shared by the
+    // readers; the writing thread reads them without it.
     mutable std::shared_mutex m_namesMutex;
     bool m_autoCommitting = true;
     QSqlQuery m_insert;
     QSqlQuery m_select;
     QSqlQuery m_rename;
     QSqlQuery m_delete;
-    // Name order for the listings; the hash, holding the same entries, for the look-ups of
+    // Name order for the listings; the hash, holding every entry, for the look-ups of
     // every stored game.
-    QMap<QString, int> m_names;
+    mutable QMap<QString, int> m_names;
     QHash<QString, int> m_ids;
+    // Names added while auto-committing was off: those not yet in the listing, and those
+    // not yet in the table.
+    mutable QList<Entry> m_added;
+    QList<Entry> m_uncommitted;
+    // The name add() found or added last, with its id (0 for none).
+    QString m_recentName;
+    int m_recentId = 0;
     // The search text, made at the first find() after a change; a moved cache makes it anew.
     struct SearchCache
     {

@@ -211,7 +211,7 @@ private:
     bool receiveReplyByte(unsigned char byte);
     bool strayByte();
     bool processSquareFrame();
-    bool updateBoardImage();
+    int updateBoardImage();
     void finishWriteReply(bool checksumRight);
     void finishVersionReply(bool checksumRight, int received);
     void finishIdentityReply(bool checksumRight, int received);

@@ -202,11 +202,14 @@ bool Eboard::processSquareFrame()
             sendLedMessage(RotatedMessage, 3000);
     }
 
-    const bool changed = updateBoardImage();
+    const int changes = updateBoardImage();
+    const bool changed = changes > 0;
     if (changed) {
         m_inSync = false;
         boardLog()->debug(LogArea::Eboard,
-            QStringLiteral("Eboard: new position changes\n%1\n").arg(letterLines(m_letters)));
+            QStringLiteral("Eboard: new position [%1] changes\n%2\n")
+                .arg(changes)
+                .arg(letterLines(m_letters)));
     }
     // The guidance compares the image just updated, so that it never reports a board in step
     // from the frame before.
@@ -218,9 +221,9 @@ bool Eboard::processSquareFrame()
     return true;
 }
 
-bool Eboard::updateBoardImage()
+int Eboard::updateBoardImage()
 {
-    bool changed = false;
+    int changed = 0;
     for (int k = 0; k < 64; ++k) {
         const int fenIndex = m_rotated ? k : k ^ 63;
         const char letter = m_frameLetters[k];
@@ -238,7 +241,7 @@ bool Eboard::updateBoardImage()
         }
         m_letters[fenIndex] = letter;
         m_codes[fenIndex ^ 56] = (unsigned char)code;
-        changed = true;
+        ++changed;
     }
     return changed;
 }

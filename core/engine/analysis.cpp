@@ -253,7 +253,8 @@ bool Analysis::update(const Analysis &other)
 Board Analysis::positionAfter(const Board &board, int count) const
 {
     Board position = board;
-    const qsizetype moves = count < 0 || count > m_moves.size() ? m_moves.size() : count;
+    // -1 stands for the whole line; any other count below 1 plays nothing.
+    const qsizetype moves = count == -1 || count > m_moves.size() ? m_moves.size() : qMax(count, 0);
     for (qsizetype i = 0; i < moves; ++i) {
         // Lines read back from stored bytes are not trusted to fit the position.
         if (!position.isMoveValid(m_moves.at(i)))

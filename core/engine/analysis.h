@@ -51,7 +51,8 @@ public:
     const MoveList &variation() const { return m_moves; }
     Move move() const { return m_moves.isEmpty() ? Move() : m_moves.constFirst(); }
     bool isEmpty() const { return m_depth == 0 || m_moves.isEmpty(); }
-    // A copy of board after the first count moves of the line (all of them for -1).
+    // A copy of board after the first count moves of the line: all of them for -1, none for a
+    // count below 1.
     Board positionAfter(const Board &board, int count = -1) const;
     // A copy that keeps only the first count moves.
     Analysis truncated(int count) const;

@@ -127,6 +127,7 @@ private:
     bool m_processingQueue = false;
     QTimer m_replyTimer;
 
-    // Transcript file names in use by sessions of this process.
+    // Transcript file names taken by sessions of this process; a name is given back only when
+    // its session's transcript is switched off, so ended sessions keep their transcripts.
     static QSet<QString> m_logFiles;
 };

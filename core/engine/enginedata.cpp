@@ -17,6 +17,10 @@ const QString limitOption = QStringLiteral("UCI_LimitStrength");
 
 void EngineData::setLabel(const QString &label)
 {
+    // An own name cut from the label (a shipped engine not yet run) is kept before the label
+    // changes, so that a renamed engine keeps its own name and a rename to nothing brings it back.
+    if (m_originalName.isEmpty() && !m_label.isEmpty())
+        m_originalName = originalName();
     if (label.isEmpty()) {
         m_label = originalName();
         return;

@@ -56,8 +56,7 @@ Engine::~Engine()
     if (isBusy())
         ExternalProcess::send(QStringLiteral("stop"));
     ExternalProcess::send(QStringLiteral("quit"));
-    if (isLoggingEnabled())
-        m_logFiles.remove(logFile());
+    // The transcript's name stays taken: a later session of the same label must not empty it.
 }
 
 Engine *Engine::newEngine(int index, QObject *parent)

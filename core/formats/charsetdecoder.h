@@ -35,6 +35,8 @@ public:
     CodePage codePage() const { return m_codePage; }
     // Back to undecided: every new source is judged on its own bytes.
     void reset() { m_codePage = Undecided; }
+    // For a part of a source whose code page was decided before that part.
+    void setCodePage(CodePage page) { m_codePage = page; }
 
 private:
     static CodePage judge(QByteArrayView bytes);

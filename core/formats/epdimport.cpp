@@ -145,7 +145,12 @@ void EpdImport::addMoves(Game *game, const QString &moves)
 void EpdImport::addVariation(Game *game, const QString &moves)
 {
     const QStringList list = moves.split(QLatin1Char(' '));
-    if (game->addVariation(list.first()) == 0xFFFF)
+    // A variation is an alternative to the move that follows; where none follows (a line
+    // with only the position, or right after bm) no writer would ever show it, so the moves
+    // continue the line instead.
+    const unsigned short first
+        = game->atLineEnd() ? game->addMove(list.first()) : game->addVariation(list.first());
+    if (first == Game::NoNode)
         return;
     for (qsizetype i = 1; i < list.size(); ++i) {
         if (game->addMove(list.at(i)) == 0xFFFF)

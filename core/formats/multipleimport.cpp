@@ -18,11 +18,16 @@ IOStatus MultipleImport::openMany(const QList<QString> &files, const QString &de
             return ImportFactory::lastError();
         importer->setParent(this);
         const QString name = QFileInfo(file).fileName();
-        connect(importer, &AbstractImport::error, this, [this, name](const QString &message) {
-            const QString text = name + QStringLiteral(": ") + message;
-            m_errors << text;
-            setError(text);
-        });
+        // Direct: the files are read on the import's threads, none of which runs this
+        // importer's event loop; queued, the errors would never be counted.
+        connect(
+            importer, &AbstractImport::error, this,
+            [this, name](const QString &message) {
+                const QString text = name + QStringLiteral(": ") + message;
+                m_errors << text;
+                setError(text);
+            },
+            Qt::DirectConnection);
         m_importers.append(importer);
     }
     return IOStatus::ok();

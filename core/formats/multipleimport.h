@@ -24,6 +24,9 @@ public:
 
     // Every error of every file, each as "file: message", in the order they occurred.
     QStringList errors() const { return m_errors; }
+    // The importer of each file, in the order of the files: a reader that drives them
+    // itself (hasNext and next of each in turn) leaves this importer at the first file.
+    QList<AbstractImport *> importers() const { return m_importers; }
 
 private:
     QList<AbstractImport *> m_importers;

@@ -209,26 +209,31 @@ bool PgnImport::convertUtf16()
     return true;
 }
 
-bool PgnImport::resumeAt(qint64 offset, qint64 line, int gamesBefore)
+bool PgnImport::resumeAt(qint64 offset, qint64 line, int gamesBefore, CharsetDecoder::CodePage codePage)
 {
     m_gameNumber = gamesBefore;
     m_gameWaiting = false;
     m_textEndsGame = false;
-    m_readsFile = m_tokenizer.setFile(readPath(), offset, line);
+    m_readsFile = m_tokenizer.setFile(readPath(), offset, line, codePage);
     return m_readsFile;
 }
 
-bool PgnImport::readChunk(const QByteArray &bytes, QList<Game> *games)
+bool PgnImport::readChunk(const QByteArray &bytes, const QString &path, qint64 offset,
+    CharsetDecoder::CodePage codePage, QList<Game> *games)
 {
-    setData(bytes);
+    m_readsFile = false;
+    m_gameNumber = 0;
+    m_gameWaiting = false;
+    m_textEndsGame = false;
+    m_tokenizer.setData(bytes, path, offset, codePage);
     const int errorsBefore = errorCount();
     const qsizetype gamesBefore = games->size();
     m_commentAfterResult = false;
     while (hasNext())
         games->append(next());
     // A comment after the last result may be one that the cut left open.
-    const bool clean = errorCount() == errorsBefore && m_tokenizer.buffer().decoder().isUnicode()
-        && !m_commentAfterResult && m_gameNumber == games->size() - gamesBefore;
+    const bool clean = errorCount() == errorsBefore && !m_commentAfterResult
+        && m_gameNumber == games->size() - gamesBefore;
     if (!clean)
         games->resize(gamesBefore);
     return clean;
@@ -395,8 +400,12 @@ bool PgnImport::parseGame(Game *game)
 
     const QString fen = tags.value(TagFEN);
     if (!fen.isEmpty()) {
+        // A game that names no variant is a standard one: its letters K, Q, k and q keep their
+        // standard meaning, and one whose king or rook has left its square names no right.
+        const QString variant = tags.value(QStringLiteral("Variant"), QString()).trimmed();
+        const bool standard = variant.isEmpty() || variant.compare(QLatin1String("Standard"), Qt::CaseInsensitive) == 0;
         Board board;
-        if (!board.fromFen(fen)) {
+        if (!board.fromFen(fen, standard ? Board::StandardLetters : Board::AnyLetters)) {
             // The game is kept with its other tags; its move text belongs to no known
             // position. The FEN stays in the note at the start, not as a tag that the
             // game's start does not match.

@@ -42,13 +42,19 @@ public:
     // Reads games from raw bytes held in memory, as from a file.
     void setData(const QByteArray &bytes);
     // Reading the file of open() from `offset`, the start of line `line`, as if the games
-    // before it (`gamesBefore` of them) had been read.
-    bool resumeAt(qint64 offset, qint64 line, int gamesBefore);
-    // The games of `bytes`, a run cut from this file at the start of a line, appended to
-    // `games`. True when they read as the same bytes read within the whole file: no error,
-    // no text taken for another character set, and nothing after the last result that could
-    // go on past the cut. Games read for a false answer are left out.
-    bool readChunk(const QByteArray &bytes, QList<Game> *games);
+    // before it (`gamesBefore` of them) had been read, and the code page decided by then.
+    bool resumeAt(qint64 offset, qint64 line, int gamesBefore,
+        CharsetDecoder::CodePage codePage = CharsetDecoder::Undecided);
+    // The games of `bytes`, a run cut from the file `path` at `offset`, the start of a line,
+    // appended to `games`; `codePage` is the one decided before the run, if any. True when
+    // they read as the same bytes read within the whole file: no error and nothing after the
+    // last result that could go on past the cut. A first text that is not UTF-8 decides the
+    // code page as within the whole file (chunkCodePage tells it), which matches the file's
+    // only when no earlier text decided it. Games read for a false answer are left out.
+    bool readChunk(const QByteArray &bytes, const QString &path, qint64 offset, CharsetDecoder::CodePage codePage,
+        QList<Game> *games);
+    // The code page after the last readChunk: the one given, or the one its texts decided.
+    CharsetDecoder::CodePage chunkCodePage() const { return m_tokenizer.buffer().decoder().codePage(); }
     // Reads games from the file given to open(), not from memory or a text.
     bool readsFile() const { return m_readsFile; }
     // The file the games are read from: the file given to open(), or for one in UTF-16 its

@@ -120,6 +120,13 @@ void PgnTokenizer::setData(const QByteArray &bytes)
     readSymbol();
 }
 
+void PgnTokenizer::setData(const QByteArray &bytes, const QString &path, qint64 offset, CharsetDecoder::CodePage codePage)
+{
+    m_buffer.setData(bytes, path, offset, codePage);
+    m_symbol = Unrecognized;
+    readSymbol();
+}
+
 bool PgnTokenizer::setFile(const QString &path)
 {
     const bool opened = m_buffer.setFile(path);
@@ -128,9 +135,9 @@ bool PgnTokenizer::setFile(const QString &path)
     return opened;
 }
 
-bool PgnTokenizer::setFile(const QString &path, qint64 offset, qint64 line)
+bool PgnTokenizer::setFile(const QString &path, qint64 offset, qint64 line, CharsetDecoder::CodePage codePage)
 {
-    const bool opened = m_buffer.setFile(path, offset, line);
+    const bool opened = m_buffer.setFile(path, offset, line, codePage);
     m_symbol = Unrecognized;
     readSymbol();
     return opened;

@@ -40,9 +40,13 @@ public:
 
     void setText(const QString &text);
     bool setFile(const QString &path);
-    // Reads the file on from `offset`, the start of line `line`.
-    bool setFile(const QString &path, qint64 offset, qint64 line);
+    // Reads the file on from `offset`, the start of line `line`, in the code page decided
+    // before it, if any.
+    bool setFile(const QString &path, qint64 offset, qint64 line,
+        CharsetDecoder::CodePage codePage = CharsetDecoder::Undecided);
     void setData(const QByteArray &bytes);
+    // Bytes cut from a file (TextBuffer::setData).
+    void setData(const QByteArray &bytes, const QString &path, qint64 offset, CharsetDecoder::CodePage codePage);
 
     void readSymbol();
     // Reads on past the dots after a move number, as reading each Dots symbol would, for

@@ -39,6 +39,8 @@ void TextBuffer::clear()
     m_sourceSize = 0;
     m_windowStart = 0;
     m_textStart = 0;
+    m_sourceFile.clear();
+    m_sourceOffset = 0;
     m_decoder.reset();
 }
 
@@ -71,6 +73,14 @@ void TextBuffer::setData(const QByteArray &bytes)
     load(bytes);
 }
 
+void TextBuffer::setData(const QByteArray &bytes, const QString &path, qint64 offset, CharsetDecoder::CodePage codePage)
+{
+    load(bytes);
+    m_sourceFile = path;
+    m_sourceOffset = offset;
+    m_decoder.setCodePage(codePage);
+}
+
 bool TextBuffer::setFile(const QString &path)
 {
     clear();
@@ -84,11 +94,12 @@ bool TextBuffer::setFile(const QString &path)
     return true;
 }
 
-bool TextBuffer::setFile(const QString &path, qint64 offset, qint64 line)
+bool TextBuffer::setFile(const QString &path, qint64 offset, qint64 line, CharsetDecoder::CodePage codePage)
 {
     if (offset <= 0)
         return setFile(path);
     clear();
+    m_decoder.setCodePage(codePage);
     m_file.setFileName(path);
     if (!m_file.open(QIODevice::ReadOnly))
         return false;
@@ -162,13 +173,13 @@ std::pair<qint64, qint64> TextBuffer::windowAt(qint64 at)
 
 QByteArray TextBuffer::decisionWindow() const
 {
-    const auto [start, size] = windowAt(m_windowStart + m_position);
+    const auto [start, size] = windowAt(m_sourceOffset + m_windowStart + m_position);
     // A text in memory, and a file read from its start, hold that window.
-    if (start >= m_windowStart && (!m_file.isOpen() || start == m_windowStart)) {
+    if (m_sourceFile.isEmpty() && start >= m_windowStart && (!m_file.isOpen() || start == m_windowStart)) {
         const qsizetype from = qMin<qsizetype>(start - m_windowStart, m_end);
         return QByteArray(m_data + from, qMin<qsizetype>(size, m_end - from));
     }
-    QFile file(m_file.fileName());
+    QFile file(m_sourceFile.isEmpty() ? m_file.fileName() : m_sourceFile);
     if (!file.open(QIODevice::ReadOnly) || !file.seek(start))
         return QByteArray();
     return file.read(size);

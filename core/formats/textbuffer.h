@@ -33,11 +33,16 @@ public:
     bool setFile(const QString &path);
     // The file read from `offset`, the first byte of line `line` (the byte before it ends a
     // line), as if everything before had been read.
-    bool setFile(const QString &path, qint64 offset, qint64 line);
+    // `codePage` is the one decided for the bytes before the offset, if any.
+    bool setFile(const QString &path, qint64 offset, qint64 line,
+        CharsetDecoder::CodePage codePage = CharsetDecoder::Undecided);
     // Strings are held as UTF-8.
     void setText(const QString &text);
     // Raw bytes, judged like the bytes of a file.
     void setData(const QByteArray &bytes);
+    // Bytes cut from the file `path` at `offset`: a first text that is not UTF-8 decides
+    // the code page as in the whole file, unless `codePage` was decided before the offset.
+    void setData(const QByteArray &bytes, const QString &path, qint64 offset, CharsetDecoder::CodePage codePage);
 
     // The next byte, or 0 at the end of the source. A zero byte in the data reads as a space.
     inline char readChar();
@@ -117,6 +122,9 @@ private:
     qint64 m_windowStart = 0; // source position of buffer index 0
     qsizetype m_textStart = 0; // past a byte order mark
     QFile m_file;
+    // Bytes cut from this file at this offset decide their code page from its windows.
+    QString m_sourceFile;
+    qint64 m_sourceOffset = 0;
     CharsetDecoder m_decoder;
 };
 

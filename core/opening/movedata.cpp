@@ -220,6 +220,7 @@ bool MoveData::comparePlayability(const MoveData &a, const MoveData &b)
 MoveDataList MoveDataList::fromReplyLines(const QStringList &lines, const Board &board)
 {
     MoveDataList rows;
+    rows.reserve(lines.size());
     for (const QString &line : lines) {
         MoveData row;
         if (row.parse(line, board))

@@ -286,12 +286,33 @@ QStringList PlaySound::playerArguments()
     return {};
 }
 
-void PlaySound::play(const QString &path)
+bool PlaySound::play(const QString &path, QObject *parent, const std::function<void(const QString &reason)> &failed)
 {
     const QString program = player();
     if (program.isEmpty() || !QFileInfo::exists(path))
-        return;
+        return false;
     QStringList arguments = playerArguments();
     arguments << path;
-    QProcess::startDetached(program, arguments);
+    auto *process = new QProcess(parent);
+    process->setStandardOutputFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, failed](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        if (failed)
+            failed(QStringLiteral("%1 cannot start: %2").arg(process->program(), process->errorString()));
+        process->deleteLater();
+    });
+    QObject::connect(process, &QProcess::finished, process, [process, failed](int code, QProcess::ExitStatus status) {
+        if (failed && (status != QProcess::NormalExit || code != 0)) {
+            // The player's own words, the first line of them, say why.
+            const QString said = QString::fromLocal8Bit(process->readAllStandardError()).section(QLatin1Char('\n'), 0, 0);
+            const QString end = status == QProcess::NormalExit ? QStringLiteral("exit status %1").arg(code)
+                                                              : QStringLiteral("crashed");
+            failed(said.isEmpty() ? QStringLiteral("%1: %2").arg(process->program(), end)
+                                  : QStringLiteral("%1: %2: %3").arg(process->program(), end, said.trimmed()));
+        }
+        process->deleteLater();
+    });
+    process->start(program, arguments);
+    return true;
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class QObject;
 class QProcess;
 
 class OS
@@ -64,11 +65,14 @@ private:
     int m_fd = -1;
 };
 
-// Plays one sound file through a detached system player, without waiting.
+// Plays one sound file through a system player, without waiting.
 class PlaySound
 {
 public:
-    static void play(const QString &path);
+    // Starts the player for the file, as a child of parent that goes when it ends; false when no
+    // player is found or the file does not exist. When the player cannot start or ends with a
+    // failure (no sound device, say), failed gets the player's reason.
+    static bool play(const QString &path, QObject *parent, const std::function<void(const QString &reason)> &failed);
 
     // The player program and the arguments that go before the file. An empty program
     // means the first of the known players found in the system folders.

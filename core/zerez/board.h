@@ -75,7 +75,14 @@ public:
 
     // --- set-up (boardsetup.cpp, boardfen.cpp)
     void clear();
-    bool fromFen(const QString &fen);
+    // How the castling letters K, Q, k and q are read. AnyLetters reads them as X-FEN does:
+    // a letter whose king and corner rook are not on their standard squares names the
+    // outermost rook of its wing, and the position is Zerez960. StandardLetters keeps their
+    // standard meaning, for a text known to be of a standard game: such a letter names no
+    // right (a right left in the text after the king has moved, say). Rook files (Shredder
+    // letters) always name their rook.
+    enum FenLetters { AnyLetters, StandardLetters };
+    bool fromFen(const QString &fen, FenLetters letters = AnyLetters);
     QString toFen() const;
     Board &zerez960toFen(int n);
     void setAt(int square, Piece piece);

@@ -32,7 +32,7 @@ int outermostRook(const unsigned char *squares, int kingSq, bool kingSide, unsig
 
 } // namespace
 
-bool Board::fromFen(const QString &fen)
+bool Board::fromFen(const QString &fen, FenLetters castlingLetters)
 {
     clear();
     moveNumber = 1;
@@ -131,7 +131,7 @@ bool Board::fromFen(const QString &fen)
                 const int originRook = kingSide ? kingRookOrigin[color] : queenRookOrigin[color];
                 if (kingSq == kingOrigin[color] && squares[originRook] == rook) {
                     rookSq = originRook;
-                } else {
+                } else if (castlingLetters == AnyLetters) {
                     // Zerez960 texts use the letters too, also with the king on the e-file.
                     rookSq = outermostRook(squares, kingSq, kingSide, rook);
                     if (rookSq >= 0)

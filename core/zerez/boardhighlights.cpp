@@ -89,7 +89,7 @@ QString BoardHighlight::toString() const
 QDebug operator<<(QDebug debug, const BoardHighlight &highlight)
 {
     QDebugStateSaver saver(debug);
-    debug.nospace();
+    debug.nospace().noquote();
     if (!highlight.isValid())
         return debug << "Highlight()";
     debug << "Highlight(" << squareText(highlight.from()) << ",";

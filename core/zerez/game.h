@@ -262,6 +262,7 @@ private:
     // The stored records of a game are its tree written out and read back node by node.
     friend class NativeEncoder;
     friend class NativeDecoder;
+    friend GameSignature completeSignature(GameSignature moves, const Game &game);
 
     bool continuesLine(unsigned short node) const;
     const EcoCodeSet *deepestEcoCodes() const;

@@ -222,7 +222,13 @@ void Game::clearMoves()
     m_variations.clear();
     m_nags.clear();
     // Resized rather than replaced, so that a reader clearing one game for the next keeps
-    // the memory of the nodes.
+    // the memory of the nodes; nodes shared with a copy handed out (a reader's last game)
+    // make way for as much room of this game's own.
+    if (!m_moves.isDetached()) {
+        const qsizetype room = m_moves.capacity();
+        m_moves = QList<MoveNode>();
+        m_moves.reserve(room);
+    }
     m_moves.resize(1);
     m_moves[0] = MoveNode();
     m_currentNode = 0;

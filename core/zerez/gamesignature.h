@@ -36,7 +36,7 @@ public:
     enum Attribute : quint64 {
         Nags = 0x0400000000000000ull, // a NAG on any node
         ExtraTags = 0x0800000000000000ull,
-        Variations = 0x1000000000000000ull,
+        Variations = 0x1000000000000000ull, // a variation, or NAGs on two nodes or more
         Comments = 0x2000000000000000ull,
     };
     static constexpr quint64 BlackPromoted = 0x4000000000000000ull;

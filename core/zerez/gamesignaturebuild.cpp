@@ -60,27 +60,29 @@ GameSignature Game::signature() const
         board.doMove(m);
         builder.add(board, m);
     }
-    bool variations = false;
-    for (auto it = std::as_const(m_variations).begin(); it != std::as_const(m_variations).end() && !variations; ++it)
-        variations = !it->value.isEmpty();
-    bool nags = false;
-    for (auto it = m_nags.begin(); it != m_nags.end() && !nags; ++it)
-        nags = !it->value.isEmpty();
-    // Every stored text counts, also one that stripping its commands left empty.
-    const bool comments = !m_comments.isEmpty() || !m_precomments.isEmpty();
-    return completeSignature(builder.signature(), *this, variations, nags, comments);
+    return completeSignature(builder.signature(), *this);
 }
 
-GameSignature completeSignature(
-    GameSignature sig, const Game &game, bool variations, bool nags, bool comments)
+GameSignature completeSignature(GameSignature sig, const Game &game)
 {
+    bool variations = false;
+    for (auto it = game.m_variations.begin(); it != game.m_variations.end() && !variations; ++it)
+        variations = !it->value.isEmpty();
+    // The variations flag stands for variations or NAGs on two moves or more; the NAG bit,
+    // the NAG search's pre-test, for any NAG.
+    int nagNodes = 0;
+    for (auto it = game.m_nags.begin(); it != game.m_nags.end() && nagNodes < 2; ++it)
+        nagNodes += it->value.isEmpty() ? 0 : 1;
+    // Every stored text counts, also one that stripping its commands left empty.
+    const bool comments = !game.m_comments.isEmpty() || !game.m_precomments.isEmpty();
+
     sig.setOpening(OpeningIndex::signature(game));
     const TagList &tags = game.tags();
     sig.setMetadata(game.result(), numberOf(tags.view(TagWhiteElo)), numberOf(tags.view(TagBlackElo)),
         yearOf(tags.view(TagDate)));
-    if (variations)
+    if (variations || nagNodes >= 2)
         sig.setAttribute(GameSignature::Variations, true);
-    if (nags)
+    if (nagNodes > 0)
         sig.setAttribute(GameSignature::Nags, true);
     if (comments)
         sig.setAttribute(GameSignature::Comments, true);

@@ -68,9 +68,21 @@ bool PartialDate::isGameDate() const
 
 void PartialDate::fromString(const QString &text)
 {
-    const int year = text.section(QLatin1Char('.'), 0, 0).toInt();
-    const int month = text.section(QLatin1Char('.'), 1, 1).toInt();
-    const int day = text.section(QLatin1Char('.'), 2, 2).toInt();
+    // The fields between the dots (empty fields counted), each read as QString::toInt
+    // reads it; one missing reads as 0. Every imported game passes here twice.
+    int fields[3] = {0, 0, 0};
+    const QStringView view(text);
+    qsizetype from = 0;
+    for (int &field : fields) {
+        const qsizetype dot = view.indexOf(QLatin1Char('.'), from);
+        field = view.sliced(from, (dot < 0 ? view.size() : dot) - from).toInt();
+        if (dot < 0)
+            break;
+        from = dot + 1;
+    }
+    const int year = fields[0];
+    const int month = fields[1];
+    const int day = fields[2];
     m_year = year < 0 ? 0 : static_cast<qint16>(year);
     // A text's month or day that no calendar has is unknown, not moved to a real but wrong
     // date: "2013.30.4" is a date of 2013, not of the 4th of December.

@@ -22,8 +22,7 @@ GameSignature startSignature(const Board &start);
 
 // The signature of a game's main line completed with the game's opening, its header and
 // what its annotations hold.
-GameSignature completeSignature(
-    GameSignature moves, const Game &game, bool variations, bool nags, bool comments);
+GameSignature completeSignature(GameSignature moves, const Game &game);
 
 class SignatureBuilder
 {

@@ -1,6 +1,7 @@
 // Benchmark; see benchmark.h.
 #include "benchmark.h"
 
+#include "enginemain.h"
 #include "engineoptions.h"
 #include "say.h"
 #include "searchstate.h"
@@ -21,10 +22,20 @@ void RunBenchmark(const char *fileName, int value, bool byDepth)
         SayLine("benchmarking %s at depth %d", fileName, value);
     else
         SayLine("benchmarking %s at %ds", fileName, value / 1000);
-    FILE *file = std::fopen(fileName, "r");
+    // A relative name is the user's, given where the engine was started: the engine has moved
+    // on to its data folder since.
+    char path[1024];
+    const bool relative = fileName[0] != '/' && Folders.startFolder[0];
+    if (relative)
+        std::snprintf(path, sizeof path, "%s/%s", Folders.startFolder, fileName);
+    else
+        std::snprintf(path, sizeof path, "%s", fileName);
+    FILE *file = std::fopen(path, "r");
     if (!file) {
         char folder[512];
-        if (!getcwd(folder, sizeof folder))
+        if (relative)
+            std::snprintf(folder, sizeof folder, "%s", Folders.startFolder);
+        else if (!getcwd(folder, sizeof folder))
             folder[0] = '\0';
         SayLine("cant find file %s/%s", folder, fileName);
     } else {

@@ -119,6 +119,8 @@ void FindDataFolders(const char *home)
 
 int InitializeEngine(const EngineBuild &build, const char *programPath)
 {
+    if (!getcwd(Folders.startFolder, sizeof Folders.startFolder))
+        Folders.startFolder[0] = '\0';
     SplitProgramPath(programPath ? programPath : "");
     if (Folders.executableFolder[0] && chdir(Folders.executableFolder) != 0)
         SayLine("info string cannot enter the folder %s", Folders.executableFolder);

@@ -23,6 +23,7 @@ void ShutdownEngine();
 
 struct EngineFolders
 {
+    char startFolder[512]; // the working folder the engine was started in
     char executableFolder[512];
     char executableName[256];
     char dataFolder[512];

@@ -88,7 +88,13 @@ int PhysicalCoreCount()
 
 bool HomeFolder(char *out, size_t size)
 {
-    // The password entry only: the engine's behaviour must not depend on its environment.
+    // HOME, as the application and every other program of the session find the home folder.
+    if (const char *home = std::getenv("HOME"); home && *home) {
+        if (std::strlen(home) >= size)
+            return false;
+        std::strcpy(out, home);
+        return true;
+    }
     char buffer[4096];
     passwd entry;
     passwd *found = nullptr;

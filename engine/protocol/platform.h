@@ -15,7 +15,8 @@ int PhysicalCoreCount();
 // Physical cores of the processors listed in cpus, read below sysRoot (tests pass a fake tree).
 int CountPhysicalCores(const char *sysRoot, const int *cpus, int cpuCount);
 
-// The user's home folder from the password database; false when there is no entry.
+// The user's home folder: HOME, or the password database's entry when HOME is unset or empty;
+// false when there is neither.
 bool HomeFolder(char *out, size_t size);
 
 // Physical memory in bytes; 0 when unknown.

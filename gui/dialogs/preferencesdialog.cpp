@@ -126,6 +126,8 @@ PreferencesDialog::PreferencesDialog(QWidget *parent)
 
     EboardDiscovery *eboard = EboardDiscovery::instance();
     connect(eboard, &EboardDiscovery::listUpdated, this, &PreferencesDialog::updateEboard);
+    // A board disconnected starts the manager over without a new list: that is its report.
+    connect(eboard, &EboardDiscovery::disconnected, this, &PreferencesDialog::updateEboard);
     connect(m_detectButton, &QPushButton::clicked, this, &PreferencesDialog::detectEboard);
 
     m_notationColorLabel->setText(Palette::isDark() ? tr("Colors for Dark mode:") : tr("Colors for Light mode:"));

@@ -81,9 +81,10 @@ HelperChild::HomeScope::HomeScope(const std::string &home)
     setenv("TORVEX_TEST_HOME", home.c_str(), 1);
 }
 
-HelperChild::HelperChild(const TestHome &home, const std::vector<std::string> &arguments)
+HelperChild::HelperChild(
+    const TestHome &home, const std::vector<std::string> &arguments, const std::function<void()> &environment)
     : homeScope(home.path)
-    , process(testpaths::binDir() + "/torvex-qn2", arguments)
+    , process(testpaths::binDir() + "/torvex-qn2", arguments, environment)
 {
     unsetenv("TORVEX_TEST_HOME");
 }

@@ -4,6 +4,7 @@
 
 #include "uciprocess.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,11 +30,13 @@ int RunProgram(const std::string &name, const std::vector<std::string> &argument
 // Writes a book from a qlb-write table text; true when the tool succeeded.
 bool WriteBook(const std::string &table, const std::string &path);
 
-// torvex-qn2 started with "qn1" (or the given arguments) in the home.
+// torvex-qn2 started with "qn1" (or the given arguments) in the home; environment, when given,
+// changes the child's environment just before the program starts.
 class HelperChild
 {
 public:
-    explicit HelperChild(const TestHome &home, const std::vector<std::string> &arguments = {"qn1"});
+    explicit HelperChild(const TestHome &home, const std::vector<std::string> &arguments = {"qn1"},
+        const std::function<void()> &environment = {});
     void Send(const std::string &line) { process.sendLine(line); }
     bool ReadUntil(const std::string &prefix, std::vector<std::string> &lines, int seconds = 60)
     {

@@ -254,6 +254,21 @@ TEST(HelperProcess, ChoosesItsLocalBook)
     EXPECT_EQ(Body(helper.Ask("bookmoves", 1, "position startpos")), std::vector<std::string> {"No book found"});
 }
 
+// The home folder is HOME; the password entry (the test home library's) serves when HOME is unset
+// or empty. The user's book in the home's data folder shows which home the helper took.
+TEST(HelperProcess, HomeIsHomeOrElseThePasswordEntry)
+{
+    TestHome home;
+    home.WriteUserBook("startpos | b2b3 7 5 5 5 2023 2400 2400\n");
+    for (const HomeEnvironment &c : HomeEnvironments(home.path)) {
+        HelperChild helper(home, {"qn1"}, c.apply);
+        helper.Enable();
+        const std::vector<std::string> lines = Body(helper.Ask("bookmoves", 1, "position startpos"));
+        ASSERT_FALSE(lines.empty()) << c.name;
+        EXPECT_NE(lines[0].find("b2b3"), std::string::npos) << c.name << ": " << lines[0];
+    }
+}
+
 TEST(HelperProcess, SyzygyPathOption)
 {
     TestHome home;

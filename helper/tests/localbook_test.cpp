@@ -1,12 +1,15 @@
 // The local book: lookups by bisection, the book-move listing and the tries listing on fixture books.
 #include "helperfixture.h"
 
+#include "analysisdriver.h"
 #include "booklistings.h"
 #include "helperstate.h"
 #include "localbook.h"
 #include "requestgame.h"
 
 #include "fen.h"
+#include "rootsearch.h"
+#include "searchstate.h"
 #include "state.h"
 
 using namespace helper;
@@ -158,4 +161,25 @@ TEST_F(HelperTest, TriesAlongTheGame)
     // marked "N". Tries of the same class as the first one only (c7c5 is class 5 after e7e5's 6).
     EXPECT_EQ(Output(), (std::vector<std::string> {"e2e4! games=100", "d7d6!? games=2999 try e7e5", "d2d4 games=15",
                             "a7a6?! games=3000", "b1c3N"}));
+}
+
+TEST_F(HelperTest, BookLinesOfAMeritReportCarryNoTablebaseHits)
+{
+    BookContents book = Dated(2024, 1, 1);
+    book.entries = {Entry("startpos", "g1f3", 7, 3, 2, 1), Entry("startpos", "a2a3", 4)};
+    OpenBook(book);
+    InstallAnalysisLinks();
+    Helper.speedFigure = 1000000;
+    Position("startpos");
+    AnalysePosition(engine::kWhite, kModeMerits, kSearchOptionsStart, Helper.optionFlags, 1, 0, 0);
+    engine::MainThread->syzygyHits = 3;
+    ClearOutput();
+    PrintMeritReport(engine::Root.lineCount);
+    const std::vector<std::string> lines = Output();
+    ASSERT_EQ(lines.size(), 20u);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        // The book lines first; only the searched lines tell the tablebase hits.
+        const bool fromBook = i < 2;
+        EXPECT_EQ(lines[i].find(" tbhits 3 pv ") != std::string::npos, !fromBook) << lines[i];
+    }
 }

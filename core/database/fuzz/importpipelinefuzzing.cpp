@@ -3,12 +3,17 @@
 #include <importpipeline.h>
 #include <storedgame.h>
 
+#include <importfactory.h>
+#include <multipleimport.h>
 #include <pgnimport.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <cstdlib>
 
 namespace importpipelinefuzzing {
@@ -32,45 +37,67 @@ QString describe(const StoredGame &game)
         .join(QLatin1Char('|'));
 }
 
+// Errors come from the thread that reads, one at a time, with the file and the number of
+// their game.
 void listen(PgnImport &reader, Reading &reading)
 {
     reader.setVerbose(false);
-    // Errors come from the thread that reads, one at a time, with the number of their game.
-    QObject::connect(&reader, &AbstractImport::error, [&reading, &reader](const QString &message) {
-        reading.messages.append(QString::number(reader.gameNumber()) + QLatin1Char(' ') + message);
+    const QString file = QFileInfo(reader.filename()).fileName();
+    QObject::connect(&reader, &AbstractImport::error, [&reading, &reader, file](const QString &message) {
+        reading.messages.append(file + QLatin1Char(' ') + QString::number(reader.gameNumber()) + QLatin1Char(' ') + message);
     });
+}
+
+// The importer of the files, its readers listened to; null when it cannot be made.
+std::unique_ptr<AbstractImport> importer(const QStringList &paths, Reading &reading)
+{
+    std::unique_ptr<AbstractImport> made(paths.size() == 1 ? new PgnImport : ImportFactory::importer(paths, QString()));
+    if (!made || (paths.size() == 1 && made->open(paths.first(), QString()).isError()))
+        return nullptr;
+    const auto *many = qobject_cast<MultipleImport *>(made.get());
+    for (AbstractImport *file : many ? many->importers() : QList<AbstractImport *> {made.get()})
+        listen(*static_cast<PgnImport *>(file), reading);
+    return made;
 }
 
 } // namespace
 
 QString difference(const QByteArray &bytes, qsizetype runSize, const QString &folder)
 {
-    const QString path = folder + QStringLiteral("/pipeline.pgn");
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        return QStringLiteral("cannot write %1").arg(path);
-    file.close();
+    return difference(QList<QByteArray> {bytes}, runSize, folder);
+}
+
+QString difference(const QList<QByteArray> &files, qsizetype runSize, const QString &folder)
+{
+    QStringList paths;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        paths.append(folder + QStringLiteral("/pipeline%1.pgn").arg(i));
+        QFile file(paths.last());
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(files.at(i)) != files.at(i).size())
+            return QStringLiteral("cannot write %1").arg(paths.last());
+    }
 
     Reading sequential;
+    int sequentialErrors = 0;
     {
-        PgnImport reader;
-        listen(reader, sequential);
-        if (reader.open(path, QString()).isError())
-            return QStringLiteral("cannot open %1").arg(path);
-        while (reader.hasNext())
-            sequential.games.append(StoredGame::from(reader.next()));
+        const std::unique_ptr<AbstractImport> reader = importer(paths, sequential);
+        if (!reader)
+            return QStringLiteral("cannot open %1").arg(paths.join(QLatin1String(", ")));
+        while (reader->hasNext())
+            sequential.games.append(StoredGame::from(reader->next()));
+        sequentialErrors = reader->errorCount();
     }
     Reading piped;
-    PgnImport reader;
-    listen(reader, piped);
-    if (reader.open(path, QString()).isError())
-        return QStringLiteral("cannot open %1").arg(path);
+    const std::unique_ptr<AbstractImport> reader = importer(paths, piped);
+    if (!reader)
+        return QStringLiteral("cannot open %1").arg(paths.join(QLatin1String(", ")));
     {
-        ImportPipeline pipeline(&reader, runSize);
+        ImportPipeline pipeline(reader.get(), runSize);
         StoredGame game;
         while (pipeline.next(&game))
             piped.games.append(game);
-        if (pipeline.progress() != 100 && !bytes.isEmpty())
+        const bool empty = std::all_of(files.cbegin(), files.cend(), [](const QByteArray &bytes) { return bytes.isEmpty(); });
+        if (pipeline.progress() != 100 && !empty)
             return QStringLiteral("progress %1 at the end").arg(pipeline.progress());
     }
     for (qsizetype i = 0; i < qMin(piped.games.size(), sequential.games.size()); ++i) {
@@ -85,9 +112,13 @@ QString difference(const QByteArray &bytes, qsizetype runSize, const QString &fo
         return QStringLiteral("messages %1 instead of %2")
             .arg(piped.messages.join(QLatin1String("; ")), sequential.messages.join(QLatin1String("; ")));
     }
-    // The reader stands at the end of the file, as after reading it all.
-    if (reader.hasNext())
+    if (reader->errorCount() != sequentialErrors)
+        return QStringLiteral("%1 errors counted instead of %2").arg(reader->errorCount()).arg(sequentialErrors);
+    // The reader stands at the end of the files, as after reading them all.
+    if (reader->hasNext())
         return QStringLiteral("the reader has games left");
+    if (reader->progress() != 100)
+        return QStringLiteral("the reader's progress is %1 at the end").arg(reader->progress());
     return QString();
 }
 

@@ -9,6 +9,7 @@
 
 #include <sqldatabase.h>
 
+#include <QSqlQuery>
 #include <QThread>
 
 #include <memory>
@@ -154,6 +155,53 @@ TEST_F(DatabaseQueryTest, RowsOfASetComeInItsOrderMatchedByNumber)
             EXPECT_EQ(query.plyCount(), query.id());
         }
         EXPECT_EQ(rows, c.rows) << qPrintable(query.statement());
+    }
+}
+
+// A set in its own order reads its games by number, whatever it holds and whatever the
+// database holds besides: SQLite steps through the set's entries and looks each game up,
+// never scanning the games (which for a sorted list of a real collection cost thousands
+// of times the reading of its rows). Past a thousand entries the rows come as they are
+// read, not sorted first.
+TEST_F(DatabaseQueryTest, ASetInItsOwnOrderLooksItsGamesUp)
+{
+    Database &db = numbered(12000);
+    const auto descending = [](int count) {
+        QList<int> games = range(1, count);
+        std::reverse(games.begin(), games.end());
+        return games;
+    };
+    const int names = DatabaseQuery::column(DatabaseQuery::WhiteIndex);
+    const struct
+    {
+        const char *what;
+        QList<int> set;
+        int columns;
+    } cases[] = {
+        {"a few", {5, 2, 9, 11000}, idColumn | names},
+        {"a list in the statement", descending(DatabaseQuery::OrderedInlineLimit), idColumn},
+        {"a list in the statement, with the names", descending(DatabaseQuery::OrderedInlineLimit), idColumn | names},
+        {"a temporary table", descending(DatabaseQuery::OrderedInlineLimit + 1), idColumn},
+        {"a temporary table, with the names", descending(11000), idColumn | names},
+    };
+    for (const auto &c : cases) {
+        DatabaseQuery query(db.connection());
+        ASSERT_TRUE(query.exec(c.columns, GameSet(&db, c.set))) << c.what;
+        QSqlQuery explained = db.connection().database()->exec(QStringLiteral("EXPLAIN QUERY PLAN ") + query.statement());
+        QStringList plan;
+        while (explained.next())
+            plan.append(explained.value(3).toString());
+        EXPECT_TRUE(plan.contains(QStringLiteral("SEARCH games USING INTEGER PRIMARY KEY (rowid=?)")))
+            << c.what << ": " << plan.join(QLatin1String("; ")).toStdString();
+        EXPECT_FALSE(plan.contains(QStringLiteral("SCAN games"))) << c.what;
+        if (c.set.size() > DatabaseQuery::OrderedInlineLimit) {
+            EXPECT_FALSE(query.temporaryTable().isEmpty()) << c.what;
+            EXPECT_FALSE(plan.contains(QStringLiteral("USE TEMP B-TREE FOR ORDER BY"))) << c.what;
+        }
+        // The numbered games have no names, which the view joins.
+        if (!(c.columns & names)) {
+            EXPECT_EQ(idsOf(query), c.set) << c.what;
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include <databasegamesource.h>
 #include <csvexport.h>
 #include <exporter.h>
+#include <filtermodel.h>
 #include <formatpgn.h>
 #include <pgnimport.h>
 #include <gameset.h>
@@ -24,6 +25,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -244,4 +246,49 @@ TEST_F(ExporterTest, PgnOfADatabaseIsItsGamesWrittenOneByOne)
     EXPECT_EQ(written.size(), expected.toUtf8().size());
     EXPECT_TRUE(written == expected.toUtf8());
     EXPECT_EQ(writer.filterToString(DatabaseGameSource(&source), QStringLiteral("Copying")), expected);
+}
+
+// A filtered game list sorted by a column other than the number, exported as the window
+// exports it (in the background): the text of its games written one by one, in the list's
+// order, while the progress moves in steps to its end.
+TEST_F(ExporterTest, PgnOfASortedFilterIsItsGamesWrittenOneByOneInItsOrder)
+{
+    Database source(path(QStringLiteral("source.tqp")));
+    ASSERT_TRUE(source.create());
+    ASSERT_TRUE(importAll(source, numberedGames(4000)));
+    QList<int> found;
+    for (int number = 4000; number >= 1; number -= 2)
+        found.append(number);
+    FilterModel list(&source);
+    list.setFilter(GameSet(&source, found), true);
+    const int whiteColumn = int(
+        std::find(std::begin(FilterModel::m_tags), std::end(FilterModel::m_tags), int(TagWhite)) - std::begin(FilterModel::m_tags));
+    list.sort(whiteColumn, Qt::AscendingOrder);
+    const GameSet sorted = list.filter();
+    ASSERT_EQ(sorted.size(), 2000);
+    ASSERT_FALSE(sorted.isSorted());
+
+    FormatPgn single;
+    QString expected;
+    for (const int number : sorted)
+        expected += single.saveGame(source.game(number));
+    std::mutex mutex;
+    QList<int> progress;
+    const QMetaObject::Connection watching = QObject::connect(ProgressOperation::manager(), &ProgressManager::progress,
+        [&](int, int percent) {
+            const std::lock_guard lock(mutex);
+            progress.append(percent);
+        });
+    Exporter exporter;
+    int finished = 0;
+    const QString target = path(QStringLiteral("sorted.pgn"));
+    ASSERT_TRUE(exportAndWait(exporter, ExportPgn, std::make_shared<DatabaseGameSource>(sorted), target, &finished));
+    QObject::disconnect(watching);
+    ASSERT_TRUE(exporter.succeeded()) << exporter.errorString().toStdString();
+    EXPECT_TRUE(contents(target) == expected.toUtf8());
+    const std::lock_guard lock(mutex);
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_EQ(progress.last(), 100);
+    EXPECT_TRUE(std::any_of(progress.cbegin(), progress.cend(), [](int percent) { return percent > 0 && percent < 100; }))
+        << progress.size() << " steps";
 }

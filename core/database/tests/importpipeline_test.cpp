@@ -8,6 +8,7 @@
 #include <importpipelinefuzzing.h>
 
 #include <pgnimport.h>
+#include <textbuffer.h>
 
 #include <QFile>
 
@@ -140,9 +141,8 @@ TEST(ImportPipelineCuts, AtTheStartOfAGameWithAnyLineEnds)
         EXPECT_EQ(ImportPipeline::findCut(c.bytes, 1), c.cut) << c.what;
 }
 
-// Files of every layout, cut into runs of every size: the games, errors and messages of
-// one sequential read. Runs too long for their bound hand the rest to the reader.
-TEST_F(ImportPipelineTest, AnySplitIntoRunsReadsAsOneSequentialRead)
+// A file of a few games of every kind the reader meets, in one of its line-end layouts.
+QByteArray randomFile(std::mt19937 &random)
 {
     const QByteArray pieces[] = {
         "[Event \"plain\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 Nc6 1-0\n\n",
@@ -162,30 +162,102 @@ TEST_F(ImportPipelineTest, AnySplitIntoRunsReadsAsOneSequentialRead)
         "[Event \"one line\"] [Result \"*\"] 1. e4 e5 *\n",
         "[Event \"fen\"]\n[FEN \"8/8/8/8/8/8/8/8 w - - 0 1\"]\n\n1. e4 *\n\n",
     };
+    QByteArray bytes;
+    const int count = 1 + int(random() % 12);
+    for (int i = 0; i < count; ++i)
+        bytes += pieces[random() % std::size(pieces)];
+    switch (random() % 4) {
+    case 0:
+        bytes.replace('\n', '\r');
+        break;
+    case 1:
+        bytes.replace("\n", "\r\n");
+        break;
+    case 2:
+        while (bytes.contains("\n\n"))
+            bytes.replace("\n\n", "\n");
+        break;
+    default:
+        break;
+    }
+    return bytes;
+}
+
+// Files of every layout, cut into runs of every size: the games, errors and messages of
+// one sequential read. Runs too long for their bound hand the rest to the reader.
+TEST_F(ImportPipelineTest, AnySplitIntoRunsReadsAsOneSequentialRead)
+{
     std::mt19937 random(20261218);
     for (int round = 0; round < 120; ++round) {
-        QByteArray bytes;
-        const int count = 1 + int(random() % 12);
-        for (int i = 0; i < count; ++i)
-            bytes += pieces[random() % std::size(pieces)];
-        switch (random() % 4) {
-        case 0:
-            bytes.replace('\n', '\r');
-            break;
-        case 1:
-            bytes.replace("\n", "\r\n");
-            break;
-        case 2:
-            while (bytes.contains("\n\n"))
-                bytes.replace("\n\n", "\n");
-            break;
-        default:
-            break;
-        }
+        const QByteArray bytes = randomFile(random);
         const qsizetype runSize = 1 + qsizetype(random() % 300);
         const QString difference = importpipelinefuzzing::difference(bytes, runSize, m_roots.root());
         EXPECT_TRUE(difference.isEmpty()) << "run size " << runSize << ": " << qPrintable(difference) << "\n"
                                           << bytes.toStdString();
+    }
+}
+
+// Several files in one import, each cut into runs (an empty one or one in UTF-16 among
+// them now and then): the games, errors and messages of their importer reading them one
+// after the other.
+TEST_F(ImportPipelineTest, SeveralFilesReadAsTheFilesOneAfterTheOther)
+{
+    const auto utf16 = [](const QByteArray &bytes) {
+        const QString text = QString::fromUtf8(bytes);
+        return QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    };
+    std::mt19937 random(20270101);
+    for (int round = 0; round < 60; ++round) {
+        QList<QByteArray> files;
+        const int count = 2 + int(random() % 3);
+        for (int i = 0; i < count; ++i) {
+            const unsigned kind = random() % 6;
+            files.append(kind == 0 ? QByteArray() : kind == 1 ? utf16(randomFile(random)) : randomFile(random));
+        }
+        const qsizetype runSize = 1 + qsizetype(random() % 300);
+        const QString difference = importpipelinefuzzing::difference(files, runSize, m_roots.root());
+        EXPECT_TRUE(difference.isEmpty()) << "run size " << runSize << ": " << qPrintable(difference) << "\n"
+                                          << files.join("\n--- next file ---\n").toStdString();
+    }
+}
+
+// The one-byte code page of a file is the one its first text that is not UTF-8 decided,
+// from the window of the file that holds it, which reaches past the run of that text. A
+// later run judged alone would decide otherwise (Cyrillic words in the next window, far
+// from the first, Western, text): it reads in the file's code page, whether it was parsed
+// before the file's was known or the importer reads on from a run with an error.
+TEST_F(ImportPipelineTest, RunsReadInTheCodePageTheFileDecided)
+{
+    const QByteArray cyrillic = "[Event \"cp1251\"]\n[White \"\xD5\xEE\xF0\xEE\xF8\xE8\xE9\"]\n\n1. e4 "
+                                "{\xD5\xEE\xF0\xEE\xF8\xE8\xE9 \xF5\xEE\xE4 \xE1\xE5\xEB\xFB\xF5} e5 *\n\n";
+    const QByteArray illegal = "[Event \"illegal\"]\n\n1. e4 e5 2. Ke3 1-0\n\n";
+    const struct
+    {
+        const char *what;
+        qsizetype western;
+        qsizetype cyrillicFrom;
+        QByteArray beforeCyrillic;
+    } cases[] = {
+        {"Cyrillic in the next window", TextBuffer::firstRead - 3 * ImportPipeline::chunkSize / 2,
+            TextBuffer::firstRead + 1000, QByteArray()},
+        {"an error just before it", TextBuffer::firstRead - 3 * ImportPipeline::chunkSize / 2,
+            TextBuffer::firstRead + 1000, illegal},
+        {"Cyrillic in later runs of the first window", 1000, 3 * ImportPipeline::chunkSize, QByteArray()},
+    };
+    for (const auto &c : cases) {
+        QByteArray bytes;
+        int number = 0;
+        while (bytes.size() < c.western)
+            bytes += game(number++);
+        bytes += "[Event \"Western\"]\n[White \"M\xfcller\"]\n\n1. c4 0-1\n\n";
+        while (bytes.size() < c.cyrillicFrom)
+            bytes += game(number++);
+        bytes += c.beforeCyrillic;
+        for (int i = 0; i < 2000; ++i)
+            bytes += cyrillic;
+        const QString difference
+            = importpipelinefuzzing::difference(bytes, ImportPipeline::chunkSize, m_roots.root());
+        EXPECT_TRUE(difference.isEmpty()) << c.what << ": " << qPrintable(difference.left(2000));
     }
 }
 

@@ -110,7 +110,7 @@ TEST_F(IndexFileTest, ReadsAWholeIndexWithoutAMessage)
     QString source;
     stream >> magic >> version >> source;
     EXPECT_EQ(magic, 0xADDED64Cu);
-    EXPECT_EQ(version, 24);
+    EXPECT_EQ(version, 25);
     EXPECT_EQ(source, m_database);
 }
 
@@ -127,7 +127,7 @@ TEST_F(IndexFileTest, HeaderChecks)
     const Case cases[] = {
         {"wrong magic", [](IndexFileTest &t) { t.patchIndex(0, QByteArray("\x12\x34\x56\x78", 4)); }, -1,
             "has wrong index format. Reindexing 6 games.", -1},
-        {"wrong version", [](IndexFileTest &t) { t.patchIndex(4, QByteArray("\x00\x00\x00\x17", 4)); }, -1,
+        {"the version before", [](IndexFileTest &t) { t.patchIndex(4, QByteArray("\x00\x00\x00\x18", 4)); }, -1,
             "has wrong index version. Reindexing 6 games.", -1},
         {"another source", [](IndexFileTest &t) { t.patchIndex(12, QByteArray("\x00X", 2)); }, -1,
             "has wrong index source", -1},
@@ -299,13 +299,13 @@ TEST_F(IndexFileTest, StaleFileRemoval)
     QByteArray emptySource;
     {
         QDataStream stream(&emptySource, QIODevice::WriteOnly);
-        stream << quint32(IndexFile::Magic) << qint32(24) << QString();
+        stream << quint32(IndexFile::Magic) << IndexFile::Version << QString();
     }
     emptySource.resize(IndexFile::HeaderSize);
     QByteArray remote;
     {
         QDataStream stream(&remote, QIODevice::WriteOnly);
-        stream << quint32(IndexFile::Magic) << qint32(24) << QStringLiteral("http://example.org/live.pgn");
+        stream << quint32(IndexFile::Magic) << IndexFile::Version << QStringLiteral("http://example.org/live.pgn");
     }
     remote.resize(IndexFile::HeaderSize);
     writeFile(QStringLiteral("foreign.cache"), QByteArray("PK\x03\x04 something else", 20));

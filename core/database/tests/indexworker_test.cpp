@@ -198,15 +198,16 @@ GameSignature replayedSignature(const Game &game)
     bool ok = false;
     const int year = game.tag(TagDate).section(QLatin1Char('.'), 0, 0).trimmed().toInt(&ok);
     expected.setMetadata(game.result(), number(TagWhiteElo), number(TagBlackElo), ok ? year : 0);
-    bool comments = false, variations = false, nags = false;
+    bool comments = false, variations = false;
+    int nagNodes = 0;
     for (unsigned short node = 0; node < game.nodeCount(); ++node) {
         comments |= !game.comment(node).isEmpty() || !game.precomment(node).isEmpty();
         variations |= !game.variations(node).isEmpty();
-        nags |= !game.nags(node).isEmpty();
+        nagNodes += game.nags(node).isEmpty() ? 0 : 1;
     }
     expected.setAttribute(GameSignature::Comments, comments);
-    expected.setAttribute(GameSignature::Variations, variations);
-    expected.setAttribute(GameSignature::Nags, nags);
+    expected.setAttribute(GameSignature::Variations, variations || nagNodes >= 2);
+    expected.setAttribute(GameSignature::Nags, nagNodes > 0);
     expected.setAttribute(GameSignature::ExtraTags, game.tags().hasExtraTags());
     return expected;
 }

@@ -6,6 +6,8 @@
 
 #include <QSqlQuery>
 
+#include <functional>
+
 namespace {
 
 using namespace databasetest;
@@ -84,34 +86,92 @@ TEST_F(TagCacheTest, RetrieveRenameAndRemove)
     EXPECT_EQ(players().indexOf(QStringLiteral("Lasker")), -1);
 }
 
+// A name looked up again right after it was renamed, removed, rolled back or read anew
+// from the table gets the id the cache now has for it, never the one it had.
+TEST_F(TagCacheTest, ANameAskedAgainGetsItsCurrentId)
+{
+    const struct
+    {
+        const char *what;
+        bool bulk;
+        std::function<void(TagCache &)> change;
+        int id;
+    } cases[] = {
+        // Renamed or removed, the name is new again: the next id.
+        {"renamed", false, [](TagCache &names) { names.rename(QStringLiteral("Tal"), QStringLiteral("Tal, M.")); },
+            3},
+        {"removed", false, [](TagCache &names) { names.remove(QStringLiteral("Tal")); }, 3},
+        // Rolled back, its id is handed out again.
+        {"rolled back", true, [](TagCache &names) { names.rollback(); }, 2},
+        {"read anew", false,
+            [this](TagCache &names) {
+                sql()->exec(QStringLiteral("UPDATE players SET player_id=9 WHERE player='Tal'"));
+                names.retrieve();
+            },
+            9},
+    };
+    for (const auto &c : cases) {
+        sql()->exec(QStringLiteral("DELETE FROM players"));
+        TagCache &names = players();
+        ASSERT_TRUE(names.retrieve());
+        names.add(QStringLiteral("Karpov"));
+        names.setAutoComitting(!c.bulk);
+        EXPECT_EQ(names.add(QStringLiteral("Tal")), 2) << c.what;
+        c.change(names);
+        EXPECT_EQ(names.add(QStringLiteral("Tal")), c.id) << c.what;
+        EXPECT_EQ(names.indexOf(QStringLiteral("Tal")), c.id) << c.what;
+        names.setAutoComitting(true);
+    }
+}
+
+// Names stored one by one, and names of a bulk write (listed before it commits them, and
+// after), are found and completed alike.
 TEST_F(TagCacheTest, FindAndCompletion)
 {
-    for (const char *name :
-        {"van Wely", "Van der Wiel", "Vallejo", "Kramnik", "kramnik junior", "de la Paz", "De La Rosa", ""})
-        players().add(QString::fromUtf8(name));
-    const auto ids = [this](const char *text) {
-        QStringList names;
-        const QStringList values = players().values();
-        for (const int id : players().find(QString::fromUtf8(text)))
-            names.append(values.at(id));
-        return names;
-    };
-    // All lower case: any case matches; one capital: exact.
-    EXPECT_EQ(ids("kramnik"), QStringList({QStringLiteral("Kramnik"), QStringLiteral("kramnik junior")}));
-    EXPECT_EQ(ids("Kramnik"), QStringList({QStringLiteral("Kramnik")}));
-    EXPECT_EQ(players().indexOf(QStringLiteral("kramnik")), -1);
+    for (const bool bulk : {false, true}) {
+        TagCache &names = bulk ? m_database.tagCache().events() : players();
+        names.setAutoComitting(!bulk);
+        for (const char *name :
+            {"van Wely", "Van der Wiel", "Vallejo", "Kramnik", "kramnik junior", "de la Paz", "De La Rosa", ""})
+            names.add(QString::fromUtf8(name));
+        const auto ids = [&names](const char *text) {
+            QStringList found;
+            const QStringList values = names.values();
+            for (const int id : names.find(QString::fromUtf8(text)))
+                found.append(values.at(id));
+            return found;
+        };
+        // All lower case: any case matches; one capital: exact.
+        EXPECT_EQ(ids("kramnik"), QStringList({QStringLiteral("Kramnik"), QStringLiteral("kramnik junior")})) << bulk;
+        EXPECT_EQ(ids("Kramnik"), QStringList({QStringLiteral("Kramnik")})) << bulk;
+        EXPECT_EQ(names.indexOf(QStringLiteral("kramnik")), -1) << bulk;
 
-    // A lower-case prefix: the names beginning with it, then those beginning with its
-    // word-capitalised form; a prefix with a capital letter is matched exactly.
-    EXPECT_EQ(players().matchingValues(QStringLiteral("de la")),
-        QStringList({QStringLiteral("de la Paz"), QStringLiteral("De La Rosa")}));
-    EXPECT_EQ(players().matchingValues(QStringLiteral("va")),
-        QStringList({QStringLiteral("van Wely"), QStringLiteral("Vallejo"), QStringLiteral("Van der Wiel")}));
-    EXPECT_EQ(players().matchingValues(QStringLiteral("Va")),
-        QStringList({QStringLiteral("Vallejo"), QStringLiteral("Van der Wiel")}));
-    // An empty prefix offers every non-empty name once.
-    EXPECT_EQ(players().matchingValues(QString()).size(), 7);
-    EXPECT_EQ(players().uniqueValues().size(), 8);
+        // A lower-case prefix: the names beginning with it, then those beginning with its
+        // word-capitalised form; a prefix with a capital letter is matched exactly.
+        EXPECT_EQ(names.matchingValues(QStringLiteral("de la")),
+            QStringList({QStringLiteral("de la Paz"), QStringLiteral("De La Rosa")}))
+            << bulk;
+        EXPECT_EQ(names.matchingValues(QStringLiteral("va")),
+            QStringList({QStringLiteral("van Wely"), QStringLiteral("Vallejo"), QStringLiteral("Van der Wiel")}))
+            << bulk;
+        EXPECT_EQ(names.matchingValues(QStringLiteral("Va")),
+            QStringList({QStringLiteral("Vallejo"), QStringLiteral("Van der Wiel")}))
+            << bulk;
+        // An empty prefix offers every non-empty name once.
+        EXPECT_EQ(names.matchingValues(QString()).size(), 7) << bulk;
+        EXPECT_EQ(names.uniqueValues().size(), 8) << bulk;
+
+        // Names added after a listing join it at their places.
+        names.add(QStringLiteral("Kasparov"));
+        names.add(QStringLiteral("Anand"));
+        names.setAutoComitting(true);
+        EXPECT_EQ(names.uniqueValues(),
+            QStringList({QString(), QStringLiteral("Anand"), QStringLiteral("De La Rosa"), QStringLiteral("Kasparov"),
+                QStringLiteral("Kramnik"), QStringLiteral("Vallejo"), QStringLiteral("Van der Wiel"),
+                QStringLiteral("de la Paz"), QStringLiteral("kramnik junior"), QStringLiteral("van Wely")}))
+            << bulk;
+        EXPECT_EQ(names.size(), 10) << bulk;
+    }
 }
 
 // find() searches all names as one text: it answers as QString::contains asked of each name

@@ -15,19 +15,7 @@
 #include <QSettings>
 #include <QTimer>
 
-#include <gtest/gtest.h>
-
 namespace eboardtest {
-
-namespace {
-
-[[maybe_unused]] testing::Environment *const environment
-    = testing::AddGlobalTestEnvironment(new ApplicationEnvironment<QCoreApplication>("eboard_tests", [] {
-          QCoreApplication::setOrganizationName(QStringLiteral("QuillonProTests"));
-          QCoreApplication::setApplicationName(QStringLiteral("QuillonPro"));
-      }));
-
-} // namespace
 
 bool waitFor(const std::function<bool()> &condition, int timeoutMs)
 {

@@ -1,11 +1,13 @@
-// Shared parts of the board tests: one application object, fresh settings and a kept log per
-// test, a pseudo-terminal pair from socat, the simulated board on its own thread, and a
-// Bluetooth LE transport that plays a board's service with the simulator behind it.
+// Shared parts of the board tests, and of the tests of windows that show a board's state: fresh
+// settings and a kept log per test, a pseudo-terminal pair from socat, the simulated board on
+// its own thread, and a Bluetooth LE transport that plays a board's service with the simulator
+// behind it.
 #pragma once
 
 #include "bluetoothtransport.h"
 #include "boardsimulator.h"
 #include "eboardplatform.h"
+#include "qstringprinter.h"
 
 #include <QByteArray>
 #include <QList>
@@ -22,11 +24,6 @@
 
 class Eboard;
 class Log;
-
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace eboardtest {
 

@@ -184,6 +184,7 @@ TEST(Analysis, CutsAndExtendsItsMoves)
     EXPECT_EQ(movesText(line.truncated(3)), "e2e4 e7e5 g1f3");
     EXPECT_EQ(line.positionAfter(board, 1).toFen(), board.after(line.move()).toFen());
     EXPECT_EQ(line.positionAfter(board, 0).toFen(), board.toFen());
+    EXPECT_EQ(line.positionAfter(board, -2).toFen(), board.toFen()) << "only -1 stands for the whole line";
     EXPECT_EQ(line.positionAfter(board, 9).toFen(), line.positionAfter(board).toFen());
 
     Analysis after = line;

@@ -447,6 +447,51 @@ TEST_F(AnnotatorEdgeTest, RangesOnePlyGamesAndNoEngineTime)
     EXPECT_EQ(helperLines().filter(QStringLiteral("anolines")).size(), 1);
 }
 
+TEST_F(AnnotatorEdgeTest, TheColourOverwriteAndStoreAllSettingsDecideWhatIsWritten)
+{
+    // 3...fxe5 loses to 4.Qh5+: Black's blunder.
+    Game played = gameOf(QStringLiteral("e2e4 e7e5 g1f3 f7f6 f3e5 f6e5 d1h5 e8e7"));
+    const int blackBlunder = 6;
+    const QString earlier = QStringLiteral("An earlier comment");
+    played.setComment(nodeOfPly(played, 1), earlier);
+    played.setModified(false);
+    auto annotate = [&](Color color, bool overwrite, bool storeAll) {
+        TestDatabase store({played});
+        AnnotatorConfiguration configuration = configurationFor(enginetest::stockfishPath(), QStringLiteral("SF"), 8);
+        configuration.setColor(color);
+        configuration.setOverwrite(overwrite);
+        configuration.setStoreAll(storeAll);
+        Annotator annotator;
+        AnnotationRun run(annotator);
+        annotator.analyze(configuration, store.set({1}));
+        EXPECT_TRUE(run.waitForEnd());
+        return store.game(1);
+    };
+    auto linesAdded = [](const Game &game) {
+        int nodes = 0;
+        for (unsigned short node = game.start(); node != Game::NoNode; node = game.nextMove(node))
+            nodes += game.variations(node).isEmpty() ? 0 : 1;
+        return nodes;
+    };
+
+    const Game white = annotate(White, false, false);
+    EXPECT_TRUE(white.nags(nodeOfPly(white, blackBlunder)).isEmpty());
+    const QString whiteSummary = white.comment(white.lastMove());
+    EXPECT_TRUE(whiteSummary.startsWith(QStringLiteral("White loses "))) << whiteSummary.toStdString();
+    EXPECT_FALSE(whiteSummary.contains(QStringLiteral("Black loses")));
+    EXPECT_EQ(white.comment(nodeOfPly(white, 1)), earlier);
+
+    const Game black = annotate(Black, false, false);
+    const NagSet nags = black.nags(nodeOfPly(black, blackBlunder));
+    EXPECT_TRUE(nags.contains(PoorMove) || nags.contains(VeryPoorMove)) << nags.toPgn().toStdString();
+    EXPECT_TRUE(black.comment(black.lastMove()).startsWith(QStringLiteral("Black loses ")));
+
+    // Every judged move gets the engine's line, and the earlier comment is gone.
+    const Game everything = annotate(AnnotatorConfiguration::bothColors, true, true);
+    EXPECT_FALSE(everything.comment(nodeOfPly(everything, 1)).contains(earlier));
+    EXPECT_GE(linesAdded(everything), 4);
+    EXPECT_GT(linesAdded(everything), linesAdded(black));
+}
 
 TEST(EngineProbe, AnnotatesTheGamesOfAPgnFile)
 {

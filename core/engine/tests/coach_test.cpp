@@ -3,6 +3,7 @@
 #include "enginetestsupport.h"
 #include "torvexhelper.h"
 
+#include "configuration.h"
 #include "services.h"
 
 #include <QFile>
@@ -133,6 +134,27 @@ TEST_F(CoachTest, SpeaksOfThePositionFromTheUsersSide)
     EXPECT_EQ(coach.evaluation(), "You are doing well.");
     coach.setPosition(blackToMove.after(blackToMove.parseMove(QStringLiteral("e5"))));
     EXPECT_EQ(coach.evaluation(), "You are doing well.");
+}
+
+TEST_F(CoachTest, ItsWordsFollowTheWinAndAdvantageSettings)
+{
+    AbstractConfiguration *settings = Services::configuration();
+    settings->setValue(Configuration::evaluationWin, 500);
+    settings->setValue(Configuration::engineMatchAdvantage, 200);
+    const struct
+    {
+        int score;
+        const char *word;
+    } cases[] = {{-501, "You are in deep trouble."}, {-301, "You have some problems."}, {-150, ""},
+        {301, "You are doing well."}, {501, "You are doing great."}, {150, ""}};
+    for (const auto &c : cases) {
+        merits({{"e2e4", 4}}, c.score);
+        askAbout(start);
+        EXPECT_EQ(coach.evaluation(), c.word) << c.score;
+    }
+    settings->setValue(Configuration::evaluationWin, settings->defaultValue(Configuration::evaluationWin));
+    settings->setValue(
+        Configuration::engineMatchAdvantage, settings->defaultValue(Configuration::engineMatchAdvantage));
 }
 
 TEST_F(CoachTest, JudgesAnEarlyMoveWhenTheMeritsArrive)

@@ -30,18 +30,46 @@ QMap<QString, QString> group(const QString &name)
 
 TEST(EngineData, NamesLabelsAndOwnNames)
 {
-    EngineData data;
-    data.setLabel(QStringLiteral("fritz 3.1 (64 bit) extra"));
-    EXPECT_EQ(data.label(), "Fritz 3.1 (64 bit) extra");
-    EXPECT_EQ(data.originalName(), "Fritz 3.1");
-    EXPECT_TRUE(data.labelContainsOriginalName());
-    data.setLabel(QStringLiteral("Plain Label Only"));
-    EXPECT_EQ(data.originalName(), "Plain Label Only");
-    data.setLabel(QStringLiteral("Engine2 Pro"));
-    EXPECT_EQ(data.originalName(), "Engine2 Pro");
-    data.setLabel(QStringLiteral("Deep TORVEX 15.4 analysis"));
-    data.setLabel(QString());
-    EXPECT_EQ(data.label(), "Deep TORVEX 15.4");
+    // Without an own name, the name is cut from the label after its version number.
+    const struct
+    {
+        const char *label;
+        const char *stored;
+        const char *ownName;
+    } labels[] = {
+        {"fritz 3.1 (64 bit) extra", "Fritz 3.1 (64 bit) extra", "Fritz 3.1"},
+        {"Plain Label Only", "Plain Label Only", "Plain Label Only"},
+        {"Engine2 Pro", "Engine2 Pro", "Engine2 Pro"},
+        {"Deep TORVEX 15.4", "Deep TORVEX 15.4", "Deep TORVEX 15.4"},
+    };
+    for (const auto &c : labels) {
+        EngineData data;
+        data.setLabel(QString::fromLatin1(c.label));
+        EXPECT_EQ(data.label(), c.stored);
+        EXPECT_EQ(data.originalName(), c.ownName) << c.label;
+        EXPECT_TRUE(data.labelContainsOriginalName()) << c.label;
+    }
+    EngineData cut;
+    cut.setLabel(QStringLiteral("Deep TORVEX 15.4 analysis"));
+    cut.setLabel(QString());
+    EXPECT_EQ(cut.label(), "Deep TORVEX 15.4");
+
+    // A shipped engine, never run, is renamed: its own name stays its own, is saved as such,
+    // and a rename to nothing brings it back.
+    EngineData shipped;
+    shipped.setExecutable(QStringLiteral("/engines/DeepTorvex15.4-engine"));
+    shipped.setLabel(QStringLiteral("Deep TORVEX 15.4"));
+    shipped.setLabel(QStringLiteral("my analyser 2 fast"));
+    EXPECT_EQ(shipped.originalName(), "Deep TORVEX 15.4");
+    EXPECT_FALSE(shipped.labelContainsOriginalName());
+    shipped.save(QStringLiteral("Renamed"));
+    EXPECT_EQ(group(QStringLiteral("Renamed")).value(QStringLiteral("OriginalName")), "Deep TORVEX 15.4");
+    EngineData restored;
+    restored.restore(QStringLiteral("Renamed"));
+    EXPECT_EQ(restored.label(), "My analyser 2 fast");
+    restored.setLabel(QString());
+    EXPECT_EQ(restored.label(), "Deep TORVEX 15.4");
+    QSettings().remove(QStringLiteral("Renamed"));
 
     EngineData named;
     named.setOriginalName(QStringLiteral("stockfish 15.1"));
@@ -147,8 +175,24 @@ TEST(EngineData, TakesProgramSettingsIntoItsOptions)
     own.addOption(option("option name Hash type spin default 64 min 1 max 1024"));
     own.restoreCommonOptions();
     EXPECT_EQ(own.optionValue(QStringLiteral("Hash")), 64);
-    configuration->resetValue(Configuration::enginesHash);
-    configuration->resetValue(Configuration::enginesSyzygyPath);
+
+    // The tablebase cache follows a tablebase folder; a hash of 0 leaves the engine's own.
+    configuration->setValue(Configuration::enginesHash, 0);
+    configuration->setValue(Configuration::enginesTablebasePath, QStringLiteral("/nalimov"));
+    configuration->setValue(Configuration::enginesTablebaseCache, 48);
+    EngineData tables;
+    tables.addOption(option("option name Hash type spin default 64 min 1 max 1024"));
+    tables.addOption(option("option name NalimovCache type spin default 16 min 1 max 256"));
+    tables.restoreCommonOptions();
+    EXPECT_EQ(tables.optionValue(QStringLiteral("Hash")), 64);
+    EXPECT_EQ(tables.optionValue(QStringLiteral("NalimovCache")), 48);
+    EXPECT_EQ(tables.configuredOptionValue(QStringLiteral("NalimovPath")), "/nalimov");
+    own.restoreCommonOptions();
+    EXPECT_EQ(own.configuredOptionValue(QStringLiteral("NalimovPath")), "/nalimov");
+    EXPECT_FALSE(own.configuredOptions().contains(QStringLiteral("NalimovCache"))) << "the engine's own settings";
+    for (const int key : {Configuration::enginesHash, Configuration::enginesSyzygyPath,
+             Configuration::enginesTablebasePath, Configuration::enginesTablebaseCache})
+        configuration->resetValue(key);
 }
 
 TEST(EngineData, RoundTripsThroughTheSettings)

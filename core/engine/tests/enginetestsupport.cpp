@@ -33,8 +33,8 @@ public:
         g_root = std::make_unique<QTemporaryDir>();
         const QString path = QDir(g_root->path()).canonicalPath();
 
-        // Our engines take their home from the password database; the preloaded test library
-        // answers with this folder, so their data folder is a temporary one.
+        // The preloaded test library gives our engines this folder as their home, so their data
+        // folder is a temporary one.
         const QString home = path + QStringLiteral("/home");
         QDir().mkpath(home + QStringLiteral("/Documents/TORVEX Zerez"));
         qputenv("TORVEX_TEST_HOME", QFile::encodeName(home));

@@ -4,6 +4,8 @@
 
 #include "configuration.h"
 #include "log.h"
+#include "paths.h"
+#include "resourcemonitor.h"
 #include "services.h"
 
 #include "game.h"
@@ -16,6 +18,21 @@ using enginetest::waitUntil;
 using enginetest::setFakeMode;
 
 namespace {
+
+// A variable of the fake engine, set for the children started while it lives.
+class FakeVariable
+{
+public:
+    FakeVariable(const char *name, const QString &value)
+        : m_name(name)
+    {
+        qputenv(name, value.toUtf8());
+    }
+    ~FakeVariable() { qunsetenv(m_name); }
+
+private:
+    const char *m_name;
+};
 
 class FakeSession : public testing::Test
 {
@@ -213,6 +230,116 @@ TEST_F(FakeSession, SwitchesToZerez960BeforeTheEngineHasAnnouncedItsOptions)
     const qsizetype option = dialogue.indexOf(QStringLiteral("-->setoption name UCI_Chess960 value true"));
     ASSERT_GE(option, 0);
     EXPECT_LT(option, dialogue.indexOf(QStringLiteral("-->go infinite")));
+}
+
+TEST_F(FakeSession, ReadsOnlyTheLinesItAskedFor)
+{
+    // One line asked for: the second line is dropped; lines without moves count only in the
+    // statistics; the engine's info strings are kept.
+    const FakeVariable info("FAKE_UCI_INFO",
+        QStringLiteral("info string hello|info depth 3 multipv 2 score cp 5 pv d2d4|info depth 4 nodes 5000 time 2000"
+                       "|info depth 4 currmovenumber 3 currmove g1f3|info depth 4 multipv 1 score cp 7 pv e2e4 e7e5"));
+    start(QStringLiteral("normal"));
+    engine->startThinking(QStringLiteral("movetime 10"));
+    ASSERT_TRUE(waitUntil([&] { return !recorder->bestMoves.isEmpty(); }));
+    ASSERT_EQ(recorder->lines.size(), 1);
+    const Analysis &line = recorder->lines.first();
+    EXPECT_EQ(line.move().toAlgebraic(), "e2e4");
+    EXPECT_EQ(line.depth(), 4);
+    EXPECT_EQ(line.evaluation(), 7);
+    EXPECT_EQ(line.legalMoves(), 20);
+    EXPECT_TRUE(recorder->statistics.contains(QStringLiteral("0:02/4, 3/20: 1.Nf3, 5K nodes (2.5K nps)")))
+        << recorder->statistics.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(engine->engineData().infoStrings(), QList<QString>({QStringLiteral("hello")}));
+}
+
+TEST_F(FakeSession, EmptiesTheBookFileOfKomodoNineBeforeASearch)
+{
+    const FakeVariable options(
+        "FAKE_UCI_OPTIONS", QStringLiteral("option name Book File type string default komodo.bin"));
+    const QString emptied = QStringLiteral("-->setoption name Book File value ");
+    for (const auto &[name, count] : {std::pair {"Komodo 9.02", 1}, std::pair {"Komodo 8", 0}, std::pair {"komodo 9", 0}}) {
+        SCOPED_TRACE(name);
+        const FakeVariable own("FAKE_UCI_NAME", QString::fromLatin1(name));
+        start(QStringLiteral("normal"));
+        // Once: the second search finds the value empty already.
+        engine->startAnalysis();
+        ASSERT_TRUE(waitUntil([&] { return !recorder->lines.isEmpty(); }));
+        engine->startAnalysis();
+        ASSERT_TRUE(waitUntil([&] { return recorder->transcript().count(QStringLiteral("-->go infinite")) == 2; }));
+        EXPECT_EQ(recorder->transcript().count(emptied), count);
+        if (count > 0) {
+            EXPECT_LT(recorder->transcript().indexOf(emptied),
+                recorder->transcript().indexOf(QStringLiteral("-->go infinite")));
+        }
+    }
+}
+
+TEST_F(FakeSession, CountsThreadsOfItsThreadOptionAndNoneOfARemoteEngine)
+{
+    const FakeVariable options("FAKE_UCI_OPTIONS",
+        QStringLiteral("option name Core Threads type spin default 1 min 1 max 8"
+                       "|option name Hash type spin default 16 min 1 max 1024"));
+    start(QStringLiteral("normal"));
+    recorder->mark();
+    engine->setThreads(4);
+    engine->send(QStringLiteral("isready"));
+    ASSERT_TRUE(waitUntil([&] { return recorder->transcriptHas(QStringLiteral("   readyok")); }));
+    EXPECT_TRUE(recorder->transcriptHas(QStringLiteral("-->setoption name Core Threads value 4")));
+    EXPECT_EQ(engine->threads(), 4);
+    ASSERT_EQ(recorder->resources.size(), 1);
+    EXPECT_EQ(recorder->resources.first().threads(), 4);
+    engine->startAnalysis();
+    ASSERT_TRUE(waitUntil([&] { return !recorder->lines.isEmpty(); }));
+    EXPECT_EQ(Services::resourceMonitor()->threadsUsed(), 4);
+    EXPECT_EQ(Services::resourceMonitor()->memoryUsed(), 128);
+    recorder.reset();
+    engine.reset();
+    EXPECT_EQ(Services::resourceMonitor()->threadsUsed(), 0);
+
+    EngineData remote;
+    remote.setExecutable(fakeEnginePath());
+    remote.setLabel(QStringLiteral("Remote"));
+    remote.setRemote(true);
+    engine = std::make_unique<Engine>(remote);
+    recorder = std::make_unique<Recorder>(engine.get());
+    engine->setGame(&game);
+    ASSERT_TRUE(engine->run());
+    engine->setThreads(4);
+    engine->startAnalysis();
+    ASSERT_TRUE(waitUntil([&] { return !recorder->lines.isEmpty(); }));
+    EXPECT_TRUE(engine->isBusy());
+    EXPECT_EQ(Services::resourceMonitor()->threadsUsed(), 0);
+}
+
+TEST_F(FakeSession, NumbersTheTranscriptsOfOneLabelAndKeepsThoseOfEndedSessions)
+{
+    // Only letters, digits, blanks, "_" and "-" of the label reach the file name.
+    const QString label = QStringLiteral("Transcript: a/b");
+    const QString base = Paths::logDirectory() + QStringLiteral("/Transcript ab");
+    auto first = newSession(fakeEnginePath(), label);
+    auto second = newSession(fakeEnginePath(), label);
+    EXPECT_EQ(first->logFile(), base + QStringLiteral(".log"));
+    EXPECT_EQ(second->logFile(), base + QStringLiteral("1.log"));
+
+    // The transcript of an ended session stays, and so does its name.
+    ASSERT_TRUE(first->run());
+    ASSERT_TRUE(waitUntil([&] { return enginetest::readLines(first->logFile()).contains(QStringLiteral("   uciok")); }));
+    first.reset();
+    auto third = newSession(fakeEnginePath(), label);
+    EXPECT_EQ(third->logFile(), base + QStringLiteral("2.log"));
+    EXPECT_TRUE(enginetest::readLines(base + QStringLiteral(".log")).contains(QStringLiteral("   uciok")));
+
+    // Switched off, a session gives its name back; switched on again it takes the first free one.
+    AbstractConfiguration *configuration = Services::configuration();
+    configuration->monitor(Configuration::engineLogging, true);
+    configuration->setValue(Configuration::engineLogging, false);
+    EXPECT_FALSE(second->isLoggingEnabled());
+    EXPECT_FALSE(third->isLoggingEnabled());
+    configuration->setValue(Configuration::engineLogging, true);
+    EXPECT_EQ(second->logFile(), base + QStringLiteral("1.log"));
+    EXPECT_EQ(third->logFile(), base + QStringLiteral("2.log"));
+    configuration->monitor(Configuration::engineLogging, false);
 }
 
 } // namespace

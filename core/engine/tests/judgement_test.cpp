@@ -3,6 +3,7 @@
 #include "annotator.h"
 #include "bookannotator.h"
 #include "enginetestsupport.h"
+#include "helperrequest.h"
 
 #include "configuration.h"
 #include "log.h"
@@ -90,6 +91,40 @@ TEST(Judgement, ChoosesTheNagFromBestAndPlayedEvaluations)
     };
     for (const auto &c : cases)
         EXPECT_EQ(Annotator::evaluateMove(c.best, c.played, ladder, c.inaccuracies), c.nag) << c.best << " " << c.played;
+}
+
+TEST(Judgement, TheLadderAndTheResultGuessFollowTheSettings)
+{
+    AbstractConfiguration *settings = Services::configuration();
+    const struct
+    {
+        int key, value;
+    } changed[] = {{Configuration::evaluationEasyWin, 700}, {Configuration::evaluationWin, 400},
+        {Configuration::engineMatchAdvantage, 150}, {Configuration::evaluationEdge, 30}};
+    for (const auto &c : changed)
+        settings->setValue(c.key, c.value);
+    const QList<int> ladder = Annotator::thresholds();
+    EXPECT_EQ(ladder, (QList<int> {-700, -400, -150, -30, 30, 150, 400, 700}));
+    // Each of these is judged otherwise with the default ladder.
+    const struct
+    {
+        int best, played;
+        bool inaccuracies;
+        int nag;
+    } cases[] = {
+        {150, 40, false, NullNag}, // 110 is not above an advantage of 150
+        {100, -250, false, PoorMove}, // 350 is not above a win of 400
+        {50, 22, true, NullNag}, // 28 is not above an edge of 30
+        {-600, -1000, false, PoorMove}, // not lost before an easy win of 700: 400 scaled to 183
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Annotator::evaluateMove(c.best, c.played, ladder, c.inaccuracies), c.nag) << c.best << " " << c.played;
+    EXPECT_EQ(HelperResponse::result({QStringLiteral("eval 350")}), Draw);
+    EXPECT_EQ(HelperResponse::result({QStringLiteral("eval 400")}), WhiteWins);
+    EXPECT_EQ(HelperResponse::result({QStringLiteral("eval -401")}), BlackWins);
+    for (const auto &c : changed)
+        settings->setValue(c.key, settings->defaultValue(c.key));
+    EXPECT_EQ(Annotator::thresholds(), (QList<int> {-500, -300, -100, -25, 25, 100, 300, 500}));
 }
 
 TEST(Judgement, CountsErrorsAndWritesTheSummary)

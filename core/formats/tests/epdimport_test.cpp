@@ -1,4 +1,5 @@
 #include "epdimport.h"
+#include "formatpgn.h"
 #include "printers.h"
 
 #include <QFile>
@@ -56,12 +57,46 @@ TEST(EpdImport, TurnsOperationsIntoMovesCommentsAndTags)
     EXPECT_EQ(games[3].tag(TagECO), QStringLiteral("A00"));
     EXPECT_FALSE(games[3].tag(TagFEN).isEmpty());
 
-    // a comment after a variation belongs to the variation's last move
+    // a variation where no move follows continues the line; the comment after it, at the end
+    // of the main line, goes before the game
     const Game &variation = games[4];
-    ASSERT_EQ(variation.variationCount(0), 1);
-    const quint16 e4 = variation.variations(0).at(0);
-    const quint16 e5 = variation.nextMove(e4);
-    EXPECT_EQ(variation.comment(e5), QStringLiteral("after the variation"));
+    EXPECT_EQ(variation.variationCount(0), 0);
+    EXPECT_EQ(variation.plyCount(), 2);
+    EXPECT_EQ(variation.precomment(0), QStringLiteral("after the variation"));
+}
+
+// Whatever a line stores is written out again: a v0-v9 line where no move follows is
+// never left as a variation that no writer visits.
+TEST(EpdImport, VariationsWhereNoMoveFollowsAreWritten)
+{
+    const QString start = QStringLiteral("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - ");
+    const struct
+    {
+        const char *operations;
+        const char *written;
+    } cases[] = {
+        {"v0 e4 e5; c0 \"after\"", "{after} 1.e4 e5 *"},
+        {"bm Nf3; v0 d5 c4; c0 \"line\"", "{line} 1.Nf3 d5 2.c4 *"},
+        {"bm Nf3 d4; v0 Nf6", "1.Nf3 ( 1.d4 ) 1...Nf6 *"},
+        {"v0 e4 e5; v1 Nf3 Nc6", "1.e4 e5 2.Nf3 Nc6 *"},
+        {"pv e4 e5; v0 Nf3; c0 \"end\"", "{end} 1.e4 e5 2.Nf3 *"},
+        {"bm e4; v0 d4", "1.e4 *"}, // not legal after bm: nothing added
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("variations.epd"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    for (const auto &c : cases)
+        file.write((start + QLatin1String(c.operations) + QLatin1Char('\n')).toLatin1());
+    file.close();
+    EpdImport importer;
+    ASSERT_TRUE(static_cast<bool>(importer.open(path, QString())));
+    FormatPgn writer;
+    writer.setMaxLineLength(0);
+    for (const auto &c : cases) {
+        ASSERT_TRUE(importer.hasNext()) << c.operations;
+        EXPECT_EQ(writer.saveMoves(importer.next()).simplified(), QLatin1String(c.written)) << c.operations;
+    }
 }
 
 TEST(EpdImport, MissingFileCannotBeOpened)

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -205,6 +207,78 @@ TEST(PgnWriter, WritesWhatOtherReadersNeed)
         "[Variant \"Fischerandom\"]\n[FEN \"1r4kr/pppppppp/8/8/8/8/PPPPPPPP/1R4KR w HBhb - 0 1\"]\n*");
     ASSERT_EQ(named.size(), 1);
     EXPECT_FALSE(pgnOf(named.first()).contains(QStringLiteral("Chess960")));
+}
+
+// The castling letters of a set-up start: a standard game is written with KQkq, also when
+// its text kept a right that its king or rook has lost (that right is dropped, as standard
+// readers do); rook files only for Zerez960 games. pgn-extract, reading what is written,
+// plays the same moves to the same position.
+TEST(PgnWriter, CastlingLettersOfStandardAndZerez960Starts)
+{
+    const struct
+    {
+        const char *name;
+        const char *variant;
+        const char *fen;
+        const char *moves;
+        const char *written; // the castling field written
+        bool zerez960; // written with the variant word
+    } cases[] = {
+        {"standard", "", "r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQq - 0 1", "1. O-O O-O-O", "KQq", false},
+        {"standard, Black has castled", "", "r4rk1/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - 0 1", "1. O-O-O Kh8",
+            "KQ", false},
+        {"standard, the king has left e1", "Standard", "r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R2K3R b KQkq - 0 1",
+            "1... O-O 2. Kc1", "kq", false},
+        {"Zerez960, inner rooks", "Chess960", "1r4kr/pppppppp/8/8/8/8/PPPPPPPP/1R4KR w HBhb - 0 1", "1. O-O O-O",
+            "HBhb", true},
+        {"Zerez960, inner rooks in X-FEN", "Chess960", "1r4kr/pppppppp/8/8/8/8/PPPPPPPP/1R4KR w KQkq - 0 1",
+            "1. O-O-O O-O", "HBhb", true},
+        {"Zerez960, corner rooks", "Chess960", "rk5r/pppppppp/8/8/8/8/PPPPPPPP/RK5R w KQkq - 0 1",
+            "1. O-O O-O-O", "HAha", true},
+    };
+    QByteArray written;
+    QStringList positions;
+    for (const auto &c : cases) {
+        QByteArray text = QByteArrayLiteral("[Event \"") + c.name + "\"]\n";
+        if (*c.variant)
+            text += QByteArrayLiteral("[Variant \"") + c.variant + "\"]\n";
+        text += QByteArrayLiteral("[FEN \"") + c.fen + "\"]\n[SetUp \"1\"]\n\n" + c.moves + " *\n";
+        QStringList errors;
+        const QList<Game> games = readAll(text, &errors);
+        ASSERT_EQ(games.size(), 1) << c.name;
+        EXPECT_TRUE(errors.isEmpty()) << c.name << ": " << errors.join(QLatin1Char(' ')).toStdString();
+        const QString pgn = pgnOf(games.first());
+        const QString fen = pgn.section(QStringLiteral("[FEN \""), 1).section(QLatin1Char('"'), 0, 0);
+        EXPECT_EQ(fen.section(QLatin1Char(' '), 2, 2), QLatin1String(c.written)) << c.name << "\n" << pgn.toStdString();
+        EXPECT_EQ(pgn.contains(QStringLiteral("[Variant \"Chess960\"]")), c.zerez960) << c.name;
+        Game played = games.first();
+        played.goToEnd();
+        EXPECT_EQ(played.plyCount(), 2) << c.name;
+        positions << played.position().toFen().section(QLatin1Char(' '), 0, 1);
+        written += pgn.toUtf8();
+    }
+
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("pgn-extract"), {QStringLiteral("/usr/games")});
+    if (program.isEmpty())
+        GTEST_SKIP() << "pgn-extract is not installed";
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("written.pgn")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(written);
+    file.close();
+    QProcess extract;
+    extract.start(program, {QStringLiteral("--fencomments"), QStringLiteral("-s"), file.fileName()});
+    ASSERT_TRUE(extract.waitForFinished(30000));
+    const QString refused = QString::fromUtf8(extract.readAllStandardError());
+    EXPECT_FALSE(refused.contains(QStringLiteral("Failed to make move"))) << refused.toStdString();
+    // The FEN comment after each game's last move: its placement and side to move.
+    QStringList theirs;
+    for (const QString &game : QString::fromUtf8(extract.readAllStandardOutput()).split(QStringLiteral("[Event "))) {
+        const qsizetype open = game.lastIndexOf(QLatin1Char('{'));
+        if (open >= 0)
+            theirs << game.mid(open + 1).simplified().section(QLatin1Char(' '), 0, 1);
+    }
+    EXPECT_EQ(theirs, positions);
 }
 
 TEST(PgnWriter, CommentsKeepLinesAndBraces)

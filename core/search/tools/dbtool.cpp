@@ -14,8 +14,12 @@
 //                                              header or number); with desc the ascending
 //                                              list is then reversed: times, first games,
 //                                              headers read and peak memory
-//   dbtool [--cache FOLDER] export DB FILE      writes every game as PGN with the application's
-//                                              exporter: games, seconds
+//   dbtool [--cache FOLDER] export DB FILE [--filter TEXT] [--sort COLUMN [desc]]
+//                                              writes the games as PGN as the window exports
+//                                              its game list (in the background, with the
+//                                              exporter's PGN writer): every game, or those
+//                                              a quick search finds, in the order of a
+//                                              column: the games written, seconds
 // The search index lives in the cache folder: FOLDER, or the user's cache folder of
 // this program; stored games get their opening numbers from the shipped opening index. Each verb is one function and one line of the verb table.
 #include <database.h>
@@ -29,6 +33,7 @@
 
 #include <abstractimport.h>
 #include <formatpgn.h>
+#include <gamesource.h>
 #include <importfactory.h>
 #include <paths.h>
 
@@ -39,6 +44,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include <sys/resource.h>
 
@@ -209,16 +215,100 @@ int listDuplicates(const QStringList &arguments)
     });
 }
 
+// A source that counts the games its readers hand out: the games an export wrote.
+class CountedSource : public GameSource
+{
+public:
+    explicit CountedSource(std::shared_ptr<const GameSource> games)
+        : m_games(std::move(games))
+    { }
+    QString name() const override { return m_games->name(); }
+    int size() const override { return m_games->size(); }
+    int number(int row) const override { return m_games->number(row); }
+    Game game(int row) const override { return m_games->game(row); }
+    QString readBlockReason() const override { return m_games->readBlockReason(); }
+    QObject *owner() const override { return m_games->owner(); }
+    std::unique_ptr<Reader> reader() const override
+    {
+        return std::make_unique<CountingReader>(m_games->reader(), m_read);
+    }
+    qint64 read() const { return m_read; }
+
+private:
+    class CountingReader : public Reader
+    {
+    public:
+        CountingReader(std::unique_ptr<Reader> rows, qint64 &read)
+            : m_rows(std::move(rows))
+            , m_read(read)
+        { }
+        bool next(Game *game) override { return counted(m_rows->next(game)); }
+        bool next(Game *game, std::function<void(Game *)> *finish) override
+        {
+            return counted(m_rows->next(game, finish));
+        }
+
+    private:
+        bool counted(bool more)
+        {
+            m_read += more;
+            return more;
+        }
+        std::unique_ptr<Reader> m_rows;
+        qint64 &m_read;
+    };
+
+    std::shared_ptr<const GameSource> m_games;
+    mutable qint64 m_read = 0;
+};
+
+int columnOf(const QString &text);
+int usage();
+
 int exportGames(const QStringList &arguments)
 {
+    const QStringList options = arguments.mid(2);
+    const qsizetype filterAt = options.indexOf(QLatin1String("--filter"));
+    const qsizetype sortAt = options.indexOf(QLatin1String("--sort"));
+    const QString filter = filterAt >= 0 ? options.value(filterAt + 1) : QString();
+    const int column = sortAt >= 0 ? columnOf(options.value(sortAt + 1)) : 0;
+    const bool descending = sortAt >= 0 && options.value(sortAt + 2) == QLatin1String("desc");
+    if ((filterAt >= 0 && filterAt + 1 >= options.size()) || column < 0 || column >= FilterModel::ColumnCount)
+        return usage();
     return withDatabase(arguments.first(), [&](Database &database) {
+        // The game list of a window: its filter (every game, or what the search found) in
+        // the order of the column.
+        FilterModel list(&database);
+        if (!filter.isEmpty()) {
+            QuickSearch search;
+            search.setQuery(filter);
+            const GameSet found = search.execute(GameSet::allGames(&database), search.mode());
+            if (!search.error().isEmpty())
+                return fail(search.error());
+            list.setFilter(found, true);
+        }
+        if (sortAt >= 0) {
+            // The list starts in ascending number order: the other way first.
+            if (column <= 1)
+                list.sort(1, Qt::DescendingOrder);
+            list.sort(column, Qt::AscendingOrder);
+            if (descending)
+                list.sort(column, Qt::DescendingOrder);
+        }
         QElapsedTimer timer;
         timer.start();
+        const CountedSource games(std::make_shared<DatabaseGameSource>(list.filter()));
+        // On a thread of its own, which reads the database through a connection of its own,
+        // as the window's exporter writes PGN (the exporter itself draws for other formats).
         FormatPgn writer;
-        const DatabaseGameSource games(&database);
-        if (!writer.saveDatabase(games, arguments.at(1), QStringLiteral("Exporting %1").arg(database.name())))
+        bool saved = false;
+        std::thread([&] {
+            saved = writer.saveFilter(games, arguments.at(1),
+                QStringLiteral("Exporting games to %1").arg(QFileInfo(arguments.at(1)).fileName()));
+        }).join();
+        if (!saved)
             return fail(writer.errorString());
-        print(QStringLiteral("games exported: %1").arg(database.size()));
+        print(QStringLiteral("games exported: %1").arg(games.read()));
         print(QStringLiteral("seconds: %1").arg(timer.nsecsElapsed() / 1e9, 0, 'f', 3));
         return 0;
     });
@@ -282,7 +372,7 @@ const Verb verbs[] = {
     {"search", "DB TEXT...", 2, searchGames},
     {"duplicates", "DB", 1, listDuplicates},
     {"sort", "DB COLUMN [desc]", 2, sortGames},
-    {"export", "DB FILE", 2, exportGames},
+    {"export", "DB FILE [--filter TEXT] [--sort COLUMN [desc]]", 2, exportGames},
 };
 
 int usage()

@@ -113,20 +113,48 @@ TEST(OS, SoundsGoToTheSystemPlayer)
     const QString sound = dir.path() + "/move sound.wav";
     QFile(sound).open(QIODevice::WriteOnly);
 
+    QStringList failures;
+    const auto failed = [&failures](const QString &reason) { failures << reason; };
+    QObject owner;
     PlaySound::setPlayer(player, {"--quiet"});
-    PlaySound::play(sound);
-    ASSERT_TRUE(processEventsUntil([&] { return QFile::exists(record); }));
+    EXPECT_TRUE(PlaySound::play(sound, &owner, failed));
+    ASSERT_TRUE(processEventsUntil([&] { return QFile::exists(record) && owner.children().isEmpty(); }));
     QFile played(record);
     ASSERT_TRUE(played.open(QIODevice::ReadOnly));
     EXPECT_EQ(played.readAll(), "--quiet\n" + sound.toLocal8Bit() + "\n");
+    EXPECT_TRUE(failures.isEmpty());
 
-    // No player, or no file: nothing happens and nothing fails.
+    // No file: nothing starts.
     QFile::remove(record);
-    PlaySound::play(dir.path() + "/missing.wav");
-    PlaySound::setPlayer(dir.path() + "/no-such-player");
-    PlaySound::play(sound);
+    EXPECT_FALSE(PlaySound::play(dir.path() + "/missing.wav", &owner, failed));
+    EXPECT_TRUE(owner.children().isEmpty());
+
+    // A player that fails, or that cannot start, says why.
+    const QString failing = dir.path() + "/failing";
+    {
+        QFile script(failing);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho 'audio open error: No such file or directory' >&2\nexit 1\n");
+    }
+    QFile::setPermissions(failing, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const struct
+    {
+        QString player;
+        QString reason;
+    } cases[] = {
+        {failing, failing + ": exit status 1: audio open error: No such file or directory"},
+        {dir.path() + "/no-such-player", dir.path() + "/no-such-player cannot start: "},
+    };
+    for (const auto &c : cases) {
+        failures.clear();
+        PlaySound::setPlayer(c.player);
+        EXPECT_TRUE(PlaySound::play(sound, &owner, failed));
+        ASSERT_TRUE(processEventsUntil([&] { return !failures.isEmpty() && owner.children().isEmpty(); }))
+            << c.player.toStdString();
+        ASSERT_EQ(failures.size(), 1);
+        EXPECT_TRUE(failures.first().startsWith(c.reason)) << failures.first().toStdString();
+    }
     PlaySound::setPlayer(QString());
-    processEventsUntil([] { return false; }, 200);
     EXPECT_FALSE(QFile::exists(record));
 }
 

@@ -2,6 +2,8 @@
 
 #include "boardhighlights.h"
 
+#include <QDebug>
+
 namespace {
 
 constexpr unsigned char a1 = 0, b2 = 9, e2 = 12, e4 = 28;
@@ -86,6 +88,24 @@ TEST(BoardHighlights, ToggleAndRemoveMatching)
     ASSERT_EQ(list.size(), 1);
     EXPECT_TRUE(list.at(0).isArrow());
     EXPECT_TRUE(list.toString().startsWith(QStringLiteral("[%cal")));
+}
+
+TEST(BoardHighlight, DebugStreamForm)
+{
+    const struct
+    {
+        BoardHighlight highlight;
+        const char *written;
+    } cases[] = {
+        {BoardHighlight(), "Highlight()"},
+        {BoardHighlight(a1, HighlightColors::Red), "Highlight(a1,#ff0000)"},
+        {BoardHighlight(e2, e4, HighlightColors::Green), "Highlight(e2,e4,#00ff00)"},
+    };
+    for (const auto &c : cases) {
+        QString text;
+        QDebug(&text) << c.highlight;
+        EXPECT_EQ(text.trimmed().toStdString(), c.written);
+    }
 }
 
 } // namespace

@@ -115,19 +115,32 @@ TEST_F(GameSignatureBuild, AnnotationAttributes)
 
     EXPECT_FALSE(plain.signature().containsAttribute(GameSignature::Nags));
 
-    // NAGs have their own bit: one NAG is found by the NAG search, and NAGs alone never
-    // make a game look as if it had variations.
-    Game oneNag = plain;
-    oneNag.addNag(3, Nag(1));
-    EXPECT_TRUE(oneNag.signature().containsAttribute(GameSignature::Nags));
-    Game twoNags = oneNag;
-    twoNags.addNag(5, Nag(2));
-    EXPECT_TRUE(twoNags.signature().containsAttribute(GameSignature::Nags));
-    EXPECT_FALSE(twoNags.signature().containsAttribute(GameSignature::Variations));
-    EXPECT_TRUE(twoNags.signature().attributesToString().isNull());
-    // Attribute bits never part same games.
-    EXPECT_TRUE(plain.signature().canBeSameGame(twoNags.signature()));
-    EXPECT_EQ(plain.signature().gameHash(), twoNags.signature().gameHash());
+    // Any NAG sets the NAG bit that the NAG search tests; NAGs on two moves or more also set the
+    // variations flag, as variations do, and the game list shows it.
+    const struct
+    {
+        std::initializer_list<unsigned short> nagged;
+        bool nags;
+        bool flagged;
+    } cases[] = {
+        {{3}, true, false},
+        {{5, 5}, true, false}, // two NAGs of one move
+        {{3, 5}, true, true},
+        {{2, 4, 6}, true, true},
+    };
+    for (const auto &c : cases) {
+        Game game = plain;
+        Nag nag = Nag(1);
+        for (unsigned short node : c.nagged)
+            game.addNag(node, nag = Nag(nag + 1));
+        const GameSignature sig = game.signature();
+        EXPECT_TRUE(sig.containsAttribute(GameSignature::Nags));
+        EXPECT_EQ(sig.containsAttribute(GameSignature::Variations), c.flagged) << c.nagged.size();
+        EXPECT_EQ(sig.attributesToString(), c.flagged ? QStringLiteral("V") : QString()) << c.nagged.size();
+        // Attribute bits never part same games.
+        EXPECT_TRUE(plain.signature().canBeSameGame(sig));
+        EXPECT_EQ(plain.signature().gameHash(), sig.gameHash());
+    }
 
     Game commented = plain;
     commented.setComment(4, QStringLiteral("a comment"));

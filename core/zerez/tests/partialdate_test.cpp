@@ -2,6 +2,10 @@
 
 #include "partialdate.h"
 
+#include <QStringList>
+
+#include <random>
+
 namespace {
 
 struct DateCase
@@ -67,6 +71,33 @@ TEST(PartialDate, ParsesText)
     for (const auto &c : cases)
         EXPECT_EQ(PartialDate(QString::fromLatin1(c.input)).toString(), QString::fromLatin1(c.expected))
             << c.input;
+}
+
+// Texts of any shape read field by field as their sections between the dots read as
+// numbers: the oracle is that reading, done with QString::section.
+TEST(PartialDate, ReadsTheSectionsBetweenTheDots)
+{
+    const auto bySections = [](const QString &text) {
+        const int year = text.section(QLatin1Char('.'), 0, 0).toInt();
+        const int month = text.section(QLatin1Char('.'), 1, 1).toInt();
+        const int day = text.section(QLatin1Char('.'), 2, 2).toInt();
+        // A month or day no calendar has is unknown.
+        const int known = month >= 1 && month <= 12 ? month : 0;
+        return PartialDate(year, known, day >= 1 && PartialDate(year, known, day).day() == day ? day : 0);
+    };
+    const char alphabet[] = "0123456789..?-+ x";
+    std::mt19937 random(1999);
+    QStringList texts = {QStringLiteral("2001.02.03.04"), QStringLiteral(".05.06"), QStringLiteral("2001..06"),
+        QStringLiteral(" 2001 . 5 .6 "), QStringLiteral("+2001.+5.+6"), QStringLiteral("2001.05."),
+        QStringLiteral("2147483648.1.1"), QStringLiteral("\u0662\u0660.1.1")};
+    for (int i = 0; i < 5000; ++i) {
+        QString text;
+        for (int length = int(random() % 14); length > 0; --length)
+            text += QLatin1Char(alphabet[random() % (sizeof alphabet - 1)]);
+        texts.append(text);
+    }
+    for (const QString &text : std::as_const(texts))
+        EXPECT_EQ(PartialDate(text).toInt(), bySections(text).toInt()) << text.toStdString();
 }
 
 TEST(PartialDate, IntegerForm)

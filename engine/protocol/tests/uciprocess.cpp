@@ -20,9 +20,8 @@ std::string TestHomeLibraryPath()
 
 void PrepareEngineChildEnvironment(const std::string &workFolder)
 {
-    // The engine takes its home from the password database; the preloaded test library answers
-    // with TORVEX_TEST_HOME. Without a test home the work folder serves, so no test reads or writes
-    // the real user's data folders.
+    // The preloaded test library gives the engine TORVEX_TEST_HOME as its home. Without a test home
+    // the work folder serves, so no test reads or writes the real user's data folders.
     if (!std::getenv("TORVEX_TEST_HOME"))
         setenv("TORVEX_TEST_HOME", workFolder.c_str(), 1);
     setenv("LD_PRELOAD", TestHomeLibraryPath().c_str(), 1);
@@ -35,13 +34,28 @@ void PrepareEngineChildEnvironment(const std::string &workFolder)
         _exit(126);
 }
 
+std::vector<HomeEnvironment> HomeEnvironments(const std::string &home)
+{
+    return {
+        {"HOME, the real password entry beside it",
+            [home] {
+                unsetenv("LD_PRELOAD");
+                unsetenv("TORVEX_TEST_HOME");
+                setenv("HOME", home.c_str(), 1);
+            }},
+        {"HOME empty", [] { setenv("HOME", "", 1); }},
+        {"HOME unset", [] { unsetenv("HOME"); }},
+    };
+}
+
 std::string MakeWorkFolder()
 {
     std::string pattern = std::filesystem::temp_directory_path().string() + "/engine-work-XXXXXX";
     return mkdtemp(pattern.data()) ? pattern : std::string();
 }
 
-UciProcess::UciProcess(const std::string &program, const std::vector<std::string> &arguments)
+UciProcess::UciProcess(
+    const std::string &program, const std::vector<std::string> &arguments, const std::function<void()> &childSetup)
 {
     work_ = MakeWorkFolder();
     int toChild[2], fromChild[2];
@@ -60,13 +74,15 @@ UciProcess::UciProcess(const std::string &program, const std::vector<std::string
         close(toChild[1]);
         close(fromChild[0]);
         close(fromChild[1]);
-        // Only a ThreadSanitizer build reads this; the engine itself reads no environment.
+        // Only a ThreadSanitizer build reads this.
         const std::string tsan = "suppressions=" + testpaths::sourceDir()
             + "/engine/protocol/tests/tsan-suppressions.txt halt_on_error=1 exitcode=66"
             // A longer history, so that the earlier access of a suppressed race still has its stack.
             " history_size=7";
         setenv("TSAN_OPTIONS", tsan.c_str(), 1);
         PrepareEngineChildEnvironment(work_);
+        if (childSetup)
+            childSetup();
         // Started by its bare name, as from a search path: the engine then stays in the private work
         // folder instead of entering the build's program folder, and leaves its files there.
         const size_t slash = program.rfind('/');

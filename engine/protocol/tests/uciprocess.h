@@ -2,13 +2,17 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
 class UciProcess
 {
 public:
-    explicit UciProcess(const std::string &program, const std::vector<std::string> &arguments = {});
+    // childSetup, when given, runs in the child just before the program starts, after the test
+    // home is prepared: a test changes the child's environment there.
+    explicit UciProcess(const std::string &program, const std::vector<std::string> &arguments = {},
+        const std::function<void()> &childSetup = {});
     ~UciProcess();
     bool started() const { return pid_ > 0; }
     int pid() const { return pid_; }
@@ -37,6 +41,16 @@ std::string TestHomeLibraryPath();
 void PrepareEngineChildEnvironment(const std::string &workFolder);
 // A new private temporary folder, or "" when none can be made.
 std::string MakeWorkFolder();
+
+// The environments a test of the home folder starts a child in, for the home given: HOME alone
+// (without the test home library, the real password entry beside it), then HOME empty and HOME
+// unset (the test home library's password entry, set to that home, answers).
+struct HomeEnvironment
+{
+    const char *name;
+    std::function<void()> apply; // a childSetup for UciProcess
+};
+std::vector<HomeEnvironment> HomeEnvironments(const std::string &home);
 
 // The first move of the pv of an info line, or "" for a line without one.
 std::string FirstPvMove(const std::string &line);

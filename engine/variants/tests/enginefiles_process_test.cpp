@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -197,7 +198,6 @@ TEST(EngineFilesProcess, GoDuringASyzygyReloadIsSafe)
 
 namespace {
 
-// The engine's home comes from the password entry (here the test home library's), never from $HOME.
 // The autosave file is written only with AutoSave PGN on and a game to save: into the data folder,
 // or without one into the user's data folder of the system, never the working folder or the
 // program's folder.
@@ -220,33 +220,77 @@ void PlayAGameAndQuit(const std::string &program, bool autosave)
 
 TEST(EngineFilesProcess, AutosaveOnlyWhenAskedAndNeverBesideTheProgram)
 {
-    EngineHome decoy; // made first, so the next one is the home the engine is given
-    const std::string decoyRoot = decoy.Root();
     EngineHome home;
     const std::string program = testpaths::binDir() + "/Torvex15.4-engine";
     const std::string besideProgram = testpaths::binDir() + "/Torvex15-4-auto.pgn";
     // A file left next to the program by a run by hand is not this engine's doing.
     const bool leftBefore = std::filesystem::exists(besideProgram);
-    const char *savedHome = std::getenv("HOME");
-    const std::string saved = savedHome ? savedHome : "";
-    setenv("HOME", decoyRoot.c_str(), 1);
     PlayAGameAndQuit(program, false);
     EXPECT_FALSE(AnyAutosaveFileBelow(home.Root())) << "AutoSave PGN is off";
     PlayAGameAndQuit(program, true);
-    if (savedHome)
-        setenv("HOME", saved.c_str(), 1);
-    else
-        unsetenv("HOME");
     const std::string pgn = ReadFile(home.Folder("EngineData") + "Torvex15-4-auto.pgn");
     EXPECT_EQ(pgn.rfind("{TORVEX 15.4 Auto Save PGN File\n", 0), 0u) << pgn;
     EXPECT_NE(pgn.find("[Event \"T15 Auto Save\"]"), std::string::npos) << pgn;
-    EXPECT_FALSE(AnyAutosaveFileBelow(decoyRoot));
 
     // No data folders at all: the user's data folder of the system.
     std::filesystem::remove_all(home.Root() + "/Documents");
     PlayAGameAndQuit(program, true);
     EXPECT_TRUE(std::filesystem::exists(home.Root() + "/.local/share/TORVEX Zerez/Torvex15-4-auto.pgn"));
     EXPECT_EQ(std::filesystem::exists(besideProgram), leftBefore);
+}
+
+// The home folder is HOME, as for every program of the session; the password entry serves when
+// HOME is unset or empty. The book in the home's data folder shows which home was taken.
+TEST(EngineFilesProcess, HomeIsHomeOrElseThePasswordEntry)
+{
+    EngineHome home; // the test home library's password entry
+    BuildBook(home, "1. d4 Nf6 2. c4 e6 1-0\n");
+    for (const HomeEnvironment &c : HomeEnvironments(home.Root())) {
+        for (const char *program : {"/DeepTorvex15.4-engine", "/Torvex15.4-engine"}) {
+            UciProcess engine(testpaths::binDir() + program, {}, c.apply);
+            std::vector<std::string> lines;
+            engine.sendLine("uci");
+            ASSERT_TRUE(engine.readUntil("uciok", lines)) << c.name;
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                [](const std::string &l) { return l.rfind("info string Book Torvex15aBook.vbk loaded: ", 0) == 0; }))
+                << c.name << ": " << program;
+            engine.sendLine("quit");
+            EXPECT_EQ(engine.wait(), 0);
+        }
+    }
+}
+
+// The engine works in its data folder, but a relative file name given to a benchmark is the
+// user's, read from the folder the engine was started in.
+TEST(EngineFilesProcess, BenchmarkFilesAreReadFromTheStartFolder)
+{
+    EngineHome home;
+    UciProcess engine(testpaths::binDir() + "/Torvex15.4-engine");
+    std::vector<std::string> lines;
+    engine.sendLine("uci");
+    ASSERT_TRUE(engine.readUntil("uciok", lines));
+    WriteFile(engine.workFolder() + "/positions.txt", "\n");
+    WriteFile(home.Folder("EngineData") + "elsewhere.txt", "\n");
+    const struct
+    {
+        const char *file;
+        bool found;
+    } cases[] = {
+        {"positions.txt", true},
+        {"elsewhere.txt", false}, // in the data folder, the engine's working folder
+    };
+    for (const auto &c : cases) {
+        engine.sendLine(std::string("benchd 1 ") + c.file);
+        lines.clear();
+        ASSERT_TRUE(engine.readUntil("complete.", lines)) << c.file;
+        EXPECT_EQ(HasLine(lines, std::string("cant find file ") + engine.workFolder() + "/" + c.file), !c.found)
+            << c.file;
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string &l) { return l.rfind("0 t=", 0) == 0; }),
+            c.found ? 1 : 0)
+            << c.file;
+    }
+    engine.sendLine("quit");
+    EXPECT_EQ(engine.wait(), 0);
 }
 
 } // namespace

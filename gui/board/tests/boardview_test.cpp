@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace boardtest;
@@ -194,6 +196,62 @@ TEST(BoardView, MaterialColumnsMeetBesideTheMiddle)
     view.setFlipped(true);
     const QImage flipped = paint(view);
     EXPECT_EQ(flipped.pixel(x, middle - 7), WhitePieceColor) << "White's surplus on top when flipped";
+}
+
+TEST(BoardView, SettingsReachThePaintingWhenConfigured)
+{
+    BoardView view;
+    prepare(view);
+    // White has a rook and a pawn more; d4 is a dark square, e2 and e4 light ones.
+    view.setBoard(Board(QStringLiteral("4k3/8/8/8/8/8/4P3/R3K3 w - - 0 1")));
+    view.setHighlighedSquare(square("d4"));
+    const QRect e4 = view.squareRect(square("e4"));
+    const QPoint e4Edge(e4.left(), e4.center().y());
+    const QPoint whiteColumn(view.moveIndicatorRect(White).left() + 7, view.squareRect(square("a4")).top() + 7);
+    const QPoint d4 = view.squareRect(square("d4")).topLeft() + QPoint(3, 3);
+    const auto blue = [](QRgb pixel) { return qBlue(pixel) > qRed(pixel) + 40; };
+    const struct
+    {
+        QList<std::pair<int, QVariant>> settings;
+        QPoint point;
+        std::function<bool(QRgb)> before;
+        std::function<bool(QRgb)> after;
+    } cases[] = {
+        {{{Configuration::boardShowFrame, true}}, e4Edge, [](QRgb p) { return p == LightSquareColor; },
+            [](QRgb p) { return p == 0xff000000; }},
+        {{{Configuration::boardShowFrame, true}, {Configuration::boardFrameColor, QStringLiteral("#00ff00")}}, e4Edge,
+            [](QRgb p) { return p == LightSquareColor; }, [](QRgb p) { return p == 0xff00ff00; }},
+        {{{Configuration::boardMaterialBalance, false}}, whiteColumn, [](QRgb p) { return p == WhitePieceColor; },
+            [](QRgb p) { return p != WhitePieceColor; }},
+        {{{Configuration::boardBlindMode, 2}}, view.squareRect(square("e2")).center(),
+            [](QRgb p) { return p == WhitePieceColor; }, [](QRgb p) { return p == LightSquareColor; }},
+        {{{Configuration::boardHighlightColor, QStringLiteral("#0000ff")}}, d4, [&](QRgb p) { return !blue(p); },
+            blue},
+    };
+    for (const auto &c : cases) {
+        const QRgb before = pixelAt(paint(view), c.point);
+        EXPECT_TRUE(c.before(before)) << std::hex << before;
+        for (const auto &[key, value] : c.settings)
+            apptest::setSetting(key, value);
+        view.configure();
+        const QRgb after = pixelAt(paint(view), c.point);
+        EXPECT_TRUE(c.after(after)) << std::hex << after << " for key " << std::dec << c.settings.first().first;
+        apptest::resetSettings();
+        view.configure();
+    }
+
+    // Without a texture the shared square theme paints the two square colours of the settings.
+    apptest::setSetting(Configuration::boardBoardTheme, QString());
+    apptest::setSetting(Configuration::boardLightColor, QStringLiteral("#112233"));
+    apptest::setSetting(Configuration::boardDarkColor, QStringLiteral("#445566"));
+    SquareTheme::defaultTheme()->restoreConfiguration();
+    view.setSquareTheme(nullptr);
+    view.configure();
+    const QImage plain = paint(view);
+    EXPECT_EQ(pixelAt(plain, e4.center()), 0xff112233);
+    EXPECT_EQ(pixelAt(plain, view.squareRect(square("a3")).center()), 0xff445566);
+    apptest::resetSettings();
+    SquareTheme::defaultTheme()->restoreConfiguration();
 }
 
 TEST(MaterialBalance, SurplusPiecesByKind)

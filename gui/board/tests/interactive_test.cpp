@@ -9,6 +9,8 @@
 
 #include <QSignalSpy>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace boardtest;
@@ -261,6 +263,56 @@ TEST(InteractiveBoardView, LastMoveMarksUseTheAlphaOfEachSquare)
 
 // A move added on the board plays it on the position shown, as the position itself plays it,
 // and marks it as the last move; castling, en passant and promotion included.
+TEST(InteractiveBoardView, MarksAndSpeedFollowTheSettings)
+{
+    HalfBoardView view;
+    prepare(view);
+    view.setBoard(Board(QStringLiteral("4k3/8/8/8/8/8/8/4K3 w - - 0 1")));
+    view.setLastMove(Move::fromAlgebraic(QStringLiteral("g1f3")));
+    view.setBestMove(Move::fromAlgebraic(QStringLiteral("e2e4")));
+    // e3 lies under the best-move arrow, g1 is the last move's dark origin.
+    const QPoint e3 = centre(view, square("e3"));
+    const QPoint g1 = view.squareRect(square("g1")).topLeft() + QPoint(3, 3);
+    const auto plain = [](QRgb p) { return p == DarkSquareColor; };
+    const auto lighter = [](QRgb p) { return qRed(p) > qRed(DarkSquareColor) + 20; };
+    const auto red = [](QRgb p) { return qRed(p) > qGreen(p) + 40; };
+    const auto green = [](QRgb p) { return qGreen(p) > qRed(p) + 40; };
+    const struct
+    {
+        QList<std::pair<int, QVariant>> settings;
+        QPoint point;
+        std::function<bool(QRgb)> before;
+        std::function<bool(QRgb)> after;
+    } cases[] = {
+        {{{Configuration::boardShowBestMove, false}}, e3, lighter, plain},
+        {{{Configuration::boardBestMoveColor, QStringLiteral("#ff0000")}}, e3, lighter, red},
+        {{{Configuration::boardShowLastMove, true}}, g1, plain, [](QRgb p) { return p != DarkSquareColor; }},
+        {{{Configuration::boardShowLastMove, true}, {Configuration::boardEngineMove, QStringLiteral("#00ff00")}}, g1,
+            plain, green},
+    };
+    for (const auto &c : cases) {
+        const QRgb before = pixelAt(paint(view), c.point);
+        EXPECT_TRUE(c.before(before)) << std::hex << before;
+        for (const auto &[key, value] : c.settings)
+            apptest::setSetting(key, value);
+        view.configure();
+        const QRgb after = pixelAt(paint(view), c.point);
+        EXPECT_TRUE(c.after(after)) << std::hex << after << " for key " << std::dec << c.settings.first().first;
+        apptest::resetSettings();
+        view.configure();
+    }
+
+    // The replay speed scales every animation: 3 ms per unit and square.
+    view.setBoard(startBoard());
+    for (const int speed : {50, 100}) {
+        apptest::setSetting(Configuration::advancedReplayAnimationSpeed, speed);
+        view.makeAnimatedMove(Move::fromAlgebraic(QStringLiteral("e2e3")));
+        EXPECT_EQ(view.animationDuration(), 3 * speed);
+        view.setBoard(startBoard());
+    }
+    apptest::resetSettings();
+}
+
 TEST(InteractiveBoardView, AddedMovesArePlayedOnThePositionShown)
 {
     const struct

@@ -5,13 +5,16 @@
 #include <textbrowser.h>
 
 #include <appenvironment.h>
+#include <configuration.h>
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QLabel>
 #include <QProcess>
 #include <QScreen>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -134,4 +137,23 @@ TEST_F(BoardPreviewTest, NearTheBottomRightCornerItOpensLeftAndAbove)
     preview.moveTo(corner);
     EXPECT_EQ(preview.pos(), QPoint(area.right() - preview.width() - 5, corner.y() - preview.height() - 20));
     EXPECT_TRUE(preview.windowFlags().testFlag(Qt::ToolTip));
+}
+
+TEST_F(BoardPreviewTest, TheGameFontSizesTheBoardAndTheMoveText)
+{
+    // The board's squares are twice the line spacing of the game font, at most a 22nd of the screen.
+    const int screenHeight = preview.screen()->geometry().height();
+    for (const int size : {6, 8}) {
+        apptest::setSetting(Configuration::advancedGameFontSize, size);
+        preview.configure();
+        QFont font = QApplication::font();
+        font.setPointSize(size);
+        const int spacing = QFontMetrics(font).lineSpacing();
+        const int side = 8 * std::min(screenHeight / 22, 2 * spacing) + 2;
+        EXPECT_EQ(preview.boardView()->minimumHeight(), side) << size;
+        preview.fitTextSize(1);
+        EXPECT_LE(preview.moveText()->height(), spacing + 2) << size;
+    }
+    apptest::resetSettings();
+    preview.configure();
 }

@@ -4,6 +4,9 @@
 #include <appenvironment.h>
 #include <colorlist.h>
 #include <dialogrunners.h>
+#include <eboarddiscovery.h>
+#include <eboardplatform.h>
+#include <eboardtestsupport.h>
 #include <enginelistwidget.h>
 #include <configuration.h>
 #include <enginelist.h>
@@ -390,4 +393,52 @@ TEST_F(PreferencesDialogTest, TheBoardHelpLinkSaysWhyItsPageDidNotOpen)
         shown[0].contains(WebPage::isPlaceholder(QUrl(link.captured(1))) ? QStringLiteral("placeholder")
                                                                          : QStringLiteral("no web browser")))
         << qPrintable(shown[0]);
+}
+
+// The electronic-board group follows the board manager: a search, the board found, and the
+// board disconnected with the same button.
+TEST_F(PreferencesDialogTest, TheBoardGroupFollowsDetectionAndDisconnection)
+{
+    eboardtest::FakeBluetooth bluetooth;
+    bluetooth.setUp = [](eboardtest::FakeTransport &transport) {
+        transport.devices = {{QStringLiteral("MILLENNIUM CHESS"), QStringLiteral("00:11:22:33:44:55")}};
+    };
+    EboardPlatform::setPortLister([] { return QList<UsbBoardInfo>(); });
+    EboardDiscovery *manager = EboardDiscovery::instance();
+    const auto restore = qScopeGuard([manager] {
+        EboardPlatform::reset();
+        manager->disconnectEboard();
+    });
+    // A driver made with the board's transport.
+    manager->disconnectEboard();
+
+    PreferencesDialog dialog;
+    auto *label = child<QLabel>(dialog, "eboardLabel");
+    auto *button = child<QPushButton>(dialog, "detectButton");
+    const QString none = QStringLiteral("No electronic boards found. <a href=\"%1\">Help</a>")
+                             .arg(PreferencesDialog::eboardHelpAddress());
+    const QString detecting = QStringLiteral("Detecting electronic board. This may take some time.");
+    EXPECT_EQ(label->text(), none);
+    EXPECT_EQ(button->text(), QStringLiteral("Detect"));
+
+    button->click();
+    ASSERT_TRUE(manager->inDiscovery());
+    EXPECT_EQ(label->text(), detecting);
+    EXPECT_EQ(button->text(), QStringLiteral("Detect"));
+    // A second press while the search runs starts nothing (a new search would first drop
+    // the links, which the manager reports).
+    QSignalSpy dropped(manager, &EboardDiscovery::disconnected);
+    button->click();
+    EXPECT_EQ(dropped.count(), 0);
+    EXPECT_EQ(label->text(), detecting);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->text() == QStringLiteral("Disconnect"); }, 5000))
+        << qPrintable(label->text());
+    ASSERT_TRUE(manager->isDetected());
+    EXPECT_EQ(label->text(), QStringLiteral("MILLENNIUM CHESS (Bluetooth)"));
+
+    button->click();
+    EXPECT_FALSE(manager->isDetected());
+    EXPECT_EQ(label->text(), none);
+    EXPECT_EQ(button->text(), QStringLiteral("Detect"));
 }

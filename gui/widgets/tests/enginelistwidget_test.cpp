@@ -97,6 +97,27 @@ TEST_F(EngineListWidgetTest, AddingAndRenamingKeepsLabelsUnique)
     EXPECT_EQ(list.count(), 3);
 }
 
+// A shipped engine is listed before it ever ran, so its own name comes from its label: a
+// rename keeps it, saved, and a rename to nothing brings the label back.
+TEST_F(EngineListWidgetTest, RenamingAShippedEngineKeepsItsOwnName)
+{
+    EngineList shipped;
+    ASSERT_TRUE(shipped.autoAdd(QStringLiteral("Deep TORVEX 15.4"), ourEnginePath()));
+    list.restoreSettings();
+    ASSERT_EQ(list.count(), 1);
+    list.item(0)->setText(QStringLiteral("Analyser 2 fast"));
+    EXPECT_EQ(list.item(0)->data(Qt::UserRole).toString(), "Deep TORVEX 15.4");
+    list.saveSettings();
+    EXPECT_EQ(EngineList::installedEngines(), QList<QString>({"Deep TORVEX 15.4"}));
+
+    EngineListWidget restored;
+    restored.restoreSettings();
+    ASSERT_EQ(labels(restored), QStringList({"Analyser 2 fast"}));
+    restored.item(0)->setText(QString());
+    EXPECT_EQ(restored.item(0)->text(), "Deep TORVEX 15.4");
+    EXPECT_EQ(restored.item(0)->data(Qt::UserRole).toString(), "");
+}
+
 TEST_F(EngineListWidgetTest, ShortcutHintsOnTheFirstNineRows)
 {
     EngineData data;

@@ -1,3 +1,4 @@
+#include "notification.h"
 #include "savedlayout.h"
 #include "screen.h"
 #include "titlebar.h"
@@ -7,6 +8,7 @@
 #include <appenvironment.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QSplitter>
 #include <QStyle>
@@ -20,6 +22,15 @@ TitledWidget *panel(int minimumHeight)
     auto *widget = new TitledWidget;
     widget->setMinimumHeight(minimumHeight);
     return widget;
+}
+
+// The text of the notification on show, wherever it was placed; empty when there is none.
+QString shownNotice()
+{
+    for (QWidget *widget : QApplication::allWidgets())
+        if (auto *notice = qobject_cast<Notification *>(widget))
+            return notice->label()->text();
+    return {};
 }
 
 } // namespace
@@ -47,6 +58,7 @@ TEST(ToolDock, HidesTheSecondThenTheThirdNeverTheFirst)
     EXPECT_TRUE(first->isVisibleTo(dock));
     EXPECT_FALSE(second->isVisibleTo(dock));
     EXPECT_TRUE(dock->isHiddenForSpace(second));
+    EXPECT_EQ(shownNotice(), QStringLiteral("Hiding an explorer due to lack of space"));
 
     first->setMinimumHeight(sizes[0] + (sizes[2] - 100) + 1);
     EXPECT_TRUE(dock->hideIfNeeded());

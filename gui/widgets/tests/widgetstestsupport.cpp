@@ -32,8 +32,8 @@ QString root()
 {
     if (!g_root) {
         g_root = std::make_unique<QTemporaryDir>();
-        // Our engine takes its home from the password database; the preloaded test library
-        // answers with this folder, so its data folder is a temporary one.
+        // The preloaded test library gives our engine this folder as its home, so its data
+        // folder is a temporary one.
         const QString home = g_root->path() + QStringLiteral("/home");
         QDir().mkpath(home + QStringLiteral("/Documents/TORVEX Zerez"));
         qputenv("TORVEX_TEST_HOME", QFile::encodeName(home));

@@ -4,7 +4,9 @@
 // (default "e2e4"; an empty value prints "bestmove" alone); FAKE_UCI_MOVES, when set, is the game
 // the engine plays, its moves in coordinates separated by blanks: a search answers the move that
 // follows the moves of the position it was given ("0000" after the last);
-// FAKE_UCI_PIDFILE names a file that gets the process id.
+// FAKE_UCI_PIDFILE names a file that gets the process id. FAKE_UCI_NAME replaces the name after
+// "id name", FAKE_UCI_OPTIONS the option lines and FAKE_UCI_INFO the info line of a search (lines
+// separated by "|").
 //
 // Modes: normal, crash-on-go, silent (never answers), chatter (prints without end, never
 // "uciok"), no-readyok, no-bestmove (no answer to "stop"), ignore-quit (stays after "quit" and
@@ -92,14 +94,33 @@ std::string unhex(const std::string &text)
     return out;
 }
 
+// Prints the lines of a variable separated by "|"; false when the variable is not set.
+bool linesOf(const char *variable)
+{
+    const char *value = std::getenv(variable);
+    if (!value || !*value)
+        return false;
+    std::string text = value;
+    for (size_t start = 0;;) {
+        const size_t end = text.find('|', start);
+        line(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            return true;
+        start = end + 1;
+    }
+}
+
 void identify()
 {
     if (g_mode == "banner") {
         line("Banner Engine by nobody id name Banner Engine 2.0");
     } else {
-        line("id name Fake Engine 1.0");
+        const char *name = std::getenv("FAKE_UCI_NAME");
+        line(std::string("id name ") + (name && *name ? name : "Fake Engine 1.0"));
         line("id author Test Author");
     }
+    if (linesOf("FAKE_UCI_OPTIONS"))
+        return;
     line("option name Hash type spin default 16 min 1 max 1024");
     line("option name Threads type spin default 1 min 1 max 8");
     line("option name MultiPV type spin default 1 min 1 max 16");
@@ -143,7 +164,7 @@ void search(const std::string &command)
     }
     if (g_mode == "garbage")
         garbageSearch();
-    else
+    else if (!linesOf("FAKE_UCI_INFO"))
         line("info depth 1 seldepth 1 score cp 13 nodes 100 nps 1000 time 100 pv e2e4");
     const bool waits = command.find("infinite") != std::string::npos || command.find("ponder") != std::string::npos;
     if (!waits) {

@@ -1,6 +1,7 @@
 // Test-only: preloaded into engine programs started by the tests, so that a test gives the engine a
-// private home folder. The engine takes its home from the password database only; this library
-// answers its look-ups of the current user with the folder named by TORVEX_TEST_HOME.
+// private home folder, the folder named by TORVEX_TEST_HOME, wherever the engine looks for it: HOME,
+// when the process has one (set before the program's main runs), and the password database, which
+// the engine asks when HOME is unset or empty (the library answers its look-ups of the current user).
 #include <dlfcn.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -37,6 +38,16 @@ bool FillTestEntry(passwd *entry, char *buffer, size_t size, int *error)
     entry->pw_gid = getgid();
     *error = 0;
     return true;
+}
+
+// A HOME the process was given is the test home too; an unset or empty one stays as it is, so that
+// a test sees the engine fall back to the password entry.
+[[gnu::constructor]] void ReplaceHome()
+{
+    const char *test = std::getenv("TORVEX_TEST_HOME");
+    const char *home = std::getenv("HOME");
+    if (test && *test && home && *home)
+        setenv("HOME", test, 1);
 }
 
 } // namespace
