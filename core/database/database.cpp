@@ -145,8 +145,8 @@ IOStatus Database::create()
         const auto changing = changingMemory();
         m_index.create(filename(), 0);
         m_size = 0;
+        m_deleted.clear();
     }
-    m_deleted.clear();
     return IOStatus::ok();
 }
 
@@ -290,6 +290,29 @@ MemoryPass Database::memoryPass() const
     return MemoryPass(std::move(lock), m_index, held ? &m_gameColumns : nullptr, m_size);
 }
 
+QSqlError Database::readDeletedFlags()
+{
+    QSet<int> flags;
+    QSqlQuery deleted = m_connection->exec(QStringLiteral("SELECT game_id FROM deleted"));
+    while (deleted.next())
+        flags.insert(deleted.value(0).toInt());
+    const auto changing = changingMemory();
+    m_deleted = std::move(flags);
+    return deleted.lastError();
+}
+
+bool Database::isDeleted(int number) const
+{
+    const std::shared_lock lock(m_memoryMutex);
+    return m_deleted.contains(number);
+}
+
+QSet<int> Database::deletedGames() const
+{
+    const std::shared_lock lock(m_memoryMutex);
+    return m_deleted;
+}
+
 bool Database::isIndexAvailable() const
 {
     return memoryPass().isIndexAvailable();
@@ -394,12 +417,9 @@ IOStatus Database::readContents(ProgressOperation *progress)
         if (cache->largestStoredId() > names)
             return IOStatus::error(IOStatus::Damaged, m_filename);
     }
-    m_deleted.clear();
-    QSqlQuery deleted = m_connection->exec(QStringLiteral("SELECT game_id FROM deleted"));
-    while (deleted.next())
-        m_deleted.insert(deleted.value(0).toInt());
-    if (isDamaging(deleted.lastError()))
-        return failedRead(deleted.lastError(), IOStatus::Damaged);
+    const QSqlError flags = readDeletedFlags();
+    if (isDamaging(flags))
+        return failedRead(flags, IOStatus::Damaged);
     steps(2);
     QSqlQuery count(m_connection->database());
     if (!count.exec(QStringLiteral("SELECT MAX(game_id) FROM games")) || !count.next())
@@ -512,10 +532,7 @@ bool Database::rereadContents()
     const qint64 before = m_size;
     if (!m_tagCaches.retrieve())
         return false;
-    m_deleted.clear();
-    QSqlQuery deleted = m_connection->exec(QStringLiteral("SELECT game_id FROM deleted"));
-    while (deleted.next())
-        m_deleted.insert(deleted.value(0).toInt());
+    readDeletedFlags();
     const int size = m_connection->queryToCount(QStringLiteral("SELECT MAX(game_id) FROM games"));
     if (size < 0)
         return false;

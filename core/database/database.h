@@ -151,9 +151,10 @@ public:
     IndexFile *indexFile() { return &m_index; }
     // The signatures and the columns held steady for a pass over them, on any thread.
     MemoryPass memoryPass() const;
-    // Held by every change of the signatures, the columns or the number of games in memory,
-    // for the change alone: never around a statement on the file or a wait for another
-    // thread, so that a pass waits only for the change, and a change only for the passes.
+    // Held by every change of the signatures, the columns, the deletion flags or the number of
+    // games in memory, for the change alone: never around a statement on the file or a wait
+    // for another thread, so that a pass waits only for the change, and a change only for the
+    // passes.
     std::unique_lock<std::shared_mutex> changingMemory() { return std::unique_lock(m_memoryMutex); }
     // Reads the columns of every game for the index worker or the clean-up, on its thread;
     // adopted at its end when no game was written meanwhile.
@@ -248,8 +249,9 @@ public:
     bool toggleDeleted(const GameSet &set, bool flagged);
     bool toggleDeleted(int number, bool flagged);
     bool toggleAllDeleted(bool flagged);
-    bool isDeleted(int number) const { return m_deleted.contains(number); }
-    QSet<int> deletedGames() const { return m_deleted; }
+    // Both on any thread: the flags change under changingMemory().
+    bool isDeleted(int number) const;
+    QSet<int> deletedGames() const;
     // Start a clean-up worker: flagged games removed, the rest renumbered (in the set's
     // order for a reorder), unused names dropped, the file compacted.
     void removeDeletedGames();
@@ -332,6 +334,8 @@ private:
     // The most rows of that size the file could hold, by its pages.
     qint64 rowCapacity(qint64 rowBytes);
     IOStatus failedRead(const QSqlError &error, IOStatus::StandardError otherwise);
+    // Reads the deletion flags from the file and takes them; the error of the read.
+    QSqlError readDeletedFlags();
     void prepareCaches(TagCaches &caches);
     // False when a name could not be given an id.
     bool nameIds(const StoredGame &game, GameRowStatement::NameIds &ids);
@@ -370,8 +374,8 @@ private:
 
     QString m_filename;
     QString m_name;
-    // Guards the signatures of m_index, the columns and the number of games: shared by passes,
-    // exclusive for changes (changingMemory()).
+    // Guards the signatures of m_index, the columns, the deletion flags and the number of games:
+    // shared by passes and the readers of the flags, exclusive for changes (changingMemory()).
     mutable std::shared_mutex m_memoryMutex;
     IndexFile m_index;
     GameColumns m_gameColumns;

@@ -53,6 +53,7 @@ bool Database::toggleDeleted(const GameSet &set, bool flagged)
             ok = false;
             break;
         }
+        const auto changing = changingMemory();
         if (flagged)
             m_deleted.insert(game);
         else
@@ -61,10 +62,7 @@ bool Database::toggleDeleted(const GameSet &set, bool flagged)
     if (batch && !m_connection->setAutoCommitting(true)) {
         // What the set says must be what the table holds.
         logCommitError();
-        m_deleted.clear();
-        QSqlQuery stored = m_connection->exec(QStringLiteral("SELECT game_id FROM deleted"));
-        while (stored.next())
-            m_deleted.insert(stored.value(0).toInt());
+        readDeletedFlags();
         ok = false;
     }
     if (!ok)
@@ -90,15 +88,21 @@ bool Database::toggleAllDeleted(bool flagged)
         return false;
     if (m_connection->exec(QStringLiteral("DELETE FROM deleted")).lastError().isValid())
         return false;
-    m_deleted.clear();
+    {
+        const auto changing = changingMemory();
+        m_deleted.clear();
+    }
     if (flagged) {
         if (m_connection->exec(QStringLiteral("INSERT INTO deleted SELECT game_id FROM games"))
                 .lastError()
                 .isValid())
             return false;
-        m_deleted.reserve(m_size);
+        QSet<int> flags;
+        flags.reserve(m_size);
         for (int game = 1; game <= m_size; ++game)
-            m_deleted.insert(game);
+            flags.insert(game);
+        const auto changing = changingMemory();
+        m_deleted = std::move(flags);
     }
     setModified(true);
     emit gamesChanged();
@@ -287,8 +291,8 @@ void Database::finishCleanup()
         {
             const auto changing = changingMemory();
             m_size = outcome.size;
+            m_deleted.clear();
         }
-        m_deleted.clear();
         adoptScannedColumns();
     }
     unlock(DatabaseProtection::Cleanup);

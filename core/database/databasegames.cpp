@@ -76,7 +76,7 @@ Game Database::gameHeader(int number)
 Game Database::readGame(int number, ReadGame what)
 {
     DatabaseQuery query(connection());
-    query.setDeleted(m_deleted);
+    query.setDeleted(deletedGames());
     if (!query.exec(what == ReadWholeGame ? DatabaseQuery::AllColumns : headerColumns, number))
         return Game();
     if (what == ReadWholeGame)
@@ -93,7 +93,7 @@ DatabaseQuery Database::gameList(int columns, DatabaseQuery::QueryOrder order)
 {
     DatabaseQuery query(connection(), order);
     if (canRead()) {
-        query.setDeleted(m_deleted);
+        query.setDeleted(deletedGames());
         query.exec(columns);
     }
     return query;
@@ -103,7 +103,7 @@ DatabaseQuery Database::gameList(int columns, const GameSet &set, DatabaseQuery:
 {
     DatabaseQuery query(connection(), order);
     if (canRead()) {
-        query.setDeleted(m_deleted);
+        query.setDeleted(deletedGames());
         query.exec(columns, set);
     }
     return query;
@@ -269,8 +269,8 @@ void Database::truncate(int number)
     // A full disk can refuse the removal: the games the file still holds stay counted.
     const qint64 remaining = std::clamp<qint64>(
         m_connection->queryToCount(QStringLiteral("SELECT MAX(game_id) FROM games")), number, qMax<qint64>(number, added));
-    writingDeleted().removeIf([remaining](int game) { return game > remaining; });
     const auto changing = changingMemory();
+    writingDeleted().removeIf([remaining](int game) { return game > remaining; });
     writingSize() = remaining;
     m_index.truncate(int(remaining));
     ++m_columnWrites;
@@ -331,7 +331,10 @@ void Database::endBulkWrite(bool changed)
             m_size = m_work->size.load();
         }
         m_tagCaches = std::move(m_work->caches);
-        m_deleted = std::move(m_work->deleted);
+        {
+            const auto changing = changingMemory();
+            m_deleted = std::move(m_work->deleted);
+        }
         m_work.reset();
     }
     if (changed)

@@ -1,11 +1,11 @@
 // Searches and opening trees on threads of the global pool while the database's own thread
-// writes: games appended (the in-memory signatures and columns grow), replaced by themselves
-// (their main lines written anew at the end of the buffer, which is packed now and then), their
-// event, site and date set to what they hold, players merged into names that the searched text
-// also matches, and the appended games truncated again. None of the writes changes what a search
-// of the first games finds, so every answer given meanwhile must be the one given before the
-// writes and after them. Run under the thread sanitizer, this shows that no pass reads what a
-// write changes under it.
+// writes: games appended (the in-memory signatures and columns grow) and flagged deleted,
+// replaced by themselves (their main lines written anew at the end of the buffer, which is packed
+// now and then), their event, site and date set to what they hold, players merged into names
+// that the searched text also matches, and the appended games truncated again. None of the
+// writes changes what a search of the first games finds, so every answer given meanwhile must be
+// the one given before the writes and after them. Run under the thread sanitizer
+// (SANITIZE=thread ./dev.sh build), this shows that no pass reads what a write changes under it.
 #include <searchtestsupport.h>
 
 #include <indexlinegames.h>
@@ -222,6 +222,8 @@ TEST_F(ReadingWhileWriting, SearchesAndTreesAnswerAsBeforeWhileGamesAreWritten)
     for (int cycle = 0; written && (cycle < 24 || readers.rounds() < 6); ++cycle) {
         for (const Game &copy : std::as_const(copies))
             written = written && database->appendGame(copy);
+        // A flag on an appended game, which the reads of rows copy.
+        written = written && database->toggleDeleted(int(database->size()), true);
         for (int game = 1 + cycle % 16; game <= Games; game += 16)
             written = written && database->replace(game, database->game(game));
         // "Player 5x" into "Player 5" and "Player 1x" into "Player 1": a text that finds the one
