@@ -43,7 +43,6 @@ void DatabaseZerezTab::importFiles()
     }
     auto *importer = new Importer;
     connect(importer, &Importer::error, this, &ZerezTab::showError);
-    connect(importer, &Importer::finished, importer, &QObject::deleteLater);
     const QString name = m_database->name();
     connect(importer, &Importer::imported, this,
         [this, name](int games) { notify(tr("%Ln games imported to '%1'", nullptr, games).arg(name)); });
@@ -51,8 +50,10 @@ void DatabaseZerezTab::importFiles()
         ? tr("Importing %1 to %2").arg(QFileInfo(files.first()).fileName(), name)
         : tr("Importing %n databases to %1", nullptr, int(files.size())).arg(name);
     Database *database = m_database;
+    // Deleted only once the worker is done with it: it still emits after its finished signal.
     QThreadPool::globalInstance()->start([importer, database, files, description] {
         importer->import(database, files, description);
+        importer->deleteLater();
     });
 }
 

@@ -320,7 +320,7 @@ void DatabaseZerezTab::setGameId(int number, HistoryMode mode)
 bool DatabaseZerezTab::queryClose(CloseReason)
 {
     if (!m_game.isModified()) {
-        m_history->setMove(m_gameId, m_game.currentEncoderId());
+        rememberNode();
         return true;
     }
     if (Paths::isSpecialDatabase(Paths::WorkBase, m_database->filename())) {
@@ -331,10 +331,10 @@ bool DatabaseZerezTab::queryClose(CloseReason)
                     .arg(Paths::databasePath(Paths::WorkBase)),
                 tr("Abandon changes"), tr("Cancel"), tr("Question"));
         autoSaveGame();
-        m_history->setMove(m_gameId, m_game.currentEncoderId());
+        rememberNode();
         return true;
     }
-    m_history->setMove(m_gameId, m_game.currentEncoderId());
+    rememberNode();
     if (auto *tabs = qobject_cast<QTabWidget *>(parentWidget() ? parentWidget()->parentWidget() : nullptr))
         if (tabs->currentWidget() != this)
             tabs->setCurrentWidget(this);
@@ -596,9 +596,19 @@ void DatabaseZerezTab::restoreSettings(const QString &text)
         handleAction(Action(ActionKey::FlipBoard, 1));
 }
 
+// The history keeps the shown node of a game for its next visit; the special databases,
+// which collect new games, reopen theirs at the start.
+void DatabaseZerezTab::rememberNode()
+{
+    for (const Paths::SpecialType type : {Paths::WorkBase, Paths::PlayedGames, Paths::EngineGames})
+        if (Paths::isSpecialDatabase(type, m_database->filename()))
+            return;
+    m_history->setMove(m_gameId, m_game.currentEncoderId());
+}
+
 void DatabaseZerezTab::saveSettings()
 {
-    m_history->setMove(m_gameId, m_game.currentEncoderId());
+    rememberNode();
     m_history->saveSettings(m_database->filename());
     if (m_database->isModified() && m_database->canWrite(QStringLiteral("quit")))
         m_database->save();

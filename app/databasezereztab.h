@@ -169,6 +169,7 @@ private:
     void togglePuzzleMode();
     void loadGameOfAction(const Action &action);
     void loadGameInHistory(int step);
+    void rememberNode();
     void askGameNumber();
     void showThreat();
     void deleteOrRestoreGames();

@@ -371,6 +371,28 @@ TEST_F(DatabaseTabTest, ReopeningReturnsToTheLastGameAndNode)
         QStringLiteral("rnbqkbnr/ppp1pppp/8/3p4/3P4/8/PPP1PPPP/RNBQKBNR")) << "after 1. d4 d5";
 }
 
+// The special databases keep the games of their history, but reopen each at its start.
+TEST_F(DatabaseTabTest, ASpecialDatabaseReopensItsLastGameAtTheStart)
+{
+    for (const Paths::SpecialType type : {Paths::WorkBase, Paths::PlayedGames, Paths::EngineGames}) {
+        const QString file = writeDatabase(Paths::databasePath(type),
+            {makeGame(QStringLiteral("W"), QStringLiteral("B"), QStringLiteral("e4 e5 Nf3")),
+                makeGame(QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("d4 d5 c4"))});
+        auto special = std::make_unique<DatabaseZerezTab>(openDatabase(file));
+        waitForIndex(special->database());
+        special->setCurrentGame(2, DatabaseZerezTab::Record);
+        special->moveBy(2);
+        ASSERT_TRUE(special->queryClose(ZerezTab::Closing));
+        special->saveSettings();
+        EXPECT_EQ(special->history()->move(2), 0) << type;
+        special.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        special = std::make_unique<DatabaseZerezTab>(openDatabase(file));
+        EXPECT_EQ(special->gameId(), 2) << type;
+        EXPECT_EQ(special->game().current(), 0) << type;
+    }
+}
+
 TEST_F(DatabaseTabTest, ChoosingTheShownGameAgainGoesToItsOpeningNode)
 {
     tab->setCurrentGame(2, DatabaseZerezTab::Record);

@@ -555,7 +555,7 @@ void OpeningTree::setPosition(int id, const Board &board)
     GameSet found(database, foundGames);
     found.setDescription(FilterDescription(FilterDescription::Position, fen));
 
-    const MoveDataList rows = rowsOf(moves, board);
+    const MoveDataList rows = calculateTree(moves, board);
     statistics.loaded = count - statistics.openings - statistics.indexed;
     statistics.found = found.size();
     statistics.milliseconds = timer.elapsed();
@@ -584,7 +584,7 @@ void OpeningTree::setPosition(int id, const Board &board)
     emit searchDone();
 }
 
-MoveDataList OpeningTree::rowsOf(const QMap<Move, MoveDataStatistics> &statistics, const Board &board)
+MoveDataList OpeningTree::calculateTree(const QMap<Move, MoveDataStatistics> &statistics, const Board &board)
 {
     MoveDataList rows;
     rows.reserve(statistics.size());

@@ -77,6 +77,9 @@ public:
     // How many threads a large search may use (at least 1); the processor count by default.
     void setSearchThreads(int threads);
 
+    // The move rows of the gathered statistics, in the order of their moves.
+    static MoveDataList calculateTree(const QMap<Move, MoveDataStatistics> &statistics, const Board &board);
+
 public slots:
     // The search, in the tree's thread; nothing when id is no longer the newest search number.
     void setPosition(int id, const Board &board);
@@ -85,8 +88,6 @@ signals:
     void searchDone();
 
 private:
-    static MoveDataList rowsOf(const QMap<Move, MoveDataStatistics> &statistics, const Board &board);
-
     mutable QMutex m_mutex; // guards the filter, scope, index and the published outcome
     Scope m_scope = AllGames;
     GameSet m_filter;

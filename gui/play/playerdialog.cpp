@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QStringListModel>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -146,7 +147,6 @@ void PlayerDialog::buildForm()
     m_frameLayout->addWidget(m_nameField);
     m_innerTabs = new QTabWidget(frame);
     m_innerTabs->setTabPosition(QTabWidget::South);
-    m_innerTabs->setTabBarAutoHide(true);
     m_frameLayout->addWidget(m_innerTabs);
     playersLayout->addWidget(frame, 2);
 
@@ -200,6 +200,7 @@ void PlayerDialog::buildForm()
     merge->addStretch();
     m_innerTabs->addTab(m_mergePage, tr("Merge"));
     m_innerTabs->setTabVisible(m_innerTabs->indexOf(m_mergePage), false);
+    updateInnerTabBar();
     m_modeTabs->addTab(players, tr("Players"));
 
     m_databaseStack = new QStackedWidget;
@@ -283,6 +284,16 @@ void PlayerDialog::setMergeMode(bool merge)
     m_nameField->setVisible(!merge);
     m_frameLayout->setContentsMargins(0, merge ? 0 : 6, 0, 0);
     m_innerTabs->setCurrentWidget(merge ? m_mergePage : m_gamesPage);
+    updateInnerTabBar();
+}
+
+void PlayerDialog::updateInnerTabBar()
+{
+    // The tab bar's own auto-hiding counts hidden pages too; one page shown needs no bar.
+    int shown = 0;
+    for (int index = 0; index < m_innerTabs->count(); ++index)
+        shown += m_innerTabs->isTabVisible(index) ? 1 : 0;
+    m_innerTabs->tabBar()->setVisible(shown > 1);
 }
 
 QString PlayerDialog::entryText(int row)
@@ -531,8 +542,10 @@ void PlayerDialog::showOpenings(
 
 void PlayerDialog::viewPlayer()
 {
-    if (!isMergeMode())
+    if (!isMergeMode()) {
         m_innerTabs->setTabVisible(m_innerTabs->indexOf(m_ratingPage), m_player->hasRatings());
+        updateInnerTabBar();
+    }
     if (m_list->currentIndex().data().toString() == m_player->name())
         m_model->setData(m_list->currentIndex(), m_player->games(), Qt::UserRole);
     const PlayerResults rows = m_player->results();

@@ -94,6 +94,7 @@ private:
     void mergedListChanged();
     void selectNextPreviousPlayer(int step);
     void setMergeMode(bool merge);
+    void updateInnerTabBar();
     bool canRename();
     void reloadPlayers(const QString &newName);
     QString entryText(int row);

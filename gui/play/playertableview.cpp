@@ -94,10 +94,22 @@ QString PlayerTableView::segmentSearch(const QPoint &point) const
 void PlayerTableView::mousePressEvent(QMouseEvent *event)
 {
     const QString text = segmentSearch(event->position().toPoint());
-    if (text.isEmpty()) {
+    m_segmentPressed = !text.isEmpty();
+    if (!m_segmentPressed) {
         TableView::mousePressEvent(event);
         return;
     }
     event->accept();
     emit search(text);
+}
+
+void PlayerTableView::mouseReleaseEvent(QMouseEvent *event)
+{
+    // The view still knows the cell of the last ordinary press; this release must not click it.
+    if (m_segmentPressed) {
+        m_segmentPressed = false;
+        event->accept();
+        return;
+    }
+    TableView::mouseReleaseEvent(event);
 }

@@ -29,7 +29,10 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     PlayerTableModel *m_model;
+    // The press under way was a segment search: its release completes no click.
+    bool m_segmentPressed = false;
 };

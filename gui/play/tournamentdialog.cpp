@@ -169,10 +169,10 @@ void TournamentDialog::linkClicked(const QUrl &url)
     const QString text = QUrl::fromPercentEncoding(url.toEncoded());
     int number = 0;
     if (text.startsWith(QLatin1String("player:"))) {
-        // A link's number is checked: one outside the table leaves the page as it is.
-        if (!m_tournament || isCalculating() || !linkNumber(text, &number)
-            || m_tournament->table()->playerName(number).isEmpty())
+        // A number that is none counts as 0; one outside the table gives an empty card.
+        if (!m_tournament || isCalculating())
             return;
+        linkNumber(text, &number);
         m_browser->setStyledHtml(m_tournament->table()->playerToHtml(number));
     } else if (text == QLatin1String("table")) {
         if (!m_tournament || isCalculating())

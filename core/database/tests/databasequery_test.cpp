@@ -256,6 +256,27 @@ TEST_F(DatabaseQueryTest, LargeSetsGoThroughATemporaryTableOfTheirOwn)
         DatabaseQuery::column(DatabaseQuery::ExtraIndex), GameSet(&db, second)));
     ASSERT_TRUE(count.next());
     EXPECT_EQ(count.extra().toInt(), 11001);
+
+}
+
+// A database opened read-only still makes the temporary table of a large set, and stays
+// read-only.
+TEST_F(DatabaseQueryTest, ALargeSetOfAReadOnlyDatabase)
+{
+    const QString file = numbered(10005).filename();
+    m_database.reset();
+    Database readOnly(file);
+    ASSERT_TRUE(readOnly.openReadonly());
+    QList<int> reversed = range(1, 10005);
+    std::reverse(reversed.begin(), reversed.end());
+    {
+        DatabaseQuery query(readOnly.connection());
+        ASSERT_TRUE(query.exec(idColumn, GameSet(&readOnly, reversed)));
+        EXPECT_FALSE(query.temporaryTable().isEmpty());
+        EXPECT_EQ(idsOf(query), reversed);
+    }
+    EXPECT_TRUE(temporaryTables(readOnly).isEmpty());
+    EXPECT_EQ(readOnly.connection().database()->value(QStringLiteral("PRAGMA query_only")).toInt(), 1);
 }
 
 TEST_F(DatabaseQueryTest, HeadersGamesAndMoves)

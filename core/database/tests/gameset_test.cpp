@@ -257,9 +257,18 @@ TEST_F(GameSetTest, TextForm)
     EXPECT_EQ(debugText.trimmed(), QStringLiteral("GameSet(2,1)"));
 
     EXPECT_EQ(FilterDescription().toString(), QStringLiteral("Filter"));
-    EXPECT_EQ(FilterDescription(FilterDescription::CustomText, QStringLiteral("White = Tal")).toString(),
-        QStringLiteral("White = Tal"));
-    EXPECT_EQ(FilterDescription(FilterDescription::Type(42), QString()).toString(), QString());
+    // The title of each kind by its stored number; the custom text is its own title.
+    const QStringList titles = {QStringLiteral("Filter"), QStringLiteral("Position"),
+        QStringLiteral("Pawn structure"), QStringLiteral("Material"), QStringLiteral("White = Tal"),
+        QStringLiteral("Annotation"), QStringLiteral("Variations"), QStringLiteral("Symbol"), QString()};
+    for (int type = 0; type < titles.size(); ++type)
+        EXPECT_EQ(FilterDescription(FilterDescription::Type(type), QStringLiteral("White = Tal")).toString(),
+            titles.at(type))
+            << type;
+    FilterDescription cleared(FilterDescription::Symbol, QStringLiteral("!!"));
+    cleared.clear();
+    EXPECT_EQ(cleared.type(), FilterDescription::Filter);
+    EXPECT_TRUE(cleared.description().isEmpty());
 }
 
 } // namespace

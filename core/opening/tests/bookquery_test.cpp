@@ -186,3 +186,23 @@ TEST_F(BookQueryTest, CachesAreKeyedByBookNotByPlaceInTheList)
     EXPECT_TRUE(asked);
     EXPECT_EQ(query.moves()[0].move().toAlgebraic(), QStringLiteral("d2d4"));
 }
+
+// With a delay, positions that follow each other quickly are not all asked: only the last one
+// goes out, once the delay has passed, and its answer is the one shown.
+TEST_F(BookQueryTest, ADelayAsksOnlyTheLastOfQuickPositions)
+{
+    BookQuery query;
+    query.setTimeout(50);
+    const int before = queriesSent();
+    QSignalSpy updated(&query, &BookQuery::updated);
+    query.query(Board(QStringLiteral("rnbqkbnr/pppppppp/8/8/8/2N5/PPPPPPPP/R1BQKBNR w KQkq - 3 7")));
+    const Board last(QStringLiteral("rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R w KQkq - 3 7"));
+    query.query(last);
+    ASSERT_TRUE(processEventsUntil([&] { return !updated.isEmpty(); }, 2000));
+    ASSERT_EQ(queriesSent(), before + 1);
+    const QString asked = server.queries().last().path;
+    EXPECT_TRUE(asked.contains(QLatin1String("/5N2/"))) << asked.toStdString();
+    EXPECT_EQ(query.position().getKey(), last.getKey());
+    ASSERT_EQ(query.moves().size(), 1);
+    EXPECT_EQ(query.moves()[0].moveText(), QStringLiteral("7.e4"));
+}

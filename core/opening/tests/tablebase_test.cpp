@@ -2,6 +2,10 @@
 
 #include "onlinetestsupport.h"
 
+#include <configuration.h>
+#include <moveformatter.h>
+#include <services.h>
+
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -123,6 +127,28 @@ TEST(Tablebase, TheVerdictNamesTheMovesThatKeepTheResult)
     Tablebase *t = filled(query, KqkWhite, {"Win", "Win", "Win"});
     EXPECT_EQ(t->sanMoves(0, 2), t->moveLink(0, Tablebase::NumberedSan) + ", " + t->moveLink(1, Tablebase::PlainSan));
     EXPECT_FALSE(t->moveLink(1, Tablebase::PlainSan).contains(QStringLiteral("60.")));
+}
+
+// The links follow the piece notation of the notation panel, and a change of it once configured.
+TEST(Tablebase, LinksFollowThePieceNotationOnceConfigured)
+{
+    AbstractConfiguration *settings = Services::configuration();
+    const QVariant saved = settings->value(Configuration::advancedPieceFormat);
+    settings->setValue(Configuration::advancedPieceFormat, StandardFormat);
+    TablebaseQuery query;
+    Tablebase *tablebase = query.tablebase();
+    tablebase->setPosition(Board(KqkWhite));
+    ASSERT_TRUE(tablebase->parseLine(QStringLiteral("d1d4 Qd4+ Win 12")));
+    const QString letters = tablebase->moveLink(0, Tablebase::PlainSan);
+    EXPECT_EQ(letters, QStringLiteral("<a href=\"egtb:d1d4\">Qd4+</a>"));
+
+    settings->setValue(Configuration::advancedPieceFormat, UnicodeFormat);
+    EXPECT_EQ(tablebase->moveLink(0, Tablebase::PlainSan), letters);
+    query.configure();
+    const QString figurine = tablebase->moveLink(0, Tablebase::PlainSan);
+    EXPECT_TRUE(figurine.contains(QChar(0x2655))) << figurine.toStdString();
+    EXPECT_FALSE(figurine.contains(QStringLiteral(">Q"))) << figurine.toStdString();
+    settings->setValue(Configuration::advancedPieceFormat, saved);
 }
 
 TEST(Tablebase, OnlyThreeToSixPiecesAndAtMostFourASideAreAsked)

@@ -5,11 +5,14 @@
 
 #include <servicestestsupport.h>
 
+#include <bookinterface.h>
 #include <clocks.h>
 #include <configuration.h>
 #include <database.h>
 #include <databasefactory.h>
+#include <engine.h>
 #include <formatpgn.h>
+#include <movedata.h>
 #include <paths.h>
 #include <services.h>
 #include <timecontrol.h>
@@ -85,6 +88,29 @@ protected:
     {
         play.m_awaitedMove = color;
         play.onMove(move);
+    }
+    // Engines that run no program: their searches go nowhere, the test gives their moves.
+    void idleEngines(const Match &match)
+    {
+        for (const Color color : {White, Black})
+            play.m_engines[MatchController::slot(color)] = new Engine(match.engine(color), &play);
+    }
+    void tryBook() { play.tryBook(); }
+    void askEngine() { play.startEngine(); }
+    void nextMove() { play.nextMove(); }
+    bool bookAsked() const { return play.m_bookTimeout->isActive(); }
+    void endBookWait() { play.m_bookTimeout->stop(); }
+    int bookMisses(Color color) const { return play.m_bookMisses[MatchController::slot(color)]; }
+    Color awaitedMove() const { return play.m_awaitedMove; }
+    void forgetAwaitedMove() { play.m_awaitedMove = NoColor; }
+    // Both engines evaluated the last two plies with this line.
+    void evaluated(const Analysis &line)
+    {
+        for (EvaluationHistory &history : play.m_evaluations) {
+            history.clear();
+            history.add(0, line);
+            history.add(1, line);
+        }
     }
     static void set(Configuration::Key key, const QVariant &value) { Services::configuration()->setValue(key, value); }
     // The scripted engine, which plays the moves of the game given.
@@ -230,5 +256,158 @@ TEST_F(MatchControllerTest, ScriptedEnginesPlayAMatchToItsEnd)
         EXPECT_EQ(stored[i].plyCount(), 4);
         EXPECT_EQ(stored[i].tag(TagWhite), i == 0 ? QStringLiteral("A") : QStringLiteral("B"));
         EXPECT_EQ(stored[i].tag(TagRound), QString::number(i + 1));
+    }
+}
+
+// The book of the engine to move is asked only when it is one of the user's choice, its clock shows
+// a second, and before move 10 or while fewer than two answers of this game were empty; an answer
+// with moves but none playable is not empty. A book move is played without asking the engine; an
+// answer after the time-out, or of the other colour's book, is dropped.
+TEST_F(MatchControllerTest, TheBookIsAskedWhileItServes)
+{
+    Match match = twoLabels(1, false);
+    match.setBook(White, QStringLiteral("test:none"));
+    match.setBook(Black, QStringLiteral("internal:"));
+    match.setTimeControl(QStringLiteral("300"));
+    // Nine moves played: White moves at move 10.
+    Game start;
+    for (const char *san : {"e4", "e5", "Nf3", "Nc6", "Bc4", "Bc5", "c3", "Nf6", "d3", "d6", "O-O", "O-O", "Re1", "a6",
+             "Bb3", "Ba7", "h3", "h6"})
+        start.addMove(QString::fromLatin1(san));
+    match.setPosition(start);
+    setMatch(match);
+    clocks.setTimeControl(TimeControl(QStringLiteral("300")));
+    idleEngines(match);
+    startGame();
+    ASSERT_EQ(game.moveNumber(), 10);
+
+    auto bookAnswer = [this](const char *san, double playability) {
+        MoveDataList moves;
+        if (san) {
+            MoveData row(game.position().parseMove(QString::fromLatin1(san)));
+            row.setPlayability(playability);
+            moves.append(row);
+        }
+        emit play.book(game.sideToMove())->moves(moves);
+    };
+    // Each row, one move each: White's book answer when it was asked, whether it was asked, the
+    // misses after it.
+    const struct
+    {
+        const char *answer;
+        double playability;
+        bool asked;
+        int misses;
+        const char *white;
+        const char *black;
+    } rows[] = {{nullptr, 0, true, 1, "a3", "Kh7"}, {"Nbd2", 0.0, true, 1, "a4", "Kh8"},
+        {nullptr, 0, true, 2, "Kh1", "Kg8"}, {nullptr, 0, false, 2, "Kg1", "Kh7"}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(game.moveNumber());
+        tryBook();
+        EXPECT_EQ(bookAsked(), row.asked);
+        if (row.asked) {
+            EXPECT_EQ(awaitedMove(), NoColor) << "the engine waits for the book";
+            bookAnswer(row.answer, row.playability);
+        }
+        EXPECT_EQ(bookMisses(White), row.misses);
+        EXPECT_EQ(awaitedMove(), White) << "the engine is asked";
+        deliverMove(White, game.position().parseMove(QString::fromLatin1(row.white)));
+        // Black's engine plays from a book of its own: ours is never asked for it.
+        tryBook();
+        EXPECT_FALSE(bookAsked());
+        EXPECT_EQ(awaitedMove(), Black);
+        deliverMove(Black, game.position().parseMove(QString::fromLatin1(row.black)));
+    }
+    EXPECT_EQ(game.plyCount(), 26);
+
+    // Before move 10 the book is asked whatever it answered before; a book move is played.
+    Game early;
+    early.addMove(QStringLiteral("e4"));
+    early.addMove(QStringLiteral("e5"));
+    game = early;
+    tryBook();
+    ASSERT_TRUE(bookAsked());
+    QSignalSpy chosen(&play, &MatchController::moveChosen);
+    bookAnswer("Nf3", 1.0);
+    EXPECT_EQ(game.plyCount(), 3);
+    EXPECT_EQ(game.move().toAlgebraic(), QStringLiteral("g1f3"));
+    ASSERT_EQ(chosen.size(), 1);
+    EXPECT_TRUE(chosen.at(0).at(2).value<Analysis>().isEmpty()) << "a book move has no line";
+    // A late answer and the other book's answer change nothing.
+    bookAnswer("Nf6", 1.0);
+    EXPECT_EQ(game.plyCount(), 3);
+    game.takeback(1);
+    tryBook();
+    emit play.book(Black)->moves(MoveDataList {MoveData(game.position().parseMove(QStringLiteral("Nf3")))});
+    EXPECT_TRUE(bookAsked()) << "still waiting for White's book";
+    // With under a second on its clock the engine gets the move at once.
+    endBookWait();
+    clocks.setTime(White, 900);
+    tryBook();
+    EXPECT_FALSE(bookAsked());
+    EXPECT_EQ(awaitedMove(), White);
+}
+
+// Pausing while an engine thinks says so and pauses after its move; resuming asks the engine to
+// move. With adjudication on, a lost position loses and two drawish evaluations draw; with it off
+// the engines play on.
+TEST_F(MatchControllerTest, PausingAfterTheMoveAndAdjudication)
+{
+    Match match = twoLabels(2, false);
+    setMatch(match);
+    clocks.setTimeControl(TimeControl(QStringLiteral("300")));
+    idleEngines(match);
+    startGame();
+    QSignalSpy notices(&play, &MatchController::notified);
+    QSignalSpy status(&play, &MatchController::statusChanged);
+    askEngine();
+    ASSERT_EQ(awaitedMove(), White);
+    play.setPaused(true);
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices.at(0).at(0).toString(), QStringLiteral("Match will be paused after the next move"));
+    EXPECT_TRUE(status.isEmpty());
+    deliverMove(White, game.position().parseMove(QStringLiteral("e4")));
+    play.moveShown();
+    ASSERT_EQ(status.size(), 1);
+    EXPECT_EQ(status.at(0).at(0).value<PlayStatus>(), PlayStatus::Paused);
+    EXPECT_FALSE(clocks.isClockRunning());
+    EXPECT_EQ(awaitedMove(), NoColor) << "Black is not asked while paused";
+    play.setPaused(false);
+    EXPECT_EQ(status.last().at(0).value<PlayStatus>(), PlayStatus::Running);
+    EXPECT_EQ(awaitedMove(), Black);
+    EXPECT_TRUE(clocks.isClockRunning(Black));
+
+    // The engines' evaluations from White's side.
+    const struct
+    {
+        const char *fen;
+        const char *pv;
+        int whiteView;
+        bool adjudication;
+        Result result;
+    } positions[] = {
+        {"4k3/pppp4/8/8/8/8/PPPP4/QR2K3 b - - 0 1", "e8f8", 1500, true, WhiteWins},
+        {"4k3/pppp4/8/8/8/8/PPPP4/QR2K3 b - - 0 1", "e8f8", 1500, false, ResultUnknown},
+        {"4k3/4r3/8/8/8/8/4R3/4K3 w - - 0 1", "e2e3", 0, true, Draw},
+        {"4k3/4r3/8/8/8/8/4R3/4K3 w - - 0 1", "e2e3", 0, false, ResultUnknown},
+    };
+    for (const auto &c : positions) {
+        SCOPED_TRACE(std::string(c.fen) + (c.adjudication ? " on" : " off"));
+        set(Configuration::engineMatchAdjudication, c.adjudication);
+        game = Game();
+        game.setStartingBoard(Board(QString::fromLatin1(c.fen)));
+        const Board &board = game.position();
+        Analysis line;
+        line.fromString(QStringLiteral("info depth 20 score cp %1 pv %2")
+                            .arg(board.sideToMove() == White ? c.whiteView : -c.whiteView)
+                            .arg(QString::fromLatin1(c.pv)),
+            board);
+        ASSERT_EQ(line.evaluation(), c.whiteView);
+        evaluated(line);
+        forgetAwaitedMove();
+        nextMove();
+        EXPECT_EQ(game.result(), c.result);
+        EXPECT_EQ(awaitedMove() == NoColor, c.result != ResultUnknown) << "the engine to move is asked unless the game ended";
     }
 }

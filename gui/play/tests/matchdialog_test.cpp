@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -234,6 +235,119 @@ TEST_F(MatchDialogTest, CurrentStartNeedsAGameAndSettingsRoundTrip)
         EXPECT_TRUE(ShellMessages::shownTexts().contains(QStringLiteral("Current position is final and cannot be played")));
     }
     EXPECT_EQ(Services::configuration()->textValue(Configuration::engineMatchTitle), QStringLiteral("My %n"));
+}
+
+// The database list: empty databases are not offered, the newest entries stand above the
+// older ones and "Select another database..." stays last; the file chooser refuses what it
+// cannot use with its warning and adds the rest. Only the database kinds show the group, and
+// only "Subsequent from database" lets the starting game be chosen, up to the database's size.
+TEST_F(MatchDialogTest, TheDatabaseListAndItsFileChooser)
+{
+    setEngines({record(QStringLiteral("A")), record(QStringLiteral("B"))});
+    auto games = [](int n) {
+        QList<Game> list;
+        for (int i = 0; i < n; ++i)
+            list << makeGame(QStringLiteral("W%1").arg(i), QStringLiteral("B%1").arg(i), QStringLiteral("e4 e5"));
+        return list;
+    };
+    std::unique_ptr<Database> first(openDatabase(writeDatabase(path(QStringLiteral("first.tqp")), games(3))));
+    std::unique_ptr<Database> second(openDatabase(writeDatabase(path(QStringLiteral("second.tqp")), games(5))));
+    std::unique_ptr<Database> empty(openDatabase(writeDatabase(path(QStringLiteral("empty.tqp")), {})));
+    const QString unusable = path(QStringLiteral("broken.tqp"));
+    {
+        QFile file(unusable);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a database at all");
+    }
+    const QString fourth = writeDatabase(path(QStringLiteral("fourth.tqp")), games(7));
+
+    MatchDialog dialog(nullptr);
+    dialog.show();
+    QComboBox *list = dialog.databaseCombo();
+    EXPECT_FALSE(dialog.addDatabase(empty.get(), true));
+    ASSERT_TRUE(dialog.addDatabase(first.get(), false));
+    ASSERT_TRUE(dialog.addDatabase(second.get(), true));
+    auto entries = [list] {
+        QStringList texts;
+        for (int i = 0; i < list->count(); ++i)
+            texts << list->itemText(i);
+        return texts;
+    };
+    const QString other = QStringLiteral("Select another database...");
+    EXPECT_EQ(entries(), (QStringList {second->name() + QStringLiteral(" (5 games)"), first->name() + QStringLiteral(" (3 games)"), other}));
+    EXPECT_EQ(dialog.currentDatabase(), second.get());
+
+    ShellMessages::script({QStringLiteral("/nowhere/games.xyz"), QVariant(), unusable, QVariant(),
+        empty->filename(), QVariant(), fourth});
+    for (int attempt = 0; attempt < 4; ++attempt)
+        dialog.openDatabase();
+    EXPECT_EQ(ShellMessages::shownTexts(),
+        (QStringList {QStringLiteral("Open database"), QStringLiteral("Error: unsupported format"), QStringLiteral("Open database"),
+            QStringLiteral("Error: cannot open database\nbroken.tqp"), QStringLiteral("Open database"),
+            QStringLiteral("This database is empty."), QStringLiteral("Open database")}));
+    ASSERT_EQ(list->count(), 4);
+    EXPECT_EQ(list->itemText(1), QStringLiteral("fourth (7 games)")) << "the third entry goes above the two last";
+    EXPECT_EQ(list->itemText(3), other);
+    ASSERT_NE(dialog.currentDatabase(), nullptr);
+    EXPECT_EQ(dialog.currentDatabase()->size(), 7) << "the added database is chosen";
+
+    QGroupBox *group = dialog.findChild<QGroupBox *>(QStringLiteral("databaseGroup"));
+    const struct
+    {
+        MatchDialog::Mode mode;
+        bool shown;
+        bool gameChosen;
+    } kinds[] = {{MatchDialog::Subsequent, true, true}, {MatchDialog::Random, true, false},
+        {MatchDialog::Standard, false, false}};
+    for (const auto &kind : kinds) {
+        setMode(dialog, kind.mode);
+        EXPECT_EQ(group->isVisible(), kind.shown) << kind.mode;
+        EXPECT_EQ(dialog.gameSpin()->isEnabled(), kind.gameChosen) << kind.mode;
+    }
+    setMode(dialog, MatchDialog::Subsequent);
+    EXPECT_EQ(dialog.gameSpin()->maximum(), 7);
+}
+
+// The engines' records carry the book choice as their own book option; the bound settings and
+// the books come back in the next dialog.
+TEST_F(MatchDialogTest, BooksAndBoundSettingsComeBack)
+{
+    setEngines({record(QStringLiteral("A")), record(QStringLiteral("B"))});
+    {
+        MatchDialog dialog(nullptr);
+        choose(dialog, 0, 1);
+        dialog.bookCombo(White)->setCurrentIndex(1);
+        dialog.bookCombo(Black)->setCurrentIndex(0);
+        ASSERT_EQ(dialog.bookCombo(White)->currentBook(), QStringLiteral("internal:"));
+        const Match match = dialog.match();
+        EXPECT_EQ(match.engine(White).configuredOptionValue(QStringLiteral("OwnBook")).toBool(), true);
+        EXPECT_EQ(match.engine(Black).configuredOptionValue(QStringLiteral("OwnBook")).toBool(), false);
+        EXPECT_EQ(match.book(White), QStringLiteral("internal:"));
+        dialog.roundsSpin()->setValue(12);
+        dialog.reverseCheck()->setChecked(false);
+        dialog.findChild<QComboBox *>(QStringLiteral("evaluationCombo"))->setCurrentIndex(2);
+        dialog.findChild<QCheckBox *>(QStringLiteral("saveClockCheck"))->setChecked(true);
+        dialog.findChild<QCheckBox *>(QStringLiteral("adjudicationCheck"))->setChecked(false);
+        dialog.plySpin()->setValue(8);
+        dialog.setTimeControlText(QStringLiteral("120+1"));
+        EXPECT_EQ(execAndAccept(dialog), QDialog::Accepted);
+    }
+    AbstractConfiguration *settings = Services::configuration();
+    EXPECT_EQ(settings->intValue(Configuration::engineMatchGames), 12);
+    EXPECT_FALSE(settings->boolValue(Configuration::engineMatchSwitchColors));
+    EXPECT_EQ(settings->intValue(Configuration::engineMatchEvaluation), 2);
+    EXPECT_TRUE(settings->boolValue(Configuration::engineMatchSaveClock));
+    EXPECT_FALSE(settings->boolValue(Configuration::engineMatchAdjudication));
+    EXPECT_EQ(settings->textValue(Configuration::engineMatchWhiteBook), QStringLiteral("internal:"));
+    EXPECT_EQ(settings->textValue(Configuration::engineMatchTime), QStringLiteral("120+1"));
+    MatchDialog again(nullptr);
+    EXPECT_EQ(again.roundsSpin()->value(), 12);
+    EXPECT_EQ(again.plySpin()->value(), 8);
+    EXPECT_EQ(again.bookCombo(White)->currentBook(), QStringLiteral("internal:"));
+    EXPECT_EQ(again.bookCombo(Black)->currentIndex(), 0);
+    EXPECT_EQ(again.findChild<QComboBox *>(QStringLiteral("evaluationCombo"))->currentIndex(), 2);
+    EXPECT_EQ(again.engineCombo(Black)->engineData().label(), QStringLiteral("B"));
+    EXPECT_EQ(again.match().timeControl(), QStringLiteral("120+1"));
 }
 
 // Every widget of the form is found by its name, of its kind and with its text.

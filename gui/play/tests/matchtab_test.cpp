@@ -13,8 +13,12 @@
 #include <database.h>
 #include <gameboardview.h>
 #include <engine.h>
+#include <engineanalysisbrowser.h>
+#include <engineexplorer.h>
+#include <explorerfactory.h>
 #include <evaluationhistory.h>
 #include <nagset.h>
+#include <os.h>
 #include <paths.h>
 #include <services.h>
 #include <appenvironment.h>
@@ -24,6 +28,8 @@
 #include <timecontrol.h>
 #include <tournament.h>
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
@@ -492,6 +498,73 @@ TEST_F(MatchZerezTabTest, AnEngineCrashEndsTheMatchAndScoresTheGameBeingPlayed)
     QTest::qWait(200);
     EXPECT_EQ(saved.size(), 1);
     EXPECT_TRUE(tab.controller()->match().isLastGame());
+    qunsetenv("FAKE_UCI_MODE");
+    qunsetenv("FAKE_UCI_BESTMOVE");
+}
+
+// The tab's commands on a running game: the game goes to the clipboard as unwrapped PGN, the
+// engine panel names both engines and shows each one's lines in its own slot, the evaluation
+// chart is hidden and shown again, and an adjudication without a result saves the game
+// unfinished and counts it so. The tab keeps the machine awake while it lives.
+TEST_F(MatchZerezTabTest, TheTabsCommandsActOnTheRunningGame)
+{
+    const int sleeping = OS::sleepRequests();
+    Match match;
+    for (const Color color : {White, Black}) {
+        EngineData engine = playtest::fakeEngine(QStringLiteral("mute"));
+        engine.setLabel(color == White ? QStringLiteral("A") : QStringLiteral("B"));
+        match.setEngine(color, engine);
+    }
+    match.setTotalGames(1);
+    match.setTimeControl(QStringLiteral("60"));
+    Game start;
+    for (const QString &san : QStringLiteral("e4 e5 Nf3 Nc6 Bb5 a6 Ba4 Nf6 O-O Be7 Re1 b5 Bb3 d6 c3 O-O h3 Nb8 d4 Nbd7").split(QLatin1Char(' ')))
+        start.addMove(san);
+    match.setPosition(start);
+    auto tab = std::make_unique<MatchZerezTab>();
+    tab->resize(900, 600);
+    tab->show();
+    EXPECT_EQ(OS::sleepRequests(), sleeping + 1);
+    tab->controller()->setDelays(0, 0);
+    QSignalSpy started(tab->controller(), &MatchController::gameStarted);
+    tab->startMatch(match);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started.size() == 1 && tab->controller()->engine(White)->isBusy(); }, 20000));
+
+    tab->handleAction(Action(ActionKey::Copy));
+    const QString copied = QApplication::clipboard()->text();
+    EXPECT_TRUE(copied.contains(QStringLiteral("[White \"A\"]"))) << copied.toStdString();
+    EXPECT_TRUE(copied.contains(QStringLiteral("1.e4 e5 2.Nf3 Nc6 3.Bb5 a6 4.Ba4 Nf6 5.O-O Be7 6.Re1 b5 7.Bb3 d6 8.c3 O-O "
+                                               "9.h3 Nb8 10.d4 Nbd7 *")))
+        << "one line: " << copied.toStdString();
+
+    tab->handleAction(Action(ActionKey::ToggleMatchAnalysis));
+    const QList<AbstractExplorer *> panels = tab->factory()->explorers(ExplorerType::Engine);
+    ASSERT_EQ(panels.size(), 1);
+    auto *engines = qobject_cast<EngineExplorer *>(panels.first());
+    ASSERT_NE(engines, nullptr);
+    EXPECT_EQ(engines->browser()->format(0), EngineAnalysisBrowser::namedFormat(QStringLiteral("A")));
+    EXPECT_EQ(engines->browser()->format(1), EngineAnalysisBrowser::namedFormat(QStringLiteral("B")));
+    Analysis line;
+    line.fromString(QStringLiteral("info depth 9 score cp 30 pv d4e5 d6e5"), tab->game().position());
+    emit tab->controller()->engine(White)->analysisUpdated(line);
+    EXPECT_EQ(engines->browser()->line(0).variation().size(), 2);
+    EXPECT_TRUE(engines->browser()->line(1).variation().isEmpty());
+
+    ASSERT_TRUE(tab->chart()->isVisible());
+    tab->handleAction(Action(ActionKey::ToggleMatchEvaluation));
+    EXPECT_FALSE(tab->chart()->isVisible());
+    tab->handleAction(Action(ActionKey::ToggleMatchEvaluation));
+    EXPECT_TRUE(tab->chart()->isVisible());
+
+    tab->handleAction(Action(ActionKey::Adjudicate, int(ResultUnknown)));
+    EXPECT_EQ(tab->controller()->results()[ResultUnknown], 1);
+    EXPECT_EQ(tab->windowTitle(), QStringLiteral("A - B 0:0"));
+    const QList<Game> stored = storedEngineGames();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0].result(), ResultUnknown);
+    EXPECT_EQ(stored[0].plyCount(), 20);
+    tab.reset();
+    EXPECT_EQ(OS::sleepRequests(), sleeping);
     qunsetenv("FAKE_UCI_MODE");
     qunsetenv("FAKE_UCI_BESTMOVE");
 }

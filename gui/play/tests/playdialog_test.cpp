@@ -4,12 +4,15 @@
 #include "shellmessages.h"
 #include "timecontrolwidget.h"
 
+#include <bookcombobox.h>
 #include <enginecombobox.h>
+#include <gameboardview.h>
 #include <enginelist.h>
 #include <optionwidget.h>
 #include <playerrating.h>
 #include <services.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -17,6 +20,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
 
 using namespace playtest;
 using namespace shelltest;
@@ -209,4 +214,91 @@ TEST_F(PlayDialogTest, RatedUsersListTheirScoreAndRemovalsNeedOk)
     PlayerRatingList left;
     left.restore();
     EXPECT_TRUE(left.isEmpty());
+}
+
+// The choices of an accepted dialog come back in the next one: the engine by its label, the
+// strength choice, the book, pondering and the bound fields. Each kind of start position shows
+// its own chooser; the extra time is offered only with clocks that run per game.
+TEST_F(PlayDialogTest, ChoicesComeBackAndEachStartShowsItsChooser)
+{
+    {
+        PlayDialog dialog;
+        dialog.show();
+        auto *position = child<QComboBox>(dialog, "positionCombo");
+        const struct
+        {
+            int start;
+            bool opening;
+            bool zerez960;
+        } starts[] = {{0, false, false}, {1, false, false}, {2, true, false}, {3, false, true}};
+        for (const auto &c : starts) {
+            position->setCurrentIndex(c.start);
+            EXPECT_EQ(child<QComboBox>(dialog, "openingCombo")->isVisible(), c.opening) << c.start;
+            EXPECT_EQ(child<QSpinBox>(dialog, "zerez960Spin")->isVisible(), c.zerez960) << c.start;
+        }
+        auto *timeGroup = child<QGroupBox>(dialog, "timeControlGroup");
+        timeGroup->setChecked(true);
+        auto *modes = child<QComboBox>(dialog, "timeModeCombo");
+        QWidget *bonus = child<QWidget>(dialog, "humanBonusWidget");
+        modes->setCurrentIndex(GameTimeWithIncrement);
+        EXPECT_TRUE(bonus->isVisible());
+        modes->setCurrentIndex(TimePerMove);
+        EXPECT_FALSE(bonus->isVisible()) << "an average time per move has no extra time";
+        modes->setCurrentIndex(GameTime);
+        timeGroup->setChecked(false);
+        EXPECT_FALSE(child<TimeControlWidget>(dialog, "timeControlWidget")->isVisible());
+        EXPECT_FALSE(bonus->isVisible());
+        timeGroup->setChecked(true);
+
+        // The opening's moves, up to its end, are the game's.
+        position->setCurrentIndex(2);
+        child<QComboBox>(dialog, "openingCombo")->setCurrentIndex(3);
+        const Game opening = dialog.game();
+        EXPECT_GT(opening.plyCount(), 0);
+        EXPECT_EQ(opening.current(), opening.lastMove());
+        EXPECT_EQ(dialog.findChild<GameBoardView *>()->board().toFen(), opening.position().toFen()) << "the preview";
+
+        child<QCheckBox>(dialog, "ponderingCheck")->setChecked(true);
+        EXPECT_EQ(dialog.game().tag(QStringLiteral("Ponder")), QStringLiteral("1"));
+        child<OptionWidget>(dialog, "ratingWidget")->setCurrentIndex(PlayDialog::MatchPlayerStrength);
+        child<QLineEdit>(dialog, "nameEdit")->setText(QStringLiteral("Carol"));
+        child<QComboBox>(dialog, "colorCombo")->setCurrentIndex(1);
+        EXPECT_TRUE(dialog.findChild<GameBoardView *>()->isFlipped()) << "the user's side at the bottom";
+        child<BookComboBox>(dialog, "bookCombo")->setCurrentIndex(0);
+        dialog.accept();
+        ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    AbstractConfiguration *settings = Services::configuration();
+    EXPECT_EQ(settings->textValue(Configuration::gamePlayEngine), QStringLiteral("Stockfish"));
+    EXPECT_EQ(settings->intValue(Configuration::gamePlayLimit), int(PlayDialog::MatchPlayerStrength));
+    EXPECT_TRUE(settings->textValue(Configuration::gamePlayBook).isEmpty()) << "no book";
+    EXPECT_EQ(PlayDialog::lastColor(), Black);
+
+    PlayDialog again;
+    EXPECT_EQ(child<QLineEdit>(again, "nameEdit")->text(), QStringLiteral("Carol"));
+    EXPECT_TRUE(child<QCheckBox>(again, "ponderingCheck")->isChecked());
+    EXPECT_EQ(child<OptionWidget>(again, "ratingWidget")->currentIndex(), int(PlayDialog::MatchPlayerStrength));
+    EXPECT_EQ(child<BookComboBox>(again, "bookCombo")->currentIndex(), 0);
+    EXPECT_EQ(child<QComboBox>(again, "positionCombo")->currentIndex(), 2);
+    EXPECT_EQ(child<QComboBox>(again, "openingCombo")->currentIndex(), 3);
+    EXPECT_EQ(child<QComboBox>(again, "colorCombo")->currentIndex(), 1);
+    EXPECT_EQ(again.engineData().label(), QStringLiteral("Stockfish"));
+    EXPECT_EQ(again.game().tag(QStringLiteral("White")), QStringLiteral("Stockfish"));
+}
+
+// The "..." button picks the user's name from the rated users.
+TEST_F(PlayDialogTest, TheNameComesFromTheRatedUsers)
+{
+    PlayerRatingList::save(rated(QStringLiteral("Alice"), 1, 0, 0));
+    PlayDialog dialog;
+    QTimer::singleShot(0, [] {
+        auto *users = qobject_cast<RatedPlayerDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(users, nullptr);
+        users->table()->setCurrentCell(0, 0);
+        users->accept();
+    });
+    child<QToolButton>(dialog, "showUsersButton")->click();
+    EXPECT_EQ(child<QLineEdit>(dialog, "nameEdit")->text(), QStringLiteral("Alice"));
+    EXPECT_TRUE(child<QCheckBox>(dialog, "ratedGameCheck")->text().startsWith(QStringLiteral("Rate game: rating ")));
+    EXPECT_NE(child<QCheckBox>(dialog, "ratedGameCheck")->text(), QStringLiteral("Rate game: rating 1600")) << "Alice's own";
 }

@@ -55,3 +55,29 @@ TEST_F(PlayEboardTest, ABoardMoveIsTheUsersAndTheEnginesMoveIsLit)
     tab->handleAction(Action(ActionKey::ConnectEBoard));
     EXPECT_EQ(boards->receiver(), nullptr);
 }
+
+// The board's moves, take-backs and results reach the game only while this tab receives them.
+TEST_F(PlayEboardTest, TheBoardsSignalsReachTheGameOnlyWhileTheTabReceivesThem)
+{
+    EboardDiscovery *boards = EboardDiscovery::instance();
+    tab = std::make_unique<PlayZerezTab>();
+    ASSERT_TRUE(tab->start(setup(White, QStringLiteral("60")), fakeEngine(QStringLiteral("mute"))));
+    ASSERT_TRUE(waitFor([this] { return tab->controller()->engine()->state() >= Engine::Ready; }));
+    const Move e4 = tab->game().position().parseMove(QStringLiteral("e4"));
+    emit boards->moveMade(e4);
+    EXPECT_EQ(tab->game().plyCount(), 0) << "not linked";
+
+    tab->handleAction(Action(ActionKey::ConnectEBoard));
+    ASSERT_EQ(boards->receiver(), tab.get());
+    emit boards->moveMade(e4);
+    EXPECT_EQ(tab->game().plyCount(), 1);
+    emit boards->takeback();
+    EXPECT_EQ(tab->game().plyCount(), 0);
+    emit boards->resultSet(Draw);
+    EXPECT_EQ(tab->game().result(), Draw);
+
+    tab->handleAction(Action(ActionKey::ConnectEBoard));
+    EXPECT_EQ(boards->receiver(), nullptr);
+    emit boards->resultSet(WhiteWins);
+    EXPECT_EQ(tab->game().result(), Draw);
+}

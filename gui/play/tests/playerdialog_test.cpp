@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -260,6 +261,7 @@ TEST_F(PlayerDialogTest, MergeMode)
     selectAlso(dialog, QStringLiteral("Smith,John"));
     EXPECT_TRUE(dialog.isMergeMode());
     EXPECT_FALSE(dialog.innerTabs()->isTabVisible(0));
+    EXPECT_TRUE(dialog.innerTabs()->tabBar()->isHidden()) << "the Merge page alone";
     EXPECT_FALSE(dialog.nameField()->isVisible() && dialog.isVisible());
     EXPECT_EQ(dialog.mergeList()->stringList(),
         QStringList({QStringLiteral("Smith J (1 games)"), QStringLiteral("Smith,John (1 games)")}));
@@ -345,8 +347,11 @@ TEST_F(PlayerDialogTest, RatingsOpeningsAndTheDatabasePage)
     EXPECT_EQ(dialog.ratingChart()->yMinimum(), 1700);
     EXPECT_EQ(dialog.ratingChart()->yMaximum(), 2800);
 
+    EXPECT_FALSE(dialog.innerTabs()->tabBar()->isHidden()) << "Games and Rating";
+
     select(dialog, QStringLiteral("Blackonly"));
     EXPECT_FALSE(dialog.innerTabs()->isTabVisible(1));
+    EXPECT_TRUE(dialog.innerTabs()->tabBar()->isHidden()) << "the Games page alone needs no tab bar";
     EXPECT_TRUE(dialog.whiteLabel()->isHidden());
     EXPECT_TRUE(dialog.whiteOpeningsTable()->isHidden());
     EXPECT_FALSE(dialog.blackOpeningsTable()->isHidden());

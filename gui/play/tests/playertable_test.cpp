@@ -160,3 +160,17 @@ TEST(PlayerTable, ClickOnARowSearchesItsGames)
     EXPECT_EQ(spy.at(2).first().toString(), QStringLiteral("W"));
     EXPECT_EQ(spy.at(3).first().toString(), QStringLiteral("W Result:1-0"));
 }
+
+// A segment press is consumed with its release: it never completes a click, not even on the
+// cell that an ordinary click pressed before.
+TEST(PlayerTable, ASegmentPressNeverEndsInAClick)
+{
+    BarTable table({{QStringLiteral("White"), tally(0, 3, 1, 0), QStringLiteral("W"), {}, White}});
+    QSignalSpy spy(&table.view, &PlayerTableView::search);
+    const QRect cell = table.view.visualRect(table.view.model()->index(0, PlayerTableModel::ResultColumn));
+    QTest::mouseClick(table.view.viewport(), Qt::LeftButton, {}, QPoint(table.barLeft + 100, cell.center().y()));
+    QTest::mouseClick(table.view.viewport(), Qt::LeftButton, {}, QPoint(table.barLeft + 10, cell.center().y()));
+    ASSERT_EQ(spy.size(), 2);
+    EXPECT_EQ(spy.at(0).first().toString(), QStringLiteral("W"));
+    EXPECT_EQ(spy.at(1).first().toString(), QStringLiteral("W Result:1-0"));
+}

@@ -92,6 +92,22 @@ TEST_F(PlaySaveTest, HintsComeFromTheStrongEnginesLineOrFromTheHelper)
     EXPECT_TRUE(tab->game().position().isMoveValid(tab->controller()->hint()));
 }
 
+// A strong engine's line that still begins with the move it has just played gives its next move
+// as the hint: the user's expected reply.
+TEST_F(PlaySaveTest, AStrongEnginesHintSkipsTheMoveItHasJustPlayed)
+{
+    play(setup(White, QStringLiteral("60")));
+    userMove(QStringLiteral("e4"));
+    const Board before = tab->game().position();
+    engineMove(QStringLiteral("e5"));
+    ASSERT_TRUE(tab->controller()->isPlayerToMove());
+    Analysis line;
+    line.fromString(QStringLiteral("info depth 20 score cp 20 pv e7e5 g1f3 b8c6"), before);
+    emit tab->controller()->engine()->analysisUpdated(line);
+    tab->handleAction(Action(ActionKey::ShowHint));
+    EXPECT_EQ(tab->controller()->hint().toAlgebraic(), QStringLiteral("g1f3"));
+}
+
 TEST_F(PlaySaveTest, ADrawOfferIsTakenInADeadEqualEndingAndRefusedWhenTheEngineWins)
 {
     play(setup(White, QStringLiteral("60")));

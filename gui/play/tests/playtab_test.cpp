@@ -4,6 +4,9 @@
 #include "shellmessages.h"
 
 #include <bookinterface.h>
+#include <engineanalysisbrowser.h>
+#include <engineexplorer.h>
+#include <explorerfactory.h>
 #include <enginedialog.h>
 #include <gameviewexplorer.h>
 #include <modifierquery.h>
@@ -11,8 +14,11 @@
 #include <notification.h>
 #include <os.h>
 #include <paths.h>
+#include <setupdialog.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QPushButton>
@@ -397,6 +403,7 @@ TEST_F(PlayTabTest, TournamentModeWritesTheLiveFileAndResumesPaused)
     EXPECT_TRUE(Services::configuration()->boolValue(Configuration::tournamentMode));
     EXPECT_EQ(tab->windowTitle(), QStringLiteral("Playing game [TM]"));
     EXPECT_FALSE(tab->clockPanel()->forfeitWarning());
+    EXPECT_TRUE(tab->boardView()->autoFillBackground()) << "the board fills its background";
     const QString live = Paths::liveDatabaseDirectory() + QStringLiteral("/tournament.pgn");
     auto liveText = [&] {
         QFile file(live);
@@ -408,6 +415,13 @@ TEST_F(PlayTabTest, TournamentModeWritesTheLiveFileAndResumesPaused)
     emit tab->controller()->engine()->bestMove(tab->game().position().parseMove(QStringLiteral("e5")));
     EXPECT_FALSE(tab->boardView()->isAnimated()) << "no animation in tournament mode";
     EXPECT_TRUE(liveText().contains(QStringLiteral("1.e4 e5")));
+    // The engine's move stays pending, in dark red, until the user's next move.
+    EXPECT_TRUE(tab->boardView()->autoFillBackground());
+    EXPECT_EQ(tab->boardView()->palette().color(QPalette::Window), QColor(0xaf, 0x00, 0x00));
+    userMove(QStringLiteral("Nf3"));
+    EXPECT_FALSE(tab->boardView()->autoFillBackground());
+    emit tab->controller()->engine()->bestMove(tab->game().position().parseMove(QStringLiteral("Nc6")));
+    EXPECT_TRUE(liveText().contains(QStringLiteral("2.Nf3 Nc6")));
     // A flag falling is not the program's business in tournament mode.
     tab->clockPanel()->setTime(White, 0);
     tab->clockPanel()->clocks()->checkTime();
@@ -419,4 +433,172 @@ TEST_F(PlayTabTest, TournamentModeWritesTheLiveFileAndResumesPaused)
     EXPECT_TRUE(tab->controller()->isPaused());
     EXPECT_TRUE(tab->isActionChecked(ActionKey::PauseGame));
     EXPECT_FALSE(sentStarting(QStringLiteral("go")));
+}
+
+// The game's commands on a running game: the board turns with its setting, the game goes to the
+// clipboard as one unwrapped text, the engine panel names the engine and shows its lines, and
+// the evaluation graph comes and goes.
+TEST_F(PlayTabTest, TheCommandsOfARunningGameActOnItAndItsPanels)
+{
+    const QString opening = QStringLiteral("e4 e5 Nf3 Nc6 Bb5 a6 Ba4 Nf6 O-O Be7 Re1 b5 Bb3 d6 c3 O-O h3 Nb8 d4 Nbd7");
+    play(setup(White, QStringLiteral("60"), opening, QStringLiteral("Fake")), fakeEngine(QStringLiteral("mute")));
+    AbstractConfiguration *settings = Services::configuration();
+
+    const bool flip = settings->boolValue(Configuration::gamePlayBoardFlip);
+    EXPECT_EQ(tab->isFlipped(), flip) << "the user plays White";
+    tab->handleAction(Action(ActionKey::FlipBoard));
+    EXPECT_EQ(settings->boolValue(Configuration::gamePlayBoardFlip), !flip);
+    EXPECT_EQ(tab->isFlipped(), !flip);
+    tab->handleAction(Action(ActionKey::FlipBoard));
+    EXPECT_EQ(tab->isFlipped(), flip);
+
+    tab->handleAction(Action(ActionKey::Copy));
+    const QString copied = QApplication::clipboard()->text();
+    EXPECT_TRUE(copied.contains(QStringLiteral("[White \"Tester\"]"))) << copied.toStdString();
+    EXPECT_TRUE(copied.contains(QStringLiteral("1.e4 e5 2.Nf3 Nc6 3.Bb5 a6 4.Ba4 Nf6 5.O-O Be7 6.Re1 b5 7.Bb3 d6 8.c3 O-O "
+                                               "9.h3 Nb8 10.d4 Nbd7 *")))
+        << "one line: " << copied.toStdString();
+
+    tab->handleAction(Action(ActionKey::ToggleMatchAnalysis));
+    const QList<AbstractExplorer *> enginePanels = tab->factory()->explorers(ExplorerType::Engine);
+    ASSERT_EQ(enginePanels.size(), 1);
+    auto *engines = qobject_cast<EngineExplorer *>(enginePanels.first());
+    ASSERT_NE(engines, nullptr);
+    EXPECT_EQ(engines->browser()->format(0), EngineAnalysisBrowser::namedFormat(QStringLiteral("Fake")));
+    userMove(QStringLiteral("Bc2"));
+    ASSERT_TRUE(tab->controller()->isEngineToMove());
+    engineLine(QStringLiteral("c7c5 d4d5"), 25);
+    EXPECT_EQ(engines->browser()->line(0).variation().size(), 2) << "the engine's line reaches the panel";
+    tab->handleAction(Action(ActionKey::ToggleMatchAnalysis));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(tab->factory()->explorers(ExplorerType::Engine).isEmpty());
+
+    const qsizetype graphs = tab->factory()->explorers(ExplorerType::Evaluation).size();
+    tab->handleAction(Action(ActionKey::ToggleEvaluationChart));
+    EXPECT_EQ(tab->factory()->explorers(ExplorerType::Evaluation).size(), graphs == 0 ? 1 : 0);
+    tab->handleAction(Action(ActionKey::ToggleEvaluationChart));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(tab->factory()->explorers(ExplorerType::Evaluation).size(), graphs);
+
+}
+
+// Pausing on the engine's turn stops its search and its clock and drops the move the stopped
+// search answers; resuming asks the engine again on its running clock, and a forced move makes it
+// answer at once.
+TEST_F(PlayTabTest, PausingOnTheEnginesTurnDropsItsMoveAndAForcedMoveIsPlayedAtOnce)
+{
+    play(setup(White, QStringLiteral("60")), fakeEngine(QStringLiteral("until-stop"), QStringLiteral("e7e5")));
+    QSignalSpy glyphs(tab.get(), &ZerezTab::statusChanged);
+    Engine *engine = tab->controller()->engine();
+    auto searches = [this] {
+        const QStringList sent = sentLines(*tab);
+        return std::count_if(sent.cbegin(), sent.cend(), [](const QString &line) { return line.startsWith(QLatin1String("go ")); });
+    };
+    userMove(QStringLiteral("e4"));
+    ASSERT_TRUE(waitFor([engine] { return engine->isBusy(); })) << "the engine thinks";
+    tab->handleAction(Action(ActionKey::PauseGame, 1));
+    EXPECT_TRUE(tab->controller()->isPaused());
+    EXPECT_FALSE(tab->clockPanel()->isClockRunning());
+    EXPECT_TRUE(tab->boardView()->isLocked());
+    ASSERT_FALSE(glyphs.isEmpty());
+    EXPECT_EQ(glyphs.last().at(0).value<FontAwesomeIcon>(), IconPause);
+    // The stopped search answers; its move is dropped.
+    auto answers = [engine] {
+        QFile transcript(engine->logFile());
+        return transcript.open(QIODevice::ReadOnly) ? transcript.readAll().count("\n   bestmove ") : 0;
+    };
+    ASSERT_TRUE(waitFor([&] { return answers() == 1; }));
+    EXPECT_EQ(tab->game().plyCount(), 1);
+    EXPECT_EQ(engine->state(), Engine::Ready);
+
+    const qsizetype before = searches();
+    tab->handleAction(Action(ActionKey::PauseGame, 0));
+    EXPECT_FALSE(tab->controller()->isPaused());
+    EXPECT_EQ(glyphs.last().at(0).value<FontAwesomeIcon>(), IconPlay);
+    EXPECT_TRUE(tab->clockPanel()->isClockRunning(Black));
+    ASSERT_TRUE(waitFor([&] { return engine->isBusy() && searches() == before + 1; })) << "asked again";
+    EXPECT_EQ(tab->game().plyCount(), 1);
+
+    tab->handleAction(Action(ActionKey::PlayMove));
+    ASSERT_TRUE(waitFor([this] { return tab->game().plyCount() == 2 && playerToMoveWithBoardFree(); }));
+    EXPECT_EQ(tab->game().move().toAlgebraic(), QStringLiteral("e7e5"));
+    EXPECT_TRUE(tab->clockPanel()->isClockRunning(White));
+}
+
+// An accepted edit of the position starts the game again from it; a cancelled one only resumes
+// the clocks. A click on a move in the notation browses the game only once it has ended.
+TEST_F(PlayTabTest, AnEditedPositionStartsTheGameAgainAndOnlyAnEndedGameIsBrowsed)
+{
+    play(setup(White, QStringLiteral("60"), QStringLiteral("e4 e5")), fakeEngine(QStringLiteral("mute")));
+    const QString edited = QStringLiteral("6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1");
+    auto answerSetup = [](const QString &fen) {
+        QTimer::singleShot(0, [fen] {
+            auto *dialog = qobject_cast<SetupDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            if (fen.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            dialog->setPosition(Board(fen));
+            dialog->accept();
+        });
+    };
+    answerSetup(QString());
+    tab->handleAction(Action(ActionKey::SetupBoard));
+    EXPECT_EQ(tab->game().plyCount(), 2) << "cancelled";
+    EXPECT_TRUE(tab->clockPanel()->isClockRunning(White)) << "the clocks go on";
+
+    answerSetup(edited);
+    tab->handleAction(Action(ActionKey::SetupBoard));
+    EXPECT_EQ(tab->game().plyCount(), 0);
+    EXPECT_EQ(tab->game().startingPosition().toFen(), edited);
+    EXPECT_EQ(tab->game().result(), ResultUnknown);
+    EXPECT_FALSE(tab->boardView()->isLocked());
+    EXPECT_TRUE(tab->clockPanel()->isClockRunning(White));
+
+    userMove(QStringLiteral("Kf1"));
+    emit tab->controller()->engine()->bestMove(tab->game().position().parseMove(QStringLiteral("Kh8")));
+    ASSERT_TRUE(waitFor([this] { return playerToMoveWithBoardFree(); }));
+    Game first = tab->game();
+    first.goToStart();
+    first.forward();
+    const QUrl firstMove(QStringLiteral("move:%1").arg(first.current()));
+    emit tab->gameView()->clicked(firstMove);
+    EXPECT_EQ(tab->game().current(), tab->game().lastMove()) << "a running game is not browsed";
+    userMove(QStringLiteral("Ra8#"));
+    ASSERT_EQ(tab->game().result(), WhiteWins);
+    emit tab->gameView()->clicked(firstMove);
+    EXPECT_EQ(tab->game().current(), first.current());
+    EXPECT_EQ(tab->boardView()->board().toFen(), first.position().toFen());
+}
+
+// A position the engine would resign is proposed as the result to save the game with, and the
+// proposal goes back to "*" once the position is not lost any more; neither counts as the
+// user's choice to save the game.
+TEST_F(PlayTabTest, ALostPositionOfTheEngineIsProposedAsTheResultToSave)
+{
+    Game game = setup(White, QStringLiteral("m200"));
+    game.setStartingBoard(Board(QStringLiteral("4k3/pppp4/8/8/8/8/PPPP4/QR2K3 w - - 0 1")));
+    play(game, fakeEngine(QStringLiteral("mute")));
+    const struct
+    {
+        const char *user;
+        const char *engine;
+        int score;
+        Result proposed;
+    } moves[] = {{"a3", "a6", -1500, WhiteWins}, {"b3", "b6", -1500, WhiteWins}, {"c3", "c6", 30, ResultUnknown},
+        {"d3", "d6", -1500, WhiteWins}};
+    for (const auto &step : moves) {
+        SCOPED_TRACE(step.engine);
+        userMove(QString::fromLatin1(step.user));
+        engineLine(QString::fromLatin1(step.engine), step.score);
+        emit tab->controller()->engine()->bestMove(tab->game().position().parseMove(QString::fromLatin1(step.engine)));
+        ASSERT_TRUE(waitFor([this] { return playerToMoveWithBoardFree(); }));
+        EXPECT_EQ(tab->savePanel()->result(), step.proposed);
+        if (tab->game().plyCount() < 4) {
+            EXPECT_EQ(tab->savePanel()->findChild<QCheckBox *>()->checkState(), Qt::PartiallyChecked) << "a proposal is no choice";
+        }
+    }
+    EXPECT_EQ(tab->game().result(), ResultUnknown) << "no resignation within ten plies";
+    EXPECT_EQ(tab->savePanel()->findChild<QCheckBox *>()->checkState(), Qt::Checked) << "eight plies: not short";
 }

@@ -176,14 +176,26 @@ TEST_F(TournamentDialogTest, TiebreakLinksAndFilter)
     EXPECT_EQ(dialog.tournament()->table()->tiebreak(), TournamentCard::Progress);
     EXPECT_EQ(int(TournamentCard::Progress), 4);
 
-    // Player links: a number inside the table shows the card; letters or numbers outside it
-    // leave the page as it is.
+    // Player links: the number after the colon picks the card, a text that is no number (or
+    // does not fit) picks player 0, and a number outside the table an empty card. Unknown
+    // links and a "show" link outside the table leave the page as it is.
+    const TournamentTable *cards = dialog.tournament()->table();
+    const struct
+    {
+        const char *link;
+        int player;
+    } playerLinks[] = {{"player:2", 2}, {"player:abc", 0}, {"player:99999999999", 0}, {"player:8", 8}, {"player:-1", -1}};
+    for (const auto &c : playerLinks) {
+        dialog.linkClicked(QUrl(QString::fromLatin1(c.link)));
+        EXPECT_EQ(dialog.browser()->styledHtml(), cards->playerToHtml(c.player)) << c.link;
+    }
+    EXPECT_NE(cards->playerToHtml(0), cards->playerToHtml(8)) << "player 8 is outside the table";
     dialog.linkClicked(QUrl(QStringLiteral("player:2")));
     const QString card = dialog.browser()->styledHtml();
-    EXPECT_EQ(card, dialog.tournament()->table()->playerToHtml(2));
-    for (const char *link : {"player:abc", "player:8", "player:-1", "player:99999999999", "show:12", "nothing"}) {
+    for (const char *link : {"show:12", "nothing"}) {
         dialog.linkClicked(QUrl(QString::fromLatin1(link)));
         EXPECT_EQ(dialog.browser()->styledHtml(), card) << link;
+        EXPECT_TRUE(dialog.isVisible()) << link;
     }
     dialog.linkClicked(QUrl(QStringLiteral("table")));
     EXPECT_EQ(dialog.browser()->styledHtml(), dialog.tournament()->toHtml());

@@ -14,7 +14,8 @@
 // bytes), banner (its name only inside a banner line), echo (answers every line with
 // "got <hex of its bytes>"; "emit <hex>" prints those bytes, "flood <n>" prints n bytes without
 // a line end, then a line end and "after", "crash" aborts), mute (answers "uci" and "isready",
-// never a search nor "stop": its moves come from the test).
+// never a search nor "stop": its moves come from the test), until-stop (every search waits for
+// "stop", as an infinite one does).
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -166,7 +167,8 @@ void search(const std::string &command)
         garbageSearch();
     else if (!linesOf("FAKE_UCI_INFO"))
         line("info depth 1 seldepth 1 score cp 13 nodes 100 nps 1000 time 100 pv e2e4");
-    const bool waits = command.find("infinite") != std::string::npos || command.find("ponder") != std::string::npos;
+    const bool waits = g_mode == "until-stop" || command.find("infinite") != std::string::npos
+        || command.find("ponder") != std::string::npos;
     if (!waits) {
         say(bestMoveLine() + (g_mode == "garbage" ? "\r\n" : "\n"));
         if (g_mode == "garbage")
