@@ -17,7 +17,7 @@ bool DatabaseZerezTab::isPuzzleMode() const
     return boardView()->currentMode() == InteractiveBoardView::PuzzleMode;
 }
 
-void DatabaseZerezTab::onPuzzleModeChecked(ZerezTab *, ActionKey key, bool on)
+void DatabaseZerezTab::actionStatusChanged(ZerezTab *, ActionKey key, bool on)
 {
     if (key != ActionKey::TogglePuzzleMode)
         return;
@@ -81,7 +81,7 @@ void DatabaseZerezTab::connectEboard()
     connect(this, &ZerezTab::positionChanged, boards,
         [this, boards](const Board &board) { boards->setPosition(board, m_game.move()); });
     connect(boards, &EboardDiscovery::moveMade, this, [this](Move move) {
-        onBoardMoveMade(move, QGuiApplication::queryKeyboardModifiers());
+        onMoveMade(move);
         // Moves made on the electronic board always continue the main line.
         if (!m_game.isMainline())
             modifyGame(Action(ActionKey::PromoteToMainLine));

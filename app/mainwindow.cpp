@@ -34,8 +34,8 @@
 #include <eboarddiscovery.h>
 #include <enginelist.h>
 #include <extension.h>
-#include <livedatabase.h>
 #include <log.h>
+#include <modifierquery.h>
 #include <nagset.h>
 #include <onlineserver.h>
 #include <os.h>
@@ -124,7 +124,7 @@ MainWindow::MainWindow()
     if (!arguments.isEmpty())
         m_session->setFrontFile(arguments.first());
     // Alt held at start: the last session stays closed.
-    if (!(QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier))
+    if (!ModifierQuery::altHeld())
         openDatabases(lastSession);
     if (ZerezApplication *application = ZerezApplication::instance())
         connect(application, &ZerezApplication::openFile, this, [this](const QString &path) {
@@ -183,9 +183,8 @@ void MainWindow::setupActions()
     });
     QMenu *paste = m_form.menu(QStringLiteral("menuPaste"));
     connect(paste, &QMenu::aboutToShow, this, [this] {
-        ZerezTab *tab = tabWidget()->currentTab();
-        Services::clipboard()->configurePasteAction(
-            m_form.entry(QStringLiteral("&Game or position")), tab ? tab->database() : nullptr);
+        // Offered for whatever the clipboard holds; the tab refuses games of its own database.
+        Services::clipboard()->configurePasteAction(m_form.entry(QStringLiteral("&Game or position")), nullptr);
         Services::clipboard()->configureMergeAction(m_form.entry(QStringLiteral("&Merge with current game")));
     });
     connect(paste, &QMenu::aboutToHide, this, [this] {
@@ -233,7 +232,8 @@ void MainWindow::setupActions()
         connect(m_form.menu(name), &QMenu::aboutToShow, this, &MainWindow::showExtraMenuItems);
 
     for (QAction *entry : m_form.allEntries()) {
-        if (entry->toolTip().isEmpty() || entry->toolTip() == entry->text().remove(QLatin1Char('&')))
+        // An entry without a tool tip of its own has its text as one.
+        if (entry->toolTip().isEmpty())
             continue;
         if (!entry->shortcut().isEmpty())
             entry->setToolTip(QStringLiteral("%1 (%2)").arg(entry->toolTip(), entry->shortcut().toString(QKeySequence::NativeText)));
@@ -262,7 +262,7 @@ void MainWindow::setupActions()
 
 void MainWindow::showExtraMenuItems()
 {
-    const bool extra = QGuiApplication::queryKeyboardModifiers() & (Qt::ControlModifier | Qt::AltModifier);
+    const bool extra = ModifierQuery::current() & (Qt::ControlModifier | Qt::AltModifier);
     for (const char *text : {"Show application log...", "Log engine messages", "Export settings to file",
              "Use default settings next time", "Reset all settings"})
         m_form.entry(QString::fromLatin1(text))->setVisible(extra);
@@ -613,7 +613,7 @@ void MainWindow::openDatabase(const QString &requested, const QString &target)
     connect(handler, &OpenHandler::opened, this, [this, handler, noteSession, path](Database *database) {
         createTab(database, path);
         if (noteSession)
-            m_session->save();
+            saveSession();
         handler->deleteLater();
     });
     connect(handler, &OpenHandler::failed, this, [this, handler, path](const QString &message) {
@@ -634,11 +634,17 @@ void MainWindow::openDatabase(const QString &requested, const QString &target)
     handler->open(path, Paths::canonical(target));
 }
 
+void MainWindow::saveSession()
+{
+    m_session->save();
+}
+
 void MainWindow::createTab(Database *database, const QString &requested)
 {
-    DatabaseZerezTab *tab = qobject_cast<LiveDatabase *>(database)
-        ? new LiveDatabaseZerezTab(database, QUrl(database->filename()), this)
-        : new DatabaseZerezTab(database, this);
+    // A database that keeps the address of a live source follows it.
+    const QString source = database->configuration(Database::ConfigLiveSource).toString();
+    DatabaseZerezTab *tab = source.isEmpty() ? new DatabaseZerezTab(database, this)
+                                             : new LiveDatabaseZerezTab(database, QUrl(source), this);
     int index = -1;
     const QString name = Paths::canonical(database->filename());
     // A conversion opens another file than the one requested: the entry is found by the
@@ -708,7 +714,7 @@ void MainWindow::closeTab(int index)
     tabs->closeTab(index);
     if (tabs->isEmpty())
         openSpecialDatabase(Paths::WorkBase);
-    m_session->save();
+    saveSession();
 }
 
 void MainWindow::openSpecialDatabase(Paths::SpecialType type)
