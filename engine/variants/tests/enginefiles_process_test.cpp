@@ -239,6 +239,52 @@ TEST(EngineFilesProcess, AutosaveOnlyWhenAskedAndNeverBesideTheProgram)
     EXPECT_EQ(std::filesystem::exists(besideProgram), leftBefore);
 }
 
+// A game ends with "ucinewgame", with "quit", and with a position line that is no longer the same
+// game; a line that only adds moves to the last one goes on with that game.
+TEST(EngineFilesProcess, GamesEndAtANewGameLineAtUcinewgameAndAtQuit)
+{
+    EngineHome home;
+    UciProcess engine(testpaths::binDir() + "/Torvex15.4-engine");
+    ASSERT_TRUE(engine.started());
+    std::vector<std::string> lines;
+    engine.sendLine("uci");
+    ASSERT_TRUE(engine.readUntil("uciok", lines));
+    engine.sendLine("setoption name AutoSave PGN value true");
+    for (const char *position : {"position startpos moves e2e4 e7e5 g1f3",
+             "position startpos moves e2e4 e7e5 g1f3 b8c6 f1b5", "position startpos moves d2d4", "ucinewgame",
+             "position startpos moves c2c4 e7e5"}) {
+        engine.sendLine(position);
+        if (std::strcmp(position, "ucinewgame") == 0)
+            continue;
+        engine.sendLine("go depth 2");
+        ASSERT_TRUE(engine.readUntil("bestmove", lines)) << position;
+    }
+    engine.sendLine("quit");
+    ASSERT_EQ(engine.wait(), 0);
+
+    const std::string pgn = ReadFile(home.Folder("EngineData") + "Torvex15-4-auto.pgn");
+    std::vector<std::string> games;
+    for (size_t at = pgn.find("[Event "); at != std::string::npos;) {
+        const size_t next = pgn.find("[Event ", at + 1);
+        games.push_back(pgn.substr(at, next == std::string::npos ? std::string::npos : next - at));
+        at = next;
+    }
+    ASSERT_EQ(games.size(), 3u) << pgn;
+    const struct
+    {
+        const char *round, *moves;
+    } expected[] = {
+        {"[Round \"1\"]", "\n1.e4 {0} e5 {0} 2.Nf3 {0} Nc6 {"}, // the longer line went on with the game
+        {"[Round \"2\"]", "\n1.d4 {0} "},
+        {"[Round \"3\"]", "\n1.c4 {0} e5 {0} "},
+    };
+    for (size_t i = 0; i < games.size(); ++i) {
+        EXPECT_NE(games[i].find(expected[i].round), std::string::npos) << games[i];
+        EXPECT_NE(games[i].find(expected[i].moves), std::string::npos) << games[i];
+    }
+    EXPECT_NE(games[0].find(" 3.Bb5 {0} "), std::string::npos) << games[0];
+}
+
 // The home folder is HOME, as for every program of the session; the password entry serves when
 // HOME is unset or empty. The book in the home's data folder shows which home was taken.
 TEST(EngineFilesProcess, HomeIsHomeOrElseThePasswordEntry)
