@@ -239,6 +239,38 @@ TEST(EngineFilesProcess, AutosaveOnlyWhenAskedAndNeverBesideTheProgram)
     EXPECT_EQ(std::filesystem::exists(besideProgram), leftBefore);
 }
 
+// Without its sub-folders the data root holds the book, the autosave file and the databases; the
+// header of the autosave file names the folders taken and the program (started by its bare name
+// here, so with no folder of its own).
+TEST(EngineFilesProcess, WithoutItsSubfoldersTheDataRootHoldsEveryFile)
+{
+    EngineHome home;
+    BuildBook(home, "1. d4 Nf6 2. c4 e6 1-0\n");
+    const std::string root = home.Root() + "/Documents/TORVEX Zerez/";
+    std::filesystem::rename(home.Folder("Books") + "Torvex15aBook.vbk", root + "Torvex15aBook.vbk");
+    for (const char *sub : {"EngineData", "Books", "Databases"})
+        std::filesystem::remove_all(home.Folder(sub));
+    UciProcess engine(testpaths::binDir() + "/Torvex15.4-engine");
+    ASSERT_TRUE(engine.started());
+    std::vector<std::string> lines;
+    engine.sendLine("uci");
+    ASSERT_TRUE(engine.readUntil("uciok", lines));
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+        [](const std::string &l) { return l.rfind("info string Book Torvex15aBook.vbk loaded: ", 0) == 0; }));
+    engine.sendLine("setoption name AutoSave PGN value true");
+    engine.sendLine("position startpos moves e2e4 e7e5 g1f3");
+    engine.sendLine("go depth 2");
+    ASSERT_TRUE(engine.readUntil("bestmove", lines));
+    engine.sendLine("quit");
+    ASSERT_EQ(engine.wait(), 0);
+    const std::string pgn = ReadFile(root + "Torvex15-4-auto.pgn");
+    EXPECT_EQ(pgn.rfind("{TORVEX 15.4 Auto Save PGN File\ndata path=<" + root + ">\nbook path=<" + root
+                  + ">\nDB path=<" + root + ">\neng path=<> name=<Torvex15.4-engine>}\n\n[Event ",
+                  0),
+        0u)
+        << pgn;
+}
+
 // A game ends with "ucinewgame", with "quit", and with a position line that is no longer the same
 // game; a line that only adds moves to the last one goes on with that game.
 TEST(EngineFilesProcess, GamesEndAtANewGameLineAtUcinewgameAndAtQuit)
