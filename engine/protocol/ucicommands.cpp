@@ -273,10 +273,9 @@ void ApplyOption(const char *name, const char *value, bool hasValue)
     } else if (is("Syzygy Tablebases")) {
         SetFlag(o.syzygyEnabled, value, "info string Use Syzygy ON", "info string Use Syzygy OFF");
     } else if (is("SyzygyPath")) {
-        if (CopyPath(value, o.syzygyPath)) {
-            SayLine("info string SyzygyPath=<%s>", o.syzygyPath);
-            ApplySyzygyPath();
-        }
+        char path[kPathTextSize];
+        if (CopyPath(value, path))
+            ApplySyzygyPath(path);
     } else if (is("Syzygy Probe Depth")) {
         SetNumber(o.syzygyProbeDepth, value, 1, 15, "Syzygy Probe Depth");
     } else if (is("Syzygy Probe Limit")) {
