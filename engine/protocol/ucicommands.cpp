@@ -461,6 +461,9 @@ void HandlePosition(const char *text)
 
 void ApplySearchOptions()
 {
+    // The search's copy of the option word (bit 23 is the search's own); the autosave reports the
+    // settings of the last search from it.
+    Options.searchBits = Options.optionBits & ~(1u << 23);
     timeman::Time.strengthRate = Options.strengthRate;
     timeman::Time.cpuIdlePercent = Options.cpuIdlePercent;
     timeman::Time.showCurrLine = (Options.bookBits & kBookShowCurrLine) != 0;

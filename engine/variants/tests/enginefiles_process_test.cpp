@@ -271,6 +271,32 @@ TEST(EngineFilesProcess, WithoutItsSubfoldersTheDataRootHoldsEveryFile)
         << pgn;
 }
 
+// The settings comment of a saved game shows the options of its last search, not those of the
+// start and not a change made after it.
+TEST(EngineFilesProcess, SettingsCommentShowsTheOptionsOfTheLastSearch)
+{
+    EngineHome home;
+    UciProcess engine(testpaths::binDir() + "/Torvex15.4-engine");
+    ASSERT_TRUE(engine.started());
+    std::vector<std::string> lines;
+    engine.sendLine("uci");
+    ASSERT_TRUE(engine.readUntil("uciok", lines));
+    for (const char *option : {"AutoSave PGN value true", "Retain Hash value false", "Position Learning value false",
+             "Book Learning value false", "Use Null Move Pruning value false", "Combinations value false",
+             "Avoid Draw value true", "Swindle Opponent value false", "Playing Style value Solid"})
+        engine.sendLine(std::string("setoption name ") + option);
+    engine.sendLine("position startpos moves e2e4 e7e5 g1f3");
+    engine.sendLine("go depth 2");
+    ASSERT_TRUE(engine.readUntil("bestmove", lines));
+    engine.sendLine("setoption name Avoid Draw value false");
+    engine.sendLine("quit");
+    ASSERT_EQ(engine.wait(), 0);
+    const std::string pgn = ReadFile(home.Folder("EngineData") + "Torvex15-4-auto.pgn");
+    EXPECT_NE(pgn.find(", Retain=off, PosLrn=off Tbs="), std::string::npos) << pgn;
+    EXPECT_NE(pgn.find(" BkLrn=off 128 Elo=off/"), std::string::npos) << pgn;
+    EXPECT_NE(pgn.find("\nNull=off comb=off Solid HM=on swdl=off}\n"), std::string::npos) << pgn;
+}
+
 // A game ends with "ucinewgame", with "quit", and with a position line that is no longer the same
 // game; a line that only adds moves to the last one goes on with that game.
 TEST(EngineFilesProcess, GamesEndAtANewGameLineAtUcinewgameAndAtQuit)
