@@ -19,12 +19,6 @@ QString columnStatement(Database::Column column)
     return QStringLiteral("SELECT %1 FROM games ORDER BY game_id").arg(Database::m_columnNames.at(column));
 }
 
-bool isNameColumn(Database::Column column)
-{
-    return column == Database::WhiteColumn || column == Database::BlackColumn || column == Database::EventColumn
-        || column == Database::SiteColumn;
-}
-
 QString nameOf(const QStringList &names, int id)
 {
     return id >= 0 && id < names.size() ? names.at(id) : QString();
@@ -97,7 +91,7 @@ QStringList Database::tagValueList(Tag tag, const GameSet &set)
     if (!canRead() || !m_tagColumns.contains(tag))
         return {};
     const Column column = m_tagColumns.value(tag);
-    const bool names = isNameColumn(column);
+    const bool names = TagCaches::isStored(tag);
     const QStringList nameList = names ? m_tagCaches.cache(tag).values() : QStringList();
     // The numbers are the set's integers, formatted here.
     const QString statement = QStringLiteral("SELECT game_id, %1 FROM games WHERE game_id IN (%2)")
@@ -194,7 +188,7 @@ bool Database::updateStandardTags(const GameSet &set, const TagList &tags)
 
 bool Database::renamePlayer(const QString &from, const QString &to)
 {
-    if (!canWrite(tr("rename player")))
+    if (!canWrite(QStringLiteral("rename player")))
         return false;
     TagCache &players = m_tagCaches.players();
     const int fromId = players.indexOf(from);

@@ -319,6 +319,11 @@ const TagCache &TagCaches::cache(Tag tag) const
     return tag == TagSite ? m_sites : tag == TagEvent ? m_events : m_players;
 }
 
+bool TagCaches::isStored(Tag tag)
+{
+    return tag == TagWhite || tag == TagBlack || tag == TagEvent || tag == TagSite;
+}
+
 void TagCaches::setAutoCommitting(bool on)
 {
     m_players.setAutoComitting(on);

@@ -136,6 +136,8 @@ public:
     // Sites for Site, events for Event, players for every other tag.
     TagCache &cache(Tag tag);
     const TagCache &cache(Tag tag) const;
+    // The tags whose values are stored as names of a cache: White, Black, Event and Site.
+    static bool isStored(Tag tag);
 
     void setAutoCommitting(bool on);
     // Reloads all three; false when any select fails.

@@ -47,6 +47,9 @@ public:
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings);
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings);
         Services::add(new Configuration);
+        // Parallel test programs must not share the user's caches, documents or configuration.
+        Paths::overrideDefaultRoots(g_root->path() + QStringLiteral("/documents/TORVEX Zerez"),
+            g_root->path() + QStringLiteral("/cache"), g_root->path() + QStringLiteral("/config"));
         QDir().mkpath(dataRoot());
         Paths::setDataRoot(dataRoot());
     }

@@ -12,8 +12,10 @@
 
 #include <taglist.h>
 
+#include <QCoreApplication>
 #include <QSet>
 #include <QSqlQuery>
+#include <QTranslator>
 
 #include <algorithm>
 
@@ -173,6 +175,37 @@ TEST_F(DatabaseTags, RenamesKeepTheIdAndMergesMoveEveryGame)
     EXPECT_EQ(reopened.gamesByPlayer(QStringLiteral("Smyslov")), 3);
     ASSERT_TRUE(waitForIndexing(reopened));
     expectColumnsAsRows(reopened);
+}
+
+// The log is read by whoever supports the program: a refused write names its operation in
+// the program's own words, whatever language the user interface speaks.
+TEST_F(DatabaseTags, RefusedWritesNameTheirOperationUntranslated)
+{
+    class EveryTextTranslated : public QTranslator
+    {
+    public:
+        bool isEmpty() const override { return false; }
+        QString translate(const char *, const char *source, const char *, int) const override
+        {
+            return QString::fromUtf8(source).toUpper();
+        }
+    };
+    const auto database = threeGameDatabase();
+    EveryTextTranslated translator;
+    QCoreApplication::installTranslator(&translator);
+    database->lock(DatabaseProtection::Indexing);
+    takeLogLines();
+    EXPECT_FALSE(database->renamePlayer(QStringLiteral("Tal"), QStringLiteral("Tal, Mikhail")));
+    EXPECT_FALSE(database->replace(1, database->game(1)));
+    EXPECT_FALSE(database->toggleDeleted(1, true));
+    database->removeDeletedGames();
+    const QStringList lines = takeLogLines();
+    QCoreApplication::removeTranslator(&translator);
+    database->unlock(DatabaseProtection::Indexing);
+    for (const char *operation : {"rename player", "replace", "delete", "cleanup"}) {
+        EXPECT_EQ(lines.filter(QStringLiteral("'tags' is read-only: cannot %1 (").arg(QLatin1String(operation))).size(), 1)
+            << operation << "\n" << lines.join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 // Every kind of write keeps the in-memory columns as the rows are: appends (one from a set-up

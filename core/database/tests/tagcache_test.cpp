@@ -4,6 +4,7 @@
 #include <database.h>
 #include <sqldatabase.h>
 
+#include <QSet>
 #include <QSqlQuery>
 
 #include <functional>
@@ -60,6 +61,14 @@ TEST_F(TagCacheTest, AddCommitAndRollback)
     EXPECT_EQ(players().values(),
         QStringList({QString(), QStringLiteral("Carlsen"), QStringLiteral("Tal"), QStringLiteral("Anand"),
             QStringLiteral("Kasparov")}));
+}
+
+// The tags whose values go through the caches: the games store them as name ids.
+TEST(TagCaches, StoredTagsAreThePlayersTheEventAndTheSite)
+{
+    const QSet<Tag> stored = {TagWhite, TagBlack, TagEvent, TagSite};
+    for (int tag = TagEvent; tag <= TagDeleted; ++tag)
+        EXPECT_EQ(TagCaches::isStored(Tag(tag)), stored.contains(Tag(tag))) << tag;
 }
 
 TEST_F(TagCacheTest, RetrieveRenameAndRemove)
