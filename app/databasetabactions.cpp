@@ -32,7 +32,6 @@
 #include <services.h>
 #include <tooldock.h>
 
-#include <QGuiApplication>
 #include <QPrinter>
 
 #include <memory>
@@ -197,7 +196,7 @@ void DatabaseZerezTab::handleNotification(const Action &action)
 {
     switch (action.key()) {
     case ActionKey::GameWasUpdated: gameUpdated(); break;
-    case ActionKey::MoveWasUpdated: onBoardMoveMade(Move::fromInt(action.value()), QGuiApplication::queryKeyboardModifiers()); break;
+    case ActionKey::MoveWasUpdated: onMoveMade(Move::fromInt(action.value())); break;
     default: ZerezTab::handleAction(action); break;
     }
 }

@@ -81,7 +81,7 @@ void DatabaseZerezTab::connectEboard()
     connect(this, &ZerezTab::positionChanged, boards,
         [this, boards](const Board &board) { boards->setPosition(board, m_game.move()); });
     connect(boards, &EboardDiscovery::moveMade, this, [this](Move move) {
-        onBoardMoveMade(move, QGuiApplication::queryKeyboardModifiers());
+        onMoveMade(move);
         // Moves made on the electronic board always continue the main line.
         if (!m_game.isMainline())
             modifyGame(Action(ActionKey::PromoteToMainLine));

@@ -17,7 +17,7 @@
 void DatabaseZerezTab::searchGames(const QString &text, int mode)
 {
     QString query = text;
-    query.replace(QLatin1Char('#'), QLatin1Char('"') + m_game.position().toFen() + QLatin1Char('"'));
+    query.replace(QLatin1Char('#'), QLatin1Char('"') + position().toFen() + QLatin1Char('"'));
     QuickSearch search;
     search.setQuery(query);
     const GameSet found = search.execute(m_gameList->filter(), mode == WholeDatabase ? search.mode() : mode);

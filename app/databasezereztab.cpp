@@ -24,6 +24,7 @@
 #include <gameboardview.h>
 #include <gamehistory.h>
 #include <headerproposal.h>
+#include <modifierquery.h>
 #include <movesound.h>
 #include <paths.h>
 #include <pgnstandard.h>
@@ -156,7 +157,7 @@ void DatabaseZerezTab::executeAction(const Action &action)
 
 void DatabaseZerezTab::onMoveMade(Move move)
 {
-    onBoardMoveMade(move, QGuiApplication::queryKeyboardModifiers());
+    onBoardMoveMade(move, ModifierQuery::current());
 }
 
 bool DatabaseZerezTab::guessMove(Move move)

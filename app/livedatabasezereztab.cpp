@@ -8,30 +8,13 @@
 
 #include <database.h>
 #include <downloader.h>
-#include <fontawesome.h>
 #include <liverelay.h>
-#include <palette.h>
+#include <modifierquery.h>
 
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QLocale>
 #include <QPixmap>
 #include <QTimer>
-
-namespace {
-
-std::function<Qt::KeyboardModifiers()> &modifierQuery()
-{
-    static std::function<Qt::KeyboardModifiers()> query = [] { return QGuiApplication::queryKeyboardModifiers(); };
-    return query;
-}
-
-} // namespace
-
-void LiveDatabaseZerezTab::setModifierQuery(std::function<Qt::KeyboardModifiers()> query)
-{
-    modifierQuery() = query ? std::move(query) : [] { return QGuiApplication::queryKeyboardModifiers(); };
-}
 
 LiveDatabaseZerezTab::LiveDatabaseZerezTab(Database *database, const QUrl &source, QWidget *parent)
     : DatabaseZerezTab(database, parent)
@@ -42,9 +25,7 @@ LiveDatabaseZerezTab::LiveDatabaseZerezTab(Database *database, const QUrl &sourc
     , m_timer(new QTimer(this))
 {
     m_downloader->setUrl(source);
-    const int side = qMax(1, fontMetrics().height() - 2);
-    FontAwesome::registerFont();
-    m_model->setStar(FontAwesome::icon(IconStar, QSize(side, side), Palette::color(Palette::Icon)));
+    m_model->setStar(starPicture(fontMetrics().height() - 2));
     gameList()->setFilterModel(m_model);
     m_timer->setSingleShot(true);
     m_timer->setInterval(m_period);
@@ -54,6 +35,12 @@ LiveDatabaseZerezTab::LiveDatabaseZerezTab(Database *database, const QUrl &sourc
     // A live game is followed at its latest move.
     handleAction(Action(ActionKey::MoveToTheEndOfTheGame));
     scheduleReload();
+}
+
+QPixmap LiveDatabaseZerezTab::starPicture(int side)
+{
+    side = qMax(1, side);
+    return QPixmap(QStringLiteral(":/images/star.png")).scaled(side, side, Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }
 
 void LiveDatabaseZerezTab::setReloadPeriod(int milliseconds)
@@ -147,7 +134,7 @@ void LiveDatabaseZerezTab::handleAction(const Action &action)
         liveDatabaseInformation();
         return;
     case ActionKey::ReloadLiveDatabase:
-        if (modifierQuery()() & Qt::AltModifier)
+        if (ModifierQuery::altHeld())
             setReloadPeriod(qMax(m_period / 2, m_shortestPeriod));
         m_downloader->reload();
         m_timer->stop();

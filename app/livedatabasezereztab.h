@@ -5,6 +5,7 @@
 
 #include "databasezereztab.h"
 
+#include <QPixmap>
 #include <QUrl>
 
 class Downloader;
@@ -19,9 +20,6 @@ class LiveDatabaseZerezTab : public DatabaseZerezTab
 public:
     LiveDatabaseZerezTab(Database *database, const QUrl &source, QWidget *parent = nullptr);
 
-    // The modifier query of "Reload live database" (tests replace it).
-    static void setModifierQuery(std::function<Qt::KeyboardModifiers()> query);
-
     int mode() const override { return LiveMode; }
     bool queryClose(CloseReason reason) override;
     void saveSettings() override;
@@ -31,6 +29,8 @@ public:
     void fileReloaded();
     void scheduleReload();
     void liveDatabaseInformation();
+    // The star beside a changed game: the shipped picture squeezed to a square of that side.
+    static QPixmap starPicture(int side);
     // The period between downloads in milliseconds (tests shorten it).
     int reloadPeriod() const { return m_period; }
     void setReloadPeriod(int milliseconds);

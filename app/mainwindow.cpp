@@ -34,8 +34,8 @@
 #include <eboarddiscovery.h>
 #include <enginelist.h>
 #include <extension.h>
-#include <livedatabase.h>
 #include <log.h>
+#include <modifierquery.h>
 #include <nagset.h>
 #include <onlineserver.h>
 #include <os.h>
@@ -124,7 +124,7 @@ MainWindow::MainWindow()
     if (!arguments.isEmpty())
         m_session->setFrontFile(arguments.first());
     // Alt held at start: the last session stays closed.
-    if (!(QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier))
+    if (!ModifierQuery::altHeld())
         openDatabases(lastSession);
     if (ZerezApplication *application = ZerezApplication::instance())
         connect(application, &ZerezApplication::openFile, this, [this](const QString &path) {
@@ -233,7 +233,8 @@ void MainWindow::setupActions()
         connect(m_form.menu(name), &QMenu::aboutToShow, this, &MainWindow::showExtraMenuItems);
 
     for (QAction *entry : m_form.allEntries()) {
-        if (entry->toolTip().isEmpty() || entry->toolTip() == entry->text().remove(QLatin1Char('&')))
+        // An entry without a tool tip of its own has its text as one.
+        if (entry->toolTip().isEmpty())
             continue;
         if (!entry->shortcut().isEmpty())
             entry->setToolTip(QStringLiteral("%1 (%2)").arg(entry->toolTip(), entry->shortcut().toString(QKeySequence::NativeText)));
@@ -262,7 +263,7 @@ void MainWindow::setupActions()
 
 void MainWindow::showExtraMenuItems()
 {
-    const bool extra = QGuiApplication::queryKeyboardModifiers() & (Qt::ControlModifier | Qt::AltModifier);
+    const bool extra = ModifierQuery::current() & (Qt::ControlModifier | Qt::AltModifier);
     for (const char *text : {"Show application log...", "Log engine messages", "Export settings to file",
              "Use default settings next time", "Reset all settings"})
         m_form.entry(QString::fromLatin1(text))->setVisible(extra);
@@ -636,9 +637,10 @@ void MainWindow::openDatabase(const QString &requested, const QString &target)
 
 void MainWindow::createTab(Database *database, const QString &requested)
 {
-    DatabaseZerezTab *tab = qobject_cast<LiveDatabase *>(database)
-        ? new LiveDatabaseZerezTab(database, QUrl(database->filename()), this)
-        : new DatabaseZerezTab(database, this);
+    // A database that keeps the address of a live source follows it.
+    const QString source = database->configuration(Database::ConfigLiveSource).toString();
+    DatabaseZerezTab *tab = source.isEmpty() ? new DatabaseZerezTab(database, this)
+                                             : new LiveDatabaseZerezTab(database, QUrl(source), this);
     int index = -1;
     const QString name = Paths::canonical(database->filename());
     // A conversion opens another file than the one requested: the entry is found by the

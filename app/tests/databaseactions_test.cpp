@@ -21,6 +21,7 @@
 #include <databaseprotection.h>
 #include <email.h>
 #include <filtermodel.h>
+#include <gameboardview.h>
 #include <gamehistory.h>
 #include <indexfile.h>
 #include <notification.h>
@@ -119,6 +120,41 @@ TEST_F(DatabaseActionsTest, ReadingAndWritingActionsWaitForTheLocks)
         QStringLiteral("Please wait until the duplicate search is over."));
 }
 
+// Keys on the current game: leaving a line steps back in the main line; the threat is not shown
+// for a king in check; removing the drawn squares takes them out of the comment too.
+TEST_F(DatabaseActionsTest, ExitVariationThreatAndRemovedHighlights)
+{
+    open(1, QStringLiteral("e4 e5 Qh5 Nc6 Qxf7"));
+    Game &game = tab->game();
+    game.goToNode(0);
+    tab->handleAction(Action(ActionKey::ExitVariation));
+    EXPECT_EQ(game.current(), 0) << "nothing at the start";
+    game.forward(3);
+    const unsigned short third = game.current();
+    game.backward();
+    const unsigned short sidestep = game.addVariation(QStringLiteral("Nf3"));
+    ASSERT_EQ(game.current(), sidestep);
+    tab->handleAction(Action(ActionKey::ExitVariation));
+    EXPECT_TRUE(game.isMainline()) << "out of the variation";
+    game.goToNode(third);
+    tab->handleAction(Action(ActionKey::ExitVariation));
+    EXPECT_EQ(game.nextMove(), third) << "one ply back in the main line";
+    EXPECT_EQ(tab->boardView()->board().toFen(), game.position().toFen());
+
+    game.goToEnd();
+    tab->updateBoard();
+    ASSERT_TRUE(game.position().inCheck());
+    tab->handleAction(Action(ActionKey::ShowThreat));
+    EXPECT_EQ(notice(), QStringLiteral("The king is in check"));
+
+    tab->boardView()->setHighligths(QStringLiteral("[%csl Gd4]"));
+    emit tab->boardView()->highlightsChanged();
+    ASSERT_TRUE(game.comment().contains(QStringLiteral("%csl")));
+    tab->handleAction(Action(ActionKey::RemoveHighlights));
+    EXPECT_FALSE(game.comment().contains(QStringLiteral("%csl"))) << game.comment().toStdString();
+    EXPECT_TRUE(tab->boardView()->highlightString().isEmpty());
+}
+
 TEST_F(DatabaseActionsTest, CopyingTheCurrentGameOrASetOfGames)
 {
     open(101);
@@ -194,6 +230,16 @@ TEST_F(DatabaseActionsTest, AHashSearchesForTheBoardPosition)
     EXPECT_EQ(tab->searchPosition().getKey(), tab->position().getKey());
     tab->quickSearch(QStringLiteral("A"));
     EXPECT_EQ(tab->searchPosition().getKey(), 0u);
+    // The position is the one the board shows, also where the game stands elsewhere.
+    tab->handleAction(Action(ActionKey::ResetFilter));
+    tab->game().goToNode(0);
+    Board afterD4 = tab->game().position();
+    afterD4.doMove(afterD4.parseMove(QStringLiteral("d4")));
+    tab->boardView()->setBoard(afterD4);
+    tab->quickSearch(QStringLiteral("position:#"));
+    EXPECT_EQ(tab->filter().toList(), (QList<int> {2}));
+    tab->updateBoard();
+    tab->quickSearch(QStringLiteral("A"));
 
     // Without the search index a board search cannot run: an error box says so, the list stays.
     tab->database()->indexFile()->truncate(1);

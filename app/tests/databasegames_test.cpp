@@ -16,6 +16,8 @@
 #include <databaselist.h>
 #include <notification.h>
 #include <paths.h>
+#include <progressmanager.h>
+#include <progressoperation.h>
 #include <services.h>
 #include <specialdatabase.h>
 #include <sqldatabase.h>
@@ -26,6 +28,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QThreadPool>
 
 using namespace shelltest;
@@ -87,9 +90,14 @@ TEST_F(DatabaseGamesTest, ImportingTwoFilesAndRefusingAnOpenOne)
                    "[White \"R\"]\n[Black \"S\"]\n[Result \"*\"]\n\n1. d4 *\n");
     }
     ShellMessages::script({QStringList {path(QStringLiteral("a.pgn")), path(QStringLiteral("b.pgn"))}});
+    QSignalSpy started(ProgressOperation::manager(), &ProgressManager::started);
     tab->handleAction(Action(ActionKey::ImportDatabase));
     ASSERT_TRUE(waitForNotice(tab, QStringLiteral("4 games imported to 'main'"))) << notice(tab).toStdString() << " size " << tab->database()->size() << ShellMessages::shownTexts().join(QLatin1Char('/')).toStdString();
     EXPECT_EQ(tab->database()->size(), 5);
+    QStringList descriptions;
+    for (const QList<QVariant> &arguments : started)
+        descriptions.append(arguments.at(1).toString());
+    EXPECT_TRUE(descriptions.contains(QStringLiteral("Importing 2 databases to main"))) << descriptions.join(QLatin1Char('|')).toStdString();
 
     DatabaseZerezTab *other = open(QStringLiteral("other.tqp"), numbered(2));
     ShellMessages::script({QStringList {path(QStringLiteral("a.pgn")), other->database()->filename()}});

@@ -16,7 +16,10 @@
 #include <database.h>
 #include <databaseprotection.h>
 #include <gameboardview.h>
+#include <gameset.h>
+#include <filterdescription.h>
 #include <helperprocess.h>
+#include <modifierquery.h>
 #include <notification.h>
 #include <paths.h>
 #include <services.h>
@@ -40,6 +43,7 @@
 #include <QTextBlock>
 #include <QListWidget>
 #include <QPointer>
+#include <QUrl>
 
 using namespace shelltest;
 
@@ -144,6 +148,34 @@ TEST_F(DatabaseTabTest, SavingANewGameAddsItAtTheEnd)
     EXPECT_EQ(tab->database()->game(4).plyCount(), 1);
 }
 
+// Saving writes the game's classification as its ECO code when the game has none, and over the
+// one it has only when the setting asks for it.
+TEST_F(DatabaseTabTest, SavingSetsTheEcoCodeWhenMissingOrAsked)
+{
+    ASSERT_TRUE(Game::loadEcoFile(QStringLiteral(":/data/eco/quillon.eco")));
+    tab->setCurrentGame(2, DatabaseZerezTab::Record);
+    const QString classified = tab->game().eco();
+    ASSERT_FALSE(classified.isEmpty());
+    ASSERT_NE(classified, QStringLiteral("A00"));
+    const struct
+    {
+        bool overwrite;
+        const char *stored;
+        QString saved;
+    } cases[] = {
+        {false, "", classified},
+        {false, "A00", QStringLiteral("A00")},
+        {true, "A00", classified},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.overwrite);
+        apptest::setSetting(Configuration::advancedOverwriteEco, c.overwrite);
+        tab->game().setTag(QStringLiteral("ECO"), QString::fromLatin1(c.stored));
+        ASSERT_TRUE(tab->saveGame());
+        EXPECT_EQ(tab->database()->game(2).tag(QStringLiteral("ECO")), c.saved) << c.stored;
+    }
+}
+
 TEST_F(DatabaseTabTest, LeavingAModifiedGameAsks)
 {
     tab->moveBy(-1000);
@@ -214,6 +246,163 @@ TEST_F(DatabaseTabTest, MessagesByLength)
     tab->notify(QString(80, QLatin1Char('x')));
     tab->showError(QStringLiteral("failed"));
     EXPECT_TRUE(ShellMessages::shownTexts().isEmpty()) << "no boxes while quitting";
+}
+
+// A warning short enough for a notification carries the warning sign; a longer one is a box.
+TEST_F(DatabaseTabTest, ShortWarningsAreSignedNotifications)
+{
+    tab->showWarning(QStringLiteral("no engine"));
+    EXPECT_TRUE(ShellMessages::shownTexts().isEmpty());
+    auto *bubble = tab->window()->findChild<Notification *>();
+    ASSERT_NE(bubble, nullptr);
+    EXPECT_EQ(bubble->label()->text(), QStringLiteral("\u26A0\uFE0F no engine"));
+    delete bubble;
+    ShellMessages::script({QVariant()});
+    tab->showWarning(QString(60, QLatin1Char('x')));
+    EXPECT_EQ(ShellMessages::shownTexts(), QStringList {QString(60, QLatin1Char('x'))});
+}
+
+// A hidden tab reports a checked action from the event loop, a visible one at once.
+TEST_F(DatabaseTabTest, AHiddenTabReportsCheckedActionsLater)
+{
+    QSignalSpy checked(tab.get(), &ZerezTab::actionChecked);
+    tab->setActionChecked(ActionKey::ToggleBook, true);
+    EXPECT_TRUE(tab->isActionChecked(ActionKey::ToggleBook));
+    EXPECT_EQ(checked.count(), 0) << "not while the tab is hidden";
+    ASSERT_TRUE(checked.wait(5000));
+    EXPECT_EQ(checked.at(0).at(2).toBool(), true);
+    tab->show();
+    tab->setActionChecked(ActionKey::ToggleBook, false);
+    EXPECT_EQ(checked.count(), 2);
+    EXPECT_FALSE(tab->isActionChecked(ActionKey::ToggleBook));
+}
+
+// A modifier pressed and released alone reaches the board (Shift shows the next suggestion
+// for the square under the pointer); one held while the position changed does not.
+TEST_F(DatabaseTabTest, AModifierAloneReachesTheBoard)
+{
+    tab->resize(900, 700);
+    tab->show();
+    GameBoardView *board = tab->boardView();
+    QSignalSpy again(board, &InteractiveBoardView::hoveredAgain);
+    const QPoint g1 = board->squareRect(6).center();
+    QMouseEvent hover(QEvent::MouseMove, g1, board->mapToGlobal(g1), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(board, &hover);
+    const auto press = [this](Qt::Key key, bool moveBetween) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(tab.get(), &down);
+        if (moveBetween)
+            tab->handleAction(Action(ActionKey::Move5MovesForward));
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+        QApplication::sendEvent(tab.get(), &up);
+    };
+    press(Qt::Key_Shift, false);
+    EXPECT_EQ(again.count(), 1);
+    press(Qt::Key_A, false);
+    EXPECT_EQ(again.count(), 1) << "not a modifier";
+    press(Qt::Key_Shift, true);
+    EXPECT_EQ(again.count(), 1) << "the position changed while it was held";
+}
+
+// After a position search a game opens where its main line reaches the searched position;
+// after any other filter at the node the filter remembers for it, else at the start.
+TEST_F(DatabaseTabTest, AGameOpensAtTheSearchedPositionOrTheRememberedNode)
+{
+    tab->game().goToNode(0);
+    tab->game().forward(2);
+    const QString searched = tab->game().position().toFen();
+    const unsigned short fourth = [this] {
+        tab->game().forward(2);
+        return tab->game().current();
+    }();
+    const struct
+    {
+        FilterDescription::Type type;
+        int game;
+        QString fen; // empty: the node remembered by the filter
+    } cases[] = {
+        {FilterDescription::Position, 1, searched},
+        {FilterDescription::Position, 2, QString()}, // the position is not in its main line
+        {FilterDescription::Filter, 1, QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.type));
+        GameSet filter(tab->database(), {1, 2, 3});
+        filter.setDescription(FilterDescription(c.type, searched));
+        filter.setPosition(1, fourth);
+        tab->gameList()->setFilter(filter);
+        tab->setCurrentGame(3, DatabaseZerezTab::Record);
+        tab->setCurrentGame(c.game, DatabaseZerezTab::Record);
+        if (!c.fen.isEmpty())
+            EXPECT_EQ(tab->game().position().toFen(), c.fen);
+        else
+            EXPECT_EQ(tab->game().current(), c.game == 1 ? fourth : 0);
+        EXPECT_EQ(tab->boardView()->board().toFen(), tab->game().position().toFen());
+    }
+}
+
+// A move link of the notation goes to its node; a number too large for a node means the start.
+TEST_F(DatabaseTabTest, MoveLinksOfTheNotationGoToTheirNode)
+{
+    tab->game().goToNode(0);
+    tab->game().forward(5);
+    const unsigned short fifth = tab->game().current();
+    tab->game().goToNode(0);
+    tab->updateBoard();
+    emit tab->gameView()->clicked(QUrl(QStringLiteral("move:%1").arg(fifth)));
+    EXPECT_EQ(tab->game().current(), fifth);
+    EXPECT_EQ(tab->boardView()->board().toFen(), tab->game().position().toFen());
+    emit tab->gameView()->clicked(QUrl(QStringLiteral("move:70000")));
+    EXPECT_EQ(tab->game().current(), 0);
+    emit tab->gameView()->clicked(QUrl(QStringLiteral("other:%1").arg(fifth)));
+    EXPECT_EQ(tab->game().current(), 0) << "another scheme is ignored";
+}
+
+// Squares drawn on the board go into the comment of the current move, at the start of a line
+// into its precomment, as a change that undo takes back.
+TEST_F(DatabaseTabTest, DrawnHighlightsGoIntoTheComment)
+{
+    GameBoardView *board = tab->boardView();
+    QSignalSpy modified(tab.get(), &ZerezTab::gameModified);
+    for (const int plies : {2, 0}) {
+        SCOPED_TRACE(plies);
+        tab->game().goToNode(0);
+        tab->game().forward(plies);
+        tab->updateBoard();
+        board->setHighligths(QStringLiteral("[%csl Rd4]"));
+        emit board->highlightsChanged();
+        const QString text = plies == 0 ? tab->game().precomment() : tab->game().comment();
+        EXPECT_TRUE(text.contains(QStringLiteral("[%csl Rd4]"))) << text.toStdString();
+        EXPECT_TRUE(tab->game().isModified());
+    }
+    EXPECT_EQ(modified.count(), 2);
+    tab->undo();
+    EXPECT_FALSE(tab->game().precomment().contains(QStringLiteral("%csl"))) << "undo takes it back";
+}
+
+// A move that a panel hands over is entered with the modifiers held at that moment: Control
+// replaces the next move, no modifier adds a variation.
+TEST_F(DatabaseTabTest, AMoveFromAPanelTakesTheModifiersHeldNow)
+{
+    const struct
+    {
+        Qt::KeyboardModifiers held;
+        bool mainLine;
+    } cases[] = {{Qt::NoModifier, false}, {Qt::ControlModifier, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.held));
+        tab->setCurrentGame(3, DatabaseZerezTab::Record);
+        tab->setCurrentGame(1, DatabaseZerezTab::Record);
+        tab->game().goToNode(0);
+        const Move d4 = tab->game().position().parseMove(QStringLiteral("d4"));
+        ModifierQuery::setQuery([&c] { return c.held; });
+        tab->handleAction(Action(ActionKey::MoveWasUpdated, d4.toInt()));
+        ModifierQuery::setQuery({});
+        EXPECT_EQ(tab->game().isMainline(), c.mainLine);
+        tab->game().goToNode(0);
+        EXPECT_EQ(tab->game().move(tab->game().nextMove()) == d4, c.mainLine);
+        tab->game().setModified(false);
+    }
 }
 
 TEST_F(DatabaseTabTest, BoardWidthFollowsTheUpperHeight)

@@ -16,7 +16,11 @@
 #include <livedatabase.h>
 #include <liverelay.h>
 #include <loopbackhttpserver.h>
+#include <modifierquery.h>
 
+#include <QDateTime>
+#include <QImage>
+#include <QPixmap>
 #include <QTimer>
 
 using namespace shelltest;
@@ -86,7 +90,12 @@ TEST_F(LiveTabTest, ANewVersionStarsChangedGamesAndReloadsTheCurrentOne)
     EXPECT_EQ(tab->game().current(), tab->relay()->currentMove(1));
     EXPECT_FALSE(tab->game().isModified());
     const QModelIndex number = tab->liveModel()->index(0, 1);
-    EXPECT_FALSE(tab->liveModel()->data(number, Qt::DecorationRole).isNull());
+    // The star is the shipped picture at the height of a line of text.
+    const QImage star = tab->liveModel()->data(number, Qt::DecorationRole).value<QPixmap>().toImage();
+    const int side = tab->fontMetrics().height() - 2;
+    EXPECT_EQ(star.size(), QSize(side, side));
+    EXPECT_EQ(star, QPixmap(QStringLiteral(":/images/star.png")).scaled(side, side).toImage());
+    EXPECT_TRUE(tab->liveModel()->data(tab->liveModel()->index(1, 1), Qt::DecorationRole).isNull());
     EXPECT_EQ(tab->liveModel()->data(number, Qt::TextAlignmentRole).toInt(), 130);
     tab->gameList()->gameList()->clearSelection();
     saveScreenshot(tab.get(), QStringLiteral("livetab"));
@@ -118,13 +127,13 @@ TEST_F(LiveTabTest, UnchangedAnswersAreRetriedAndFinishedRelaysStop)
 
 TEST_F(LiveTabTest, ReloadWithAltFollowsAFastGameDownToFifteenSeconds)
 {
-    LiveDatabaseZerezTab::setModifierQuery([] { return Qt::KeyboardModifiers(Qt::AltModifier); });
+    ModifierQuery::setQuery([] { return Qt::KeyboardModifiers(Qt::AltModifier); });
     QList<int> periods;
     for (int press = 0; press < 3; ++press) {
         tab->handleAction(Action(ActionKey::ReloadLiveDatabase));
         periods.append(tab->reloadPeriod());
     }
-    LiveDatabaseZerezTab::setModifierQuery({});
+    ModifierQuery::setQuery({});
     EXPECT_EQ(periods, (QList<int> {30000, 15000, 15000}));
     tab->handleAction(Action(ActionKey::ReloadLiveDatabase)); // without Alt: the period stays
     EXPECT_EQ(tab->reloadPeriod(), 15000);
@@ -145,14 +154,25 @@ TEST_F(LiveTabTest, AMoveAtTheLiveEndBecomesAVariation)
 
 TEST_F(LiveTabTest, NewGamesAreRefusedAndTheInformationHidesCredentials)
 {
-    ShellMessages::script({QVariant(), QVariant()});
+    ShellMessages::script({QVariant(), QVariant(), QVariant()});
+    const int games = int(tab->database()->size());
     tab->handleAction(Action(ActionKey::NewGame));
+    tab->handleAction(Action(ActionKey::Paste));
     tab->handleAction(Action(ActionKey::ManageDatabase));
-    ASSERT_EQ(ShellMessages::shownTexts().size(), 2);
-    EXPECT_EQ(ShellMessages::shownTexts().value(0), QStringLiteral("You cannot add new games to relay. Use local database."));
-    const QString text = ShellMessages::shownTexts().value(1);
+    ASSERT_EQ(ShellMessages::shownTexts().size(), 3);
+    for (int refused : {0, 1})
+        EXPECT_EQ(ShellMessages::shownTexts().value(refused), QStringLiteral("You cannot add new games to relay. Use local database."));
+    EXPECT_EQ(tab->database()->size(), games);
+    EXPECT_EQ(tab->gameId(), 1);
+    const QString text = ShellMessages::shownTexts().value(2);
     EXPECT_TRUE(text.startsWith(QStringLiteral("<b>Database live</b>"))) << text.toStdString();
     EXPECT_TRUE(text.contains(server->url(QStringLiteral("/live.pgn")).toString()));
+    // The time of the last reply with the full year and without a time zone.
+    const QString updated = text.section(QStringLiteral("Last updated:</b><br>"), 1);
+    const QDateTime last = tab->downloader()->lastUpdated();
+    EXPECT_TRUE(updated.contains(QString::number(last.date().year()))) << updated.toStdString();
+    EXPECT_TRUE(updated.contains(last.toString(QStringLiteral("mm:ss")))) << updated.toStdString();
+    EXPECT_FALSE(updated.endsWith(last.timeZoneAbbreviation())) << updated.toStdString();
     ShellMessages::script({});
 }
 

@@ -6,8 +6,10 @@
 #include "faketab.h"
 #include <gamehistory.h>
 #include "gamehistorymenu.h"
+#include "livedatabasezereztab.h"
 #include "mainwindow.h"
 #include "playtestsupport.h"
+#include "progressstatus.h"
 #include "shellmessages.h"
 #include "shelltestsupport.h"
 #include "zereztabwidget.h"
@@ -17,7 +19,11 @@
 #include <appenvironment.h>
 #include <configuration.h>
 #include <database.h>
+#include <downloader.h>
 #include <enginelist.h>
+#include <modifierquery.h>
+#include <notification.h>
+#include <palette.h>
 #include <paths.h>
 #include <resourcemonitor.h>
 #include <services.h>
@@ -32,13 +38,16 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
-#include <QFile>
 #include <QDragEnterEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPalette>
 #include <QSettings>
+#include <QSignalSpy>
+#include <QStatusTipEvent>
 #include <QStyle>
 #include <QToolBar>
 #include <QTimer>
@@ -197,8 +206,22 @@ TEST_F(MainWindowTest, FormHoldsTheMenusToolbarsAndEntries)
     const MainWindowForm &form = window.form();
     EXPECT_FALSE(form.entry(QStringLiteral("Last engine"))->isCheckable());
     EXPECT_TRUE(form.entry(QStringLiteral("Engine analysis"))->isCheckable());
-    EXPECT_EQ(form.entry(QStringLiteral("&Open..."))->toolTip(),
-        QStringLiteral("Open database (%1)").arg(QKeySequence(QKeySequence::Open).toString(QKeySequence::NativeText)));
+    // Every tool tip carries the entry's shortcut, also a tool tip that is the entry's own text;
+    // the status tip repeats it.
+    const struct
+    {
+        const char *entry;
+        QString tip;
+    } tips[] = {
+        {"&Open...", QStringLiteral("Open database (%1)").arg(QKeySequence(QKeySequence::Open).toString(QKeySequence::NativeText))},
+        {"More lines of analysis", QStringLiteral("More lines of analysis (%1)").arg(QKeySequence(QStringLiteral("Ctrl+Shift+=")).toString(QKeySequence::NativeText))},
+        {"Flip board", QStringLiteral("Flip board (%1)").arg(QKeySequence(QStringLiteral("Ctrl+B")).toString(QKeySequence::NativeText))},
+        {"Open played games", QStringLiteral("Open the database with played games")},
+    };
+    for (const auto &t : tips) {
+        EXPECT_EQ(form.entry(QString::fromLatin1(t.entry))->toolTip(), t.tip) << t.entry;
+        EXPECT_EQ(form.entry(QString::fromLatin1(t.entry))->statusTip(), t.tip) << t.entry;
+    }
     // The Select menu's arrows are the style's, the game toolbar's moves the shipped images.
     EXPECT_EQ(form.entry(QStringLiteral("Next"))->icon().pixmap(16).toImage(),
         window.style()->standardIcon(QStyle::SP_ArrowDown).pixmap(16).toImage());
@@ -244,6 +267,19 @@ TEST_F(MainWindowTest, MenusAndToolbarsFollowTheKindOfTab)
         EXPECT_TRUE(visible(window, c.toolBar)) << c.kind;
         EXPECT_TRUE(visible(window, "viewToolbar"));
         EXPECT_EQ(enabled(window, "&Set up position..."), c.kind != 2);
+        // Entries shown only for the kinds of tab they serve.
+        const struct
+        {
+            const char *entry;
+            QList<int> kinds;
+        } shown[] = {
+            {"&New game...", {1, 2, 4}}, {"Evaluation Explorer", {1, 2, 4}}, {"Tree Explorer", {1, 2}},
+            {"Insert best move", {1, 2}}, {"Last engine", {1, 2}}, {"Match Explorer", {3}}, {"Engine analysis", {3, 4}},
+        };
+        for (const auto &s : shown)
+            EXPECT_EQ(window.form().entry(QString::fromLatin1(s.entry))->isVisible(), s.kinds.contains(c.kind))
+                << s.entry << " " << c.kind;
+        EXPECT_EQ(window.form().menu(QStringLiteral("menuPaste"))->isEnabled(), c.kind <= 2);
         // The game-editing entries of the Edit menu act on database and live tabs only.
         for (const ActionKey key : {ActionKey::EditComment, ActionKey::RemoveAllVariations, ActionKey::InsertBestMove})
             EXPECT_EQ(window.editMenu()->entry(key)->isEnabled(), c.kind <= 2) << c.kind << " " << int(key);
@@ -411,6 +447,21 @@ TEST_F(MainWindowTest, TabsStandInRequestOrder)
     window->tabWidget()->setCurrentIndex(0);
     window->openDatabase(files[1]);
     EXPECT_EQ(window->tabWidget()->currentIndex(), 2);
+    auto *bubble = window->findChild<Notification *>();
+    ASSERT_NE(bubble, nullptr);
+    EXPECT_EQ(bubble->label()->text(), QStringLiteral("The database B is already open."));
+    // Other forms of the same path find the open tab too.
+    QDir().mkpath(path(QStringLiteral("sub")));
+    const QString link = path(QStringLiteral("linked.tqp"));
+    ASSERT_TRUE(QFile::link(files[2], link));
+    for (const QString &other : {path(QStringLiteral("sub/../A.tqp")), link}) {
+        window->tabWidget()->setCurrentIndex(0);
+        window->openDatabase(other);
+        EXPECT_NE(window->tabWidget()->currentIndex(), 0) << other.toStdString();
+    }
+    EXPECT_EQ(window->tabWidget()->currentIndex(), 3);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->tabWidget()->count(), 4);
 }
 
 TEST_F(MainWindowTest, TheRememberedFileTakesTheFront)
@@ -428,6 +479,145 @@ TEST_F(MainWindowTest, TheRememberedFileTakesTheFront)
     window.openDatabase(c);
     ASSERT_TRUE(processEventsUntil([&] { return window.tabWidget()->count() == 4; }));
     EXPECT_EQ(window.tabWidget()->currentIndex(), 3) << "a file the user opens comes to the front";
+}
+
+// Alt held at start leaves the last session closed; the stored session stays until it is saved.
+TEST_F(MainWindowTest, AltAtStartLeavesTheLastSessionClosed)
+{
+    const QString a = writeDatabase(path(QStringLiteral("A.tqp")), {});
+    for (const bool alt : {true, false}) {
+        SCOPED_TRACE(alt);
+        apptest::setSetting(Configuration::recentSession, QStringList {a});
+        apptest::setSetting(Configuration::recentCurrentFile, a);
+        apptest::setSetting(Configuration::recentStartDate, QDateTime()); // no crash notice
+        ModifierQuery::setQuery([alt] { return alt ? Qt::AltModifier : Qt::NoModifier; });
+        MainWindow window;
+        ModifierQuery::setQuery({});
+        window.ready();
+        ASSERT_TRUE(processEventsUntil([&] { return window.tabWidget()->count() == (alt ? 1 : 2); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(tabFiles(window), alt ? QStringList {QStringLiteral("WorkBase")}
+                                        : QStringList({QStringLiteral("WorkBase"), QStringLiteral("A")}));
+        EXPECT_EQ(Services::configuration()->list(Configuration::recentSession), QStringList {a});
+        window.closeTab(window.tabWidget()->count() - 1);
+        QCoreApplication::processEvents();
+    }
+}
+
+// The View and Help menus show their extra entries only while Control or Alt is held; the extra
+// panels besides only while their panel is checked.
+TEST_F(MainWindowTest, ExtraEntriesShowWhileAModifierIsHeld)
+{
+    MainWindow window;
+    const MainWindowForm &form = window.form();
+    form.entry(QStringLiteral("Book Explorer"))->setChecked(true);
+    const struct
+    {
+        Qt::KeyboardModifiers held;
+        bool shown;
+    } cases[] = {{Qt::ControlModifier, true}, {Qt::NoModifier, false}, {Qt::AltModifier, true}, {Qt::ShiftModifier, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.held));
+        ModifierQuery::setQuery([&c] { return c.held; });
+        emit form.menu(QStringLiteral("menuHelp"))->aboutToShow();
+        for (const char *text : {"Show application log...", "Log engine messages", "Export settings to file",
+                 "Use default settings next time", "Reset all settings", "Extra Book Explorer"})
+            EXPECT_EQ(form.entry(QString::fromLatin1(text))->isVisible(), c.shown) << text;
+        EXPECT_FALSE(form.entry(QStringLiteral("Extra Tree Explorer"))->isVisible()) << "its panel is not open";
+    }
+    ModifierQuery::setQuery({});
+}
+
+// The system turning dark recolours every tab once; a palette change that keeps the darkness
+// does nothing.
+TEST_F(MainWindowTest, ADarkSystemThemeRecoloursEveryTabOnce)
+{
+    const QPalette light = QApplication::palette();
+    Palette::initializeColors();
+    ASSERT_FALSE(Palette::isDark());
+    MainWindow window;
+    auto *first = new FakeTab(1, QStringLiteral("first"));
+    auto *second = new FakeTab(1, QStringLiteral("second"));
+    window.addTab(first, -1);
+    window.addTab(second, -1);
+    const auto settle = [] {
+        for (int pass = 0; pass < 3; ++pass) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    };
+    settle();
+    const int before = first->configured;
+    QPalette dark = light;
+    for (const QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText})
+        dark.setColor(role, Qt::white);
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    dark.setColor(QPalette::Base, QColor(20, 20, 20));
+    QApplication::setPalette(dark);
+    ASSERT_TRUE(processEventsUntil([] { return Palette::isDark(); }));
+    settle();
+    EXPECT_EQ(first->configured, before + 1);
+    EXPECT_EQ(second->configured, before + 1);
+    dark.setColor(QPalette::Highlight, Qt::darkGreen);
+    QApplication::setPalette(dark);
+    settle();
+    EXPECT_EQ(first->configured, before + 1) << "the darkness did not change";
+    QApplication::setPalette(light);
+    Palette::initializeColors();
+}
+
+// The title names the current tab and follows its title; engine logging says where it goes;
+// resetting every setting asks first.
+TEST_F(MainWindowTest, TitleEngineLoggingAndTheSettingsReset)
+{
+    MainWindow window;
+    auto *tab = new FakeTab(1, QStringLiteral("Games"));
+    tab->setFilename(path(QStringLiteral("games.tqp")));
+    window.addTab(tab, -1);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Games - TORVEX Quillon Pro"));
+    EXPECT_EQ(window.windowFilePath(), path(QStringLiteral("games.tqp")));
+    tab->setWindowTitle(QStringLiteral("Renamed"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Renamed - TORVEX Quillon Pro"));
+
+    const auto notice = [&window] {
+        auto *bubble = window.findChild<Notification *>();
+        return bubble ? bubble->label()->text() : QString();
+    };
+    QAction *logging = window.form().entry(QStringLiteral("Log engine messages"));
+    // The folder makes the text long: a box rather than a notification.
+    const QString folder = QStringLiteral("Engines will be logged in folder\n%1").arg(Paths::logDirectory());
+    ShellMessages::script({QVariant()});
+    logging->trigger();
+    EXPECT_TRUE(Services::configuration()->boolValue(Configuration::engineLogging));
+    EXPECT_EQ(folder.size() < 60 ? QStringList {notice()} : ShellMessages::shownTexts(), QStringList {folder});
+    ShellMessages::endScript();
+    logging->trigger();
+    EXPECT_FALSE(Services::configuration()->boolValue(Configuration::engineLogging));
+    EXPECT_EQ(notice(), QStringLiteral("Engines will be no longer be logged"));
+
+    apptest::setSetting(Configuration::advancedSkipConfiguration, 0);
+    ShellMessages::script({true});
+    window.form().entry(QStringLiteral("Reset all settings"))->trigger();
+    EXPECT_EQ(Services::configuration()->intValue(Configuration::advancedSkipConfiguration), 2);
+    apptest::setSetting(Configuration::advancedSkipConfiguration, 0);
+}
+
+// Hovering menus does not overwrite the progress text while an operation runs.
+TEST_F(MainWindowTest, MenuHintsWaitWhileAnOperationRuns)
+{
+    MainWindow window;
+    window.show();
+    ProgressStatus *status = window.form().statusBar;
+    status->started(7, QStringLiteral("Copying games"), false);
+    ASSERT_TRUE(status->inProgress());
+    QStatusTipEvent hint(QStringLiteral("Open database"));
+    QApplication::sendEvent(&window, &hint);
+    EXPECT_TRUE(status->currentMessage().isEmpty()) << status->currentMessage().toStdString();
+    status->finished(7, 10);
+    status->clearMessage();
+    ASSERT_FALSE(status->inProgress());
+    QApplication::sendEvent(&window, &hint);
+    EXPECT_EQ(status->currentMessage(), QStringLiteral("Open database"));
 }
 
 TEST_F(MainWindowTest, TheWorkBaseStaysAsTheLastTab)
@@ -499,6 +689,30 @@ TEST_F(MainWindowTest, AConvertedDatabaseKeepsItsPlaceInTheTabOrder)
     EXPECT_EQ(tabFiles(*window), QStringList({QStringLiteral("WorkBase"), QStringLiteral("later"), QStringLiteral("last")}));
 }
 
+// The kind of tab follows the database's own record of a live source, not the file's kind.
+TEST_F(MainWindowTest, ADatabaseWithALiveSourceOpensAsALiveTab)
+{
+    auto window = readyWindow();
+    Game finished = makeGame(QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("e4 e5"));
+    finished.setResult(WhiteWins);
+    const QString plain = writeDatabase(path(QStringLiteral("plain.tqp")), {finished});
+    const QString relayed = writeDatabase(path(QStringLiteral("relayed.tqp")), {finished});
+    const QString address = QStringLiteral("http://127.0.0.1:9/round1.pgn");
+    {
+        std::unique_ptr<Database> database(openDatabase(relayed));
+        database->setConfiguration(Database::ConfigLiveSource, address);
+    }
+    window->openDatabase(plain);
+    ASSERT_TRUE(processEventsUntil([&] { return window->tabWidget()->count() == 2; }));
+    window->openDatabase(relayed);
+    ASSERT_TRUE(processEventsUntil([&] { return window->tabWidget()->count() == 3; }));
+    EXPECT_EQ(window->tabWidget()->tab(1)->mode(), ZerezTab::DatabaseMode);
+    auto *live = dynamic_cast<LiveDatabaseZerezTab *>(window->tabWidget()->tab(2));
+    ASSERT_NE(live, nullptr);
+    EXPECT_EQ(live->mode(), ZerezTab::LiveMode);
+    EXPECT_EQ(live->downloader()->url(), QUrl(address));
+}
+
 // The crash notice comes last in the deferred start-up: the queued databases are already
 // opening, so their tabs come in behind it instead of leaving it over an empty window.
 TEST_F(MainWindowTest, TheCrashNoticeFollowsTheQueuedDatabases)
@@ -543,6 +757,27 @@ TEST_F(MainWindowTest, ADetectedBoardReconnectsItsLastTab)
     EXPECT_TRUE(window.form().entry(QStringLiteral("Connect eboard"))->isVisible());
     EXPECT_TRUE(first->handled.contains(Action(ActionKey::ConnectEBoard)));
     EXPECT_TRUE(second->handled.isEmpty());
+}
+
+// The start looks for the board again when one was seen at most two calendar days ago.
+TEST_F(MainWindowTest, ABoardSeenWithinTwoDaysIsLookedForAtTheStart)
+{
+    apptest::setSetting(Configuration::eboardBluetoothBoard, QString());
+    const struct
+    {
+        int daysAgo;
+        bool looked;
+    } cases[] = {{0, true}, {2, true}, {3, false}, {-1, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.daysAgo);
+        apptest::setSetting(Configuration::eboardLastSeen,
+            c.daysAgo < 0 ? QDateTime() : QDateTime(QDate::currentDate().addDays(-c.daysAgo), QTime(0, 0)));
+        apptest::setSetting(Configuration::recentStartDate, QDateTime()); // no crash notice
+        MainWindow window;
+        QSignalSpy looked(EboardDiscovery::instance(), &EboardDiscovery::listUpdated);
+        window.ready();
+        EXPECT_EQ(!looked.isEmpty(), c.looked);
+    }
 }
 
 TEST_F(MainWindowTest, WindowEntriesOpenTheirDialogs)

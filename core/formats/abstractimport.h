@@ -40,6 +40,7 @@ signals:
 
 protected:
     void setFilename(const QString &filename) { m_filename = filename; }
+    void setDescription(const QString &description) { m_description = description; }
 
 private:
     QString m_filename;

@@ -12,6 +12,8 @@ MultipleImport::MultipleImport(QObject *parent)
 
 IOStatus MultipleImport::openMany(const QList<QString> &files, const QString &description)
 {
+    // The import runs under this importer's description, not under those of its parts.
+    setDescription(description);
     for (const QString &file : files) {
         AbstractImport *importer = ImportFactory::importer(file, description);
         if (!importer)

@@ -2,6 +2,7 @@
 
 #include <board.h>
 #include <database.h>
+#include <databasequery.h>
 #include <formatpgn.h>
 #include <gameset.h>
 #include <moveformatter.h>
@@ -154,8 +155,10 @@ void Clipboard::copy(const GameSet &games)
     if (games.size() <= maxPgnGames) {
         QString text;
         text.reserve(int(games.size()) * 1000);
-        for (int number : games)
-            text += gamePgn(database->game(number));
+        // One read of the set's games, all columns, in the set's order.
+        DatabaseQuery query = database->gameList(DatabaseQuery::AllColumns, games, DatabaseQuery::SetOrder);
+        while (query.next())
+            text += gamePgn(query.game());
         putText(data, pgnType(), text);
     }
     QGuiApplication::clipboard()->setMimeData(data);

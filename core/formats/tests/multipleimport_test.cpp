@@ -53,8 +53,9 @@ TEST(MultipleImport, ReadsFilesOneAfterTheOther)
     QTemporaryDir dir;
     const QList<QString> files = {writePgn(dir, QStringLiteral("ten.pgn"), 10),
         writePgn(dir, QStringLiteral("none.pgn"), 0), writePgn(dir, QStringLiteral("five.pgn"), 5)};
-    std::unique_ptr<AbstractImport> importer(ImportFactory::importer(files, QString()));
+    std::unique_ptr<AbstractImport> importer(ImportFactory::importer(files, QStringLiteral("Importing 3 databases to Main")));
     ASSERT_TRUE(qobject_cast<MultipleImport *>(importer.get()));
+    EXPECT_EQ(importer->description(), QStringLiteral("Importing 3 databases to Main"));
     int games = 0;
     while (importer->hasNext()) {
         const Game game = importer->next();

@@ -107,6 +107,13 @@ TEST_F(ClipboardTest, SetsOfGamesCarryPgnUpToAHundred)
     EXPECT_FALSE(paste.isEnabled());
     EXPECT_EQ(paste.text(), QStringLiteral("Cannot paste into the same database"));
 
+    // The text holds the games in the set's order.
+    clipboard.copy(GameSet(database.get(), {3, 1, 2}));
+    const QString three = QGuiApplication::clipboard()->text();
+    EXPECT_EQ(three.count(QStringLiteral("[White \"")), 3);
+    EXPECT_LT(three.indexOf(QStringLiteral("[White \"W2\"]")), three.indexOf(QStringLiteral("[White \"W0\"]")));
+    EXPECT_LT(three.indexOf(QStringLiteral("[White \"W0\"]")), three.indexOf(QStringLiteral("[White \"W1\"]")));
+
     clipboard.copy(GameSet::allGames(database.get()));
     EXPECT_EQ(clipboard.content().gameCount, 101);
     EXPECT_FALSE(QGuiApplication::clipboard()->mimeData()->hasFormat(Clipboard::pgnType()));

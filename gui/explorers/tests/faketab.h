@@ -23,11 +23,17 @@ public:
     void handleAction(const Action &action) override { handled.append(action); }
     bool queryClose(CloseReason) override { return allowClose; }
     void saveSettings() override { ++saved; }
+    void configure() override
+    {
+        ++configured;
+        ZerezTab::configure();
+    }
 
     QList<Action> handled;
     Database *tabDatabase = nullptr;
     bool allowClose = true;
     int saved = 0;
+    int configured = 0;
 
 private:
     int m_kind;
