@@ -134,14 +134,18 @@ int showInfo(const QStringList &arguments)
     // What the searches keep in memory per game: the signatures with their summaries, and the
     // columns read at opening (ECO codes, pawn departures, name ids, dates and main lines).
     const qint64 signatureBytes = qint64(database.indexFile()->size()) * (IndexFile::RecordSize + 2);
-    const GameColumns *columns = database.gameColumns();
-    const qint64 columnBytes = columns ? columns->memoryBytes() : 0;
+    qint64 columnBytes = 0;
+    qint64 lineBytes = 0;
+    if (const MemoryPass memory = database.memoryPass(); memory.columns()) {
+        columnBytes = memory.columns()->memoryBytes();
+        lineBytes = memory.columns()->mainlineBytes();
+    }
     const auto perGame = [games](qint64 bytes) { return games ? QString::number(double(bytes) / games, 'f', 1) : QStringLiteral("-"); };
     print(QStringLiteral("signatures in memory: %1 bytes (%2 per game)").arg(signatureBytes).arg(perGame(signatureBytes)));
     print(QStringLiteral("columns in memory: %1 bytes (%2 per game, of them main lines %3 per game)")
               .arg(columnBytes)
               .arg(perGame(columnBytes))
-              .arg(perGame(columns ? columns->mainlineBytes() : 0)));
+              .arg(perGame(lineBytes)));
     print(QStringLiteral("peak memory MB: %1").arg(peakMegabytes()));
     print(QStringLiteral("database file: %1 bytes").arg(QFileInfo(database.filename()).size()));
     print(QStringLiteral("index file: %1 (%2 bytes)")
