@@ -164,6 +164,11 @@ PAWN_CLONES void addPawnPositions(
         sums.squares[k] |= Lanes {squares[k][0] | squares[k][2], squares[k][1] | squares[k][3]};
     sums.words |= Lanes {words[0] | words[2], words[1] | words[3]};
 }
+// The lane macros serve the function above alone: they stop here, before the files after this
+// one in a unity batch.
+#undef OWN_LANES
+#undef ENEMY_LANES
+#undef SHUFFLE
 
 // The patterns a side's file set forms in the four file windows, one 16-bit lane per window
 // (a to d, e to h, c to f, the wings), bit p of a lane for pattern p.

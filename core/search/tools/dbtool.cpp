@@ -1,4 +1,5 @@
-// A small command-line tool over native databases, for benchmarks and reviews:
+// dbtool: command-line access to native databases, for a user at the shell and for scripts. Each
+// verb prints what it did with its counts and times:
 //   dbtool [--cache FOLDER] import DB FILE...   imports the files (DB is created when
 //                                              missing): games imported, errors, speed
 //   dbtool [--cache FOLDER] info DB             games, names, flags, the search index,
@@ -21,7 +22,8 @@
 //                                              a quick search finds, in the order of a
 //                                              column: the games written, seconds
 // The search index lives in the cache folder: FOLDER, or the user's cache folder of
-// this program; stored games get their opening numbers from the shipped opening index. Each verb is one function and one line of the verb table.
+// this program; stored games get their opening numbers from the shipped opening index. Each verb is one
+// function and one line of the verb table.
 #include <database.h>
 #include <databasegamesource.h>
 #include <duplicatesearch.h>
@@ -377,7 +379,7 @@ const Verb verbs[] = {
 
 int usage()
 {
-    std::fprintf(stderr, "usage:\n");
+    std::fprintf(stderr, "dbtool: command-line access to native databases\nusage:\n");
     for (const Verb &verb : verbs)
         std::fprintf(stderr, "  dbtool [--cache FOLDER] %s %s\n", verb.name, verb.arguments);
     return 2;
