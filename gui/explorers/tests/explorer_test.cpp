@@ -10,6 +10,7 @@
 #include <database.h>
 #include <filtermodel.h>
 #include <log.h>
+#include <savedlayout.h>
 #include <modifierquery.h>
 #include <services.h>
 #include <titlebar.h>
@@ -136,6 +137,26 @@ TEST_F(ExplorerTest, AClosingTabReachesItsPanelsWithoutAWithdrawal)
     QSignalSpy proposals(&panel, &AbstractExplorer::bestMoveChanged);
     emit tab.aboutToClose();
     EXPECT_EQ(proposals.count(), 0);
+}
+
+// A layout names the panels to keep; the tab's own notation panel stays whatever it names.
+TEST_F(ExplorerTest, ARestoredLayoutDropsUnlistedPanelsButNotTheNotation)
+{
+    FakeTab tab(1);
+    QPointer<AbstractExplorer> notation = tab.gameView();
+    QPointer<AbstractExplorer> dropped = tab.createExplorer(ExplorerType::Coach, QString(), false);
+    ASSERT_TRUE(dropped);
+    AbstractExplorer listed(&tab);
+    SavedLayout layout;
+    layout.addWidget(&listed, QString());
+    Services::configuration()->setLocalValue(
+        QStringLiteral("Layout/%1").arg(QString::fromLatin1(tab.metaObject()->className())), layout.toString());
+
+    ASSERT_TRUE(tab.restoreLayout(QString()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(dropped);
+    ASSERT_TRUE(notation);
+    EXPECT_EQ(notation.data(), tab.gameView());
 }
 
 TEST_F(ExplorerTest, AnUnhandledGlyphIsLoggedOnce)
