@@ -8,6 +8,7 @@
 
 #include <configuration.h>
 #include <database.h>
+#include <enginelist.h>
 #include <filtermodel.h>
 #include <log.h>
 #include <savedlayout.h>
@@ -285,6 +286,16 @@ TEST_F(FactoryTest, AnAnalysisOfTheSameEngineIsToggledNotDuplicated)
     ASSERT_TRUE(two);
     EXPECT_EQ(zero->toggles, 1);
     // Without an engine the default analysis engine is meant; one not in the list means the first.
+    EngineList list;
+    for (const char *label : {"Alpha", "Beta", "Gamma"}) {
+        EngineData data;
+        data.setExecutable(QStringLiteral("/bin/true"));
+        data.setLabel(QString::fromLatin1(label));
+        list << data;
+    }
+    list.save(EngineList::settingsGroup);
+    Services::configuration()->setValue(Configuration::analysisEngine, QStringLiteral("Gamma"));
+    EXPECT_EQ(factory.findAnalysis(QString()), two);
     Services::configuration()->setValue(Configuration::analysisEngine, QStringLiteral("No such engine"));
     EXPECT_EQ(factory.findAnalysis(QString()), zero);
     EXPECT_EQ(factory.findAnalysis(QStringLiteral("engine=2")), two);
