@@ -6,6 +6,8 @@
 #include <duplicatesearch.h>
 
 #include <board.h>
+#include <progressmanager.h>
+#include <progressoperation.h>
 #include <sqldatabase.h>
 
 #include <QSignalSpy>
@@ -87,13 +89,23 @@ TEST_F(Duplicates, PairsAreFoundByHeadersAndMoves)
         + game(QStringLiteral("Fox, First"), QStringLiteral("Ford, Second"), movesText(10, 4))); // 12
     ASSERT_EQ(database->size(), 12);
 
+    QSignalSpy started(ProgressOperation::manager(), &ProgressManager::started);
     DuplicateFinder finder(database.get());
+    ASSERT_EQ(started.count(), 1);
+    EXPECT_EQ(started.at(0).at(1).toString(), QStringLiteral("Finding duplicates in %1").arg(database->name()));
+    EXPECT_TRUE(started.at(0).at(2).toBool());
     QSignalSpy finished(&finder, &DuplicateFinder::finished);
     // As the tab runs it: on a thread of the pool.
     QtConcurrent::run([&finder] { finder.find(); }).waitForFinished();
     EXPECT_EQ(finished.count(), 1);
     EXPECT_EQ(pairs(finder.duplicates()), (QList<QPair<int, int>>{{2, 1}, {5, 6}, {8, 7}, {12, 11}}));
     EXPECT_EQ(finder.duplicates().database(), database.get());
+
+    // Cancelled, it drops what it found and still says that it has finished.
+    ProgressOperation::manager()->cancel(started.at(0).at(0).toInt());
+    finder.find();
+    EXPECT_EQ(finished.count(), 2);
+    EXPECT_TRUE(finder.duplicates().isEmpty());
 }
 
 // Two annotated games pair only when they are written alike: the same tags, moves and
@@ -220,6 +232,63 @@ TEST_F(Duplicates, SameMovesFromAnotherStartAreAnotherGame)
     DuplicateFinder finder(database.get());
     finder.find();
     EXPECT_EQ(pairs(finder.duplicates()), (QList<QPair<int, int>>{{1, 3}}));
+}
+
+// The exact search trusts only equal results and names of 8 characters or more; where the
+// header search falls back on the headers, the date, event date, site and event must score 4:
+// 3 for each equal value of 6 characters or more, 2 for one of 1 to 5, 1 for an empty one.
+TEST_F(Duplicates, HeadersDecideWhereTheMovesCannot)
+{
+    const QString moves = movesText(30, 8);
+    // Tags: date, event date, site and event.
+    const auto tagged = [](const char *white, const char *result, const QStringList &tags, const QString &text) {
+        return QStringLiteral("[White \"%1\"]\n[Black \"Bloomfield, S\"]\n[Result \"%2\"]\n[Date \"%3\"]\n"
+                              "[EventDate \"%4\"]\n[Site \"%5\"]\n[Event \"%6\"]\n\n%7 %2\n\n")
+            .arg(QLatin1String(white), QLatin1String(result), tags.at(0), tags.at(1), tags.at(2), tags.at(3), text);
+    };
+    const QStringList same = {QStringLiteral("1990.01.01"), QStringLiteral("1990.01.01"), QStringLiteral("Somewhere"),
+        QStringLiteral("Championship")};
+    const QStringList other = {QStringLiteral("1991.02.02"), QStringLiteral("1991.02.02"), QStringLiteral("Elsewhere"),
+        QStringLiteral("Open")};
+    // Equal site and event of 1 to 5 characters: 2 + 2.
+    const QStringList shortNames = {same.at(0), same.at(1), QStringLiteral("Ab"), QStringLiteral("Cup")};
+    const QStringList shortSite = {same.at(0), same.at(1), QStringLiteral("Ab"), QStringLiteral("Open")};
+    const QStringList shortOther = {other.at(0), other.at(1), QStringLiteral("Ab"), QStringLiteral("Cup")};
+    // An equal empty event date counts 1: 1 + 2.
+    const QStringList emptyEventDate = {same.at(0), QString(), QStringLiteral("Ab"), QStringLiteral("Open")};
+    const QStringList emptyOther = {other.at(0), QString(), QStringLiteral("Ab"), QStringLiteral("Cup")};
+    const QStringList dateOnly = {same.at(0), other.at(1), other.at(2), other.at(3)};
+    const QString shortLine = movesText(5, 8); // 25 plies shorter: too far for the moves alone
+    const struct
+    {
+        const char *what;
+        QString first;
+        QString second;
+        bool exact;
+        bool pair;
+    } cases[] = {
+        {"eight characters", tagged("Tallinn1", "1-0", same, moves), tagged("Tallinn1", "1-0", same, moves), true, true},
+        {"seven characters", tagged("Tallin1", "1-0", same, moves), tagged("Tallin1", "1-0", same, moves), true, false},
+        {"another result", tagged("Tallinn1", "1-0", same, moves), tagged("Tallinn1", "0-1", same, moves), true, false},
+        {"nothing in common", tagged("Tallinn1", "1-0", same, moves), tagged("Tallinn1", "1-0", other, moves), true, false},
+        {"scores 4", tagged("Tallinn1", "1-0", shortNames, moves), tagged("Tallinn1", "1-0", shortOther, moves), true, true},
+        {"scores 3", tagged("Tallinn1", "1-0", dateOnly, moves), tagged("Tallinn1", "1-0", same, moves), true, false},
+        {"far apart, scores 4", tagged("Tal", "1-0", shortNames, shortLine), tagged("Tal", "1-0", shortOther, moves), false, true},
+        {"far apart, scores 2", tagged("Tal", "1-0", shortSite, shortLine), tagged("Tal", "1-0", shortOther, moves), false, false},
+        {"far apart, scores 3", tagged("Tal", "1-0", emptyEventDate, shortLine), tagged("Tal", "1-0", emptyOther, moves), false, false},
+        {"within 20 plies", tagged("Tal", "1-0", same, movesText(10, 8)), tagged("Tal", "1-0", other, moves), false, true},
+    };
+    for (const auto &c : cases) {
+        const auto database = importText(c.first + c.second);
+        ASSERT_EQ(database->size(), 2) << c.what;
+        std::unique_ptr<AbstractDuplicate> check;
+        if (c.exact)
+            check = std::make_unique<SignatureDuplicate>(database.get(), nullptr, DuplicateList(database.get()));
+        else
+            check = std::make_unique<HeaderDuplicate>(database.get(), nullptr, DuplicateList(database.get()));
+        check->prepareCache({1, 2});
+        EXPECT_EQ(check->check(DuplicateGame(1, 2)).isValid(), c.pair) << c.what;
+    }
 }
 
 TEST_F(Duplicates, EmptyAndSingleGameDatabases)

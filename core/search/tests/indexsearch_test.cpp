@@ -9,8 +9,11 @@
 #include <signaturequery.h>
 
 #include <board.h>
+#include <progressmanager.h>
+#include <progressoperation.h>
 
 #include <QHash>
+#include <QSignalSpy>
 
 using namespace searchtest;
 
@@ -117,6 +120,24 @@ TEST_F(IndexSearches, SignaturesDecideOrSendGamesToBeRead)
     database->indexFile()->truncate(9);
     EXPECT_TRUE(search.execute(database.get()).isEmpty());
     EXPECT_EQ(search.error(), QStringLiteral("Search index is not ready yet"));
+}
+
+// A search says which database it searches, ten steps per game, and cannot be stopped;
+// without its index it starts no progress at all.
+TEST_F(IndexSearches, ProgressNamesTheDatabase)
+{
+    const auto database = headerFixture();
+    QSignalSpy started(ProgressOperation::manager(), &ProgressManager::started);
+    TableSearch search;
+    search.answers = {{1995, IndexBasedSearch::ReadGame}};
+    search.execute(database.get());
+    ASSERT_EQ(started.count(), 1);
+    EXPECT_EQ(started.at(0).at(1).toString(), QStringLiteral("Find matching games in %1...").arg(database->name()));
+    EXPECT_FALSE(started.at(0).at(2).toBool());
+
+    database->indexFile()->truncate(9);
+    search.execute(database.get());
+    EXPECT_EQ(started.count(), 1);
 }
 
 TEST_F(IndexSearches, EstimateSamplesTwentyToThirtyNineGames)

@@ -315,6 +315,30 @@ TEST_F(TournamentGames, EventGamesFoundByExactNames)
                        "double round-robin, 2 rounds</h4><table")));
 }
 
+// Games without a site or an event tag form their tournament by the names they have.
+TEST_F(TournamentGames, MissingSiteOrEventStillFindsTheEvent)
+{
+    const auto game = [](const QString &tags, const QString &white, const QString &black) {
+        return tags + QStringLiteral("[Date \"2005.03.12\"]\n[White \"%1\"]\n[Black \"%2\"]\n[Result \"1-0\"]\n\n1. e4 e5 1-0\n\n")
+                          .arg(white, black);
+    };
+    const auto database = importText(game(QStringLiteral("[Event \"Open\"]\n"), QStringLiteral("Tal"), QStringLiteral("Keres"))
+        + game(QStringLiteral("[Event \"Open\"]\n"), QStringLiteral("Keres"), QStringLiteral("Petrosian"))
+        + game(QStringLiteral("[Event \"Open\"]\n[Site \"Riga\"]\n"), QStringLiteral("Tal"), QStringLiteral("Petrosian"))
+        + game(QStringLiteral("[Site \"Riga\"]\n"), QStringLiteral("Smyslov"), QStringLiteral("Bronstein"))
+        + game(QStringLiteral("[Site \"Riga\"]\n"), QStringLiteral("Bronstein"), QStringLiteral("Geller")));
+    const struct
+    {
+        int game;
+        QList<int> games;
+    } cases[] = {{2, {1, 2}}, {4, {4, 5}}, {3, {3}}};
+    for (const auto &c : cases) {
+        Tournament tournament(database.get(), c.game);
+        tournament.calculate();
+        EXPECT_EQ(sorted(tournament.games()), c.games) << c.game;
+    }
+}
+
 TEST_F(TournamentGames, SimultaneousDisplayOpensOnTheMastersPage)
 {
     QString pgn;

@@ -870,6 +870,15 @@ TEST_F(EvalTermsTest, EndgameClassRules)
         {"pawn side in check", "3k4/7R/3P4/4K3/8/8/8/4r3 w - - 0 1", scale, 4},
         {"pawn side to move, not in check", "3k4/7R/3P4/4K3/8/8/8/r7 w - - 0 1", scale, 8},
         {"defender to move", "3k4/7R/3P4/4K3/8/8/8/r7 b - - 0 1", scale, 4},
+        // Bishop and pawn against a minor piece (light bishop, scale 5 against a knight, 1 against
+        // a dark bishop): a blockade on the other colour, or below the seventh rank, is a dead draw.
+        {"king in front below the seventh", "8/8/3k4/8/3P4/8/8/4KBn1 w - - 0 1", scale, 0},
+        {"king in front on the other colour", "3k4/8/8/8/3P4/8/8/4KBn1 w - - 0 1", scale, 0},
+        {"king in front on the bishop's colour on the seventh", "8/3k4/8/8/3P4/8/8/4KBn1 w - - 0 1", scale, 5},
+        {"other bishop, pawn not yet on the sixth", "7k/8/8/8/3P4/8/8/b3KB2 w - - 0 1", scale, 0},
+        {"other bishop off the pawn's path", "7k/8/3P4/8/8/8/8/b3KB2 w - - 0 1", scale, 1},
+        {"other bishop covers the promotion square", "7k/8/3P4/b7/8/8/8/4KB2 w - - 0 1", scale, 0},
+        {"other bishop covers it but is attacked", "7k/8/3P4/b7/1K6/8/8/5B2 w - - 0 1", scale, 1},
     };
     for (const Case &c : cases) {
         for (const std::string &fen : {std::string(c.fen), MirrorFen(c.fen)}) {
@@ -902,4 +911,67 @@ TEST_F(EvalTermsTest, MatingVerdictCountsPliesFromTheRootAtOne)
     ChooseKingTable(ahead);
     EXPECT_GE(Evaluate(ahead, 6, 128, -16384, 16384), 1001);
     EXPECT_EQ(ahead.undoTop->flags & kVerdictMask, 0u);
+}
+
+// Two hanging pieces: beyond the blended terms the side pays 24 and its second threat >> shift, and
+// the second threat of the side to move becomes the evaluation detail.
+TEST_F(EvalTermsTest, SecondThreatIsChargedAfterBlending)
+{
+    struct Case
+    {
+        const char *fen;
+        int second;
+    } cases[] = {
+        {"4k3/8/8/8/1p4p1/2N2N2/8/4K3 w - - 0 1", 416}, // both knights attacked by pawns
+        {"4k3/8/8/8/1p6/2N2N2/8/4K3 w - - 0 1", 0}, // one knight
+    };
+    for (const Case &c : cases) {
+        SearchPosition &pos = Setup(c.fen);
+        const int total = EvaluatePositional(pos, kWhite, 0, kWhite);
+        EXPECT_EQ(pos.secondThreat[kWhite], c.second) << c.fen;
+        const PawnEntry &entry = ProbePawnStructure(pos);
+        int pair = PieceThreats(pos, kWhite) - PieceThreats(pos, kBlack) + entry.score
+            + EvaluatePieces(pos, kWhite, entry) - EvaluatePieces(pos, kBlack, entry);
+        if (entry.fileMasks[2])
+            pair += EvaluatePassedPawns(pos, kWhite, entry);
+        if (entry.fileMasks[3])
+            pair -= EvaluatePassedPawns(pos, kBlack, entry);
+        const int blended = Blend(pair, PhaseWeight(pos)) + KingSafety(pos, kWhite) - KingSafety(pos, kBlack);
+        EXPECT_EQ(total - blended, c.second ? -24 - (c.second >> 6) : 0) << c.fen;
+        Setup(c.fen);
+        Evaluate(RootPosition(), 1, 128, -16384, 16384);
+        EXPECT_EQ(RootPosition().undoTop->evalDetail, (c.second + 64) >> 7) << c.fen;
+    }
+}
+
+// Piece rules seen as the difference one change makes to White's piece terms.
+TEST_F(EvalTermsTest, PieceRulesByTheDifferenceOfOneChange)
+{
+    struct Case
+    {
+        const char *what, *with, *without;
+        int difference;
+    } cases[] = {
+        // The knight on a7 stops the rook as the pawn does: only the file's pawns differ.
+        {"open file against a file with an enemy pawn", "4k3/n7/8/8/8/8/8/R3K3 w - - 0 1",
+            "4k3/p7/8/8/8/8/8/R3K3 w - - 0 1", Pair(20, 9) - Pair(9, 3)},
+        // The blocked c3 pawn also adds c4's centre weight 5 to White's dark squares, which the
+        // dark bishop pays.
+        {"bishop shut in on a1 behind c3 blocked by c4", "4k3/8/8/8/2p5/2P5/1P6/B3K3 w - - 0 1",
+            "4k3/8/8/8/8/2P5/1P6/B3K3 w - - 0 1", Pair(-128, -128) - Pair(5, 5)},
+        // King c1 against d1 with all pawns on files e to h: the table's 10/30 against 0/40, and
+        // -9/-36 for the king more than a file away from the pawns.
+        {"king away from the pawns", "4k3/4pppp/8/8/8/8/4PPPP/2K5 w - - 0 1",
+            "4k3/4pppp/8/8/8/8/4PPPP/3K4 w - - 0 1", Pair(10, -10) + Pair(-9, -36)},
+    };
+    auto pieces = [this](const char *fen) {
+        SearchPosition &pos = Setup(fen);
+        return EvaluatePieces(pos, kWhite, ProbePawnStructure(pos));
+    };
+    for (const Case &c : cases) {
+        const int with = pieces(c.with);
+        const int without = pieces(c.without);
+        EXPECT_EQ(PairMg(with - without), PairMg(c.difference)) << c.what;
+        EXPECT_EQ(PairEg(with - without), PairEg(c.difference)) << c.what;
+    }
 }

@@ -95,6 +95,58 @@ TEST_F(SearchCoreTest, LargeScoresAreCompressed)
     EXPECT_LE(score, 4096 + (raw + 1600 - 4096) / 4);
 }
 
+// The frame's own arithmetic, with the positional terms detached: the material codes the table
+// cannot hold, the scale pulling towards the draw value, compression, the lazy exit.
+TEST_F(SearchCoreTest, FrameStepsWithoutThePositionalTerms)
+{
+    struct Case
+    {
+        const char *what, *fen;
+        int whiteDraw, depth, alpha, score;
+        uint32_t verdict;
+    } cases[] = {
+        // 2304 + 12 - 64 for the second queen; the fallback adds nothing; kings e1/e8: 100 - (112 + 24).
+        {"two queens", "4k3/8/8/8/8/8/8/2QQK3 w - - 0 1", 0, 128, -16384, 2252 - 36, 0},
+        // Both bishops on light squares are one light bishop: a single minor piece, a dead draw.
+        {"two light bishops", "4k3/8/8/8/8/8/8/1B2KB2 w - - 0 1", 0, 128, -16384, 768 >> 7, kVerdictDeadDraw},
+        {"two light bishops, draw value", "4k3/8/8/8/8/8/8/1B2KB2 w - - 0 1", 9, 128, -16384, 9 + 6,
+            kVerdictDeadDraw},
+        // Rook against rook, scale 1: 12 - ((12 + 40) * 15) / 16, pulled to the draw value -40.
+        {"rook against rook, scale 1", "r3k3/8/8/8/8/8/8/4K2R w - - 0 1", -40, 128, -16384, 12 - 48, 0},
+        // Black's 12 is -12 for White: -12 - ((-12 + 40) * 15) / 16 = -38, 38 for Black.
+        {"rook against rook, Black to move", "r3k3/8/8/8/8/8/8/4K2R b - - 0 1", -40, 128, -16384, 38, 0},
+        // 5020 + 12 - 64, fallback 16 (two rooks -26, bishop pair 74, knight pair -32), kings -13:
+        // 4971 compressed to 4096 + 875 / 4.
+        {"compression", "k7/8/8/8/8/8/2NNBB2/1QQRRK2 w - - 0 1", 0, 128, -16384, 4096 + 875 / 4, 0},
+        // At depth 0 a window far above the score takes the estimate 16 - (previous evaluation + gain).
+        {"lazy exit", "4k3/8/8/8/8/8/8/2QQK3 w - - 0 1", 0, 0, 5000, 16 - 100, 0},
+    };
+    const auto positional = EvaluatePositionalHook;
+    EvaluatePositionalHook = nullptr;
+    for (const Case &c : cases) {
+        Search.drawValue[0] = c.whiteDraw;
+        Search.drawValue[1] = -c.whiteDraw;
+        SearchPosition &pos = Load(c.fen);
+        (pos.undoTop - 1)->staticEval = 100;
+        (pos.undoTop - 1)->flags = 0;
+        pos.lastGain = 0;
+        EXPECT_EQ(Evaluate(pos, 1, c.depth, c.alpha, c.alpha + 1), c.score) << c.what;
+        EXPECT_EQ(pos.undoTop->flags & kVerdictMask, c.verdict) << c.what;
+    }
+    EvaluatePositionalHook = positional;
+}
+
+// Blocked pawns and a boxed-in king: stalemate without search, worth the side's draw value.
+TEST_F(SearchCoreTest, StalemateShortcutGivesTheDrawValueOfTheSideToMove)
+{
+    Search.drawValue[0] = -23;
+    Search.drawValue[1] = 23;
+    SearchPosition &pos = Load("7k/5Q2/8/8/p7/P7/8/6K1 b - - 0 1");
+    EXPECT_EQ(Evaluate(pos, 1, 128, -16384, 16384), 23);
+    EXPECT_EQ(pos.undoTop->flags & kVerdictMask, kVerdictStalemate);
+    EXPECT_EQ(pos.undoTop->staticEval, 23);
+}
+
 TEST_F(SearchCoreTest, CaptureOfDefendedQueenByPawnSortsFirstLosingCaptureLast)
 {
     // White pawn takes a defended queen on d5; the white queen can take a pawn defended by a pawn.

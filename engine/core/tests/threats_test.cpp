@@ -26,6 +26,11 @@ TEST_F(ThreatsTest, ThreatMarginCases)
         {"4k3/8/8/8/1p4p1/2N2N2/8/4K3 w - - 0 1", 100, true}, // two knights hang
         {"4k3/8/8/3q4/8/4p3/3R4/4K3 w - - 0 1", 100, false}, // the rook can take the queen
         {"4k3/8/8/8/8/4p3/3R4/4K3 w - - 0 1", 100, false}, // the rook simply steps away
+        {"4k3/8/8/8/4P3/8/5n2/4K3 w - - 0 1", 100, false}, // the attacked pawn steps to a free square
+        {"4k3/8/3p4/8/4P3/8/5n2/4K3 w - - 0 1", 100, true}, // its square in front is held by a pawn
+        {"4k3/8/3p4/5b2/4P3/8/5n2/4K3 w - - 0 1", 100, false}, // it attacks a piece itself
+        {"4k3/8/8/8/8/3p4/4N3/4K3 w - - 0 1", 100, false}, // the knight has safe squares
+        {"4k3/4r3/8/8/8/3p4/4N3/4K3 w - - 0 1", 100, true}, // but is pinned against its king
     };
     for (const auto &c : cases) {
         SearchPosition &pos = Load(c.fen);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace {
 
 using namespace engine;
@@ -112,6 +114,74 @@ TEST(CheckTimeTest, HardLimitStopsOnlyNearTheEnd)
         CheckTimeAndInput(0);
         EXPECT_EQ(g_stopReason == StopHardTime, c.stops) << c.elapsed;
     }
+    InstallSearchBookkeeping();
+}
+
+int g_reports = 0;
+bool g_reportHadLine = false;
+void RecordReport(bool withCurrentLine)
+{
+    ++g_reports;
+    g_reportHadLine = withCurrentLine;
+}
+
+// Pretends the clocks were stamped `elapsed` ms ago.
+void StampedAgo(int elapsed)
+{
+    StampClocks();
+    Time.wallSec -= elapsed / 1000;
+    Time.wallUsec -= (elapsed % 1000) * 1000;
+}
+
+// Once a second the search reports: with the current line only when the option is on and more than
+// five seconds have passed; with CPU Usage the thread then sleeps its share of the last second.
+TEST(CheckTimeTest, TheSecondsReportShowsTheLineAfterFiveSecondsAndTheThrottleSleeps)
+{
+    InstallSearchBookkeeping();
+    Io.stopAll = RecordStop;
+    Io.iterationsDone = OneIteration;
+    Io.inputAvailable = nullptr;
+    Io.reportProgress = RecordReport;
+    Time.reportLevel = 6;
+    Time.strengthRate = 0;
+    Time.nodeLimit = 0;
+    Time.hardLimit = 100000000;
+    Time.cpuIdlePercent = 0;
+    struct Case
+    {
+        int elapsed, lastReport;
+        bool option;
+        int reports;
+        bool line;
+    } cases[] = {
+        {6000, 4900, true, 1, true},
+        {6000, 4900, false, 1, false},
+        {4000, 2900, true, 1, false}, // within the first five seconds
+        {6000, 5500, true, 0, false}, // less than a second since the last report
+    };
+    for (const Case &c : cases) {
+        g_reports = 0;
+        g_reportHadLine = false;
+        Time.showCurrLine = c.option;
+        Time.lastThrottleTime = c.elapsed - 1100;
+        Time.lastReportTime = c.lastReport;
+        StampedAgo(c.elapsed);
+        CheckTimeAndInput(0);
+        EXPECT_EQ(g_reports, c.reports) << c.elapsed << " " << c.lastReport;
+        EXPECT_EQ(g_reportHadLine, c.line) << c.elapsed << " " << c.option;
+    }
+
+    // CPU Usage 50: after a second of search the thread sleeps about half a second.
+    Time.cpuIdlePercent = 50;
+    Time.lastThrottleTime = 5000;
+    Time.lastReportTime = 5000;
+    StampedAgo(6000);
+    const auto before = std::chrono::steady_clock::now();
+    CheckTimeAndInput(0);
+    const auto slept = std::chrono::steady_clock::now() - before;
+    EXPECT_GE(slept, std::chrono::milliseconds(490));
+    EXPECT_GE(Time.lastThrottleTime, 6000);
+    Time.cpuIdlePercent = 0;
     InstallSearchBookkeeping();
 }
 
