@@ -82,6 +82,8 @@ int ClassifyMove(SearchPosition &pos, int alpha, int &carry, int nodeType)
     const int changeToMove = pos.threatChange[0], changeMover = pos.threatChange[1];
     int g = changeToMove - changeMover + pos.lastGain;
     int o = 0, threat = 0;
+    // With "Combinations" on, a threat that answers a threat extends further.
+    const bool combinations = Thread().settings.combinations != 0;
     if (pos.lastGain == 0 && safe && g > 0) {
         if (h == 3) {
             if (changeToMove > 0)
@@ -89,7 +91,7 @@ int ClassifyMove(SearchPosition &pos, int alpha, int &carry, int nodeType)
             if (changeMover < 0)
                 rec.flags |= kUndoEasesThreat;
             if ((rec.flags & kUndoEasesThreat) && (parent.flags & kUndoRaisesThreat))
-                threat = 1;
+                threat = combinations ? 2 : 1;
         } else if ((rec.flags & kUndoHashMove) && g + parent.staticEval > alpha) {
             if (changeToMove > 0 && pos.threatTotal[pos.sideToMove] + parent.staticEval > alpha
                 && changeToMove + parent.staticEval > alpha)
@@ -97,7 +99,7 @@ int ClassifyMove(SearchPosition &pos, int alpha, int &carry, int nodeType)
             if (changeMover < 0 && parent.staticEval - changeMover > alpha) {
                 rec.flags |= kUndoEasesThreat;
                 if (parent.flags & kUndoRaisesThreat)
-                    threat = kHalfPlies[0][h];
+                    threat = kHalfPlies[combinations ? 1 : 0][h];
             }
         }
     }

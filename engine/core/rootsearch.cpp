@@ -159,6 +159,20 @@ void ProbeRootTablebases(SearchPosition &root)
     }
 }
 
+// The verdict of the position after a root move, from the root's side: won and lost change places.
+// A tablebase verdict decides the move, which keeps its table score and is not searched.
+uint32_t RootVerdictOf(uint32_t childFlags)
+{
+    uint32_t verdict = childFlags & kVerdictMask;
+    if (verdict == kVerdictWon)
+        verdict = kVerdictLost;
+    else if (verdict == kVerdictLost)
+        verdict = kVerdictWon;
+    if (childFlags & kVerdictTablebase)
+        verdict |= kRootTablebaseVerdict | kRootDecided;
+    return verdict;
+}
+
 // The first score of a root move from the tables (position after the move); false when none.
 bool TablebaseMoveScore(SearchPosition &child, RootMove &rm, int rootReversible)
 {
@@ -172,7 +186,7 @@ bool TablebaseMoveScore(SearchPosition &child, RootMove &rm, int rootReversible)
             ++MainThread->nalimovHits;
             rm.score = -score;
             rm.tbScore = rm.score;
-            rm.flags |= kRootTablebaseScored;
+            rm.flags |= kRootTablebaseScored | RootVerdictOf(flags);
             return true;
         }
     }
@@ -359,6 +373,7 @@ bool BuildRootMoves(SearchPosition &root, const uint16_t *listed, int listedCoun
             rm.score = Search.drawValue[side];
         } else if (!TablebaseMoveScore(root, rm, rootReversible)) {
             rm.score = -Evaluate(root, 2, 128, -16384, 16384);
+            rm.flags |= RootVerdictOf(root.undoTop->flags);
         }
         rm.previousScore = rm.score;
         UnmakeMove(root);
@@ -875,11 +890,23 @@ void Iterate(SearchPosition &root)
         timeman::CheckTimeAndInput(0);
         if (Search.stopReason)
             break;
+        if (Root.evalPlyBase >= 0)
+            g_eval.evalPlyLimit = d + Root.evalPlyBase < kDefaultDepthLimit ? d + Root.evalPlyBase : kDefaultDepthLimit;
         if (Search.mode == ModeInfinite && d == 7 && Root.lineCount >= 2 && !Search.silent
             && timeman::Time.reportLevel >= 2)
             Search.progressStarted = true;
         if (Search.progressStarted && !Search.silent && Io.printDepthLine)
             Io.printDepthLine(d, int(DeepestSelectiveDepth()));
+        // Analysis shows a line that the tables won or lost at the root in full, from the tables.
+        if (Search.mode == ModeInfinite && d == 7 && Tablebases.nalimovMoves)
+            for (int k = 0; k < Root.lineCount; ++k) {
+                RootMove &rm = Root.moves[k];
+                if ((rm.flags & (kRootTablebaseVerdict | 0xe00)) != (kRootTablebaseVerdict | kVerdictLost))
+                    continue;
+                MakeMove(root, rm.line[0] & 0x7fff);
+                Tablebases.nalimovMoves(root, 1, rm.line, PlyArraySize);
+                UnmakeMove(root);
+            }
 
         int deltaHigh = 11;
         int alpha = -8192, beta = 8192;
@@ -1190,7 +1217,9 @@ int StartThinking(const GoLimits &limits)
     }
     previousWasAnalysis = analysis;
     tt::Hash.enabled = true;
-    ResetHistories();
+    if (!limits.retainHash)
+        ResetHistories();
+    MainThread->settings.combinations = limits.combinations ? 1 : 0;
     PrepareThreadForSearch(root);
     g_rootPly = int(root.ply);
 
@@ -1211,6 +1240,9 @@ int StartThinking(const GoLimits &limits)
     Root.weakDelta = settings.strengthLimit && settings.elo <= 1199 && limits.mode == ModeTimed
         ? WeakPlayDelta(settings.elo)
         : 0;
+    Root.evalPlyBase = !settings.strengthLimit || settings.elo > 2299 ? -1
+        : settings.elo > 1299                                       ? (settings.elo - 1200) / 100
+                                                                    : 0;
     // The game went on from the previous timed search's root by the move it played and one reply.
     Root.expectedPosition = false;
     if (root.ply >= 2 && g_game.top >= 2) {

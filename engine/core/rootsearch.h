@@ -32,6 +32,8 @@ struct GoLimits
     int playingStyle; // "Playing Style": 0 Active, 1 Aggressive, 2 Solid
     bool swindle; // "Swindle Opponent": a side ahead in a drawish position plays on
     bool avoidDraw; // "Avoid Draw"
+    bool combinations; // "Combinations": threats that follow up a threat extend further
+    bool retainHash; // "Retain Hash": the move-ordering histories carry over to the next search
 };
 
 constexpr int kDefaultDepthLimit = 120;
@@ -96,6 +98,9 @@ struct RootState
     int nodeFlags; // flags of the root moves' searches (no null moves)
     int secondScore; // second move's score in the first iterations
     int weakDelta; // window below the best in which weak play needs exact scores; 0 without
+    // Under the strength limit up to "UCI_Elo" 2299, the static evaluation stands from this many
+    // plies beyond the iteration number on (-1: only the default depth limit bounds it).
+    int evalPlyBase;
     int mateMoves; // "go mate": a proven mate in this many moves or fewer ends the search; 0 without
     bool weakMoveChosen;
     // Carried from one timed search to the next.

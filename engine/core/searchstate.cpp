@@ -55,6 +55,10 @@ void ResetHistories()
 {
     if (MainThread)
         ResetThreadHistories(*MainThread);
+    // Each helper clears its own tables before it searches again.
+    for (int i = 1; i < Threads.created; ++i)
+        if (Threads.blocks[i] && Threads.blocks[i] != MainThread)
+            Threads.blocks[i]->staleHistories.store(1, std::memory_order_release);
 }
 
 void StopAllThreads(int reason)

@@ -56,7 +56,8 @@ struct SearchSettings
     uint8_t multiPv;
     uint8_t strengthLimit;
     uint16_t elo;
-    uint8_t pad[16];
+    uint8_t combinations; // "Combinations", read by the move classification
+    uint8_t pad[15];
 };
 static_assert(sizeof(SearchSettings) == 64, "the settings header is one cache line");
 
@@ -71,8 +72,8 @@ struct alignas(64) ThreadBlock
     std::atomic<int32_t> stopFlag; // set by other threads (stop, cutoffs at split points)
     volatile int32_t state;
     volatile int32_t pauseFlag;
-    // Set by the main thread when a search begins; a helper then clears its own history tables, which
-    // lie in its own cache, before it searches.
+    // Set by the main thread when the histories are reset; the helper then clears its own tables,
+    // which lie in its own cache, before it next searches.
     std::atomic<int32_t> staleHistories;
     uint64_t nodes;
     int32_t index;
@@ -136,7 +137,8 @@ inline int HistoryAmount(int depth, int extra)
     return b < 1568 ? b : 1568;
 }
 
-// Resets every history, continuation and counter-move table (clear-hash and new searches).
+// Resets every thread's history, continuation, counter-move and maximum-gain tables (clear-hash, a
+// new game, and new searches with "Retain Hash" off); a helper clears its own before it next searches.
 void ResetHistories();
 // The same for one search thread's own tables.
 void ResetThreadHistories(ThreadBlock &t);

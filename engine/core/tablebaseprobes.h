@@ -19,6 +19,8 @@ struct TablebaseProbes
     // Root probes.
     int (*syzygyWdl)(const SearchPosition &pos, bool *ok);
     int (*syzygyDtz)(const SearchPosition &pos, bool *ok);
+    // The Nalimov line from ply on: each side's best move by the tables, up to the mate.
+    void (*nalimovMoves)(SearchPosition &pos, int ply, uint16_t *line, int room);
 };
 
 extern TablebaseProbes Tablebases;

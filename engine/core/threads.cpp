@@ -288,7 +288,6 @@ void BeginHelperSearch()
             Threads.blocks[i]->nodes = 0;
             Threads.blocks[i]->selDepth = 0;
             Threads.blocks[i]->stopFlag = 0;
-            Threads.blocks[i]->staleHistories.store(1, std::memory_order_release);
         }
     Threads.searchRunning.store(1);
     for (int i = 1; i < Threads.inUse.load(); ++i)

@@ -72,6 +72,8 @@ AutosaveSettings CurrentAutosaveSettings()
     return s;
 }
 
+} // namespace
+
 MoveCode ProbeBookForSearch(int side)
 {
     // Out of book from the start of this game: the learning start is two plies back, so the book is
@@ -81,8 +83,15 @@ MoveCode ProbeBookForSearch(int side)
         Book.lastBookPly = int32_t(root.ply) - 2;
         g_learningStartKey = root.key;
     }
+    // A weak player leaves the book sooner: the later in the game and the lower the rating, the
+    // likelier the book is passed over.
+    if ((Options.searchBits & kOptLimitStrength) && (Options.bookBits & kBookLimitKnowledge)
+        && int64_t(root.ply) * (NextBookRandom() & 127) >= int64_t(Options.uciElo) - 600)
+        return kNoMove;
     return BookProbe(side, CurrentBookSettings());
 }
+
+namespace {
 
 bool PositionLearningAllowed(int rootPly)
 {
@@ -232,6 +241,7 @@ void InstallTablebaseProbes()
     Tablebases.nalimovInSearch = ProbeNalimovInSearch;
     Tablebases.syzygyWdl = ProbeSyzygyWdl;
     Tablebases.syzygyDtz = ProbeSyzygyDtz;
+    Tablebases.nalimovMoves = ProbeNalimovMoves;
 }
 
 void PrepareTablebasesForSearch()

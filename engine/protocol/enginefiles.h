@@ -26,6 +26,8 @@ void SelectEngineFiles(const EngineFileSet &files);
 void InstallEngineFiles(const EngineBuild &build);
 // Opens the book in the book folder and sets the book bits and the Book Positions and Book Status texts.
 void OpenEngineBook();
+// The book move the root search plays without searching, or none.
+MoveCode ProbeBookForSearch(int side);
 // At shut-down: waits for a running tablebase load (it must not run into the process's end) and
 // closes the book.
 void CloseEngineFiles();

@@ -548,6 +548,8 @@ void HandleGo(const char *p)
     g.playingStyle = int(Options.playingStyle);
     g.swindle = (Options.optionBits & kOptSwindle) != 0;
     g.avoidDraw = (Options.optionBits & kOptAvoidDraw) != 0;
+    g.combinations = (Options.optionBits & kOptCombinations) != 0;
+    g.retainHash = (Options.optionBits & kOptRetainHash) != 0;
     // A later "ponderhit" records the opponent's move for the other side.
     const int side = RootPosition().sideToMove;
     timeman::Time.engineSide = uint8_t(side);

@@ -1,6 +1,7 @@
 // The root search's lines and choices in-process: several lines, weak play under the strength
 // limit, and the time formulas that shorten or stretch the time for a move.
 #include "engine_fixture.h"
+#include "eval.h"
 #include "fen.h"
 #include "movegen.h"
 #include "rootsearch.h"
@@ -9,6 +10,7 @@
 #include "searchstate.h"
 #include "setup.h"
 #include "state.h"
+#include "threadtotals.h"
 #include "timemanager.h"
 #include "weakplay.h"
 
@@ -78,11 +80,13 @@ protected:
         g.time[0] = g.time[1] = -1;
         g.searchMoves = listed.data();
         g.searchMoveCount = int(listed.size());
+        g.retainHash = retainHash;
         StartThinking(g);
         Search.silent = true;
     }
     static uint16_t Squares(const char *text) { return uint16_t(ParseMoveText(text) & kMoveSquaresMask); }
     SearchIo savedIo {};
+    bool retainHash = false;
 };
 
 TEST_F(RootLinesTest, SeveralLinesAreSortedAndReportedOncePerLine)
@@ -292,6 +296,53 @@ TEST_F(RootLinesTest, StrengthLimitedSearchPlaysTheMoveItReports)
     SearchToDepth(4);
     EXPECT_EQ(Root.weakDelta, 0);
     EXPECT_FALSE(Root.weakMoveChosen);
+}
+
+// The move-ordering tables start neutral at every search unless "Retain Hash" keeps them. The
+// entries belong to moves of a black queen, which this position lacks, so no search touches them.
+TEST_F(RootLinesTest, RetainHashKeepsTheHistoriesForTheNextSearch)
+{
+    constexpr int kBlackQueenTarget = 4 + 64 * (kQueen - 1) + 384 * kBlack;
+    constexpr int kBlackQueenMove = (6 * kBlack + kQueen - 1) * 4096 + 100;
+    for (const bool retain : {false, true}) {
+        Load("r1b1kbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+        ThreadBlock &t = *MainThread;
+        t.history[kBlackQueenMove] = 20000;
+        t.continuation[kBlackQueenTarget][7] = 100;
+        t.counterMoves[kBlackQueenTarget][0] = 1234;
+        t.maxGain[kBlackQueenTarget] = 50;
+        retainHash = retain;
+        SearchToDepth(3);
+        EXPECT_EQ(t.history[kBlackQueenMove], retain ? 20000 : NeutralHistory) << retain;
+        EXPECT_EQ(t.continuation[kBlackQueenTarget][7], retain ? 100 : NeutralHistory) << retain;
+        EXPECT_EQ(t.counterMoves[kBlackQueenTarget][0], retain ? 1234 : 0) << retain;
+        EXPECT_EQ(t.maxGain[kBlackQueenTarget], retain ? 50 : 0) << retain;
+    }
+}
+
+// Under the strength limit up to "UCI_Elo" 2299 the search stands on the static evaluation from
+// the iteration number plus (Elo - 1200) / 100 plies on (Elo 1299 and below: plus 0).
+TEST_F(RootLinesTest, StrengthLimitCutsTheSearchAtTheEvaluationPlyLimit)
+{
+    const char *fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+    constexpr int kDepth = 5;
+    struct Case
+    {
+        int strengthLimit, elo, deepest; // deepest: the highest selective depth allowed, 0: none
+    } cases[] = {{1, 1200, kDepth}, {1, 1299, kDepth}, {1, 1500, kDepth + 3}, {1, 2400, 0}, {0, 1200, 0}};
+    for (const Case &c : cases) {
+        Load(fen);
+        MainThread->settings.strengthLimit = uint8_t(c.strengthLimit);
+        MainThread->settings.elo = uint16_t(c.elo);
+        SearchToDepth(kDepth);
+        const int deepest = int(DeepestSelectiveDepth());
+        if (c.deepest)
+            EXPECT_LE(deepest, c.deepest) << c.elo;
+        else
+            EXPECT_GT(deepest, kDepth + 3) << c.strengthLimit << " " << c.elo;
+    }
+    // The last search, without the strength limit, evaluates in full up to the default depth limit.
+    EXPECT_EQ(g_eval.evalPlyLimit, kDefaultDepthLimit);
 }
 
 TEST(WeakPlayDeltaTest, GrowsAsTheRatingFalls)

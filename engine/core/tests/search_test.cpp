@@ -549,6 +549,30 @@ TEST(MoveClassTest, OnlyCapturesAndQueenPromotionsAreTacticalForReductions)
     }
 }
 
+// A quiet hash move that parries a threat right after the opponent raised one answers a threat with
+// a threat: with "Combinations" on it is extended a whole ply at once, off by half a ply carried on.
+TEST_F(SearchCoreTest, CombinationsExtendAThreatAnsweredAtOnce)
+{
+    for (const int nodeType : {0, -1}) {
+        for (const bool combinations : {false, true}) {
+            // The knight, attacked by a pawn, steps away to safety.
+            SearchPosition &pos = Load("4k3/8/8/3p4/4N3/8/8/4K3 w - - 0 1");
+            MainThread->settings.combinations = combinations;
+            pos.undoTop->flags |= detail::kUndoRaisesThreat;
+            pos.undoTop->staticEval = 0;
+            ASSERT_EQ(MakeMove(pos, Move("Nf2")), 1);
+            pos.undoTop->flags |= detail::kUndoHashMove;
+            int carry = 0;
+            const int ext = ClassifyMove(pos, -8192, carry, nodeType);
+            EXPECT_TRUE(pos.undoTop->flags & detail::kUndoEasesThreat) << nodeType;
+            EXPECT_EQ(ext, combinations ? 1 : 0) << nodeType << " " << combinations;
+            EXPECT_EQ(carry, combinations ? 0 : 1) << nodeType << " " << combinations;
+            UnmakeMove(pos);
+        }
+    }
+    MainThread->settings.combinations = 0;
+}
+
 TEST_F(SearchCoreTest, StandPatTakesTheTableBoundThatTightensIt)
 {
     // No capture and no check for White: the quiescence search returns its stand pat.

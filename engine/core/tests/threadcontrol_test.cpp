@@ -78,7 +78,10 @@ TEST_F(ThreadControlTest, ReportsCountTheNodesOfEveryThread)
     EXPECT_EQ(DeepestSelectiveDepth(), MainThread->selDepth);
 }
 
-TEST_F(ThreadControlTest, HelperStartsEverySearchWithNeutralHistories)
+// A helper's tables carry over from search to search like the main thread's; when the histories are
+// reset (a new game, "Clear Hash", a search with "Retain Hash" off) it clears its own before it next
+// searches.
+TEST_F(ThreadControlTest, HelperClearsItsHistoriesWhenTheyAreReset)
 {
     ThreadBlock &helper = *Threads.blocks[1];
     // What an earlier search left behind.
@@ -86,6 +89,13 @@ TEST_F(ThreadControlTest, HelperStartsEverySearchWithNeutralHistories)
     helper.continuation[3][7] = 100;
     helper.counterMoves[9][1] = 1234;
     helper.maxGain[11] = 50;
+    BeginHelperSearch();
+    EXPECT_EQ(helper.staleHistories.load(std::memory_order_acquire), 0);
+    EndHelperSearch();
+    EXPECT_EQ(helper.history[5], 20000);
+    EXPECT_EQ(helper.continuation[3][7], 100);
+
+    ResetHistories();
     BeginHelperSearch();
     for (int i = 0; i < 2000 && helper.staleHistories.load(std::memory_order_acquire); ++i)
         std::this_thread::sleep_for(1ms);

@@ -237,6 +237,36 @@ TEST_F(BookTest, NoBookMoveWhenRefused)
     EXPECT_EQ(BookProbe(kWhite, s), kNoMove);
 }
 
+// With the strength limit and "Limit Book Knowledge" on, the root search passes the book over when
+// the root ply times a random number below 128 reaches "UCI_Elo" - 600: at 600 always, at 2100 never
+// at the first ply.
+TEST_F(BookTest, WeakPlayersLeaveTheBookSooner)
+{
+    WriteBook({Record(kBookStart, "e2e4", 7), Record(kBookStart, "d2d4", 7)});
+    ASSERT_EQ(OpenBook(Folder().c_str(), "Torvex15aBook.vbk"), kBookOpenReadWrite);
+    const EngineOptions saved = Options;
+    const BookSettings s = TournamentSettings();
+    Options.bookMode = uint32_t(s.bookMode);
+    Options.multiPV = 1;
+    Options.optionBits &= ~kOptBookLearning;
+    Options.searchBits |= kOptLimitStrength;
+    auto bookMoves = [&](bool limitKnowledge, int elo) {
+        Options.bookBits = s.bookBits | (limitKnowledge ? kBookLimitKnowledge : 0);
+        Options.uciElo = uint32_t(elo);
+        int found = 0;
+        for (int i = 0; i < 100; ++i) {
+            SetupFen(kBookStart);
+            Book.lastBookPly = -1;
+            found += ProbeBookForSearch(kWhite) != kNoMove;
+        }
+        return found;
+    };
+    EXPECT_EQ(bookMoves(true, 600), 0);
+    EXPECT_GE(bookMoves(true, 2100), 90);
+    EXPECT_EQ(bookMoves(false, 600), 100);
+    Options = saved;
+}
+
 TEST_F(BookTest, BookMoveNeverRepeatsAPosition)
 {
     WriteBook({Record(kBookStart, "g1f3", 7), Record(kBookStart, "e2e4", 3)});

@@ -17,6 +17,7 @@
 #include "nalimov.h"
 #include "rootsearch.h"
 #include "searchcore.h"
+#include "searchio.h"
 #include "searchstate.h"
 #include "state.h"
 #include "tablebaseprobes.h"
@@ -497,6 +498,60 @@ TEST_F(NalimovTest, SearchesProbeTheTablesAtTheRootAndAfterCaptures)
     SumTablebaseHits();
     EXPECT_EQ(Search.nalimovHits, 0u);
     Search.silent = false;
+}
+
+// Root moves that the tables decide are not searched: they keep the table's score, and analysis
+// shows each such line in full from the tables (at its seventh iteration), up to the mate.
+TEST_F(NalimovTest, AnalysisShowsTheTablesLineOfADecidedRootMove)
+{
+    Load();
+    ASSERT_TRUE(InitSearchCore(1));
+    InstallTablebaseProbes();
+    Options.optionBits |= kOptNalimov;
+    Options.nalimovProbeDepth = 1;
+    Options.nalimovProbeLimit = 6;
+    Options.threadsInUse = 1;
+    const SearchIo savedIo = Io;
+    Io.readInput = nullptr; // nothing to wait for: the search ends when every move is decided
+    Io.inputAvailable = nullptr;
+    Search.silent = true;
+    GoLimits g {};
+    g.mode = ModeInfinite;
+    g.time[0] = g.time[1] = -1;
+    g.nodes = 2000000; // a search that does not end by itself
+
+    SetupFen("8/8/8/3k4/8/8/8/K5Q1 w - - 0 1");
+    int d = 0;
+    ASSERT_TRUE(ProbeNalimov(RootPosition(), &d));
+    PrepareTablebasesForSearch();
+    StartThinking(g);
+    Search.silent = false;
+    Io = savedIo;
+    EXPECT_EQ(Search.stopReason, StopAllDecided);
+    EXPECT_EQ(Search.iterations, 7);
+    for (int i = 0; i < Root.count; ++i)
+        EXPECT_TRUE(Root.moves[i].flags & kRootDecided) << i;
+    const RootMove &best = Root.moves[0];
+    EXPECT_EQ(best.score, 8193 - 2 * d);
+    EXPECT_EQ(best.flags & 0x2e00, 0x2600u) << "a table win of the root";
+    int length = 0;
+    while (best.line[length])
+        ++length;
+    EXPECT_EQ(length, 2 * d - 1) << "the winner's moves and the replies up to the mate";
+    // The line is the tables' own: played out, it ends in mate.
+    SearchPosition &pos = RootPosition();
+    for (int k = 0; k < length; ++k)
+        ASSERT_EQ(MakeMove(pos, best.line[k] & 0x7fff), 1) << k;
+    ScoredMove replies[64];
+    int info = 0;
+    ASSERT_TRUE(InCheck(pos));
+    ScoredMove *end = GenerateEvasions(pos, pos.sideToMove, 0, &info, replies);
+    for (ScoredMove *m = replies; m < end; ++m) {
+        EXPECT_EQ(MakeMove(pos, m->move), 0);
+        UnmakeMove(pos);
+    }
+    for (int k = 0; k < length; ++k)
+        UnmakeMove(pos);
 }
 
 } // namespace

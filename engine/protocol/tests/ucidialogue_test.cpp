@@ -433,6 +433,7 @@ TEST(UciDialogue, SearchOptionsChangeTheSearch)
         {"setoption name Playing Style value Aggressive", middleGame},
         {"setoption name Playing Style value Solid", middleGame},
         {"setoption name Avoid Draw value true", fewPawnFiles},
+        {"setoption name Combinations value false", middleGame},
     };
     std::map<std::string, std::string> baseline;
     for (const Case &c : cases) {
@@ -523,7 +524,7 @@ TEST(UciDialogue, BenchmarkByDepthRunsEveryLineOfItsFile)
 // must not alter what the engine plays (a rename, a named constant) leaves it as it is.
 TEST(UciDialogue, BenchmarkSignatureOfTheSingleThreadEngine)
 {
-    constexpr long long kSignature = 458908;
+    constexpr long long kSignature = 457750;
     const std::string positions = testpaths::sourceDir() + "/bench/engine-positions.epd";
     Session s(SingleEnginePath());
     ASSERT_TRUE(s.ok);
