@@ -56,6 +56,9 @@ public:
     QVariant configuredOptionValue(const QString &name) const;
     // True when a known option's value changed; values of unknown options are kept for later.
     bool setOptionValue(const QString &name, const QVariant &value);
+    // A value sent at every start of the engine, also for an option that the lists do not show and
+    // that the sessions otherwise set themselves (a strength limit asked for on a command line).
+    void keepOptionValue(const QString &name, const QVariant &value) { m_configured.insert(name, value); }
     QMap<QString, QVariant> configuredOptions() const;
     void convertToPending();
     QString threadOption() const;

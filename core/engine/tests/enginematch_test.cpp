@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -310,6 +311,32 @@ TEST_F(EngineMatchTest, EnginesGetTheClocksAndThePositionsInTheAskedForm)
 
 // Openings of every form a file may give, each one a game to play; what cannot be read is
 // refused with the file and the line.
+// Every option of the command line reaches its engine, also those that the engine lists of the
+// application hide because the sessions set them (the strength limit): a limit that never arrived
+// would give the full engine's games under the limited one's name.
+TEST_F(EngineMatchTest, TheOptionsOfTheCommandLineReachTheEngine)
+{
+    const QString log = m_dir.filePath(QStringLiteral("input.log"));
+    const MatchRun match = run({QStringLiteral("--engine1"), recordingStockfish(log), QStringLiteral("--engine2"),
+        stockfishPath(), QStringLiteral("--option1"), QStringLiteral("UCI_LimitStrength=true"),
+        QStringLiteral("--option1"), QStringLiteral("UCI_Elo=1500"), QStringLiteral("--option1"),
+        QStringLiteral("MultiPV=2"), QStringLiteral("--option1"), QStringLiteral("Hash=17"),
+        QStringLiteral("--tc"), QStringLiteral("2+0.05"), QStringLiteral("--maxplies"), QStringLiteral("2")});
+    ASSERT_EQ(match.exitCode, 0) << qPrintable(match.errors);
+    ASSERT_EQ(match.games.size(), 2);
+    const QList<QString> input = readLines(log);
+    for (const char *line : {"setoption name UCI_LimitStrength value true", "setoption name UCI_Elo value 1500",
+             "setoption name MultiPV value 2", "setoption name Hash value 17"})
+        EXPECT_TRUE(input.contains(QLatin1String(line))) << line;
+    // Given once, before the first search.
+    const qsizetype firstSearch = std::find_if(input.cbegin(), input.cend(), [](const QString &text) {
+        return text.startsWith(QLatin1String("go "));
+    }) - input.cbegin();
+    EXPECT_EQ(input.indexOf(QStringLiteral("setoption name UCI_Elo value 1500")),
+        input.lastIndexOf(QStringLiteral("setoption name UCI_Elo value 1500")));
+    EXPECT_LT(input.indexOf(QStringLiteral("setoption name UCI_Elo value 1500")), firstSearch);
+}
+
 TEST_F(EngineMatchTest, OpeningsOfEveryFormAndTheirErrors)
 {
     const QString pgn = writeFile(QStringLiteral("openings.pgn"),

@@ -62,7 +62,9 @@ bool prepareEngine(
             *error = QStringLiteral("%1 has no option %2").arg(data->label(), key);
             return false;
         }
-        data->setOptionValue(key, option.mid(equals + 1));
+        // Kept apart from the option's current value: options the lists hide (UCI_LimitStrength,
+        // UCI_Elo, MultiPV) would otherwise never reach the engine.
+        data->keepOptionValue(key, option.mid(equals + 1));
     }
     return true;
 }
