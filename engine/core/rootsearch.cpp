@@ -82,6 +82,14 @@ void CopyChildLine(RootMove &rm, MoveCode move)
     rm.line[n] = 0;
 }
 
+// A bound keeps the move and the reply it expects: the rest of the line belongs to a search whose
+// score no longer holds.
+void CutAfterReply(RootMove &rm)
+{
+    if (rm.line[0] && rm.line[1])
+        rm.line[2] = 0;
+}
+
 void RefreshTotals()
 {
     SumTablebaseHits();
@@ -99,13 +107,8 @@ void Report(const RootMove &rm, int state)
     if (Search.analyseMode && state != 4)
         return;
     RefreshTotals();
-    if (state == 4) {
-        if (Io.printInfoLine)
-            Io.printInfoLine(rm.line, 0, 4, rm.score, Search.iterations, int(DeepestSelectiveDepth()));
-    } else if (Io.printInfoLine) {
-        uint16_t cut[2] = {rm.line[0], 0};
-        Io.printInfoLine(cut, 0, state, rm.score, Search.iterations, int(DeepestSelectiveDepth()));
-    }
+    if (Io.printInfoLine)
+        Io.printInfoLine(rm.line, 0, state, rm.score, Search.iterations, int(DeepestSelectiveDepth()));
 }
 
 // Root tablebase results of the current search.
@@ -772,9 +775,7 @@ void MultiPvPass(SearchPosition &root, int d)
                 if (v >= b && b < 8192) {
                     rm.flags |= kRootBest;
                     rm.reportState = 6;
-                    CopyChildLine(rm, rm.line[0]);
-                    if (rm.line[1])
-                        rm.line[2] = 0;
+                    CutAfterReply(rm);
                     Root.failHighInIteration = true;
                     Root.trouble = Root.failLowInIteration ? 4 : 1;
                     UpdateExtension(rm, 6, d);
@@ -786,6 +787,7 @@ void MultiPvPass(SearchPosition &root, int d)
                     if (nullMode || a <= -8192)
                         break;
                     rm.reportState = 2;
+                    CutAfterReply(rm);
                     Root.failLowInIteration = true;
                     Root.trouble = Root.failHighInIteration ? 4 : 1;
                     UpdateExtension(rm, 2, d);
@@ -991,7 +993,7 @@ void Iterate(SearchPosition &root)
                     if (v >= beta) {
                         rm.flags |= kRootBest;
                         rm.reportState = 6;
-                        CopyChildLine(rm, rm.line[0]);
+                        CutAfterReply(rm);
                         Root.failHighInIteration = true;
                         Root.trouble = Root.failLowInIteration ? 4 : 1;
                         UpdateExtension(rm, 6, d);
@@ -1002,6 +1004,7 @@ void Iterate(SearchPosition &root)
                     }
                     if (v <= alpha && !haveBest) {
                         rm.reportState = 2;
+                        CutAfterReply(rm);
                         if (alpha <= -8192)
                             break;
                         if (!failedLow) {

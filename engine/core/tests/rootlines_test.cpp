@@ -28,13 +28,17 @@ struct PrintedLine
 {
     int multipv, score, depth;
     uint16_t first;
+    int state, length;
 };
 std::vector<PrintedLine> g_printed;
 std::vector<uint16_t> g_bestMoves;
 
-void CaptureInfoLine(const uint16_t *line, int multipv, int, int score, int depth, int)
+void CaptureInfoLine(const uint16_t *line, int multipv, int state, int score, int depth, int)
 {
-    g_printed.push_back({multipv, score, depth, line ? line[0] : uint16_t(0)});
+    int length = 0;
+    while (line && line[length])
+        ++length;
+    g_printed.push_back({multipv, score, depth, line ? line[0] : uint16_t(0), state, length});
 }
 void CaptureBestMove(const uint16_t *line)
 {
@@ -200,6 +204,39 @@ TEST_F(RootLinesTest, PassBeginsAgainWhenEveryMoveFailsLow)
     EXPECT_LT(Root.moves[0].score, -1000);
     ASSERT_EQ(g_bestMoves.size(), 1u);
     EXPECT_EQ(g_bestMoves[0], Root.moves[0].line[0]);
+}
+
+// The search's clock reads as if it had run for seconds already, so that progress output starts.
+void ClockAlreadyRunning(int iteration)
+{
+    if (iteration == 0)
+        timeman::Time.wallSec -= 2;
+}
+
+TEST_F(RootLinesTest, BoundLinesShowTheMoveAndTheReplyItExpects)
+{
+    // Deeper iterations drive the bare king to the edge: the queen's side fails high again and
+    // again, the king's side fails low.
+    struct Case
+    {
+        const char *fen;
+        int state;
+    } cases[] = {{"8/8/8/3k4/8/8/8/K6Q w - - 0 1", 6}, {"8/8/8/3k4/8/8/8/K6Q b - - 0 1", 2}};
+    RootIterationHook = ClockAlreadyRunning;
+    for (const Case &c : cases) {
+        Load(c.fen);
+        g_printed.clear();
+        SearchToDepth(12);
+        int bounds = 0;
+        for (const PrintedLine &p : g_printed) {
+            if (p.state != 2 && p.state != 6)
+                continue;
+            EXPECT_EQ(p.length, 2) << c.fen << ": the move and its reply, nothing beyond";
+            bounds += p.state == c.state;
+        }
+        EXPECT_GE(bounds, 1) << c.fen;
+    }
+    RootIterationHook = nullptr;
 }
 
 // Weak play works on the root list of a finished search; the tests give it scores of their own.
