@@ -291,6 +291,24 @@ void FilterTablebaseMoves(int lines)
         s.syzygyPieceLimit = 0;
 }
 
+// Tables that win the root must score its best move as high. When they do not (a table missing
+// beyond a promotion, a damaged file), this search does without them: no probes, no results of
+// earlier probes in the hash, and the moves they decided are searched.
+void DropContradictedNalimov(const SearchPosition &root)
+{
+    if (!g_rootTb.nalimov || g_rootTb.nalimovScore <= 7700 || Root.count == 0
+        || Root.moves[0].score >= g_rootTb.nalimovScore)
+        return;
+    MainThread->settings.nalimovPieceLimit = 0;
+    tt::ClearHash(false, root.key);
+    for (int i = 0; i < Root.count; ++i) {
+        RootMove &rm = Root.moves[i];
+        if (!(rm.flags & kRootTablebaseVerdict))
+            continue;
+        rm.flags &= ~(kRootTablebaseVerdict | kVerdictLost | kVerdictWon | kRootDecided | kRootTablebaseScored);
+    }
+}
+
 // A tablebase score replaces a searched one that contradicts it.
 int WithTablebaseScore(const RootMove &rm, int v)
 {
@@ -1282,6 +1300,7 @@ int StartThinking(const GoLimits &limits)
         MainThread->settings.swindleMode = limits.swindle && limits.mode != ModeInfinite
             && root.valueSum[side] >= root.valueSum[side ^ 1] + 128 && (root.undoTop->flags & kVerdictDraw)
             && Root.hardMax >= 31;
+        DropContradictedNalimov(root);
         FilterTablebaseMoves(Root.lineCount);
         // The helpers search with the settings of this search, tablebase limits included.
         MainThread->settings.minSplitDepth = kMinSplitDepth;
