@@ -82,8 +82,8 @@ void CopyChildLine(RootMove &rm, MoveCode move)
     rm.line[n] = 0;
 }
 
-// A bound keeps the move and the reply it expects: the rest of the line belongs to a search whose
-// score no longer holds.
+// A bound keeps the move and the reply it expects (the ponder move should the search stop now); the
+// rest of the line belongs to a search whose score no longer holds.
 void CutAfterReply(RootMove &rm)
 {
     if (rm.line[0] && rm.line[1])
@@ -107,8 +107,13 @@ void Report(const RootMove &rm, int state)
     if (Search.analyseMode && state != 4)
         return;
     RefreshTotals();
-    if (Io.printInfoLine)
-        Io.printInfoLine(rm.line, 0, state, rm.score, Search.iterations, int(DeepestSelectiveDepth()));
+    if (state == 4) {
+        if (Io.printInfoLine)
+            Io.printInfoLine(rm.line, 0, 4, rm.score, Search.iterations, int(DeepestSelectiveDepth()));
+    } else if (Io.printInfoLine) {
+        uint16_t cut[2] = {rm.line[0], 0};
+        Io.printInfoLine(cut, 0, state, rm.score, Search.iterations, int(DeepestSelectiveDepth()));
+    }
 }
 
 // Root tablebase results of the current search.
@@ -982,6 +987,7 @@ void Iterate(SearchPosition &root)
                 Search.currMove = rm.line[0];
                 Search.currMoveFlagged = true;
                 bool belowAlpha = false;
+                bool searchedAgain = false; // beat the best with the null window, searched with the full one
                 for (;;) {
                     // After a fail low, a move only has to show that it beats alpha.
                     const bool beatAlpha = !haveBest && failedLow;
@@ -998,6 +1004,19 @@ void Iterate(SearchPosition &root)
                     const int bar = haveBest ? best : alpha;
                     if (nullWindow && v > bar && v < beta) {
                         // Beats the best so far (or alpha): search again with the aspiration window.
+                        if (haveBest) {
+                            // A fail high against the best: shown, and given time, as one.
+                            rm.score = WithFortressScore(rm, v, WithTablebaseScore(rm, v), d);
+                            rm.previousScore = v;
+                            rm.flags |= kRootBest;
+                            rm.reportState = 6;
+                            CutAfterReply(rm);
+                            Root.failHighInIteration = true;
+                            Root.trouble = Root.failLowInIteration ? 4 : 1;
+                            UpdateExtension(rm, 6, d);
+                            Report(rm, 6);
+                            searchedAgain = true;
+                        }
                         v = SearchRootMove(root, rm, d, bar, beta, false);
                         if (Search.stopReason)
                             break;
@@ -1050,6 +1069,12 @@ void Iterate(SearchPosition &root)
                         alpha = best;
                     NewBest(i, d);
                     deltaHigh = 11;
+                } else if (searchedAgain && i >= 2) {
+                    // Close behind the best: the next iteration tries it right after the best.
+                    const RootMove moved = rm;
+                    for (int k = i; k > 1; --k)
+                        Root.moves[k] = Root.moves[k - 1];
+                    Root.moves[1] = moved;
                 }
             }
             if (!haveBest && failedLow && Search.stopReason == 0) {

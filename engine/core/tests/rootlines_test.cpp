@@ -29,16 +29,25 @@ struct PrintedLine
     int multipv, score, depth;
     uint16_t first;
     int state, length;
+    int storedLength; // of the line the printed move keeps
 };
 std::vector<PrintedLine> g_printed;
 std::vector<uint16_t> g_bestMoves;
 
-void CaptureInfoLine(const uint16_t *line, int multipv, int state, int score, int depth, int)
+int LineLength(const uint16_t *line)
 {
     int length = 0;
     while (line && line[length])
         ++length;
-    g_printed.push_back({multipv, score, depth, line ? line[0] : uint16_t(0), state, length});
+    return length;
+}
+void CaptureInfoLine(const uint16_t *line, int multipv, int state, int score, int depth, int)
+{
+    int stored = -1;
+    for (int i = 0; line && i < Root.count; ++i)
+        if (Root.moves[i].line[0] == line[0])
+            stored = LineLength(Root.moves[i].line);
+    g_printed.push_back({multipv, score, depth, line ? line[0] : uint16_t(0), state, LineLength(line), stored});
 }
 void CaptureBestMove(const uint16_t *line)
 {
@@ -213,7 +222,7 @@ void ClockAlreadyRunning(int iteration)
         timeman::Time.wallSec -= 2;
 }
 
-TEST_F(RootLinesTest, BoundLinesShowTheMoveAndTheReplyItExpects)
+TEST_F(RootLinesTest, BoundsKeepTheMoveAndTheReplyItExpects)
 {
     // Deeper iterations drive the bare king to the edge: the queen's side fails high again and
     // again, the king's side fails low.
@@ -231,12 +240,49 @@ TEST_F(RootLinesTest, BoundLinesShowTheMoveAndTheReplyItExpects)
         for (const PrintedLine &p : g_printed) {
             if (p.state != 2 && p.state != 6)
                 continue;
-            EXPECT_EQ(p.length, 2) << c.fen << ": the move and its reply, nothing beyond";
-            bounds += p.state == c.state;
+            EXPECT_LE(p.storedLength, 2) << c.fen << ": the move keeps its reply, nothing beyond";
+            EXPECT_LE(p.length, p.storedLength) << c.fen;
+            bounds += p.state == c.state && p.storedLength == 2;
         }
         EXPECT_GE(bounds, 1) << c.fen;
     }
     RootIterationHook = nullptr;
+}
+
+// After every iteration from the fifth on (the list is no longer sorted by score): the moves that
+// were best or beat the best stand first, as a block; those that beat the best only with the null
+// window and not with the full one are counted.
+int g_nearMisses = 0;
+bool g_blockBroken = false;
+void CheckTheMovesThatBeatTheBest(int iteration)
+{
+    if (iteration < 5)
+        return;
+    int flagged = 0;
+    for (int i = 0; i < Root.count; ++i)
+        if (Root.moves[i].flags & kRootBest) {
+            g_blockBroken = g_blockBroken || i != flagged;
+            ++flagged;
+            // Beat the best as a bound, never as an exact score.
+            g_nearMisses += i > 0 && Root.moves[i].reportState == 6;
+        }
+}
+
+TEST_F(RootLinesTest, AMoveThatBeatsTheBestOnlyInTheNullWindowComesSecond)
+{
+    const char *fens[] = {"r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "rnbqkb1r/pp1p1ppp/4pn2/2p5/2PP4/2N5/PP2PPPP/R1BQKBNR w KQkq - 0 4"};
+    g_nearMisses = 0;
+    g_blockBroken = false;
+    RootIterationHook = CheckTheMovesThatBeatTheBest;
+    for (const char *fen : fens) {
+        Load(fen);
+        SearchToDepth(11);
+    }
+    RootIterationHook = nullptr;
+    EXPECT_GT(g_nearMisses, 0) << "the positions give the case";
+    EXPECT_FALSE(g_blockBroken) << "a move that came close waits right behind the best";
 }
 
 // Weak play works on the root list of a finished search; the tests give it scores of their own.
