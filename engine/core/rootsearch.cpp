@@ -1027,6 +1027,10 @@ void Iterate(SearchPosition &root)
                     rm.previousScore = v;
                     if (high > low + 1 && v > low && v < high)
                         UpdateFortressCounter(rm, v, d);
+                    // A later move that fails low in a full window (weak play, or after beating the
+                    // best with the null window): an unsettled iteration, whose time is not cut much.
+                    if (haveBest && high > low + 1 && v <= low)
+                        Root.trouble += 4;
                     if (v >= beta) {
                         rm.flags |= kRootBest;
                         rm.reportState = 6;

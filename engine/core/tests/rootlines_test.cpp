@@ -381,6 +381,30 @@ TEST_F(RootLinesTest, StrengthLimitedSearchPlaysTheMoveItReports)
     EXPECT_FALSE(Root.weakMoveChosen);
 }
 
+// Weak play searches the moves behind the best in a full window: one that falls below it leaves
+// the iteration unsettled (its time is cut less), as a fail low of the best would.
+int g_unsettledByLaterMoves = 0;
+void CountUnsettledIterations(int iteration)
+{
+    // Without fail lows and fail highs of its own, only a later move's fail low unsettles it.
+    if (iteration >= 2 && Root.trouble && !Root.failLowInIteration && !Root.failHighInIteration)
+        ++g_unsettledByLaterMoves;
+}
+
+TEST_F(RootLinesTest, WeakPlayMovesFallingBelowTheirWindowUnsettleTheIteration)
+{
+    // The queen stands attacked: nearly every move that leaves it there loses it.
+    Load("rnb1kbnr/pppp1ppp/8/4p3/4P2q/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+    MainThread->settings.strengthLimit = 1;
+    MainThread->settings.elo = 1000;
+    g_unsettledByLaterMoves = 0;
+    RootIterationHook = CountUnsettledIterations;
+    SearchToDepth(9);
+    RootIterationHook = nullptr;
+    ASSERT_GT(Root.weakDelta, 0);
+    EXPECT_GT(g_unsettledByLaterMoves, 0);
+}
+
 // The move-ordering tables start neutral at every search unless "Retain Hash" keeps them. The
 // entries belong to moves of a black queen, which this position lacks, so no search touches them.
 TEST_F(RootLinesTest, RetainHashKeepsTheHistoriesForTheNextSearch)
