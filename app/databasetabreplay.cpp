@@ -17,7 +17,7 @@ bool DatabaseZerezTab::isPuzzleMode() const
     return boardView()->currentMode() == InteractiveBoardView::PuzzleMode;
 }
 
-void DatabaseZerezTab::onPuzzleModeChecked(ZerezTab *, ActionKey key, bool on)
+void DatabaseZerezTab::actionStatusChanged(ZerezTab *, ActionKey key, bool on)
 {
     if (key != ActionKey::TogglePuzzleMode)
         return;

@@ -48,7 +48,7 @@ DatabaseZerezTab::DatabaseZerezTab(Database *database, QWidget *parent)
     , m_flip(std::make_unique<FlipPlayer>(database->configuration(Database::ConfigFlipPlayers).toStringList()))
 {
     database->setParent(this);
-    connect(this, &ZerezTab::actionChecked, this, &DatabaseZerezTab::onPuzzleModeChecked);
+    connect(this, &ZerezTab::actionChecked, this, &DatabaseZerezTab::actionStatusChanged);
     connect(database, &Database::cleaned, this, &DatabaseZerezTab::cleaningFinished);
     connect(database, &Database::cleanupFailed, this, &DatabaseZerezTab::cleaningFailed);
     // Games SQLite cannot read, found by the index worker: the file is damaged and stays unchanged.
@@ -78,7 +78,7 @@ DatabaseZerezTab::DatabaseZerezTab(Database *database, QWidget *parent)
         if (m_replayTimer)
             m_replayTimer->start();
     });
-    connect(gameView(), &GameViewExplorer::clicked, this, &DatabaseZerezTab::openLink);
+    connect(gameView(), &GameViewExplorer::clicked, this, &DatabaseZerezTab::onGameLinkClicked);
     connect(gameView(), &AbstractExplorer::actionRequested, this, &DatabaseZerezTab::executeAction);
     connect(gameView(), &GameViewExplorer::showTag, this, &DatabaseZerezTab::showTag);
 
@@ -202,13 +202,16 @@ void DatabaseZerezTab::configure()
     ZerezTab::configure();
 }
 
+void DatabaseZerezTab::bestMoveChanged(Move move, int priority, int source)
+{
+    m_bestMove.setPosition(position());
+    if (m_bestMove.update(move, priority, source))
+        boardView()->setBestMove(m_bestMove.bestMove());
+}
+
 void DatabaseZerezTab::configureExplorer(AbstractExplorer *panel)
 {
-    connect(panel, &AbstractExplorer::bestMoveChanged, this, [this](Move move, int priority, int source) {
-        m_bestMove.setPosition(position());
-        if (m_bestMove.update(move, priority, source))
-            boardView()->setBestMove(m_bestMove.bestMove());
-    });
+    connect(panel, &AbstractExplorer::bestMoveChanged, this, &DatabaseZerezTab::bestMoveChanged);
     connect(panel, &AbstractExplorer::filterSelected, m_gameList, &GameListExplorer::setFilter);
     // The tree panel offers its games for merging into the current game.
     if (panel->metaObject()->indexOfSignal("pasteGames(GameSet)") >= 0)
@@ -561,7 +564,7 @@ void DatabaseZerezTab::moveTo(unsigned short node)
     updateBoard();
 }
 
-void DatabaseZerezTab::openLink(const QUrl &url)
+void DatabaseZerezTab::onGameLinkClicked(const QUrl &url)
 {
     bool ok = false;
     const uint number = url.path().toUInt(&ok);

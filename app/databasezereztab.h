@@ -179,10 +179,12 @@ private:
     void pushUndo();
     void resetUndo();
     void refreshAfterEdit();
-    void openLink(const QUrl &url);
+    void onGameLinkClicked(const QUrl &url);
     void scheduleDatabaseSave();
     void updateSearchPosition();
-    void onPuzzleModeChecked(ZerezTab *tab, ActionKey key, bool on);
+    void actionStatusChanged(ZerezTab *tab, ActionKey key, bool on);
+    // One panel's proposal for the board's arrow; the highest priority of the position is drawn.
+    void bestMoveChanged(Move move, int priority, int source);
     void transferHighlights();
     void onEboardResult(int result);
     void onEboardPosition(const Board &board);

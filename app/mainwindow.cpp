@@ -183,9 +183,8 @@ void MainWindow::setupActions()
     });
     QMenu *paste = m_form.menu(QStringLiteral("menuPaste"));
     connect(paste, &QMenu::aboutToShow, this, [this] {
-        ZerezTab *tab = tabWidget()->currentTab();
-        Services::clipboard()->configurePasteAction(
-            m_form.entry(QStringLiteral("&Game or position")), tab ? tab->database() : nullptr);
+        // Offered for whatever the clipboard holds; the tab refuses games of its own database.
+        Services::clipboard()->configurePasteAction(m_form.entry(QStringLiteral("&Game or position")), nullptr);
         Services::clipboard()->configureMergeAction(m_form.entry(QStringLiteral("&Merge with current game")));
     });
     connect(paste, &QMenu::aboutToHide, this, [this] {
@@ -614,7 +613,7 @@ void MainWindow::openDatabase(const QString &requested, const QString &target)
     connect(handler, &OpenHandler::opened, this, [this, handler, noteSession, path](Database *database) {
         createTab(database, path);
         if (noteSession)
-            m_session->save();
+            saveSession();
         handler->deleteLater();
     });
     connect(handler, &OpenHandler::failed, this, [this, handler, path](const QString &message) {
@@ -633,6 +632,11 @@ void MainWindow::openDatabase(const QString &requested, const QString &target)
         handler->deleteLater();
     });
     handler->open(path, Paths::canonical(target));
+}
+
+void MainWindow::saveSession()
+{
+    m_session->save();
 }
 
 void MainWindow::createTab(Database *database, const QString &requested)
@@ -710,7 +714,7 @@ void MainWindow::closeTab(int index)
     tabs->closeTab(index);
     if (tabs->isEmpty())
         openSpecialDatabase(Paths::WorkBase);
-    m_session->save();
+    saveSession();
 }
 
 void MainWindow::openSpecialDatabase(Paths::SpecialType type)

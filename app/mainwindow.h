@@ -68,6 +68,8 @@ public:
     // A tab over a database opened for the request of a file (the converted copy of a
     // converted file), at the request's place in the tab order.
     void createTab(Database *database, const QString &requested = QString());
+    // The open databases with their tab settings, for the next start.
+    void saveSession();
     void addTab(ZerezTab *tab, int index);
     void addDatabaseTab(DatabaseZerezTab *tab, int index);
     void closeTab(int index);

@@ -168,6 +168,14 @@ const std::pair<const char *, const char *> kToolTips[] = {{"&Open...", "Open da
     {"Extra Book Explorer", "Show another Book Explorer"}, {"Hide next moves", "Hides next moves in the game"},
     {"Connect eboard", "Connect eboard to current tab"}, {"Insert best move", "Inserts best move"}};
 
+// Entries that the window's reactions name by their form name rather than by their text.
+const std::pair<const char *, const char *> kFormNames[] = {{"Current game", "actionCopyGames"},
+    {"&Game or position", "actionPaste"}, {"&Merge with current game", "actionMergeGame"},
+    {"View rated &users...", "actionViewRatedUsers"}, {"Always show tab bar", "actionShowTabBar"},
+    {"Export settings to file", "actionExportConfiguration"},
+    {"Use default settings next time", "actionIgnoreConfiguration"},
+    {"Reset all settings", "actionResetConfiguration"}};
+
 QIcon image(const QString &name, const QString &checked = QString())
 {
     QIcon icon(QStringLiteral(":/images/%1.png").arg(name));
@@ -207,6 +215,8 @@ void MainWindowForm::setup(QMainWindow *window, GameHistoryMenu *historyMenu)
     m_entries.value(QStringLiteral("Autoplay"))->setIcon(image(QStringLiteral("game_play"), QStringLiteral("game_stop")));
     m_entries.value(QStringLiteral("Connect eboard"))
         ->setIcon(image(QStringLiteral("eboard_disconnected"), QStringLiteral("eboard_connected")));
+    for (const auto &[text, name] : kFormNames)
+        m_entries.value(QString::fromUtf8(text))->setObjectName(QString::fromLatin1(name));
     for (const auto &[text, tip] : kToolTips)
         m_entries.value(QString::fromUtf8(text))->setToolTip(tr(tip));
     m_entries.value(QStringLiteral("&Quit"))->setMenuRole(QAction::QuitRole);

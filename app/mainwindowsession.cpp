@@ -65,7 +65,7 @@ bool MainWindow::quit()
         network->cancelAll();
     if (OnlineServer *server = OnlineServer::service())
         server->logout();
-    m_session->save();
+    saveSession();
     hide();
     if (EboardDiscovery *boards = EboardDiscovery::instance())
         boards->disconnectEboard();

@@ -150,7 +150,7 @@ QStringList SingleApplication::acceptedArguments(const QString &message)
     return accepted;
 }
 
-QWidget *SingleApplication::topLevelWindow() const
+QWidget *SingleApplication::topLevelWindow()
 {
     for (QWidget *widget : topLevelWidgets())
         if (qobject_cast<QMainWindow *>(widget))

@@ -22,9 +22,9 @@ public:
     // False when this process reached a running instance but could not hand its whole message over.
     bool handedOver() const { return m_handedOver; }
     // The first top-level main window, or null.
-    QWidget *topLevelWindow() const;
+    static QWidget *topLevelWindow();
     // Raises a visible dialog, else the main window; false without a main window.
-    bool activate();
+    static bool activate();
     // The channel: the executable's name and the user's id in the user's runtime folder;
     // empty, with the reason in problem, when that folder is not private to the user.
     static QString serverName(QString *problem = nullptr);

@@ -2,14 +2,15 @@
 # The engine's signature: total nodes of fixed-depth searches over a fixed set of positions
 # ("benchd"); any change of search or evaluation shows up as a new number.
 # With "--matches [GAMES]" it also plays the strength matches against Debian's toga2, glaurung
-# and stockfish at 10 s + 0.1 s per game (Hash 64 MB, one thread, ECO openings); that takes
-# hours, so it is opt-in.
+# and stockfish at 10 s + 0.1 s per game with the project's match runner (Hash 64 MB, one thread,
+# openings of the project's opening table); that takes hours, so it is opt-in.
 set -u
 BUILD=${BUILD:-build}
-ENGINE="$BUILD/bin/Torvex15.4-engine"
+# The coprocess below takes the name ENGINE for its descriptors: the program is PROGRAM.
+PROGRAM="$BUILD/bin/Torvex15.4-engine"
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-if [ ! -x "$ENGINE" ]; then
-    echo "engine-strength: $ENGINE not built" >&2
+if [ ! -x "$PROGRAM" ]; then
+    echo "engine-strength: $PROGRAM not built" >&2
     exit 1
 fi
 DEPTH=${DEPTH:-10}
@@ -25,7 +26,7 @@ r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R1BQKB1R w KQ - 0 8
 4k3/1p3pp1/p1p4p/8/1P1P4/P3K3/5PPP/8 w - - 0 30
 6k1/5ppp/8/8/3r4/8/5PPP/3R2K1 w - - 0 40
 POSITIONS
-coproc ENGINE { "$ENGINE" 2>&1; }
+coproc ENGINE { "$PROGRAM" 2>&1; }
 printf 'uci\nsetoption name Hash value 64\nisready\nbenchd %s %s\n' "$DEPTH" "$WORK/positions.txt" >&"${ENGINE[1]}"
 out=""
 # The engine reads its input while it searches, so "quit" waits for the end of the run.
@@ -53,32 +54,27 @@ echo "engine-strength signature (benchd depth $DEPTH, 8 positions): nodes $nodes
 
 if [ "${1:-}" = "--matches" ]; then
     GAMES=${2:-100}
-    MATCH="$ROOT/../shared/tools/ucimatch.py"
-    [ -f "$MATCH" ] || MATCH=/work/shared/tools/ucimatch.py
-    ECO="$ROOT/../shared/data/eco/openings.tsv"
-    [ -f "$ECO" ] || ECO=/work/shared/data/eco/openings.tsv
-    # 50 openings drawn with a fixed seed; each is played with both colours.
-    python3 - "$ECO" "$WORK/openings.epd" <<'PY'
-import random, sys
-rows = [l.rstrip('\n').split('\t') for l in open(sys.argv[1])][1:]
-rows = [r for r in rows if r and r[0].count('/') == 7]
-random.seed(11)
-with open(sys.argv[2], 'w') as f:
-    for r in random.sample(rows, 50):
-        f.write(r[0] + ' 0 1\n')
-PY
-    # The engine writes promotion letters in capitals, which the match referee refuses; the
-    # wrapper turns them to the standard lower case so that promotions are not scored as losses.
-    engine_path="$(cd "$(dirname "$ENGINE")" && pwd)/$(basename "$ENGINE")"
-    printf '#!/bin/bash\nexec "%s" | sed -u -E %s\n' "$engine_path" \
-        "'s/ ([a-h][1-8][a-h][1-8])([QRBN])/ \\1\\L\\2/g'" >"$WORK/engine-uci"
-    chmod +x "$WORK/engine-uci"
+    MATCH="$BUILD/bin/engine-match"
+    if [ ! -x "$MATCH" ]; then
+        echo "engine-strength: $MATCH not built: no matches" >&2
+        exit 1
+    fi
+    # The openings are positions of the project's opening table, taken in an order drawn with a
+    # fixed seed; each is played with both colours.
+    ECO="$ROOT/resources/eco/openings.tsv"
     for opponent in toga2 glaurung stockfish; do
+        if [ ! -x "/usr/games/$opponent" ]; then
+            echo "engine-strength: /usr/games/$opponent is not installed: no match against it"
+            continue
+        fi
         extra=()
-        [ "$opponent" = glaurung ] && extra=(--option2 Threads=1)
-        [ "$opponent" = stockfish ] && extra=(--option2 Threads=1)
-        python3 "$MATCH" -e1 "$WORK/engine-uci" -e2 "/usr/games/$opponent" --name1 Torvex --name2 "$opponent" \
-            -n "$GAMES" --tc 10+0.1 --option1 Hash=64 --option2 Hash=64 "${extra[@]}" \
-            --openings "$WORK/openings.epd" -c "${CONCURRENCY:-2}" --pgn "$WORK/$opponent.pgn" | tail -4
+        case "$opponent" in
+        toga2) extra=(--option2 "Number of Threads=1") ;;
+        glaurung | stockfish) extra=(--option2 Threads=1) ;;
+        esac
+        "$MATCH" --engine1 "$PROGRAM" --engine2 "/usr/games/$opponent" --name1 Torvex --name2 "$opponent" \
+            --games "$GAMES" --tc 10+0.1 --option1 Hash=64 --option2 Hash=64 "${extra[@]}" \
+            --openings "$ECO" --shuffle --seed 11 -c "${CONCURRENCY:-2}" --pgn "$WORK/$opponent.pgn" \
+            | sed -n '/ vs /,$p'
     done
 fi

@@ -220,10 +220,3 @@ function(tqp_add_fuzzer name)
   endif()
   add_dependencies(fuzzers ${name})
 endfunction()
-
-# The real PGN collections of the shared data folder, which stands beside the checkout (or
-# beside the folder of work trees).
-set(TQP_SHARED_PGN ${CMAKE_SOURCE_DIR}/../shared/data/pgn)
-if(NOT EXISTS ${TQP_SHARED_PGN})
-  get_filename_component(TQP_SHARED_PGN ${CMAKE_SOURCE_DIR}/../../shared/data/pgn ABSOLUTE)
-endif()

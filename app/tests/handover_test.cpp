@@ -3,6 +3,8 @@
 #include "singleapplication.h"
 
 #include <QCoreApplication>
+#include <QDialog>
+#include <QMainWindow>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -140,6 +142,30 @@ TEST_F(HandOverTest, OnlyFilesAndWebAddressesAreOpened)
                   QStringLiteral("%1;%2;;HTTPS://x.example/a;https://x.example/b;-n;").arg(file, plain)),
         QStringList({plain, QStringLiteral("https://x.example/b")}))
         << "a path holding the separator arrives in two parts";
+}
+
+// What a hand-over brings forward: a dialog open over the window, else the window itself,
+// restored when it was minimised.
+TEST_F(HandOverTest, ActivationRaisesTheOpenDialogElseTheRestoredWindow)
+{
+    EXPECT_EQ(SingleApplication::topLevelWindow(), nullptr);
+    EXPECT_FALSE(SingleApplication::activate()) << "no main window yet";
+
+    QWidget plain;
+    plain.show();
+    QMainWindow window;
+    EXPECT_EQ(SingleApplication::topLevelWindow(), &window) << "the main window, not the first widget";
+    window.showMinimized();
+    QDialog dialog(&window);
+    dialog.show();
+    ASSERT_TRUE(window.isMinimized());
+    EXPECT_TRUE(SingleApplication::activate());
+    EXPECT_TRUE(window.isMinimized()) << "the dialog stays in front, the window is left as it is";
+
+    dialog.hide();
+    EXPECT_TRUE(SingleApplication::activate());
+    EXPECT_FALSE(window.isMinimized());
+    EXPECT_TRUE(window.isVisible());
 }
 
 } // namespace

@@ -7,6 +7,9 @@
 #include "urlcatcher.h"
 
 #include <applicationenvironment.h>
+#include <clipboard.h>
+#include <database.h>
+#include <gameset.h>
 #include <enginelist.h>
 #include <paths.h>
 #include <services.h>
@@ -18,6 +21,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QMenu>
+#include <QTabBar>
 #include <QSettings>
 #include <QTimer>
 
@@ -81,10 +85,81 @@ TEST_F(MainWindowPlayTest, MenusFollowTheTabAndTheClipboard)
 
     QApplication::clipboard()->clear();
     QMenu *paste = menu(window, "menuPaste");
+    QAction *pasteEntry = entry(window, "&Game or position");
     emit paste->aboutToShow();
+    EXPECT_FALSE(pasteEntry->isEnabled());
+    EXPECT_EQ(pasteEntry->text(), QStringLiteral("No chess content in clipboard"));
     emit paste->aboutToHide();
-    EXPECT_TRUE(entry(window, "&Game or position")->isEnabled());
+    EXPECT_TRUE(pasteEntry->isEnabled());
     EXPECT_TRUE(entry(window, "&Merge with current game")->isEnabled());
+
+    // Games of the current tab's own database are offered like any others: the entry names
+    // what the clipboard holds, and the tab answers for its own database when it is chosen.
+    std::unique_ptr<Database> database(openDatabase(writeDatabase(path(QStringLiteral("own.tqp")),
+        {makeGame(QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("e4")),
+            makeGame(QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("d4"))})));
+    auto *own = new SelectingTab(0);
+    own->tabDatabase = database.get();
+    window.addTab(own, -1);
+    window.tabWidget()->setCurrentWidget(own);
+    Services::clipboard()->copy(GameSet::allGames(database.get()));
+    emit paste->aboutToShow();
+    EXPECT_TRUE(pasteEntry->isEnabled());
+    EXPECT_EQ(pasteEntry->text(), QStringLiteral("Paste 2 games from %1 database").arg(database->name()));
+    emit paste->aboutToHide();
+    delete own;
+    QApplication::clipboard()->clear();
+}
+
+TEST_F(MainWindowPlayTest, TheReactingEntriesCarryTheirFormNames)
+{
+    MainWindow window;
+    const std::pair<const char *, const char *> names[] = {{"actionCopyGames", "Current game"},
+        {"actionPaste", "&Game or position"}, {"actionMergeGame", "&Merge with current game"},
+        {"actionViewRatedUsers", "View rated &users..."}, {"actionShowTabBar", "Always show tab bar"},
+        {"actionExportConfiguration", "Export settings to file"},
+        {"actionIgnoreConfiguration", "Use default settings next time"},
+        {"actionResetConfiguration", "Reset all settings"}};
+    for (const auto &[name, text] : names) {
+        QAction *named = window.findChild<QAction *>(QLatin1String(name));
+        ASSERT_NE(named, nullptr) << name;
+        EXPECT_EQ(named, entry(window, text)) << name;
+    }
+}
+
+TEST_F(MainWindowPlayTest, TheTabBarHidesItselfOnlyWhenNotAlwaysShown)
+{
+    MainWindow window;
+    QAction *always = window.findChild<QAction *>(QStringLiteral("actionShowTabBar"));
+    ASSERT_NE(always, nullptr);
+    for (const bool on : {true, false, true}) {
+        always->setChecked(on);
+        EXPECT_EQ(window.tabWidget()->tabBar()->autoHide(), !on) << on;
+    }
+}
+
+TEST_F(MainWindowPlayTest, HistoryEntriesAndTheRatedUsersReachTheirTargets)
+{
+    MainWindow window;
+    auto *tab = new SelectingTab(0);
+    window.addTab(tab, -1);
+    window.show();
+    // The game-history menu's entries run as any menu action: here they reach the tab.
+    const QList<QAction *> history = window.historyMenu()->actions();
+    ASSERT_FALSE(history.isEmpty());
+    history.last()->trigger();
+    ASSERT_EQ(tab->handled.size(), 1);
+    EXPECT_EQ(tab->handled.first().key(), ActionKey::ClearSearchHistory);
+
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            shown = QString::fromLatin1(modal->metaObject()->className());
+            modal->close();
+        }
+    });
+    window.findChild<QAction *>(QStringLiteral("actionViewRatedUsers"))->trigger();
+    EXPECT_EQ(shown, QStringLiteral("RatedPlayerDialog"));
 }
 
 TEST_F(MainWindowPlayTest, TheSettingsCommands)
@@ -99,6 +174,10 @@ TEST_F(MainWindowPlayTest, TheSettingsCommands)
     entry(window, "Reset all settings")->trigger();
     EXPECT_EQ(ShellMessages::shownTexts(), QStringList {QStringLiteral("You will lose all your settings. Are you sure?")});
     EXPECT_EQ(Services::configuration()->intValue(Configuration::advancedSkipConfiguration), 0);
+    ShellMessages::script({true});
+    entry(window, "Reset all settings")->trigger();
+    EXPECT_EQ(Services::configuration()->intValue(Configuration::advancedSkipConfiguration), 2);
+    apptest::setSetting(Configuration::advancedSkipConfiguration, 0);
 
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");

@@ -4,6 +4,7 @@
 
 #include <QSettings>
 #include <QShortcut>
+#include <QTest>
 
 using namespace shelltest;
 
@@ -119,6 +120,48 @@ TEST_F(ShortcutTest, TheTableListsConfigurableActionsAndWritesBack)
     EXPECT_EQ(map.shortcut(Action(ActionKey::FlipBoard)), QKeySequence(QStringLiteral("Ctrl+F3")));
     table.restoreDefaults();
     EXPECT_EQ(map.shortcut(Action(ActionKey::FlipBoard)), QKeySequence(QStringLiteral("Ctrl+B")));
+}
+
+// The cell editor: a combination is taken as soon as it is pressed (without the toolkit's
+// second of waiting for more, so a second combination cannot join it), Escape leaves the cell
+// as it was, and Tab goes on to the next row's shortcut.
+TEST_F(ShortcutTest, TheEditorTakesOneCombinationAndTabMovesOn)
+{
+    ShortcutMap map;
+    ShortcutTableWidget table(nullptr, &map);
+    table.restore();
+    table.show();
+    int row = -1;
+    for (int r = 0; r < table.rowCount() && row < 0; ++r)
+        if (table.item(r, 0)->text() == Action(ActionKey::FlipBoard).text())
+            row = r;
+    ASSERT_GE(row, 0);
+    ASSERT_LT(row + 1, table.rowCount());
+    const QModelIndex cell = table.model()->index(row, 1);
+    const auto openEditor = [&] {
+        table.setCurrentIndex(cell);
+        table.edit(cell);
+        return table.indexWidget(cell);
+    };
+    const QString before = cell.data().toString();
+
+    QWidget *editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_EQ(cell.data().toString(), before);
+
+    editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_F7, Qt::ControlModifier);
+    const QString taken = QKeySequence(QStringLiteral("Ctrl+F7")).toString(QKeySequence::NativeText);
+    EXPECT_EQ(cell.data().toString(), taken);
+    EXPECT_EQ(table.indexWidget(cell), nullptr) << "closed on the first combination";
+
+    editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Tab);
+    EXPECT_EQ(cell.data().toString(), taken);
+    EXPECT_EQ(table.currentIndex(), table.model()->index(row + 1, 1));
 }
 
 } // namespace

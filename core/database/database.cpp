@@ -141,9 +141,12 @@ IOStatus Database::create()
     setConfiguration(ConfigFlipPlayers, flipPlayers());
     if (!m_connection->setAutoCommitting(true))
         return IOStatus::error(IOStatus::CannotCreate, m_filename);
-    m_index.create(filename(), 0);
-    m_size = 0;
-    m_deleted.clear();
+    {
+        const auto changing = changingMemory();
+        m_index.create(filename(), 0);
+        m_size = 0;
+        m_deleted.clear();
+    }
     return IOStatus::ok();
 }
 
@@ -279,17 +282,58 @@ IOStatus Database::open()
     return status;
 }
 
-const GameColumns *Database::gameColumns() const
+MemoryPass Database::memoryPass() const
 {
-    if (isLockedBy(DatabaseProtection::Indexing) || m_gameColumns.size() != m_size || !m_gameColumns.isUsable())
-        return nullptr;
-    return &m_gameColumns;
+    std::shared_lock lock(m_memoryMutex);
+    const bool held = !isLockedBy(DatabaseProtection::Indexing) && m_gameColumns.size() == m_size
+        && m_gameColumns.isUsable();
+    return MemoryPass(std::move(lock), m_index, held ? &m_gameColumns : nullptr, m_size);
+}
+
+QSqlError Database::readDeletedFlags()
+{
+    QSet<int> flags;
+    QSqlQuery deleted = m_connection->exec(QStringLiteral("SELECT game_id FROM deleted"));
+    while (deleted.next())
+        flags.insert(deleted.value(0).toInt());
+    const auto changing = changingMemory();
+    m_deleted = std::move(flags);
+    return deleted.lastError();
+}
+
+bool Database::isDeleted(int number) const
+{
+    const std::shared_lock lock(m_memoryMutex);
+    return m_deleted.contains(number);
+}
+
+QSet<int> Database::deletedGames() const
+{
+    const std::shared_lock lock(m_memoryMutex);
+    return m_deleted;
+}
+
+bool Database::isIndexAvailable() const
+{
+    return memoryPass().isIndexAvailable();
+}
+
+GameSignature Database::signature(int number) const
+{
+    return memoryPass().index().signature(number);
 }
 
 void Database::scanGameColumns()
 {
-    m_scannedGameColumns.clear();
-    m_scannedColumnWrites = m_columnWrites.load();
+    // Read apart from the columns in use, which passes read meanwhile, and handed over under the lock.
+    GameColumns scanned;
+    const int writes = m_columnWrites.load();
+    const auto handOver = [&] {
+        scanned.squeeze();
+        const auto changing = changingMemory();
+        m_scannedGameColumns = std::move(scanned);
+        m_scannedColumnWrites = writes;
+    };
     DelayedConnection delayed = connection();
     // The games are numbered 1 to N in row order; a value stored as anything but text or
     // NULL would compare by other rules than a text, and a name id or date stored as anything
@@ -302,19 +346,22 @@ void Database::scanGameColumns()
     const QString null = QStringLiteral("null");
     while (query.next()) {
         const QString type = query.value(1).toString();
-        if (query.value(0).toLongLong() != m_scannedGameColumns.size() + 1 || (type != text && type != null)
+        if (query.value(0).toLongLong() != scanned.size() + 1 || (type != text && type != null)
             || query.value(10).toInt() != 1) {
-            m_scannedGameColumns.clear();
+            scanned.clear();
+            query.finish();
+            handOver();
             return;
         }
-        m_scannedGameColumns.appendStored(query.value(2).toByteArray(), type == null, query.value(3),
+        scanned.appendStored(query.value(2).toByteArray(), type == null, query.value(3),
             query.value(4).toByteArray(),
             {query.value(5).toInt(), query.value(6).toInt(), query.value(7).toInt(), query.value(8).toInt(),
                 query.value(9).toInt()});
     }
     if (query.lastError().isValid())
-        m_scannedGameColumns.clear();
-    m_scannedGameColumns.squeeze();
+        scanned.clear();
+    query.finish();
+    handOver();
 }
 
 IOStatus Database::openReadWrite()
@@ -370,12 +417,9 @@ IOStatus Database::readContents(ProgressOperation *progress)
         if (cache->largestStoredId() > names)
             return IOStatus::error(IOStatus::Damaged, m_filename);
     }
-    m_deleted.clear();
-    QSqlQuery deleted = m_connection->exec(QStringLiteral("SELECT game_id FROM deleted"));
-    while (deleted.next())
-        m_deleted.insert(deleted.value(0).toInt());
-    if (isDamaging(deleted.lastError()))
-        return failedRead(deleted.lastError(), IOStatus::Damaged);
+    const QSqlError flags = readDeletedFlags();
+    if (isDamaging(flags))
+        return failedRead(flags, IOStatus::Damaged);
     steps(2);
     QSqlQuery count(m_connection->database());
     if (!count.exec(QStringLiteral("SELECT MAX(game_id) FROM games")) || !count.next())
@@ -383,7 +427,10 @@ IOStatus Database::readContents(ProgressOperation *progress)
     const qint64 size = count.value(0).toLongLong();
     if (size < 0 || size > rowCapacity(MinimumGameRowBytes))
         return IOStatus::error(IOStatus::Damaged, m_filename);
-    m_size = size;
+    {
+        const auto changing = changingMemory();
+        m_size = size;
+    }
     steps(1);
     return IOStatus::ok();
 }
@@ -485,16 +532,16 @@ bool Database::rereadContents()
     const qint64 before = m_size;
     if (!m_tagCaches.retrieve())
         return false;
-    m_deleted.clear();
-    QSqlQuery deleted = m_connection->exec(QStringLiteral("SELECT game_id FROM deleted"));
-    while (deleted.next())
-        m_deleted.insert(deleted.value(0).toInt());
+    readDeletedFlags();
     const int size = m_connection->queryToCount(QStringLiteral("SELECT MAX(game_id) FROM games"));
     if (size < 0)
         return false;
-    m_size = size;
-    // Another program's changes may have touched any game's ECO.
-    m_gameColumns.clear();
+    {
+        const auto changing = changingMemory();
+        m_size = size;
+        // Another program's changes may have touched any game's ECO.
+        m_gameColumns.clear();
+    }
     if (m_size != before)
         emitSizeChanged();
     return true;
@@ -598,11 +645,15 @@ void Database::setConfiguration(Config key, const QStringList &list)
 void Database::destroy()
 {
     m_workers->waitForFinished();
-    m_index.destroy();
+    {
+        const auto changing = changingMemory();
+        m_index.clear();
+        m_size = 0;
+    }
+    m_index.removeFile();
     m_connection->close();
     m_writerLock.release();
     QFile::remove(m_filename);
-    m_size = 0;
 }
 
 void Database::lock(DatabaseProtection::Reason reason)

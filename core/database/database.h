@@ -12,6 +12,10 @@
 // name caches and the deletion flags back to the database's thread when it ends; that
 // thread must keep processing events meanwhile.
 //
+// What it keeps of every game in memory (the signatures, their summaries and the columns) is
+// read on any thread through a MemoryPass, and changed only under the exclusive lock that
+// every pass waits for (changingMemory()).
+//
 // ":memory:" gives a database held in memory, whose signatures never touch the cache.
 #pragma once
 
@@ -22,6 +26,7 @@
 #include "gamecolumns.h"
 #include "gamerowstatement.h"
 #include "indexfile.h"
+#include "memorypass.h"
 #include "tagcache.h"
 #include "writerlock.h"
 
@@ -44,6 +49,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <shared_mutex>
 
 class AbstractImport;
 class GameSet;
@@ -132,18 +138,25 @@ public:
 
     QString name() const { return m_name; }
     void setName(const QString &name) { m_name = name; }
-    qint64 size() const override { return m_size; }
-    bool isEmpty() const { return m_size == 0; }
+    qint64 size() const override { return m_size.load(); }
+    bool isEmpty() const { return m_size.load() == 0; }
 
     QString indexFilename() const;
     int indexedGames() const;
-    bool isIndexAvailable() const { return m_index.size() == m_size; }
-    GameSignature signature(int number) const { return m_index.signature(number); }
+    // Both take a short pass of their own: within a pass, ask the pass.
+    bool isIndexAvailable() const;
+    GameSignature signature(int number) const;
+    // The index itself, for the database's thread and its workers, which write it under
+    // changingMemory(); every other thread reads it through a pass.
     IndexFile *indexFile() { return &m_index; }
-    // The in-memory columns of every game, or null while they are not known for every game
-    // (during indexing, while a clean-up reads them again or after another program wrote the file).
-    const GameColumns *gameColumns() const;
-    // Reads those columns of every game for the index worker or the clean-up, on its thread;
+    // The signatures and the columns held steady for a pass over them, on any thread.
+    MemoryPass memoryPass() const;
+    // Held by every change of the signatures, the columns, the deletion flags or the number of
+    // games in memory, for the change alone: never around a statement on the file or a wait
+    // for another thread, so that a pass waits only for the change, and a change only for the
+    // passes.
+    std::unique_lock<std::shared_mutex> changingMemory() { return std::unique_lock(m_memoryMutex); }
+    // Reads the columns of every game for the index worker or the clean-up, on its thread;
     // adopted at its end when no game was written meanwhile.
     void scanGameColumns();
     // Takes the columns a scan read, unless the games changed meanwhile.
@@ -236,8 +249,9 @@ public:
     bool toggleDeleted(const GameSet &set, bool flagged);
     bool toggleDeleted(int number, bool flagged);
     bool toggleAllDeleted(bool flagged);
-    bool isDeleted(int number) const { return m_deleted.contains(number); }
-    QSet<int> deletedGames() const { return m_deleted; }
+    // Both on any thread: the flags change under changingMemory().
+    bool isDeleted(int number) const;
+    QSet<int> deletedGames() const;
     // Start a clean-up worker: flagged games removed, the rest renumbered (in the set's
     // order for a reorder), unused names dropped, the file compacted.
     void removeDeletedGames();
@@ -291,7 +305,7 @@ private:
     // What a bulk write on another thread works on, handed back at its end.
     struct Contents
     {
-        qint64 size = 0;
+        std::atomic<qint64> size = 0;
         TagCaches caches;
         QSet<int> deleted;
     };
@@ -320,6 +334,8 @@ private:
     // The most rows of that size the file could hold, by its pages.
     qint64 rowCapacity(qint64 rowBytes);
     IOStatus failedRead(const QSqlError &error, IOStatus::StandardError otherwise);
+    // Reads the deletion flags from the file and takes them; the error of the read.
+    QSqlError readDeletedFlags();
     void prepareCaches(TagCaches &caches);
     // False when a name could not be given an id.
     bool nameIds(const StoredGame &game, GameRowStatement::NameIds &ids);
@@ -331,7 +347,7 @@ private:
     GameRowStatement appendRows();
 
     // The state writers change: the members, or the copy of a bulk write on another thread.
-    qint64 &writingSize() { return m_work ? m_work->size : m_size; }
+    std::atomic<qint64> &writingSize() { return m_work ? m_work->size : m_size; }
     TagCaches &writingCaches() { return m_work ? m_work->caches : m_tagCaches; }
     QSet<int> &writingDeleted() { return m_work ? m_work->deleted : m_deleted; }
     // Runs the function on the database's thread, waiting for it when called elsewhere.
@@ -358,14 +374,18 @@ private:
 
     QString m_filename;
     QString m_name;
+    // Guards the signatures of m_index, the columns, the deletion flags and the number of games:
+    // shared by passes and the readers of the flags, exclusive for changes (changingMemory()).
+    mutable std::shared_mutex m_memoryMutex;
     IndexFile m_index;
     GameColumns m_gameColumns;
-    // Filled by the index worker, adopted on this thread at its end.
+    // Filled by the index worker, adopted on this thread at its end; both under the lock.
     GameColumns m_scannedGameColumns;
     // Writes of games since opening; a scan that saw a write meanwhile is not adopted.
     std::atomic<int> m_columnWrites = 0;
     int m_scannedColumnWrites = -1;
-    qint64 m_size = 0;
+    // Read on any thread (GameSet, the trees); changed under the lock.
+    std::atomic<qint64> m_size = 0;
     SqlDatabase *m_connection;
     TagCaches m_tagCaches;
     QSet<int> m_deleted;

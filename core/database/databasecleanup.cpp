@@ -53,6 +53,7 @@ bool Database::toggleDeleted(const GameSet &set, bool flagged)
             ok = false;
             break;
         }
+        const auto changing = changingMemory();
         if (flagged)
             m_deleted.insert(game);
         else
@@ -61,10 +62,7 @@ bool Database::toggleDeleted(const GameSet &set, bool flagged)
     if (batch && !m_connection->setAutoCommitting(true)) {
         // What the set says must be what the table holds.
         logCommitError();
-        m_deleted.clear();
-        QSqlQuery stored = m_connection->exec(QStringLiteral("SELECT game_id FROM deleted"));
-        while (stored.next())
-            m_deleted.insert(stored.value(0).toInt());
+        readDeletedFlags();
         ok = false;
     }
     if (!ok)
@@ -90,15 +88,21 @@ bool Database::toggleAllDeleted(bool flagged)
         return false;
     if (m_connection->exec(QStringLiteral("DELETE FROM deleted")).lastError().isValid())
         return false;
-    m_deleted.clear();
+    {
+        const auto changing = changingMemory();
+        m_deleted.clear();
+    }
     if (flagged) {
         if (m_connection->exec(QStringLiteral("INSERT INTO deleted SELECT game_id FROM games"))
                 .lastError()
                 .isValid())
             return false;
-        m_deleted.reserve(m_size);
+        QSet<int> flags;
+        flags.reserve(m_size);
         for (int game = 1; game <= m_size; ++game)
-            m_deleted.insert(game);
+            flags.insert(game);
+        const auto changing = changingMemory();
+        m_deleted = std::move(flags);
     }
     setModified(true);
     emit gamesChanged();
@@ -160,16 +164,29 @@ void Database::cleanup(const GameSet &set)
     // follows them (a crash in between is caught by the index check at the next opening).
     if (!inMemory)
         QFile::remove(backup);
-    // The renumbered games' columns are read again, and taken over with the outcome.
+    // The renumbered games' columns are read again, and taken over with the outcome. Passes
+    // that began before the clean-up may still run: what they read changes under the lock.
     ++m_columnWrites;
-    m_gameColumns.clear();
+    {
+        const auto changing = changingMemory();
+        m_gameColumns.clear();
+    }
     scanGameColumns();
     if (!m_index.isOpen()) {
-        m_index.destroy();
-    } else if (reorder) {
-        m_index.reorder(set, m_deleted);
-    } else if (hasDeleted) {
-        m_index.removeGames(m_deleted);
+        {
+            const auto changing = changingMemory();
+            m_index.clear();
+        }
+        m_index.removeFile();
+    } else if (reorder || hasDeleted) {
+        QList<GameSignature> signatures = reorder ? m_index.reordered(set, m_deleted) : m_index.without(m_deleted);
+        if (signatures.size() != m_index.size() || reorder) {
+            {
+                const auto changing = changingMemory();
+                m_index.adopt(std::move(signatures));
+            }
+            m_index.rewrite();
+        }
     }
     progress.nextStep();
     m_cleanupOutcome.size = m_connection->queryToCount(QStringLiteral("SELECT MAX(game_id) FROM games"));
@@ -271,8 +288,11 @@ void Database::finishCleanup()
 {
     const CleanupOutcome outcome = std::exchange(m_cleanupOutcome, CleanupOutcome());
     if (outcome.done) {
-        m_size = outcome.size;
-        m_deleted.clear();
+        {
+            const auto changing = changingMemory();
+            m_size = outcome.size;
+            m_deleted.clear();
+        }
         adoptScannedColumns();
     }
     unlock(DatabaseProtection::Cleanup);
@@ -288,9 +308,16 @@ void Database::finishCleanup()
 
 void Database::adoptScannedColumns()
 {
-    if (m_scannedGameColumns.size() == m_size && m_scannedGameColumns.isUsable() && m_scannedColumnWrites == m_columnWrites)
-        m_gameColumns = std::move(m_scannedGameColumns);
-    m_scannedGameColumns.clear();
+    GameColumns replaced;
+    {
+        const auto changing = changingMemory();
+        if (m_scannedGameColumns.size() == m_size && m_scannedGameColumns.isUsable()
+            && m_scannedColumnWrites == m_columnWrites)
+            std::swap(m_gameColumns, m_scannedGameColumns);
+        replaced = std::move(m_scannedGameColumns);
+        m_scannedGameColumns.clear();
+    }
+    // The columns no longer in use go after the lock.
 }
 
 void Database::workerFinished(WorkerType type)

@@ -76,7 +76,7 @@ Game Database::gameHeader(int number)
 Game Database::readGame(int number, ReadGame what)
 {
     DatabaseQuery query(connection());
-    query.setDeleted(m_deleted);
+    query.setDeleted(deletedGames());
     if (!query.exec(what == ReadWholeGame ? DatabaseQuery::AllColumns : headerColumns, number))
         return Game();
     if (what == ReadWholeGame)
@@ -93,7 +93,7 @@ DatabaseQuery Database::gameList(int columns, DatabaseQuery::QueryOrder order)
 {
     DatabaseQuery query(connection(), order);
     if (canRead()) {
-        query.setDeleted(m_deleted);
+        query.setDeleted(deletedGames());
         query.exec(columns);
     }
     return query;
@@ -103,7 +103,7 @@ DatabaseQuery Database::gameList(int columns, const GameSet &set, DatabaseQuery:
 {
     DatabaseQuery query(connection(), order);
     if (canRead()) {
-        query.setDeleted(m_deleted);
+        query.setDeleted(deletedGames());
         query.exec(columns, set);
     }
     return query;
@@ -164,12 +164,17 @@ bool Database::saveStored(GameRowStatement &rows, const StoredGame &game)
         m_connection->logError(m_lastWriteError, rows.statement());
         return false;
     }
-    m_index.append(game.signature);
-    // The column follows only while it holds every game before this one.
-    ++m_columnWrites;
-    if (m_gameColumns.size() == writingSize())
-        m_gameColumns.append(game.eco, game.fen, game.mainline, {ids[0], ids[1], ids[2], ids[3], game.date});
-    const qint64 number = ++writingSize();
+    qint64 number;
+    {
+        // The signature, the columns and the count change together for the passes.
+        const auto changing = changingMemory();
+        m_index.append(game.signature);
+        // The column follows only while it holds every game before this one.
+        ++m_columnWrites;
+        if (m_gameColumns.size() == writingSize())
+            m_gameColumns.append(game.eco, game.fen, game.mainline, {ids[0], ids[1], ids[2], ids[3], game.date});
+        number = ++writingSize();
+    }
     // Refused, with its warning, while a copy or an import holds its lock.
     if (game.deleted)
         toggleDeleted(int(number), true);
@@ -231,9 +236,13 @@ bool Database::replace(int number, const Game &game)
     // A number without a game changes nothing.
     if (query.numRowsAffected() != 1)
         return false;
-    m_index.replace(number, stored.signature);
-    ++m_columnWrites;
-    m_gameColumns.replace(number, stored.eco, stored.fen, stored.mainline, {ids[0], ids[1], ids[2], ids[3], stored.date});
+    {
+        const auto changing = changingMemory();
+        m_index.replace(number, stored.signature);
+        ++m_columnWrites;
+        m_gameColumns.replace(
+            number, stored.eco, stored.fen, stored.mainline, {ids[0], ids[1], ids[2], ids[3], stored.date});
+    }
     setModified(true);
     if (m_inTransaction)
         m_changedGames.append(number);
@@ -260,6 +269,7 @@ void Database::truncate(int number)
     // A full disk can refuse the removal: the games the file still holds stay counted.
     const qint64 remaining = std::clamp<qint64>(
         m_connection->queryToCount(QStringLiteral("SELECT MAX(game_id) FROM games")), number, qMax<qint64>(number, added));
+    const auto changing = changingMemory();
     writingDeleted().removeIf([remaining](int game) { return game > remaining; });
     writingSize() = remaining;
     m_index.truncate(int(remaining));
@@ -305,7 +315,7 @@ bool Database::beginBulkWrite(const QString &operation, bool foreign)
     m_work.reset();
     if (foreign) {
         m_work = std::make_unique<Contents>();
-        m_work->size = m_size;
+        m_work->size = m_size.load();
         m_work->deleted = m_deleted;
         prepareCaches(m_work->caches);
         m_work->caches.copyNames(m_tagCaches);
@@ -316,9 +326,15 @@ bool Database::beginBulkWrite(const QString &operation, bool foreign)
 void Database::endBulkWrite(bool changed)
 {
     if (m_work) {
-        m_size = m_work->size;
+        {
+            const auto changing = changingMemory();
+            m_size = m_work->size.load();
+        }
         m_tagCaches = std::move(m_work->caches);
-        m_deleted = std::move(m_work->deleted);
+        {
+            const auto changing = changingMemory();
+            m_deleted = std::move(m_work->deleted);
+        }
         m_work.reset();
     }
     if (changed)

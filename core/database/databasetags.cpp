@@ -63,12 +63,13 @@ QStringList Database::tagValueList(Column column, const QStringList &names)
 
 QStringList Database::tagValueList(Column column)
 {
-    if (!isIndexAvailable())
+    const MemoryPass memory = memoryPass();
+    if (!memory.isIndexAvailable())
         return {};
     QStringList values;
-    values.reserve(m_size);
-    for (int game = 1; game <= m_size; ++game) {
-        const GameSignature signature = m_index.signature(game);
+    values.reserve(memory.games());
+    for (int game = 1; game <= memory.games(); ++game) {
+        const GameSignature &signature = memory.index()[game];
         switch (column) {
         case ResultColumn:
             values.append(QString::number(int(signature.result())));
@@ -158,6 +159,8 @@ bool Database::updateStandardTags(const GameSet &set, const TagList &tags)
         db->logQuery(query);
         return false;
     }
+    // The signatures and the in-memory columns follow the rows (a scan running now is not adopted).
+    auto changing = changingMemory();
     if (tags.contains(TagDate)) {
         const int year = PartialDate(tags.value(TagDate)).year();
         for (const int game : set) {
@@ -168,7 +171,6 @@ bool Database::updateStandardTags(const GameSet &set, const TagList &tags)
             m_index.replace(game, signature);
         }
     }
-    // The in-memory columns follow the rows (a scan running now is not adopted).
     ++m_columnWrites;
     const int columnGames = m_gameColumns.size();
     for (const int game : set) {
@@ -181,6 +183,7 @@ bool Database::updateStandardTags(const GameSet &set, const TagList &tags)
         if (tags.contains(TagDate))
             m_gameColumns.setDate(game, written.value(TagDate).toInt());
     }
+    changing.unlock();
     setModified(true);
     emit gamesChanged();
     return true;
@@ -215,16 +218,27 @@ bool Database::renamePlayer(const QString &from, const QString &to)
                 break;
             }
         }
+        // The in-memory player columns follow the rows (a scan running now is not adopted)
+        // before the old name goes: a search on another thread that finds both names or only
+        // the new one finds the games either way.
+        if (moved) {
+            const auto changing = changingMemory();
+            ++m_columnWrites;
+            m_gameColumns.movePlayer(fromId, toId);
+        }
         if (moved)
             players.remove(from);
         if (!moved || !db->setAutoCommitting(true)) {
             db->rollback();
             players.retrieve();
+            // The games keep the old name: the columns that named the new one are read again
+            // at the next opening, the searches read the rows meanwhile.
+            if (moved) {
+                const auto changing = changingMemory();
+                m_gameColumns.clear();
+            }
             return false;
         }
-        // The in-memory player columns follow the rows (a scan running now is not adopted).
-        ++m_columnWrites;
-        m_gameColumns.movePlayer(fromId, toId);
     }
     setModified(true);
     emit gamesChanged();

@@ -186,29 +186,42 @@ bool IndexFile::readHeader(const QString &path, int count)
 
 int IndexFile::read(const QString &path, int count)
 {
+    QList<GameSignature> signatures;
+    const int read = IndexFile::read(path, count, signatures);
+    if (read >= 0)
+        adopt(std::move(signatures));
+    return read;
+}
+
+int IndexFile::read(const QString &path, int count, QList<GameSignature> &signatures)
+{
+    signatures.clear();
     if (!readHeader(path, count))
         return -1;
-    m_signatures.clear();
-    m_signatures.reserve(count + 30);
-    m_summaries.clear();
+    signatures.reserve(count + 30);
     const qint64 wanted = qMin<qint64>(gamesFromFileSize(), count);
-    while (m_signatures.size() < wanted) {
-        const qint64 records = qMin(recordsPerRead, wanted - m_signatures.size());
+    while (signatures.size() < wanted) {
+        const qint64 records = qMin(recordsPerRead, wanted - signatures.size());
         const QByteArray bytes = m_file.read(records * RecordSize);
         for (qint64 i = 0; i < records; ++i) {
             // A short read leaves empty signatures.
-            m_signatures.append(bytes.size() >= (i + 1) * RecordSize
+            signatures.append(bytes.size() >= (i + 1) * RecordSize
                     ? GameSignature(QByteArray::fromRawData(bytes.constData() + i * RecordSize, RecordSize))
                     : GameSignature());
         }
     }
-    readSummaries();
     const qint64 end = gameStart(int(wanted) + 1);
     m_fileRecords = -1;
     if (m_file.size() > end)
         m_file.resize(end);
     m_file.seek(end);
     return int(wanted);
+}
+
+void IndexFile::adopt(QList<GameSignature> signatures)
+{
+    m_signatures = std::move(signatures);
+    readSummaries();
 }
 
 bool IndexFile::writeRecord(qint64 offset, const GameSignature &signature)
@@ -263,7 +276,6 @@ void IndexFile::truncate(int n)
         m_file.resize(gameStart(n + 1));
 }
 
-// Writes the whole list after the header and cuts what lies beyond it.
 void IndexFile::rewrite()
 {
     if (m_memoryOnly)
@@ -281,15 +293,19 @@ void IndexFile::reorder(const GameSet &order, const QSet<int> &deleted)
         removeFile();
         return;
     }
+    adopt(reordered(order, deleted));
+    rewrite();
+}
+
+QList<GameSignature> IndexFile::reordered(const GameSet &order, const QSet<int> &deleted) const
+{
     QList<GameSignature> signatures;
     signatures.reserve(order.size());
     for (const int game : order) {
         if (!deleted.contains(game))
             signatures.append(signature(game));
     }
-    m_signatures = signatures;
-    readSummaries();
-    rewrite();
+    return signatures;
 }
 
 void IndexFile::removeGames(const QSet<int> &deleted)
@@ -298,16 +314,22 @@ void IndexFile::removeGames(const QSet<int> &deleted)
         removeFile();
         return;
     }
-    qsizetype kept = 0;
+    QList<GameSignature> kept = without(deleted);
+    if (kept.size() == m_signatures.size())
+        return;
+    adopt(std::move(kept));
+    rewrite();
+}
+
+QList<GameSignature> IndexFile::without(const QSet<int> &deleted) const
+{
+    QList<GameSignature> kept;
+    kept.reserve(m_signatures.size());
     for (qsizetype i = 0; i < m_signatures.size(); ++i) {
         if (!deleted.contains(int(i + 1)))
-            m_signatures[kept++] = m_signatures.at(i);
+            kept.append(m_signatures.at(i));
     }
-    if (kept == m_signatures.size())
-        return;
-    m_signatures.resize(kept);
-    readSummaries();
-    rewrite();
+    return kept;
 }
 
 void IndexFile::flush()

@@ -6,6 +6,10 @@
 //
 // A database held only in memory (":memory:") keeps its signatures in memory alone:
 // two such databases would otherwise share one file in the cache.
+//
+// A database's passes on other threads read the signatures while its thread writes them: the
+// database calls the methods that change them under its lock (Database::changingMemory()), and
+// the work on whole lists in two steps, making the list apart and adopting it under the lock.
 #pragma once
 
 #include <gamesignature.h>
@@ -35,8 +39,12 @@ public:
     bool create(const QString &path, int count);
     bool createHeader(const QString &path);
     // Checks the header and reads up to count signatures; the number read, -1 when the
-    // header is refused.
+    // header is refused. The second form leaves the signatures in memory as they are and
+    // reads into the list, for adopt().
     int read(const QString &path, int count);
+    int read(const QString &path, int count, QList<GameSignature> &signatures);
+    // Takes the list as the signatures in memory, and makes their summaries.
+    void adopt(QList<GameSignature> signatures);
     bool readHeader(const QString &path, int count);
 
     void append(const GameSignature &signature);
@@ -67,9 +75,14 @@ public:
     // Keeps the first n signatures.
     void truncate(int n);
     // After a clean-up: order lists the old game numbers in their new order, deleted the
-    // old numbers that were removed.
+    // old numbers that were removed. Both take the new list and write it; reordered() and
+    // without() only make it, for adopt() and rewrite().
     void reorder(const GameSet &order, const QSet<int> &deleted);
     void removeGames(const QSet<int> &deleted);
+    QList<GameSignature> reordered(const GameSet &order, const QSet<int> &deleted) const;
+    QList<GameSignature> without(const QSet<int> &deleted) const;
+    // Writes the whole list after the header and cuts what lies beyond it.
+    void rewrite();
 
     void flush();
     void close();
@@ -101,7 +114,6 @@ public:
 
 private:
     bool writeRecord(qint64 offset, const GameSignature &signature);
-    void rewrite();
     void readSummaries();
 
     QFile m_file;

@@ -50,14 +50,19 @@ int IndexWorker::read()
 {
     QElapsedTimer timer;
     timer.start();
-    const int read = m_index->read(m_filename, m_games);
+    QList<GameSignature> signatures;
+    const int read = m_index->read(m_filename, m_games, signatures);
     if (read < 0) {
-        m_index->destroy();
+        discard();
         debug(QStringLiteral("no index for '%1'").arg(m_filename));
         return 0;
     }
+    {
+        const auto changing = m_database->changingMemory();
+        m_index->adopt(std::move(signatures));
+    }
     if (!verifySignatures()) {
-        m_index->destroy();
+        discard();
         return 0;
     }
     if (read == m_games) {
@@ -117,7 +122,10 @@ bool IndexWorker::verifySignatures()
 bool IndexWorker::recreateIndex()
 {
     debug(QStringLiteral("recreating cache for '%1'").arg(m_filename));
-    m_index->create(m_filename, m_games);
+    {
+        const auto changing = m_database->changingMemory();
+        m_index->create(m_filename, m_games);
+    }
     return extend();
 }
 
@@ -144,7 +152,11 @@ bool IndexWorker::extend()
             m_index->close();
             return false;
         }
-        m_index->append(signature(query));
+        const GameSignature found = signature(query);
+        {
+            const auto changing = m_database->changingMemory();
+            m_index->append(found);
+        }
         progress.nextStep();
     }
     m_index->flush();
@@ -152,6 +164,15 @@ bool IndexWorker::extend()
     if (query.endedOnDamage())
         m_database->noteDamaged();
     return true;
+}
+
+void IndexWorker::discard()
+{
+    {
+        const auto changing = m_database->changingMemory();
+        m_index->clear();
+    }
+    m_index->removeFile();
 }
 
 GameSignature IndexWorker::signature(const DatabaseQuery &query)

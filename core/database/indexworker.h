@@ -2,7 +2,8 @@
 // is opened: reads the index file, spot-checks it against the stored games, and then
 // accepts it, extends it with the games it lacks or rebuilds it. It runs while the
 // database holds its lock Indexing, reads through its own connection and is the only
-// writer of the index file meanwhile.
+// writer of the index file meanwhile; it changes the signatures in memory, which passes on
+// other threads read, under the database's lock.
 #pragma once
 
 #include <workerpool.h>
@@ -40,6 +41,9 @@ public:
     static GameSignature signature(const DatabaseQuery &query);
 
 private:
+    // Drops the signatures read and the file.
+    void discard();
+
     QString m_name;
     Database *m_database;
     IndexFile *m_index;

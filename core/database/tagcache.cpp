@@ -7,6 +7,27 @@
 #include <algorithm>
 #include <limits>
 
+TagCache &TagCache::operator=(TagCache &&other) noexcept
+{
+    const std::unique_lock lock(m_namesMutex);
+    namesChanged();
+    m_autoCommitting = other.m_autoCommitting;
+    m_insert = std::move(other.m_insert);
+    m_select = std::move(other.m_select);
+    m_rename = std::move(other.m_rename);
+    m_delete = std::move(other.m_delete);
+    m_names = std::move(other.m_names);
+    m_ids = std::move(other.m_ids);
+    m_added = std::move(other.m_added);
+    m_uncommitted = std::move(other.m_uncommitted);
+    m_recentName = std::move(other.m_recentName);
+    m_recentId = other.m_recentId;
+    m_committedId = other.m_committedId;
+    m_lastId = other.m_lastId;
+    m_largestStoredId = other.m_largestStoredId;
+    return *this;
+}
+
 void TagCache::setDatabase(SqlDatabase &db, const QString &insert, const QString &select,
     const QString &rename, const QString &remove)
 {
@@ -21,33 +42,40 @@ void TagCache::setDatabase(SqlDatabase &db, const QString &insert, const QString
 
 bool TagCache::retrieve()
 {
-    namesChanged();
-    m_names.clear();
-    m_ids.clear();
-    m_recentId = 0;
-    m_added.clear();
-    m_uncommitted.clear();
-    m_lastId = 0;
-    m_largestStoredId = 0;
-    if (!m_select.exec())
-        return false;
-    while (m_select.next()) {
+    // Read apart from the names in use, which searches read meanwhile, and taken under the lock.
+    QMap<QString, int> names;
+    QHash<QString, int> ids;
+    int lastId = 0;
+    qint64 largestStoredId = 0;
+    const bool read = m_select.exec();
+    while (read && m_select.next()) {
         const qint64 stored = m_select.value(0).toLongLong();
-        m_largestStoredId = std::max(m_largestStoredId, stored);
+        largestStoredId = std::max(largestStoredId, stored);
         // An id beyond int is no name of ours: the database reports the file damaged.
         if (stored > std::numeric_limits<int>::max() - 1)
             continue;
         const int id = int(stored);
         const QString name = m_select.value(1).toString();
-        m_names.insert(name, id);
-        m_ids.insert(name, id);
-        m_lastId = std::max(m_lastId, id);
+        names.insert(name, id);
+        ids.insert(name, id);
+        lastId = std::max(lastId, id);
     }
     // A finished read leaves no statement open on the file.
     m_select.finish();
-    m_committedId = m_lastId;
+    const std::unique_lock lock(m_namesMutex);
+    namesChanged();
+    m_names = read ? std::move(names) : QMap<QString, int>();
+    m_ids = read ? std::move(ids) : QHash<QString, int>();
+    m_recentId = 0;
+    m_added.clear();
+    m_uncommitted.clear();
+    m_lastId = lastId;
+    m_committedId = lastId;
+    m_largestStoredId = largestStoredId;
+    if (!read)
+        return false;
     // The text the searches look through, made once with the names.
-    const std::lock_guard lock(m_search.mutex);
+    const std::lock_guard search(m_search.mutex);
     searchText();
     return true;
 }
@@ -61,10 +89,21 @@ bool byName(const std::pair<QString, int> &a, const std::pair<QString, int> &b)
 
 } // namespace
 
-const QMap<QString, int> &TagCache::listing() const
+void TagCache::settleListing() const
+{
+    {
+        const std::shared_lock lock(m_namesMutex);
+        if (m_added.isEmpty())
+            return;
+    }
+    const std::unique_lock lock(m_namesMutex);
+    mergeAdded();
+}
+
+void TagCache::mergeAdded() const
 {
     if (m_added.isEmpty())
-        return m_names;
+        return;
     std::sort(m_added.begin(), m_added.end(), byName);
     // In name order each entry goes right before the place found for the one after it
     // when no older name lies between them: a hint that spares the search.
@@ -72,7 +111,8 @@ const QMap<QString, int> &TagCache::listing() const
     for (auto entry = m_added.crbegin(); entry != m_added.crend(); ++entry)
         hint = m_names.insert(hint, entry->first, entry->second);
     m_added.clear();
-    return m_names;
+    // A text made meanwhile from the listing alone lacks them.
+    namesChanged();
 }
 
 bool TagCache::insert(int id, const QString &name)
@@ -95,10 +135,12 @@ int TagCache::add(const QString &name)
         return m_recentId;
     }
     const int id = m_lastId + 1;
-    if (m_autoCommitting) {
+    if (m_autoCommitting && !insert(id, name)) {
         // A refused id (the table has it already) must not name the game.
-        if (!insert(id, name))
-            return 0;
+        return 0;
+    }
+    const std::unique_lock lock(m_namesMutex);
+    if (m_autoCommitting) {
         m_committedId = id;
         m_names.insert(name, id);
     } else {
@@ -115,6 +157,7 @@ int TagCache::add(const QString &name)
 
 int TagCache::indexOf(const QString &name) const
 {
+    const std::shared_lock lock(m_namesMutex);
     const int id = m_ids.value(name, 0);
     return id != 0 ? id : -1;
 }
@@ -124,6 +167,8 @@ QList<int> TagCache::find(const QString &text) const
     // As QString::contains: case-insensitive matching compares case-folded characters.
     const bool insensitive = text == text.toLower();
     QList<int> ids;
+    settleListing();
+    const std::shared_lock namesLock(m_namesMutex);
     const std::lock_guard lock(m_search.mutex);
     const SearchText &names = searchText();
     if (insensitive)
@@ -138,7 +183,6 @@ const TagCache::SearchText &TagCache::searchText() const
     if (m_search.text)
         return *m_search.text;
     auto names = std::make_unique<SearchText>();
-    listing();
     names->ids.reserve(m_names.size());
     names->starts.reserve(m_names.size() + 1);
     for (auto it = m_names.cbegin(); it != m_names.cend(); ++it) {
@@ -184,7 +228,7 @@ void TagCache::findIn(const QString &text, const QList<qsizetype> &starts, const
     }
 }
 
-void TagCache::namesChanged()
+void TagCache::namesChanged() const
 {
     const std::lock_guard lock(m_search.mutex);
     m_search.text.reset();
@@ -192,8 +236,10 @@ void TagCache::namesChanged()
 
 QStringList TagCache::findPrefix(const QString &prefix) const
 {
+    settleListing();
+    const std::shared_lock lock(m_namesMutex);
     QStringList names;
-    for (auto it = listing().lowerBound(prefix); it != m_names.cend() && it.key().startsWith(prefix); ++it) {
+    for (auto it = m_names.lowerBound(prefix); it != m_names.cend() && it.key().startsWith(prefix); ++it) {
         if (!it.key().isEmpty())
             names.append(it.key());
     }
@@ -215,10 +261,25 @@ QStringList TagCache::matchingValues(const QString &prefix) const
     return names;
 }
 
+QStringList TagCache::uniqueValues() const
+{
+    settleListing();
+    const std::shared_lock lock(m_namesMutex);
+    return m_names.keys();
+}
+
+int TagCache::size() const
+{
+    const std::shared_lock lock(m_namesMutex);
+    return int(m_ids.size());
+}
+
 QStringList TagCache::values() const
 {
+    settleListing();
+    const std::shared_lock lock(m_namesMutex);
     QStringList list(m_lastId + 1);
-    for (auto it = listing().cbegin(); it != m_names.cend(); ++it) {
+    for (auto it = m_names.cbegin(); it != m_names.cend(); ++it) {
         if (it.value() > 0 && it.value() <= m_lastId)
             list[it.value()] = it.key();
     }
@@ -232,13 +293,16 @@ void TagCache::rename(const QString &from, const QString &to)
         return;
     if (id > m_committedId)
         commit();
-    listing();
-    namesChanged();
-    m_names.remove(from);
-    m_names.insert(to, id);
-    m_ids.remove(from);
-    m_ids.insert(to, id);
-    m_recentId = 0;
+    {
+        const std::unique_lock lock(m_namesMutex);
+        mergeAdded();
+        namesChanged();
+        m_names.remove(from);
+        m_names.insert(to, id);
+        m_ids.remove(from);
+        m_ids.insert(to, id);
+        m_recentId = 0;
+    }
     m_rename.bindValue(0, to);
     m_rename.bindValue(1, id);
     m_rename.exec();
@@ -249,12 +313,15 @@ void TagCache::remove(const QString &name)
     const int id = indexOf(name);
     if (id < 0)
         return;
-    listing();
-    namesChanged();
-    m_names.remove(name);
-    m_uncommitted.removeIf([&name](const Entry &entry) { return entry.first == name; });
-    m_ids.remove(name);
-    m_recentId = 0;
+    {
+        const std::unique_lock lock(m_namesMutex);
+        mergeAdded();
+        namesChanged();
+        m_names.remove(name);
+        m_uncommitted.removeIf([&name](const Entry &entry) { return entry.first == name; });
+        m_ids.remove(name);
+        m_recentId = 0;
+    }
     m_delete.bindValue(0, id);
     m_delete.exec();
 }
@@ -266,7 +333,8 @@ void TagCache::setAutoComitting(bool on)
         return;
     commit();
     // The names of a bulk write join the listing on its own thread.
-    listing();
+    const std::unique_lock lock(m_namesMutex);
+    mergeAdded();
 }
 
 bool TagCache::commit()
@@ -287,7 +355,8 @@ void TagCache::rollback()
 {
     if (m_committedId == m_lastId)
         return;
-    listing();
+    const std::unique_lock lock(m_namesMutex);
+    mergeAdded();
     m_uncommitted.clear();
     namesChanged();
     m_names.removeIf([this](const auto &entry) { return entry.value() > m_committedId; });
@@ -298,6 +367,7 @@ void TagCache::rollback()
 
 void TagCache::copyNames(const TagCache &other)
 {
+    const std::unique_lock lock(m_namesMutex);
     namesChanged();
     m_names = other.m_names;
     m_ids = other.m_ids;

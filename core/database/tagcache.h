@@ -5,6 +5,9 @@
 // written in one pass at each commit, or dropped again when it is cancelled; they join the
 // listing in name order in one sorted pass when auto-committing is on again (or a listing
 // is asked for on the writing thread), so an import pays one hash look-up per name.
+//
+// One thread at a time writes a cache (the database's, or a bulk write's on its own); the
+// searches on other threads read it meanwhile, so its names change under a lock.
 #pragma once
 
 #include <QHash>
@@ -18,6 +21,7 @@
 
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <utility>
 
 class SqlDatabase;
@@ -25,6 +29,10 @@ class SqlDatabase;
 class TagCache
 {
 public:
+    TagCache() = default;
+    // Takes the other's names and statements; a thread may be reading this cache meanwhile.
+    TagCache &operator=(TagCache &&other) noexcept;
+
     // Prepares the statements on the connection: insert binds (id, name), select yields
     // rows of (id, name), rename binds (new name, id), remove binds (id).
     void setDatabase(SqlDatabase &db, const QString &insert, const QString &select, const QString &rename,
@@ -36,7 +44,7 @@ public:
     int add(const QString &name);
     // The id of exactly this name (case-sensitive), or -1.
     int indexOf(const QString &name) const;
-    int size() const { return int(m_ids.size()); }
+    int size() const;
     // The largest id the table held at the last retrieve(), beyond int when the file says so.
     qint64 largestStoredId() const { return m_largestStoredId; }
 
@@ -48,7 +56,7 @@ public:
     // The names offered for completion: those beginning with the prefix, then, for a
     // lower-case prefix, those beginning with its word-capitalised form.
     QStringList matchingValues(const QString &prefix) const;
-    QStringList uniqueValues() const { return listing().keys(); }
+    QStringList uniqueValues() const;
     // Entry i is the name with id i; ids without a name give empty entries.
     QStringList values() const;
 
@@ -68,10 +76,12 @@ public:
 private:
     using Entry = std::pair<QString, int>;
     bool insert(int id, const QString &name);
-    // The listing in name order, with the names a bulk write added.
-    const QMap<QString, int> &listing() const;
-    // Forgets the text find() searches, after any change of the names.
-    void namesChanged();
+    // Takes the names a bulk write added into the listing in name order, under the lock held
+    // exclusive; settleListing() takes the lock for it when there are any.
+    void mergeAdded() const;
+    void settleListing() const;
+    // Forgets the text find() searches, after any change of the names (under the lock).
+    void namesChanged() const;
 
     // Every name in name order, one after the other, with its id and where it starts, as it
     // stands and case-folded: find() searches one long text instead of every name apart.
@@ -87,6 +97,9 @@ private:
     static void findIn(const QString &text, const QList<qsizetype> &starts, const QString &needle,
         const QList<int> &ids, QList<int> &found);
 
+    // Held exclusive by every change of the names, ids and listing below, shared by the
+    // readers; the writing thread reads them without it.
+    mutable std::shared_mutex m_namesMutex;
     bool m_autoCommitting = true;
     QSqlQuery m_insert;
     QSqlQuery m_select;

@@ -50,7 +50,7 @@ void Clocks::setTimeControl(const TimeControl &timeControl)
 void Clocks::resetClocks()
 {
     for (const Color color : {White, Black}) {
-        clock(color).setTime(qint64(m_timeControl.initialTime(color)) * 1000);
+        clock(color).setTime(m_timeControl.initialTimeMs(color));
         emit timeChanged(color);
     }
 }
@@ -111,9 +111,9 @@ void Clocks::resume()
 void Clocks::moveMade(int moveNumber, Color color)
 {
     saveClockState();
-    const int seconds = m_timeControl.addedTime(color == Black ? moveNumber - 1 : moveNumber);
-    if (seconds > 0) {
-        clock(color).add(qint64(seconds) * 1000);
+    const qint64 ms = m_timeControl.addedTimeMs(color == Black ? moveNumber - 1 : moveNumber);
+    if (ms > 0) {
+        clock(color).add(ms);
         emit timeChanged(color);
     }
 }

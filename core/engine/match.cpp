@@ -1,5 +1,9 @@
 #include "match.h"
 
+#include <QTime>
+
+#include <algorithm>
+
 namespace {
 
 const QString internalBookPrefix = QStringLiteral("internal:");
@@ -19,10 +23,48 @@ bool Match::nextGame()
     return true;
 }
 
-Color Match::currentColor(Color color) const
+Color Match::colorInGame(Color color, int game) const
 {
-    const bool swapped = m_currentGame != 0 && m_swapColors && m_currentGame % 2 == 0;
+    const bool swapped = game != 0 && m_swapColors && game % 2 == 0;
     return swapped ? oppositeColor(color == Black ? Black : White) : color;
+}
+
+Result Match::credited(Result result, int game) const
+{
+    if (colorInGame(White, game) == White)
+        return result;
+    return result == WhiteWins ? BlackWins : result == BlackWins ? WhiteWins : result;
+}
+
+Result Match::verdict(const Game &game, const EvaluationHistory (&evaluations)[2], bool adjudicate)
+{
+    const Color toMove = game.sideToMove();
+    const Result loss = toMove == White ? BlackWins : WhiteWins;
+    if (const Game::Status status = game.status(); status != Game::GoingOn)
+        return status == Game::Checkmate ? loss : Draw;
+    if (!adjudicate)
+        return ResultUnknown;
+    const Board &board = game.position();
+    if (evaluations[toMove == Black ? 1 : 0].isResignable(board, toMove))
+        return loss;
+    if (evaluations[0].isDrawish(board, White) && evaluations[1].isDrawish(board, Black))
+        return Draw;
+    return ResultUnknown;
+}
+
+Result Match::forfeitResult(const Board &board, Color loser)
+{
+    const Color other = oppositeColor(loser);
+    return board.canSideWin(other) ? (other == White ? WhiteWins : BlackWins) : Draw;
+}
+
+QString Match::moveComment(const Analysis &line, int usedMs, int budgetMs)
+{
+    const QString time
+        = QTime(0, 0)
+              .addMSecs(std::max(0, usedMs))
+              .toString(budgetMs < 60000 ? QStringLiteral("H:mm:ss.zzz") : QStringLiteral("H:mm:ss"));
+    return QStringLiteral("[%emt %1] [%eval %2,%3]").arg(time).arg(line.evaluation()).arg(line.depth());
 }
 
 void Match::setStandardPosition()

@@ -4,7 +4,9 @@
 // engine was configured for; currentColor tells the colour it plays in the current game.
 #pragma once
 
+#include "analysis.h"
 #include "enginedata.h"
+#include "evaluationhistory.h"
 
 #include "game.h"
 
@@ -29,7 +31,22 @@ public:
 
     bool swapColors() const { return m_swapColors; }
     void setSwapColors(bool on) { m_swapColors = on; }
-    Color currentColor(Color color) const;
+    Color currentColor(Color color) const { return colorInGame(color, m_currentGame); }
+    // The colour the engine configured for color plays in game number game (1 the first).
+    Color colorInGame(Color color, int game) const;
+    // A result of game number game told from the side of the engine configured for White.
+    Result credited(Result result, int game) const;
+
+    // How a game ends before the side to move moves: by the rules (mate, stalemate, the draws),
+    // else, with adjudicate, by both engines' evaluations (evaluations[0] White's, [1] Black's):
+    // the side to move resigns, or both take the draw. ResultUnknown while the game goes on.
+    static Result verdict(const Game &game, const EvaluationHistory (&evaluations)[2], bool adjudicate);
+    // The result when loser forfeits (on time, by an illegal or missing move, by a crash): the
+    // other side wins if it still can.
+    static Result forfeitResult(const Board &board, Color loser);
+    // The comment a match game gives a move: the time the engine used ("[%emt 0:00:01.250]", with
+    // milliseconds while the budget is under a minute) and its evaluation ("[%eval 34,18]").
+    static QString moveComment(const Analysis &line, int usedMs, int budgetMs);
 
     void setStandardPosition();
     void setPosition(const Game &game);

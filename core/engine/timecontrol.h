@@ -1,6 +1,7 @@
 // How much thinking time a game gives: a game time per side, optionally with an increment per
 // move or renewed every so many moves, or a fixed time per move. Its compact text form ("300",
-// "180:300", "300+2", "5400@40", "m5000") is what the play and match settings store.
+// "180:300", "300+2", "5400@40", "m5000") is what the play and match settings store; the times
+// in it are seconds, with up to three decimals ("1+0.1", "0.5:2"), and are kept to the millisecond.
 #pragma once
 
 #include "pieces.h"
@@ -29,31 +30,36 @@ public:
 
     void setMode(TimeControlMode mode) { m_mode = mode; }
     TimeControlMode mode() const { return m_mode; }
-    // Starting times in seconds.
-    void setTime(int seconds) { m_time[White] = m_time[Black] = seconds; }
-    void setTime(Color color, int seconds) { m_time[color == Black ? Black : White] = seconds; }
-    int time(Color color) const { return m_time[color == Black ? Black : White]; }
-    void setIncrement(int seconds) { m_increment = seconds; }
-    int increment() const { return m_increment; }
+    // Starting times and the increment in whole seconds (a fraction is dropped), and in milliseconds.
+    void setTime(int seconds) { m_timeMs[White] = m_timeMs[Black] = qint64(seconds) * 1000; }
+    void setTime(Color color, int seconds)
+    {
+        m_timeMs[color == Black ? Black : White] = qint64(seconds) * 1000;
+    }
+    int time(Color color) const { return int(timeMs(color) / 1000); }
+    qint64 timeMs(Color color) const { return m_timeMs[color == Black ? Black : White]; }
+    void setIncrement(int seconds) { m_incrementMs = qint64(seconds) * 1000; }
+    int increment() const { return int(m_incrementMs / 1000); }
+    qint64 incrementMs() const { return m_incrementMs; }
     void setMoveTime(int ms) { m_moveTime = ms; }
     int moveTime() const { return m_moveTime; }
     void setMoves(int moves) { m_moves = moves; }
     int moves() const { return m_moves; }
 
-    // The colour's starting time; the increment when it has none.
-    int initialTime(Color color) const;
+    // The colour's starting time in milliseconds; the increment when it has none.
+    qint64 initialTimeMs(Color color) const;
     bool isTimeEnabled() const { return m_mode != TimePerMove; }
     QString toString() const;
     QString description() const;
-    // Seconds added after the side completes the move with that number.
-    int addedTime(int moveNumber) const;
+    // Milliseconds added after the side completes the move with that number.
+    qint64 addedTimeMs(int moveNumber) const;
     // The "go" arguments the time control itself defines for that move number.
     QString engineTimeString(int moveNumber) const;
 
 private:
     TimeControlMode m_mode = GameTime;
-    int m_time[2] = {0, 0};
-    int m_increment = 0;
+    qint64 m_timeMs[2] = {0, 0};
+    qint64 m_incrementMs = 0;
     int m_moveTime = 0;
     int m_moves = unlimitedMoves;
 };

@@ -22,6 +22,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <vector>
 
@@ -129,15 +130,38 @@ struct SharedSearch
     const OpeningIndex::OpeningIndexSignature &openings;
     bool useIndex;
     Color side;
-    const IndexFile *signatures;
-    qint64 signedGames;
-    // The database's in-memory columns, whose main lines are replayed without a read; null
-    // while it has none.
-    const GameColumns *columns;
     Database *database;
     int parts;
     const std::function<void(qint64)> &observer;
     std::atomic<qint64> seen {0};
+};
+
+// What one part reads of the database in memory, steady while it lives: the signatures (of no
+// game while the index worker reads or extends them, as they are not settled then: every game
+// is then replayed) and the columns, whose main lines are replayed without a read (null while
+// the database has none). Without a database, neither.
+class PartMemory
+{
+public:
+    explicit PartMemory(Database *database)
+    {
+        if (!database)
+            return;
+        m_pass.emplace(database->memoryPass());
+        m_signatures = &m_pass->index();
+        m_signedGames = database->isLockedBy(DatabaseProtection::Indexing) ? 0 : m_signatures->size();
+        m_columns = m_pass->columns();
+    }
+    // Games 1 to signedGames() have a signature.
+    qint64 signedGames() const { return m_signedGames; }
+    const GameSignature &signature(int game) const { return (*m_signatures)[game]; }
+    const GameColumns *columns() const { return m_columns; }
+
+private:
+    std::optional<MemoryPass> m_pass;
+    const IndexFile *m_signatures = nullptr;
+    qint64 m_signedGames = 0;
+    const GameColumns *m_columns = nullptr;
 };
 
 // The parts of one search, taken in turn by the threads that search them. A standard mutex
@@ -203,45 +227,55 @@ struct PartOutcome
 };
 
 // Replays the games and keeps those that reach the position, in the order the database returns
-// them; false when the search was cancelled meanwhile.
+// them; false when the search was cancelled meanwhile. Those with a signature then take its
+// result, year and ratings, as the games the index decides do.
 bool replayGames(SharedSearch &search, const GameSet &toLoad, bool anyUnsigned, std::vector<ReplayedGame> &replayed)
 {
     if (toLoad.isEmpty() || !search.database)
         return true;
     const bool observed = bool(search.observer);
-    DatabaseQuery query = search.database->gameList(
-        ReplayColumns | (anyUnsigned ? HeaderColumns : 0), toLoad, DatabaseQuery::StorageOrder);
-    while (query.next()) {
-        if (observed)
-            search.observer(search.seen++);
-        if (search.tree->isCancelled(search.id))
-            return false;
-        Move move;
-        if (query.gameMoves().find(search.board, &move) == SimpleGame::NotFound)
-            continue;
-        const int g = query.id();
-        if (g >= 1 && g <= search.signedGames) {
-            const GameSignature &s = (*search.signatures)[g];
-            replayed.push_back({g, move, s.result(), s.year(), s.whiteElo(), s.blackElo()});
-        } else {
-            replayed.push_back({g, move, query.result(), query.date().year(), query.whiteElo(), query.blackElo()});
+    const size_t first = replayed.size();
+    {
+        DatabaseQuery query = search.database->gameList(
+            ReplayColumns | (anyUnsigned ? HeaderColumns : 0), toLoad, DatabaseQuery::StorageOrder);
+        while (query.next()) {
+            if (observed)
+                search.observer(search.seen++);
+            if (search.tree->isCancelled(search.id))
+                return false;
+            Move move;
+            if (query.gameMoves().find(search.board, &move) == SimpleGame::NotFound)
+                continue;
+            replayed.push_back({query.id(), move, query.result(), query.date().year(), query.whiteElo(), query.blackElo()});
         }
+    }
+    const PartMemory memory(search.database);
+    for (size_t i = first; i < replayed.size(); ++i) {
+        ReplayedGame &r = replayed[i];
+        if (r.game < 1 || r.game > memory.signedGames())
+            continue;
+        const GameSignature &s = memory.signature(r.game);
+        r.result = s.result();
+        r.year = s.year();
+        r.whiteElo = s.whiteElo();
+        r.blackElo = s.blackElo();
     }
     return true;
 }
 
 // Replays the games whose main line the database keeps in memory and that have a signature,
 // in their order; returns the others, which are to be read.
-GameSet replayHeld(SharedSearch &search, const GameSet &toLoad, std::vector<ReplayedGame> &replayed)
+GameSet replayHeld(SharedSearch &search, const PartMemory &memory, const GameSet &toLoad, std::vector<ReplayedGame> &replayed)
 {
-    if (!search.columns)
+    const GameColumns *columns = memory.columns();
+    if (!columns)
         return toLoad;
     GameSet rest(search.database);
     const bool observed = bool(search.observer);
-    const qint64 held = std::min<qint64>(search.signedGames, search.columns->size());
+    const qint64 held = std::min<qint64>(memory.signedGames(), columns->size());
     QByteArray line;
     for (const int g : toLoad) {
-        if (g < 1 || g > held || !search.columns->mainline(g, line)) {
+        if (g < 1 || g > held || !columns->mainline(g, line)) {
             rest.append(g);
             continue;
         }
@@ -252,15 +286,17 @@ GameSet replayHeld(SharedSearch &search, const GameSet &toLoad, std::vector<Repl
         Move move;
         if (SimpleGame(line).find(search.board, &move) == SimpleGame::NotFound)
             continue;
-        const GameSignature &s = (*search.signatures)[g];
+        const GameSignature &s = memory.signature(g);
         replayed.push_back({g, move, s.result(), s.year(), s.whiteElo(), s.blackElo()});
     }
     return rest;
 }
 
-// Searches the candidates from index begin to end: the games the index decides at once, then the
-// replay of those it cannot tell and whose signature can contain the position.
-void searchPart(SharedSearch &search, qint64 begin, qint64 end, PartOutcome &outcome)
+// The candidates from index begin to end that what the database keeps in memory decides, in one
+// pass over it: the games the index decides at once, those whose signature cannot contain the
+// position, and the replays of the main lines held in memory. The games left to be read go to
+// toLoad; false when the search was cancelled meanwhile.
+bool searchInMemory(SharedSearch &search, qint64 begin, qint64 end, PartOutcome &outcome, GameSet &toLoad, bool &anyUnsigned)
 {
     OpeningMoves openingMoves(search.openings);
     for (int slot = 0; slot < openingMoves.slotCount(); ++slot)
@@ -270,25 +306,21 @@ void searchPart(SharedSearch &search, qint64 begin, qint64 end, PartOutcome &out
     outcome.decidedGames.resize(end - begin);
     int *nextFound = outcome.decidedGames.data();
     const bool observed = bool(search.observer);
-    const IndexFile *signatures = search.signatures;
-    GameSet toLoad(search.database);
-    bool anyUnsigned = false;
+    const PartMemory memory(search.database);
 
     for (qint64 i = begin; i < end; ++i) {
         const int g = search.candidates[i];
         if (observed)
             search.observer(search.seen++);
-        if (search.tree->isCancelled(search.id)) {
-            outcome.cancelled = true;
-            return;
-        }
+        if (search.tree->isCancelled(search.id))
+            return false;
         // A game the index worker has not reached yet has no signature: only its moves tell.
-        if (g < 1 || g > search.signedGames) {
+        if (g < 1 || g > memory.signedGames()) {
             toLoad.append(g);
             anyUnsigned = true;
             continue;
         }
-        const GameSignature &s = (*signatures)[g];
+        const GameSignature &s = memory.signature(g);
         const quint32 opening = s.opening();
         if (search.useIndex && opening != 0) {
             const qint16 slot = openingMoves.find(opening);
@@ -311,8 +343,17 @@ void searchPart(SharedSearch &search, qint64 begin, qint64 end, PartOutcome &out
             ++outcome.indexed;
     }
     outcome.decidedGames.resize(nextFound - outcome.decidedGames.constData());
-    toLoad = replayHeld(search, toLoad, outcome.replayed);
-    if (search.tree->isCancelled(search.id)) {
+    toLoad = replayHeld(search, memory, toLoad, outcome.replayed);
+    return !search.tree->isCancelled(search.id);
+}
+
+// Searches the candidates from index begin to end: in memory first, then the replay of those the
+// index cannot tell and whose signature can contain the position.
+void searchPart(SharedSearch &search, qint64 begin, qint64 end, PartOutcome &outcome)
+{
+    GameSet toLoad(search.database);
+    bool anyUnsigned = false;
+    if (!searchInMemory(search, begin, end, outcome, toLoad, anyUnsigned)) {
         outcome.cancelled = true;
         return;
     }
@@ -423,17 +464,11 @@ void OpeningTree::setPosition(int id, const Board &board)
     Database *database = candidates.database();
     const QString fen = board.toFen();
     const OpeningIndex::OpeningIndexSignature openings = index->positionSignature(board.storedKey());
-    // While the index worker reads or extends the signatures they are not settled: every game is
-    // then replayed.
-    const IndexFile *signatures = database ? database->indexFile() : nullptr;
-    const qint64 signedGames
-        = signatures && !database->isLockedBy(DatabaseProtection::Indexing) ? signatures->size() : 0;
     // Parts of the candidates in their order, each in a thread; the first in this one.
     const qint64 count = candidates.size();
     const int parts = int(std::clamp<qint64>(count / MinPartGames, 1, std::min(threads, MaxParts)));
     SharedSearch search {this, id, candidates, board, board.buildSignatures(), openings, openings.isValid(),
-        Color(board.toMove), signatures, signedGames, database ? database->gameColumns() : nullptr, database, parts,
-        m_observer};
+        Color(board.toMove), database, parts, m_observer};
     std::vector<PartOutcome> outcomes(static_cast<size_t>(parts));
     const auto bound = [count, parts](int part) { return count * part / parts; };
     // Each thread takes parts until none is left: a pool thread that starts late, on a busy

@@ -8,7 +8,9 @@
 // opening number in their stored signature; only those the index cannot tell and whose signature
 // can contain the position are loaded and replayed. A large search is split into parts of the
 // games that run in threads of the tree's own pool beside the tree's thread; their outcomes are
-// joined as one pass over the games would have gathered them.
+// joined as one pass over the games would have gathered them. Each part reads the signatures and
+// the main lines in one pass over what the database keeps in memory (MemoryPass), and its rows
+// after that pass, so that the database's writes meanwhile wait at most for the pass.
 #pragma once
 
 #include "movedata.h"

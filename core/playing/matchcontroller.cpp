@@ -14,7 +14,6 @@
 
 #include <QCoreApplication>
 #include <QScopeGuard>
-#include <QTime>
 #include <QTimer>
 
 namespace {
@@ -160,18 +159,9 @@ void MatchController::nextMove()
             emit soundDue(MoveSound::humanMove(move));
     });
     const Color toMove = m_game.sideToMove();
-    if (const Game::Status status = m_game.status(); status != Game::GoingOn) {
-        if (status == Game::Checkmate)
-            gameFinished(toMove == White ? BlackWins : WhiteWins);
-        else
-            gameFinished(Draw);
-    } else if (Services::configuration()->boolValue(Configuration::engineMatchAdjudication)) {
-        const Board &board = m_game.position();
-        if (m_evaluations[slot(toMove)].isResignable(board, toMove))
-            gameFinished(toMove == White ? BlackWins : WhiteWins);
-        else if (m_evaluations[0].isDrawish(board, White) && m_evaluations[1].isDrawish(board, Black))
-            gameFinished(Draw);
-    }
+    const bool adjudicate = Services::configuration()->boolValue(Configuration::engineMatchAdjudication);
+    if (const Result verdict = Match::verdict(m_game, m_evaluations, adjudicate); verdict != ResultUnknown)
+        gameFinished(verdict);
     if (m_paused || m_game.result() != ResultUnknown) {
         // A finished game's notation was brought up to date as it was saved.
         if (m_game.result() == ResultUnknown)
@@ -297,9 +287,7 @@ void MatchController::setComment(const Analysis &line)
             budget = control.moveTime();
             used = line.timeElapsed();
         }
-        const QString time = QTime(0, 0).addMSecs(std::max(0, used))
-                                     .toString(budget < 60000 ? QStringLiteral("H:mm:ss.zzz") : QStringLiteral("H:mm:ss"));
-        const QString comment = QStringLiteral("[%emt %1] [%eval %2,%3]").arg(time).arg(line.evaluation()).arg(line.depth());
+        const QString comment = Match::moveComment(line, used, budget);
         if (mode == 1) {
             m_game.setComment(comment);
         } else {
@@ -357,8 +345,7 @@ void MatchController::forfeit(Color color, bool flagFell)
         m_clocks->stop();
     m_awaitedMove = NoColor;
     --m_startedEngines;
-    const Color other = oppositeColor(color);
-    gameFinished(m_game.position().canSideWin(other) ? (other == White ? WhiteWins : BlackWins) : Draw);
+    gameFinished(Match::forfeitResult(m_game.position(), color));
     if (!m_match.isLastGame())
         createEngine(color);
 }
@@ -371,10 +358,8 @@ void MatchController::onEngineCrashed(Engine *engine)
     m_match.end();
     m_clocks->stop();
     m_awaitedMove = NoColor;
-    if (m_game.result() == ResultUnknown) {
-        const Color other = oppositeColor(color);
-        gameFinished(m_game.position().canSideWin(other) ? (other == White ? WhiteWins : BlackWins) : Draw);
-    }
+    if (m_game.result() == ResultUnknown)
+        gameFinished(Match::forfeitResult(m_game.position(), color));
     emit errorOccurred(tr("Engine <b>%1</b> has unexpectedly quit.", "%1 is an engine name").arg(engine->label().toHtmlEscaped()));
 }
 
@@ -396,14 +381,7 @@ void MatchController::gameFinished(Result result)
             engine->stop();
     // The game's number comes from its Round tag: an engine crash ends the match before this runs.
     const int number = m_game.tag(TagRound).toInt();
-    Result credited = result;
-    if (m_match.swapColors() && number % 2 == 0) {
-        if (result == WhiteWins)
-            credited = BlackWins;
-        else if (result == BlackWins)
-            credited = WhiteWins;
-    }
-    m_results.add(credited);
+    m_results.add(m_match.credited(result, number));
     const QString prefix = m_match.isLastGame() ? QString()
                                                 : tr("After game %1/%2: ").arg(m_match.currentGame()).arg(m_match.totalGames());
     updateTitle();

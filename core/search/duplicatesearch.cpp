@@ -286,22 +286,29 @@ DuplicateList HeaderDuplicate::candidates(Database *database, ProgressOperation 
 
 void HeaderDuplicate::index()
 {
-    const GameColumns *columns = m_database->gameColumns();
-    const IndexFile &signatures = *m_database->indexFile();
-    if (!columns || columns->size() != m_database->size() || signatures.size() < m_database->size()) {
-        indexRows();
-        return;
+    bool keyed = false;
+    {
+        const MemoryPass memory = m_database->memoryPass();
+        const GameColumns *columns = memory.columns();
+        const IndexFile &signatures = memory.index();
+        if (columns && signatures.size() >= memory.games()) {
+            m_keyed = KeyedGames::sorted<HeaderKey>(columns->size(), [&](int game, KeyedGame<HeaderKey> &key) {
+                if (isSkipped(game))
+                    return false;
+                const GameSignature &signature = signatures[game];
+                key.key = HeaderKey {columns->whiteId(game), columns->blackId(game), signature.year(),
+                    int(signature.result()), signature.opening()};
+                key.hash = qHash(key.key);
+                return true;
+            });
+            keyed = true;
+        }
     }
-    m_keyed = KeyedGames::sorted<HeaderKey>(columns->size(), [&](int game, KeyedGame<HeaderKey> &keyed) {
-        if (isSkipped(game))
-            return false;
-        const GameSignature &signature = signatures[game];
-        keyed.key = HeaderKey{columns->whiteId(game), columns->blackId(game), signature.year(),
-            int(signature.result()), signature.opening()};
-        keyed.hash = qHash(keyed.key);
-        return true;
-    });
-    countLeftOut(m_keyed);
+    // The progress moves after the pass; without the columns every row is read.
+    if (keyed)
+        countLeftOut(m_keyed);
+    else
+        indexRows();
 }
 
 void HeaderDuplicate::indexRows()
@@ -350,16 +357,19 @@ DuplicateList SignatureDuplicate::candidates(
 
 void SignatureDuplicate::index()
 {
-    const IndexFile &signatures = *m_database->indexFile();
-    m_keyed = KeyedGames::sorted<quint64>(qMin(int(m_database->size()), signatures.size()),
-        [&](int game, KeyedGame<quint64> &keyed) {
-            const GameSignature &signature = signatures[game];
-            if (isSkipped(game) || signature.isTrivialGame())
-                return false;
-            keyed.key = signature.gameHash();
-            keyed.hash = keyed.key;
-            return true;
-        });
+    {
+        const MemoryPass memory = m_database->memoryPass();
+        const IndexFile &signatures = memory.index();
+        m_keyed = KeyedGames::sorted<quint64>(int(qMin<qint64>(memory.games(), signatures.size())),
+            [&](int game, KeyedGame<quint64> &keyed) {
+                const GameSignature &signature = signatures[game];
+                if (isSkipped(game) || signature.isTrivialGame())
+                    return false;
+                keyed.key = signature.gameHash();
+                keyed.hash = keyed.key;
+                return true;
+            });
+    }
     countLeftOut(m_keyed);
 }
 

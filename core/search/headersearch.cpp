@@ -136,26 +136,54 @@ GameSet HeaderSearch::search(const GameSet &set)
 
 GameSet HeaderSearch::doSearch(const GameSet &set)
 {
+    Database *database = set.database();
     GameSet result = set;
     QList<HeaderSearchItem> conditions = m_conditions;
     // The conditions on ECO texts, dates and names are tested on the database's columns in
     // memory where it has them: the SQL would read every row for most of them.
-    const GameColumns *columns = set.database() && set.database()->canRead() ? set.database()->gameColumns() : nullptr;
     QList<HeaderSearchItem> columnConditions;
-    if (columns) {
+    if (database && database->canRead() && database->memoryPass().columns()) {
         std::copy_if(conditions.cbegin(), conditions.cend(), std::back_inserter(columnConditions), isColumnCondition);
         conditions.removeIf(isColumnCondition);
     }
-    if (!conditions.isEmpty()) {
-        if (!set.isFull())
-            conditions.append(idQuery(set));
-        result = HeaderSearchQuery::findGames(set.database(), conditions).exec();
+    if (!conditions.isEmpty())
+        result = searchRows(set, conditions);
+    if (!columnConditions.isEmpty()) {
+        bool tested = false;
+        {
+            const MemoryPass memory = database->memoryPass();
+            if (memory.columns()) {
+                result = searchColumns(result, *memory.columns(), columnConditions, conditions.isEmpty());
+                tested = true;
+            }
+        }
+        // The columns went after the rows were read (a clean-up began, another program wrote
+        // the file): the SQL answers their conditions.
+        if (!tested)
+            result = searchRows(result, columnConditions);
     }
-    if (!columnConditions.isEmpty())
-        result = searchColumns(result, *columns, columnConditions, conditions.isEmpty());
     if (!m_signatureConditions.isEmpty())
         result = searchSignatures(result);
     return result;
+}
+
+GameSet HeaderSearch::searchRows(const GameSet &set, QList<HeaderSearchItem> conditions) const
+{
+    if (set.isFull())
+        return HeaderSearchQuery::findGames(set.database(), conditions).exec();
+    const HeaderSearchItem ids = idQuery(set);
+    if (ids.isValid())
+        conditions.append(ids);
+    const GameSet found = HeaderSearchQuery::findGames(set.database(), conditions).exec();
+    if (ids.tag() == QLatin1String("Id"))
+        return found;
+    // The numbers the set lacks leave in the games added since it was made, none of its own.
+    QList<int> games;
+    for (const int game : found) {
+        if (game <= set.databaseSize())
+            games.append(game);
+    }
+    return GameSet(set.database(), games);
 }
 
 bool HeaderSearch::isColumnCondition(const HeaderSearchItem &item)
@@ -328,7 +356,8 @@ GameSet HeaderSearch::searchColumns(
 GameSet HeaderSearch::searchSignatures(const GameSet &set) const
 {
     Database *database = set.database();
-    const IndexFile &index = *database->indexFile();
+    const MemoryPass memory = database->memoryPass();
+    const IndexFile &index = memory.index();
     // Year and result conditions alone are asked once per year and result and answered from
     // two bytes per game.
     if (std::all_of(m_signatureConditions.cbegin(), m_signatureConditions.cend(),
@@ -367,8 +396,13 @@ bool HeaderSearch::isSignatureMatch(const GameSignature &signature) const
 
 HeaderSearchItem HeaderSearch::idQuery(const GameSet &set) const
 {
-    if (set.size() > set.databaseSize() * 6 / 10)
-        return HeaderSearchItem(QStringLiteral("NotId"), set.complement().toString(QString(), QString()));
+    if (set.size() > set.databaseSize() * 6 / 10) {
+        const GameSet outside = set.complement();
+        // A set of every game the database held when it was made lacks no number.
+        if (outside.isEmpty())
+            return HeaderSearchItem();
+        return HeaderSearchItem(QStringLiteral("NotId"), outside.toString(QString(), QString()));
+    }
     return HeaderSearchItem(QStringLiteral("Id"), set.toString(QString(), QString()));
 }
 

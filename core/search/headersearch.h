@@ -44,7 +44,8 @@ public:
         const GameSet &set, const GameColumns &columns, const QList<HeaderSearchItem> &conditions, bool inNumberOrder);
     bool isSignatureMatch(const GameSignature &signature) const;
     // The game-number condition that restricts the SQL to a partial set: the set itself,
-    // or its complement when the set holds more than 60 % of the games.
+    // or its complement when the set holds more than 60 % of the games, up to the number of
+    // games the set was made for; none (an invalid item) when it lacks none of those.
     HeaderSearchItem idQuery(const GameSet &set) const;
 
     QString queryValue(const HeaderSearchItem &item) const;
@@ -60,6 +61,9 @@ public:
     static QString indexNotReady();
 
 private:
+    // The set's games that meet the conditions in SQL, in number order.
+    GameSet searchRows(const GameSet &set, QList<HeaderSearchItem> conditions) const;
+
     QList<HeaderSearchItem> m_conditions;
     QList<SignatureQuery> m_signatureConditions;
     bool m_ignoreColors = false;

@@ -53,47 +53,50 @@ GameSet IndexBasedSearch::search(const GameSet &set)
     ProgressOperation progress(database, tr("Find matching games in %1...").arg(database->name()),
         int(qMin<qint64>(10 * set.size(), INT_MAX)), ProgressOperation::NotCancellable | ProgressOperation::ProcessEvents);
 
-    // The signatures are answered first, side by side; the progress then moves once per chunk
-    // of games by their weights.
+    // What the database keeps in memory is read in one pass, which moves no progress (that
+    // may process events, and so write): the signatures, side by side, the opening lines of
+    // the games to be read, and the main lines held of those left. The others are read after it.
     GameSet candidates(database);
-    const qint64 total = set.size();
-    // The in-memory columns first: a few bytes per game where the signature has a hundred.
-    const GameColumns *inMemory = database->gameColumns();
-    const DepartureTest departures = departureTest();
-    const int inMemorySize = inMemory ? inMemory->size() : 0;
-    const quint16 required = IndexFile::attributeBits(requiredAttributes());
-    const QList<quint16> &summaries = database->indexFile()->summaries();
-    const qsizetype summarized = summaries.size();
-    const std::vector<quint8> answers = SignaturePass::answers(
-        set, *database->indexFile(), [&](int game, const GameSignature &signature) {
-            if (required && game >= 1 && game <= summarized && !(summaries.at(game - 1) & required))
-                return quint8(NoMatch);
-            return game >= 1 && game <= inMemorySize && !departures.passes(inMemory->departures(game))
-                ? quint8(NoMatch)
-                : checkSignature(signature);
-        });
-    // A game to be read may be decided by the start of its line that the opening index knows,
-    // once per opening number.
-    const IndexFile &index = *database->indexFile();
-    QHash<quint32, std::pair<quint8, quint16>> lineAnswers;
-    QList<Move> moves;
-    const auto lineAnswer = [&](int game) -> std::pair<quint8, quint16> {
-        const GameSignature &signature = game >= 1 && game <= index.size() ? index[game] : GameSignature::empty();
-        if (!decidesByLine() || !signature.hasOpeningData())
-            return {ReadGame, 0};
-        const auto known = lineAnswers.constFind(signature.opening());
-        if (known != lineAnswers.constEnd())
-            return known.value();
-        std::pair<quint8, quint16> answer{ReadGame, 0};
-        if (GameOpeningLines::knownMoves(signature.opening(), moves))
-            answer.first = checkLine(moves, answer.second);
-        lineAnswers.insert(signature.opening(), answer);
-        return answer;
-    };
-    for (qint64 start = 0; start < total; start += ProgressChunk) {
-        const qint64 end = qMin(total, start + ProgressChunk);
-        int steps = 0;
-        for (qint64 i = start; i < end; ++i) {
+    std::vector<std::pair<int, quint16>> replayed;
+    GameSet toRead(database);
+    qint64 steps = 0;
+    {
+        const MemoryPass memory = database->memoryPass();
+        const IndexFile &index = memory.index();
+        // The in-memory columns first: a few bytes per game where the signature has a hundred.
+        const GameColumns *inMemory = memory.columns();
+        const DepartureTest departures = departureTest();
+        const int inMemorySize = inMemory ? inMemory->size() : 0;
+        const quint16 required = IndexFile::attributeBits(requiredAttributes());
+        const QList<quint16> &summaries = index.summaries();
+        const qsizetype summarized = summaries.size();
+        const std::vector<quint8> answers
+            = SignaturePass::answers(set, index, [&](int game, const GameSignature &signature) {
+                  if (required && game >= 1 && game <= summarized && !(summaries.at(game - 1) & required))
+                      return quint8(NoMatch);
+                  return game >= 1 && game <= inMemorySize && !departures.passes(inMemory->departures(game))
+                      ? quint8(NoMatch)
+                      : checkSignature(signature);
+              });
+        // A game to be read may be decided by the start of its line that the opening index
+        // knows, once per opening number.
+        QHash<quint32, std::pair<quint8, quint16>> lineAnswers;
+        QList<Move> moves;
+        const auto lineAnswer = [&](int game) -> std::pair<quint8, quint16> {
+            const GameSignature &signature = game >= 1 && game <= index.size() ? index[game] : GameSignature::empty();
+            if (!decidesByLine() || !signature.hasOpeningData())
+                return {ReadGame, 0};
+            const auto known = lineAnswers.constFind(signature.opening());
+            if (known != lineAnswers.constEnd())
+                return known.value();
+            std::pair<quint8, quint16> answer {ReadGame, 0};
+            if (GameOpeningLines::knownMoves(signature.opening(), moves))
+                answer.first = checkLine(moves, answer.second);
+            lineAnswers.insert(signature.opening(), answer);
+            return answer;
+        };
+        const qint64 total = set.size();
+        for (qint64 i = 0; i < total; ++i) {
             const quint8 answer = answers[size_t(i)];
             if (answer == ReadGame) {
                 const auto [decided, ply] = lineAnswer(set[i]);
@@ -109,44 +112,43 @@ GameSet IndexBasedSearch::search(const GameSet &set)
             }
             steps += DecidedSteps;
         }
-        progress.nextSteps(steps);
-    }
 
-    // The candidates whose main line is in memory are replayed side by side; the others are
-    // read. Both are then joined in number order, as the query returns its rows.
-    std::vector<std::pair<int, quint16>> replayed;
-    GameSet toRead(database);
-    if (inMemory && decidesByMainLine()) {
-        std::vector<int> held;
-        QByteArray line;
-        for (const int game : std::as_const(candidates)) {
-            if (game >= 1 && game <= inMemorySize && inMemory->mainline(game, line))
-                held.push_back(game);
-            else
-                toRead.append(game);
+        // The candidates whose main line is in memory are replayed side by side; the others
+        // are read. Both are then joined in number order, as the query returns its rows.
+        if (inMemory && decidesByMainLine()) {
+            std::vector<int> held;
+            QByteArray line;
+            for (const int game : std::as_const(candidates)) {
+                if (game >= 1 && game <= inMemorySize && inMemory->mainline(game, line))
+                    held.push_back(game);
+                else
+                    toRead.append(game);
+            }
+            std::sort(held.begin(), held.end());
+            held.erase(std::unique(held.begin(), held.end()), held.end());
+            replayed = replayHeld(*inMemory, held);
+            steps += qint64(held.size()) * ReadSteps;
+        } else {
+            toRead = candidates;
         }
-        std::sort(held.begin(), held.end());
-        held.erase(std::unique(held.begin(), held.end()), held.end());
-        replayed = replayHeld(*inMemory, held);
-        progress.nextSteps(int(qMin<qint64>(qint64(held.size()) * ReadSteps, INT_MAX)));
-    } else {
-        toRead = candidates;
     }
+    progress.nextSteps(int(qMin<qint64>(steps, INT_MAX)));
+
     std::vector<std::pair<int, quint16>> read;
     if (!toRead.isEmpty()) {
         DatabaseQuery query = database->gameList(
             columns() | DatabaseQuery::column(DatabaseQuery::GameIdIndex), toRead, DatabaseQuery::StorageOrder);
-        int steps = 0;
+        int readSteps = 0;
         while (query.next()) {
             const quint16 found = checkGame(query);
             if (found != NotFound)
                 read.emplace_back(query.id(), found);
-            if (++steps == ProgressChunk) {
-                progress.nextSteps(steps * ReadSteps);
-                steps = 0;
+            if (++readSteps == ProgressChunk) {
+                progress.nextSteps(readSteps * ReadSteps);
+                readSteps = 0;
             }
         }
-        progress.nextSteps(steps * ReadSteps);
+        progress.nextSteps(readSteps * ReadSteps);
     }
     std::vector<std::pair<int, quint16>> joined(replayed.size() + read.size());
     std::merge(replayed.cbegin(), replayed.cend(), read.cbegin(), read.cend(), joined.begin());

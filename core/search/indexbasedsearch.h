@@ -4,7 +4,8 @@
 // still be decided by the start of its line that the opening index knows; a second pass
 // replays the remaining candidates whose main line the database keeps in memory, side by
 // side, where the search looks at the main line alone, and reads the others in one database
-// query and lets the concrete search decide on the row.
+// query and lets the concrete search decide on the row. All but that query is one pass over
+// what the database keeps in memory (MemoryPass): writes meanwhile wait for it.
 #pragma once
 
 #include "search.h"

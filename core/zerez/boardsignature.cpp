@@ -107,9 +107,17 @@ inline PawnSets<Lanes> pawnLanes(quint64 white, quint64 black)
 // The home rank in both lanes: the pawn words mark a pawn missing there.
 constexpr Lanes4 HomeRanks = {0xFF00, 0xFF00, 0xFF00, 0xFF00};
 
+// The thread sanitizer instruments the resolver that picks a clone, which then runs before the
+// sanitizer's runtime is up and crashes the program: its build keeps the default alone.
+#if defined(__SANITIZE_THREAD__)
+#define PAWN_CLONES
+#else
+#define PAWN_CLONES [[gnu::target_clones("avx2", "default")]]
+#endif
+
 // Adds the positions of a trace's batch to its sums, two positions at once (with AVX2, in
 // one register). An odd count repeats the last position, which ORs in nothing new.
-[[gnu::target_clones("avx2", "default")]] void addPawnPositions(
+PAWN_CLONES void addPawnPositions(
     const quint64 (*positions)[2], int count, PawnTrace::Sums &sums)
 {
     Lanes4 squares[7] = {};
@@ -156,6 +164,11 @@ constexpr Lanes4 HomeRanks = {0xFF00, 0xFF00, 0xFF00, 0xFF00};
         sums.squares[k] |= Lanes {squares[k][0] | squares[k][2], squares[k][1] | squares[k][3]};
     sums.words |= Lanes {words[0] | words[2], words[1] | words[3]};
 }
+// The lane macros serve the function above alone: they stop here, before the files after this
+// one in a unity batch.
+#undef OWN_LANES
+#undef ENEMY_LANES
+#undef SHUFFLE
 
 // The patterns a side's file set forms in the four file windows, one 16-bit lane per window
 // (a to d, e to h, c to f, the wings), bit p of a lane for pattern p.

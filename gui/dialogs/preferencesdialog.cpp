@@ -2,6 +2,7 @@
 
 #include "enginedialog.h"
 #include "messagedialog.h"
+#include "shortcuttablewidget.h"
 #include "webpage.h"
 
 #include <addremovebutton.h>
@@ -121,6 +122,8 @@ PreferencesDialog::PreferencesDialog(QWidget *parent)
     m_tabWidget->addTab(buildMovesPage(), tr("Moves"));
     m_tabWidget->addTab(buildEnginesPage(), tr("&Engines"));
     m_tabWidget->addTab(buildAdvancedPage(), tr("A&dvanced"));
+    // The shortcuts page is kept but not offered.
+    m_tabWidget->setTabVisible(m_tabWidget->addTab(buildShortcutsPage(), tr("&Shortcuts")), false);
     m_pieceTheme = new PieceTheme;
     m_squareTheme = new SquareTheme;
 
@@ -414,6 +417,18 @@ QWidget *PreferencesDialog::buildEnginesPage()
     analysisForm->addRow(m_clearCacheButton, static_cast<QWidget *>(nullptr));
     layout->addWidget(analysis);
     layout->addStretch();
+    return tab;
+}
+
+QWidget *PreferencesDialog::buildShortcutsPage()
+{
+    QWidget *tab = page("tabShortcuts", m_tabWidget);
+    auto *layout = new QVBoxLayout(tab);
+    auto *table = named(new ShortcutTableWidget(tab), "shortcutTable");
+    layout->addWidget(table);
+    auto *restore = named(new QPushButton(tr("Restore defaults"), tab), "restoreShortcutsButton");
+    connect(restore, &QPushButton::clicked, table, &ShortcutTableWidget::restoreDefaults);
+    layout->addWidget(restore, 0, Qt::AlignRight);
     return tab;
 }
 

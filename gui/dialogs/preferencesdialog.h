@@ -61,6 +61,7 @@ private:
     QWidget *buildMovesPage();
     QWidget *buildEnginesPage();
     QWidget *buildAdvancedPage();
+    QWidget *buildShortcutsPage();
     void bindSettings();
     bool plainColorsChosen() const;
     void fillEngineList();

@@ -105,20 +105,13 @@ void MoveItemDelegate::drawDisplay(QPainter *painter, const QStyleOptionViewItem
     const QRect before = drawText(painter, area, alignment, text.left(at));
     const QChar letter = text.at(at);
     const int x = area.left() + before.width() - pixelAdjustment(letter);
-    // The glyph at the row's size, so that it stands as high as the letters around it.
-    QFont figurineFont(FigurineMoveFormatter::fontFamily());
-    if (option.font.pointSizeF() > 0)
-        figurineFont.setPointSizeF(option.font.pointSizeF());
-    else
-        figurineFont.setPixelSize(option.font.pixelSize());
+    // The figurine font's line is taller than the row's: its box rises by the difference.
+    const QFont figurineFont(FigurineMoveFormatter::fontFamily());
     painter->setFont(figurineFont);
     const QFontMetrics figurineMetrics(figurineFont);
-    // On the baseline of the text before it: the two fonts' line heights differ.
     const QString glyph(figurineSymbol(letter));
-    const int lineTop = option.fontMetrics.boundingRect(area, int(alignment), text).top();
-    const int baseline = lineTop + option.fontMetrics.ascent();
-    const QRect glyphArea(QPoint(x, baseline - figurineMetrics.ascent()), area.bottomRight());
-    drawText(painter, glyphArea, (alignment & Qt::AlignHorizontal_Mask) | Qt::AlignTop, glyph);
+    const int y = row.top() + option.fontMetrics.height() - figurineMetrics.height();
+    drawText(painter, QRect(QPoint(x, y), area.bottomRight()), alignment, glyph);
     const int after = x + figurineMetrics.horizontalAdvance(glyph);
     painter->setFont(option.font);
     drawText(painter, QRect(QPoint(after, row.top()), area.bottomRight()), alignment, text.mid(at + 1));

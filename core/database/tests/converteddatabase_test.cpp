@@ -14,6 +14,7 @@
 #include <log.h>
 #include <paths.h>
 #include <services.h>
+#include <test_paths.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -255,10 +256,10 @@ TEST_F(ConvertedDatabaseTest, SavingWritesTheUntouchedGamesAsTheFileHadThem)
         }
         return at;
     };
-    for (const QString &name : {QStringLiteral("world-championship-1886-1985.pgn"),
-             QStringLiteral("annotated-studies-1.pgn"), QStringLiteral("annotated-studies-2.pgn")}) {
+    for (const char *collection : testpaths::pgnCollections) {
+        const QString name = QString::fromLatin1(collection);
         SCOPED_TRACE(qPrintable(name));
-        const QByteArray original = contents(QStringLiteral(SHARED_PGN_DATA "/") + name);
+        const QByteArray original = contents(QString::fromStdString(testpaths::pgnCollection(collection)));
         ASSERT_FALSE(original.isEmpty());
         const QString pgn = writeFile(name, original);
         PgnDatabase database(pgn);

@@ -35,7 +35,8 @@ const char *const threeGames
 // (no line for a game from a set-up position).
 void expectColumnsAsRows(Database &database)
 {
-    const GameColumns *columns = database.gameColumns();
+    const MemoryPass memory = database.memoryPass();
+    const GameColumns *columns = memory.columns();
     ASSERT_NE(columns, nullptr);
     ASSERT_EQ(columns->size(), database.size());
     QSqlQuery rows = database.connection().database()->exec(

@@ -217,19 +217,17 @@ GameSignature replayedSignature(const Game &game)
 // main line for the others), are what a replay of each game gives.
 TEST_F(IndexWorkerTest, ARebuiltIndexHoldsWhatAReplayOfEveryGameGives)
 {
-    // The seeded corpus (annotated, with variations), and the real collections where the
-    // machine has them.
+    // The seeded corpus (annotated, with variations), and the real collections of the test data.
     const QString corpus = path(QStringLiteral("corpus.pgn"));
     const QString program = QString::fromStdString(testpaths::binDir()) + QStringLiteral("/pgn-corpus");
     ASSERT_EQ(QProcess::execute(program, {QStringLiteral("400"), QStringLiteral("20250117"), corpus}), 0);
     QStringList files = {corpus};
-    const QDir data(QStringLiteral(SHARED_PGN_DATA));
-    for (const QString &name : data.entryList({QStringLiteral("*.pgn")}, QDir::Files, QDir::Name))
-        files.append(data.filePath(name));
+    for (const char *collection : testpaths::pgnCollections)
+        files.append(QString::fromStdString(testpaths::pgnCollection(collection)));
     QList<Game> games;
     for (const QString &name : files) {
         QFile pgn(name);
-        ASSERT_TRUE(pgn.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(pgn.open(QIODevice::ReadOnly)) << qPrintable(name);
         games += gamesFromPgn(QString::fromUtf8(pgn.readAll()));
     }
     ASSERT_GE(games.size(), 400);

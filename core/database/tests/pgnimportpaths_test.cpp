@@ -8,6 +8,7 @@
 
 #include <formatpgn.h>
 #include <pgnimport.h>
+#include <test_paths.h>
 
 #include <QDir>
 #include <QFile>
@@ -281,14 +282,17 @@ TEST_F(PgnImportPaths, AFileInUtf16ReadsAsItsTextInUtf8)
 TEST_F(PgnImportPaths, DatabaseImportGivesTheGamesOfADirectRead)
 {
     QStringList files;
-    // The shared collections are read where the machine has them.
-    for (const QString &folder : {QStringLiteral(FORMATS_FIXTURES), QStringLiteral(FORMATS_FIXTURES "/fuzz"),
-             QStringLiteral(SHARED_PGN_DATA)}) {
+    for (const QString &folder :
+        {QStringLiteral(FORMATS_FIXTURES), QStringLiteral(FORMATS_FIXTURES "/fuzz")}) {
         const QDir dir(folder);
         for (const QString &name : dir.entryList({QStringLiteral("*.pgn")}, QDir::Files))
             files.append(dir.filePath(name));
     }
     ASSERT_GE(files.size(), 10);
+    for (const char *collection : testpaths::pgnCollections) {
+        files.append(QString::fromStdString(testpaths::pgnCollection(collection)));
+        ASSERT_TRUE(QFile::exists(files.constLast())) << qPrintable(files.constLast());
+    }
     for (const QString &file : files) {
         const Reading read = direct(file);
         const Reading fromFile = importedFromFile(file);

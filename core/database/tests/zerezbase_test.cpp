@@ -466,7 +466,7 @@ TEST_F(ZerezBaseTest, DamagedFiles)
 
 // Many games written by the test writer from the format description and read back through
 // the database: the seeded corpus (variations, comments, NAGs, promotions, set-up starts)
-// and the real collections where the machine has them. Every game comes back with its
+// and the real collections of the test data. Every game comes back with its
 // moves, variations, annotations and header as they were written.
 TEST_F(ZerezBaseTest, EveryWrittenGameComesBackAsItWas)
 {
@@ -474,13 +474,12 @@ TEST_F(ZerezBaseTest, EveryWrittenGameComesBackAsItWas)
     const QString program = QString::fromStdString(testpaths::binDir()) + QStringLiteral("/pgn-corpus");
     ASSERT_EQ(QProcess::execute(program, {QStringLiteral("600"), QStringLiteral("20250119"), corpus}), 0);
     QStringList files = {corpus};
-    const QDir data(QStringLiteral(SHARED_PGN_DATA));
-    for (const QString &name : data.entryList({QStringLiteral("*.pgn")}, QDir::Files, QDir::Name))
-        files.append(data.filePath(name));
+    for (const char *collection : testpaths::pgnCollections)
+        files.append(QString::fromStdString(testpaths::pgnCollection(collection)));
     QList<Game> games;
     for (const QString &name : files) {
         QFile pgn(name);
-        ASSERT_TRUE(pgn.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(pgn.open(QIODevice::ReadOnly)) << qPrintable(name);
         games += gamesFromPgn(QString::fromUtf8(pgn.readAll()));
     }
     zerezbasetest::Writer writer;

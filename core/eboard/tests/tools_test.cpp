@@ -1,5 +1,5 @@
-// The two programs a reviewer runs on a pseudo-terminal pair: the simulated board and the
-// monitor, which runs the application's board driver and manager.
+// The two programs a user runs on a pseudo-terminal pair to try a board without one: the simulated
+// board and the monitor, which runs the application's board driver and manager.
 #include "eboardtestsupport.h"
 
 #include <test_paths.h>

@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         timeControl.toString();
         timeControl.description();
         for (int move : {0, 1, 40, 41, -7})
-            (void)(timeControl.addedTime(move) + timeControl.engineTimeString(move).size());
+            (void)(timeControl.addedTimeMs(move) + timeControl.engineTimeString(move).size());
         TimeControl(timeControl.toString());
     }
     return 0;

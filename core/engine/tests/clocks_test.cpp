@@ -58,14 +58,52 @@ TEST(TimeControl, ReadsWritesAndDescribesItsTextForm)
     EXPECT_EQ(tenth.description(), "0.1 second per move");
 
     TimeControl increment(QStringLiteral("0+5"));
-    EXPECT_EQ(increment.initialTime(White), 5);
+    EXPECT_EQ(increment.initialTimeMs(White), 5000);
+}
+
+// Times with decimals keep their milliseconds through the text form, the engine's arguments and
+// the clocks; a text that is no such number counts as 0.
+TEST(TimeControl, KeepsFractionsOfSeconds)
+{
+    const struct
+    {
+        const char *text;
+        qint64 white, black, increment;
+        const char *written;
+        const char *goArguments;
+    } cases[] = {
+        {"1+0.1", 1000, 1000, 100, "1+0.1", "winc 100 binc 100"},
+        {"5+0.05", 5000, 5000, 50, "5+0.05", "winc 50 binc 50"},
+        {"0.5:2.25+0.001", 500, 2250, 1, "0.5:2.25+0.001", "winc 1 binc 1"},
+        {"10.0+0.100", 10000, 10000, 100, "10+0.1", "winc 100 binc 100"},
+        {"1.2345+0.1", 0, 0, 100, "0+0.1", "winc 100 binc 100"},
+        {"1+.5", 1000, 1000, 500, "1+0.5", "winc 500 binc 500"},
+        {"1.+0.5", 0, 0, 500, "0+0.5", "winc 500 binc 500"},
+        {"-5+1", 0, 0, 1000, "0+1", "winc 1000 binc 1000"},
+        {"2147483648+1", 0, 0, 1000, "0+1", "winc 1000 binc 1000"},
+    };
+    for (const auto &c : cases) {
+        const TimeControl tc(QString::fromLatin1(c.text));
+        EXPECT_EQ(tc.mode(), GameTimeWithIncrement) << c.text;
+        EXPECT_EQ(tc.timeMs(White), c.white) << c.text;
+        EXPECT_EQ(tc.timeMs(Black), c.black) << c.text;
+        EXPECT_EQ(tc.incrementMs(), c.increment) << c.text;
+        EXPECT_EQ(tc.addedTimeMs(7), c.increment) << c.text;
+        EXPECT_EQ(tc.toString(), c.written) << c.text;
+        EXPECT_EQ(tc.engineTimeString(1), c.goArguments) << c.text;
+        EXPECT_EQ(TimeControl(tc.toString()).toString(), c.written) << c.text;
+    }
+    EXPECT_EQ(
+        TimeControl(QStringLiteral("60+0.5")).description(), "1 minute per game plus 0.5 seconds per move");
+    EXPECT_EQ(TimeControl(QStringLiteral("1+0.1")).time(White), 1);
+    EXPECT_EQ(TimeControl(QStringLiteral("1.9+2.5")).increment(), 2);
 }
 
 TEST(TimeControl, BonusesAndMovesToGo)
 {
     const TimeControl increment(QStringLiteral("300+2"));
-    EXPECT_EQ(increment.addedTime(1), 2);
-    EXPECT_EQ(increment.addedTime(77), 2);
+    EXPECT_EQ(increment.addedTimeMs(1), 2000);
+    EXPECT_EQ(increment.addedTimeMs(77), 2000);
     const TimeControl periods(QStringLiteral("5400@40"));
     const struct
     {
@@ -74,10 +112,10 @@ TEST(TimeControl, BonusesAndMovesToGo)
     } cases[] = {{1, 0, "movestogo 40"}, {39, 0, "movestogo 2"}, {40, 5400, "movestogo 1"}, {41, 0, "movestogo 40"},
         {80, 5400, "movestogo 1"}};
     for (const auto &c : cases) {
-        EXPECT_EQ(periods.addedTime(c.move), c.added) << c.move;
+        EXPECT_EQ(periods.addedTimeMs(c.move), qint64(c.added) * 1000) << c.move;
         EXPECT_EQ(periods.engineTimeString(c.move), c.go) << c.move;
     }
-    EXPECT_EQ(TimeControl(QStringLiteral("300")).addedTime(40), 0);
+    EXPECT_EQ(TimeControl(QStringLiteral("300")).addedTimeMs(40), 0);
     EXPECT_EQ(TimeControl(QStringLiteral("300@0")).engineTimeString(3), "");
     // Huge values do not wrap.
     EXPECT_EQ(TimeControl(QStringLiteral("m2147483647")).engineTimeString(1),

@@ -200,19 +200,19 @@ TEST_F(Duplicates, InMemoryColumnsAndRowsFindTheSamePairs)
         finder.find();
         return pairs(finder.duplicates());
     };
-    ASSERT_NE(database->gameColumns(), nullptr);
+    ASSERT_NE(database->memoryPass().columns(), nullptr);
     const QList<QPair<int, int>> inMemory = find();
     EXPECT_EQ(inMemory.size(), 34 + 6) << "every copy, and one game of each pair";
     database->removeAndReorder(GameSet::allGames(database.get()));
     ASSERT_TRUE(processEventsUntil([&] { return !database->isLockedBy(DatabaseProtection::Cleanup); }));
-    ASSERT_NE(database->gameColumns(), nullptr);
+    ASSERT_NE(database->memoryPass().columns(), nullptr);
     EXPECT_EQ(find(), inMemory);
     database->connection().database()->exec(QStringLiteral("UPDATE games SET eco=x'41' WHERE game_id=1"));
     database.reset();
     database = std::make_unique<Database>(path(QStringLiteral("games.tqp")));
     ASSERT_TRUE(database->open());
     ASSERT_TRUE(processEventsUntil([&] { return !database->isLockedBy(DatabaseProtection::Indexing); }));
-    ASSERT_EQ(database->gameColumns(), nullptr);
+    ASSERT_EQ(database->memoryPass().columns(), nullptr);
     EXPECT_EQ(find(), inMemory);
 }
 

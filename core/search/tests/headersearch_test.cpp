@@ -264,7 +264,7 @@ protected:
     // else each game once in any order (where the SQL reads along an index).
     static void expectAsSql(Database *database, const QStringList &queries, const QList<int> &scattered, bool ordered)
     {
-        ASSERT_NE(database->gameColumns(), nullptr);
+        ASSERT_NE(database->memoryPass().columns(), nullptr);
         for (const QString &text : queries) {
             SCOPED_TRACE(qPrintable(text));
             HeaderSearch search;
@@ -448,12 +448,12 @@ TEST_F(HeaderQueries, EcoColumnInMemoryAnswersAsTheSql)
     // The pawn departures kept while writing are those an opening reads from the file.
     QList<quint64> written;
     for (int game = 1; game <= database->size(); ++game)
-        written.append(database->gameColumns()->departures(game));
+        written.append(database->memoryPass().columns()->departures(game));
     database.reset();
     database = std::make_unique<Database>(path(QStringLiteral("games.tqp")));
     ASSERT_TRUE(database->open());
     processEventsUntil([&] { return !database->isLockedBy(DatabaseProtection::Indexing); });
     compare("opened");
     for (int game = 1; game <= database->size(); ++game)
-        EXPECT_EQ(database->gameColumns()->departures(game), written.value(game - 1)) << game;
+        EXPECT_EQ(database->memoryPass().columns()->departures(game), written.value(game - 1)) << game;
 }

@@ -282,7 +282,7 @@ TEST_F(IndexSearches, AnnotationsCommentsTagsAndVariations)
     EXPECT_EQ(run(tags, QStringLiteral("Remark:rapid")), QList<int>({7}));
     EXPECT_EQ(run(tags, QStringLiteral("Remark:")), QList<int>({7}));
     EXPECT_EQ(run(tags, QStringLiteral("Remark:blitz")), QList<int>());
-    EXPECT_EQ(run(tags, QStringLiteral("annotator:Reviewer, Ann Remark:game")), QList<int>({7}));
+    EXPECT_EQ(run(tags, QStringLiteral("annotator:Redactor, Ann Remark:game")), QList<int>({7}));
     tags.setQuery(QStringLiteral("Annotator:first last Source:archive :x"));
     ASSERT_EQ(tags.tags().size(), 2);
     EXPECT_EQ(tags.tags().at(0).value, QStringLiteral("first last"));

@@ -13,6 +13,8 @@
 #include <game.h>
 #include <partialdate.h>
 
+#include <test_paths.h>
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
@@ -26,7 +28,7 @@ namespace {
 
 QString shippedPgn(const QString &name)
 {
-    return QStringLiteral(TQP_SHARED_PGN "/") + name;
+    return QString::fromStdString(testpaths::pgnCollection(name.toStdString()));
 }
 
 // One game as the file has it: its tags and the number of its main-line moves.

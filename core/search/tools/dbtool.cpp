@@ -1,4 +1,5 @@
-// A small command-line tool over native databases, for benchmarks and reviews:
+// dbtool: command-line access to native databases, for a user at the shell and for scripts. Each
+// verb prints what it did with its counts and times:
 //   dbtool [--cache FOLDER] import DB FILE...   imports the files (DB is created when
 //                                              missing): games imported, errors, speed
 //   dbtool [--cache FOLDER] info DB             games, names, flags, the search index,
@@ -21,7 +22,8 @@
 //                                              a quick search finds, in the order of a
 //                                              column: the games written, seconds
 // The search index lives in the cache folder: FOLDER, or the user's cache folder of
-// this program; stored games get their opening numbers from the shipped opening index. Each verb is one function and one line of the verb table.
+// this program; stored games get their opening numbers from the shipped opening index. Each verb is one
+// function and one line of the verb table.
 #include <database.h>
 #include <databasegamesource.h>
 #include <duplicatesearch.h>
@@ -134,14 +136,18 @@ int showInfo(const QStringList &arguments)
     // What the searches keep in memory per game: the signatures with their summaries, and the
     // columns read at opening (ECO codes, pawn departures, name ids, dates and main lines).
     const qint64 signatureBytes = qint64(database.indexFile()->size()) * (IndexFile::RecordSize + 2);
-    const GameColumns *columns = database.gameColumns();
-    const qint64 columnBytes = columns ? columns->memoryBytes() : 0;
+    qint64 columnBytes = 0;
+    qint64 lineBytes = 0;
+    if (const MemoryPass memory = database.memoryPass(); memory.columns()) {
+        columnBytes = memory.columns()->memoryBytes();
+        lineBytes = memory.columns()->mainlineBytes();
+    }
     const auto perGame = [games](qint64 bytes) { return games ? QString::number(double(bytes) / games, 'f', 1) : QStringLiteral("-"); };
     print(QStringLiteral("signatures in memory: %1 bytes (%2 per game)").arg(signatureBytes).arg(perGame(signatureBytes)));
     print(QStringLiteral("columns in memory: %1 bytes (%2 per game, of them main lines %3 per game)")
               .arg(columnBytes)
               .arg(perGame(columnBytes))
-              .arg(perGame(columns ? columns->mainlineBytes() : 0)));
+              .arg(perGame(lineBytes)));
     print(QStringLiteral("peak memory MB: %1").arg(peakMegabytes()));
     print(QStringLiteral("database file: %1 bytes").arg(QFileInfo(database.filename()).size()));
     print(QStringLiteral("index file: %1 (%2 bytes)")
@@ -373,7 +379,7 @@ const Verb verbs[] = {
 
 int usage()
 {
-    std::fprintf(stderr, "usage:\n");
+    std::fprintf(stderr, "dbtool: command-line access to native databases\nusage:\n");
     for (const Verb &verb : verbs)
         std::fprintf(stderr, "  dbtool [--cache FOLDER] %s %s\n", verb.name, verb.arguments);
     return 2;

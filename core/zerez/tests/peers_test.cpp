@@ -16,6 +16,8 @@
 #include "perftcount.h"
 #include "randomgames.h"
 
+#include <test_paths.h>
+
 #include <random>
 #include <vector>
 
@@ -344,8 +346,8 @@ TEST_F(ZerezPeers, RealGamesReadAndWrittenLikePgnExtract)
     if (program.isEmpty())
         GTEST_SKIP() << "pgn-extract is not installed";
     int moves = 0;
-    for (const char *name : {"world-championship-1886-1985", "annotated-studies-1", "annotated-studies-2"}) {
-        const QString file = QStringLiteral(TQP_SHARED_PGN "/%1.pgn").arg(QLatin1String(name));
+    for (const char *name : testpaths::pgnCollections) {
+        const QString file = QString::fromStdString(testpaths::pgnCollection(name));
         ASSERT_TRUE(QFile::exists(file)) << qPrintable(file);
         const QStringList plain {"-s", "--nocomments", "--novars", "--nonags", "-w5000"};
         const QList<GameText> uci = gamesOf(runPgnExtract(program, plain + QStringList {"-Wuci", file}));

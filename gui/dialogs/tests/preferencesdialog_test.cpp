@@ -19,6 +19,8 @@
 #include <piecetheme.h>
 #include <services.h>
 #include <shellmessages.h>
+#include <shortcutmap.h>
+#include <shortcuttablewidget.h>
 #include <webpage.h>
 
 #include <QApplication>
@@ -441,4 +443,24 @@ TEST_F(PreferencesDialogTest, TheBoardGroupFollowsDetectionAndDisconnection)
     EXPECT_FALSE(manager->isDetected());
     EXPECT_EQ(label->text(), none);
     EXPECT_EQ(button->text(), QStringLiteral("Detect"));
+}
+
+// The shortcuts page is there but not offered; its button puts every default back in force.
+TEST_F(PreferencesDialogTest, TheHiddenShortcutsPageRestoresTheDefaults)
+{
+    ShortcutMap map;
+    map.setShortcut(Action(ActionKey::FlipBoard), QKeySequence(QStringLiteral("Ctrl+F3")));
+    ShortcutMap *before = ShortcutMap::application();
+    ShortcutMap::setApplication(&map);
+    const auto restore = qScopeGuard([before] { ShortcutMap::setApplication(before); });
+    PreferencesDialog dialog;
+    auto *tabs = child<QTabWidget>(dialog, "tabWidget");
+    const int page = tabs->indexOf(child<QWidget>(dialog, "tabShortcuts"));
+    ASSERT_GE(page, 0);
+    EXPECT_EQ(tabs->tabText(page), QStringLiteral("&Shortcuts"));
+    EXPECT_FALSE(tabs->isTabVisible(page));
+
+    child<QPushButton>(dialog, "restoreShortcutsButton")->click();
+    EXPECT_EQ(map.shortcut(Action(ActionKey::FlipBoard)), QKeySequence(QStringLiteral("Ctrl+B")));
+    EXPECT_GT(child<ShortcutTableWidget>(dialog, "shortcutTable")->rowCount(), 100) << "the table shows them";
 }

@@ -222,6 +222,64 @@ TEST_F(MoveTableTest, FigurinesReplaceOnlyAPieceLetter)
     }
 }
 
+// Records what the figurine path draws where, in which font.
+class RecordingDelegate : public PaintingDelegate
+{
+public:
+    using PaintingDelegate::PaintingDelegate;
+    struct Drawn
+    {
+        QRect rect;
+        QString text;
+        QFont font;
+        Qt::Alignment alignment;
+        QRect bounds;
+    };
+    QRect drawText(QPainter *painter, const QRect &rect, Qt::Alignment alignment, const QString &text) const override
+    {
+        const QRect bounds = MoveItemDelegate::drawText(painter, rect, alignment, text);
+        drawn.append({rect, text, painter->font(), alignment, bounds});
+        return bounds;
+    }
+    mutable QList<Drawn> drawn;
+};
+
+// The glyph stands after the text before it, nudged left by its adjustment, in the figurine
+// font at its default size, its box rising by as much as that font's line is taller than the
+// row's; the text after it follows its advance.
+TEST_F(MoveTableTest, TheFigurineSitsBetweenTheTextsAroundIt)
+{
+    FigurineFont::load();
+    apptest::setSetting(Configuration::advancedPieceFormat, 0);
+    RecordingDelegate delegate;
+    delegate.paintText(QStringLiteral("12.Nbd7"));
+    ASSERT_EQ(delegate.drawn.size(), 3);
+    const QFont rowFont(QStringLiteral("DejaVu Sans"), 9);
+    QStyleOptionViewItem option;
+    option.font = rowFont;
+    const int margin = delegate.itemMargin(option);
+    const RecordingDelegate::Drawn &before = delegate.drawn[0], &glyph = delegate.drawn[1], &after = delegate.drawn[2];
+    EXPECT_EQ(before.text, QStringLiteral("12."));
+    EXPECT_EQ(before.rect, QRect(margin, 0, 120 - 2 * margin, 20));
+
+    const QFont figurine(FigurineMoveFormatter::fontFamily());
+    EXPECT_EQ(glyph.font.family(), FigurineMoveFormatter::fontFamily());
+    QImage image(1, 1, QImage::Format_ARGB32);
+    QPainter painter(&image);
+    painter.setFont(figurine);
+    EXPECT_EQ(glyph.font, painter.font()) << "the figurine font at its default size";
+    EXPECT_EQ(glyph.text, QString(QChar(0x00ea)));
+    const int x = margin + before.bounds.width() - 2;
+    const int y = QFontMetrics(rowFont).height() - QFontMetrics(figurine).height();
+    EXPECT_EQ(glyph.rect.topLeft(), QPoint(x, y));
+    EXPECT_EQ(glyph.rect.bottomRight(), before.rect.bottomRight());
+    EXPECT_EQ(glyph.alignment, Qt::AlignLeft | Qt::AlignVCenter);
+
+    EXPECT_EQ(after.text, QStringLiteral("bd7"));
+    EXPECT_EQ(after.font, rowFont);
+    EXPECT_EQ(after.rect.topLeft(), QPoint(x + QFontMetrics(figurine).horizontalAdvance(QChar(0x00ea)), 0));
+}
+
 TEST_F(MoveTableTest, LettersAreElidedWhenTooWide)
 {
     apptest::setSetting(Configuration::advancedPieceFormat, 2);

@@ -109,7 +109,7 @@ QList<Stamped> readTranscript(const QString &path)
 
 // Empty when the flag that fell at `flagNs` fell after the loser had used all the time its last
 // search was given ("wtime" or "btime" of its last "go", from that "go" or from "ponderhit"),
-// within the 100 ms that ucimatch.py tolerates.
+// within a tolerance of 100 ms.
 QString flagFellInTime(const QList<Stamped> &transcript, const QString &tag, Color loser, qint64 flagNs)
 {
     QString go;
@@ -153,7 +153,7 @@ QMap<int, Flag> *recordFlags(MatchZerezTab &tab)
     return flags;
 }
 
-// Judges a stored game as the match runner of the shared tools does: every move legal, a game
+// Judges a stored game as a referee of the match would: every move legal, a game
 // over on the board carries the result of the rules, a loss on time (NAG 138 or 139) is one and
 // `onTime` finds the flag really fell, and any other result is what the engines' own stored
 // evaluations adjudicate. Empty when all holds.

@@ -52,7 +52,7 @@ struct Replayed
 
 QString shippedPgn(const QString &name)
 {
-    return QStringLiteral(TQP_SHARED_PGN "/") + name;
+    return QString::fromStdString(testpaths::pgnCollection(name.toStdString()));
 }
 
 class PositionOracle : public SearchTest

@@ -1,7 +1,6 @@
 #include "shortcuttablewidget.h"
 
 #include "shortcutmap.h"
-#include "zerezapplication.h"
 
 #include <action.h>
 
@@ -9,14 +8,17 @@
 #include <QKeyEvent>
 #include <QKeySequenceEdit>
 
+#include <functional>
+
 namespace {
 
 // The editor closes on the first combination; Escape alone leaves the cell as it was.
 class ShortcutEdit : public QKeySequenceEdit
 {
 public:
-    explicit ShortcutEdit(QWidget *parent)
+    ShortcutEdit(QWidget *parent, std::function<void(QWidget *)> taken)
         : QKeySequenceEdit(parent)
+        , m_taken(std::move(taken))
     {
         setClearButtonEnabled(true);
     }
@@ -32,22 +34,25 @@ protected:
             return;
         }
         QKeySequenceEdit::keyPressEvent(event);
+        // The toolkit's editor would wait a second for further combinations: one is all it takes.
+        if (isVisible() && !keySequence().isEmpty())
+            m_taken(this);
     }
+
+private:
+    std::function<void(QWidget *)> m_taken;
 };
 
 } // namespace
 
 QWidget *ShortcutItemDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const
 {
-    auto *editor = new ShortcutEdit(parent);
-    editor->setProperty("row", index.row());
-    connect(editor, &QKeySequenceEdit::keySequenceChanged, this, [this, editor](const QKeySequence &sequence) {
-        if (!editor->isVisible() || sequence.isEmpty())
-            return;
-        auto *self = const_cast<ShortcutItemDelegate *>(this);
-        emit self->commitData(editor);
-        emit self->closeEditor(editor);
+    auto *self = const_cast<ShortcutItemDelegate *>(this);
+    auto *editor = new ShortcutEdit(parent, [self](QWidget *taken) {
+        emit self->commitData(taken);
+        emit self->closeEditor(taken);
     });
+    editor->setProperty("row", index.row());
     return editor;
 }
 
@@ -94,9 +99,7 @@ ShortcutTableWidget::ShortcutTableWidget(QWidget *parent, ShortcutMap *map)
 
 ShortcutMap *ShortcutTableWidget::map() const
 {
-    if (m_map)
-        return m_map;
-    return ZerezApplication::instance() ? ZerezApplication::instance()->shortcuts() : nullptr;
+    return m_map ? m_map : ShortcutMap::application();
 }
 
 void ShortcutTableWidget::restore()
