@@ -204,8 +204,13 @@ void ApplyNalimovCache()
     }
 }
 
-void ApplySyzygyPath()
+void ApplySyzygyPath(const char *path)
 {
+    // Only the main thread starts loads: no load can begin between the test and the launch.
+    if (SyzygyLoadRefused())
+        return;
+    std::snprintf(Options.syzygyPath, sizeof Options.syzygyPath, "%s", path);
+    SayLine("info string SyzygyPath=<%s>", Options.syzygyPath);
     LaunchSyzygyLoader(Options.syzygyPath);
 }
 

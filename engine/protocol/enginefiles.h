@@ -49,7 +49,9 @@ void ApplyAnalyseMode(uint32_t before);
 void TablebasesAtUci();
 void ApplyNalimovPath();
 void ApplyNalimovCache();
-void ApplySyzygyPath();
+// A new "SyzygyPath": refused while a load runs (the option keeps the path being loaded), else
+// stored, confirmed and loaded.
+void ApplySyzygyPath(const char *path);
 void WaitForTablebaseLoads();
 // Before a search: waits for a running load, then derives the search's tablebase limits.
 void PrepareTablebasesForSearch();

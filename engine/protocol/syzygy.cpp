@@ -406,12 +406,31 @@ int InitSyzygy(const char *path)
     return result;
 }
 
+namespace {
+
+// With the loader mutex held.
+bool RefuseWhileLoading()
+{
+    if (Syzygy.loaderState == 0)
+        return false;
+    SayLine("info string Syzygy tablebase are already being initialised using path %s", Syzygy.loadingPath);
+    return true;
+}
+
+} // namespace
+
+bool SyzygyLoadRefused()
+{
+    pthread_mutex_lock(&g_loaderMutex);
+    const bool refused = RefuseWhileLoading();
+    pthread_mutex_unlock(&g_loaderMutex);
+    return refused;
+}
+
 void LaunchSyzygyLoader(const char *path)
 {
     pthread_mutex_lock(&g_loaderMutex);
-    if (Syzygy.loaderState != 0) {
-        SayLine(
-            "info string Syzygy tablebase are already being initialised using path %s", Syzygy.loadingPath);
+    if (RefuseWhileLoading()) {
         pthread_mutex_unlock(&g_loaderMutex);
         return;
     }

@@ -41,6 +41,8 @@ int InitSyzygy(const char *path);
 // Starts the background load of `path` unless one runs ("info string Syzygy tablebase are already
 // being initialised using path %s"); returns once the loader has begun.
 void LaunchSyzygyLoader(const char *path);
+// True, with the refusal line above, while a load runs: a new path must wait for its end.
+bool SyzygyLoadRefused();
 // Waits until no load runs (for "isready" and before a search).
 void WaitForSyzygyLoader();
 

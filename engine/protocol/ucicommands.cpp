@@ -273,10 +273,9 @@ void ApplyOption(const char *name, const char *value, bool hasValue)
     } else if (is("Syzygy Tablebases")) {
         SetFlag(o.syzygyEnabled, value, "info string Use Syzygy ON", "info string Use Syzygy OFF");
     } else if (is("SyzygyPath")) {
-        if (CopyPath(value, o.syzygyPath)) {
-            SayLine("info string SyzygyPath=<%s>", o.syzygyPath);
-            ApplySyzygyPath();
-        }
+        char path[kPathTextSize];
+        if (CopyPath(value, path))
+            ApplySyzygyPath(path);
     } else if (is("Syzygy Probe Depth")) {
         SetNumber(o.syzygyProbeDepth, value, 1, 15, "Syzygy Probe Depth");
     } else if (is("Syzygy Probe Limit")) {
@@ -462,6 +461,9 @@ void HandlePosition(const char *text)
 
 void ApplySearchOptions()
 {
+    // The search's copy of the option word (bit 23 is the search's own); the autosave reports the
+    // settings of the last search from it.
+    Options.searchBits = Options.optionBits & ~(1u << 23);
     timeman::Time.strengthRate = Options.strengthRate;
     timeman::Time.cpuIdlePercent = Options.cpuIdlePercent;
     timeman::Time.showCurrLine = (Options.bookBits & kBookShowCurrLine) != 0;

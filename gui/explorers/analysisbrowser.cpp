@@ -293,6 +293,11 @@ void AnalysisBrowser::updateStatisticsView()
 {
     if (!isStatisticsVisible(m_mode))
         return;
+    // Without a statistics line on show, the first line is an engine line: it must stay.
+    if (!m_statisticsShown) {
+        updateView();
+        return;
+    }
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::Start);
     if (!extraHtml().isEmpty())
@@ -306,7 +311,8 @@ void AnalysisBrowser::updateView()
     QStringList lines;
     if (!extraHtml().isEmpty())
         lines.append(extraHtml());
-    if (isStatisticsVisible(m_mode) && !m_statistics.isEmpty())
+    const bool statistics = isStatisticsVisible(m_mode) && !m_statistics.isEmpty();
+    if (statistics)
         lines.append(m_statistics.toHtmlEscaped());
     if (!m_tablebase.isEmpty())
         lines.append(m_tablebase);
@@ -320,6 +326,7 @@ void AnalysisBrowser::updateView()
     const int value = scroll->value();
     const int maximum = scroll->maximum();
     setText(lines.join(QStringLiteral("<br>")));
+    m_statisticsShown = statistics;
     setContextMenuPolicy(Qt::ActionsContextMenu);
     setVisibleLines(int(lines.size()));
     // The view keeps its distance from the bottom; one at the top stays there.

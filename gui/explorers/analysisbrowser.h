@@ -87,5 +87,7 @@ private:
     QString m_engineId;
     int m_visibleLines = 1;
     bool m_dirty = false;
+    // Whether the text on show begins (after the message) with the statistics line.
+    bool m_statisticsShown = false;
     bool m_enabled = true;
 };

@@ -12,6 +12,8 @@
 
 #include <QVBoxLayout>
 
+// The tab keeps its notation panel for its whole life: a restored layout that does not name it
+// must leave it alone (HideOnClose), and a layout that makes one puts it on top.
 GameViewExplorer::GameViewExplorer(ZerezTab *tab)
     : AbstractExplorer(tab, HideOnClose | PlaceFirst)
     , m_header(new GameHeader)

@@ -11,11 +11,8 @@ EditMenu::EditMenu(QMenu *menu)
     : QObject(menu)
     , m_menu(menu)
 {
+    // The owner of the menu routes the entries by the commands they carry.
     fill();
-    for (QAction *action : m_actions) {
-        const Action command = Action::fromVariant(action->data());
-        connect(action, &QAction::triggered, this, [this, command] { emit actionRequested(command); });
-    }
 }
 
 EditMenu::EditMenu(QWidget *parent)

@@ -141,5 +141,6 @@ void ZerezBrowser::showContextMenu(const QPoint &point)
     if (!m_game)
         return;
     m_editMenu->updateActions(*m_game, moveAt(point));
-    m_editMenu->menu()->popup(mapToGlobal(point));
+    // A scroll area reports the point in its viewport's coordinates.
+    m_editMenu->menu()->popup(viewport()->mapToGlobal(point));
 }

@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <set>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "enginefiles.h"
 #include "fen.h"
@@ -323,23 +327,65 @@ TEST_F(BookTest, DamagedOrMissingFilesGiveNoBook)
     EXPECT_STREQ(status, "Torvex15aBook.vbk OK");
 }
 
+// Files that this process cannot write: without write permission, and for root, which writes past
+// the permission bits, with the immutable attribute, taken off again at the end.
+class UnwritableBookFiles
+{
+public:
+    ~UnwritableBookFiles()
+    {
+        for (const std::string &path : m_immutable)
+            SetImmutable(path, false);
+    }
+    // False when the file system keeps root from being refused.
+    bool Add(const std::string &path)
+    {
+        if (chmod(path.c_str(), 0444) != 0)
+            return false;
+        if (geteuid() != 0)
+            return true;
+        if (!SetImmutable(path, true))
+            return false;
+        m_immutable.push_back(path);
+        return true;
+    }
+
+private:
+    static bool SetImmutable(const std::string &path, bool on)
+    {
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (ok) {
+            flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+            ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        close(fd);
+        return ok;
+    }
+    std::vector<std::string> m_immutable;
+};
+
 TEST_F(BookTest, LatestWritableLetterIsOpened)
 {
     for (const char *name : {"Torvex15aBook.vbk", "Torvex15cBook.vbk", "Torvex15fBook.vbk"})
         WriteBook({Record(kBookStart, "e2e4", 7)}, name);
     ASSERT_EQ(OpenBook(Folder().c_str(), "Torvex15aBook.vbk"), kBookOpenReadWrite);
     EXPECT_STREQ(Book.fileName, "Torvex15fBook.vbk");
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes read-only files";
-    chmod((Folder() + "Torvex15fBook.vbk").c_str(), 0444);
+    UnwritableBookFiles unwritable;
+    if (!unwritable.Add(Folder() + "Torvex15fBook.vbk"))
+        GTEST_SKIP() << "this file system lets root write every file";
     ASSERT_EQ(OpenBook(Folder().c_str(), "Torvex15aBook.vbk"), kBookOpenReadWrite);
     EXPECT_STREQ(Book.fileName, "Torvex15cBook.vbk");
-    chmod((Folder() + "Torvex15aBook.vbk").c_str(), 0444);
-    chmod((Folder() + "Torvex15cBook.vbk").c_str(), 0444);
+    ASSERT_TRUE(unwritable.Add(Folder() + "Torvex15aBook.vbk"));
+    ASSERT_TRUE(unwritable.Add(Folder() + "Torvex15cBook.vbk"));
     ASSERT_EQ(OpenBook(Folder().c_str(), "Torvex15aBook.vbk"), kBookOpenReadOnly);
     char status[80];
     BookStatusText(status, sizeof status);
     EXPECT_STREQ(status, "Torvex15aBook.vbk READ ONLY");
+    CloseBook();
 }
 
 // Book learning after a scripted game of the engine as White: 1.e4 and 2.Nf3 from the book, then

@@ -18,6 +18,7 @@
 #include "movegen.h"
 #include "state.h"
 #include "syzygy.h"
+#include "ucicommands.h"
 
 using namespace engine;
 
@@ -233,6 +234,29 @@ TEST_F(SyzygyTest, SecondPathWhileLoadingIsRefused)
     EXPECT_TRUE(
         out.Has("info string Syzygy tablebase are already being initialised using path " + Folder() + "t"));
     EXPECT_TRUE(out.Has("info string Found 1 Syzygy tablebases with up to 4 pieces"));
+    EXPECT_EQ(Syzygy.pieceCount, 4);
+}
+
+// A new path sent while a load runs gets the refusal alone, and the option keeps the path being
+// loaded, which the next search uses.
+TEST_F(SyzygyTest, PathOptionWhileLoadingKeepsThePathBeingLoaded)
+{
+    const std::string tables = Folder() + "t";
+    Table(tables, "KBNvK.rtbw");
+    const bool hadUci = Uci.uciReceived;
+    Uci.uciReceived = true;
+    g_initSleepMs = 300;
+    OutputCapture out;
+    EXPECT_EQ(HandleCommand(("setoption name SyzygyPath value " + tables).c_str()), 1);
+    EXPECT_EQ(HandleCommand("setoption name SyzygyPath value /elsewhere"), 1);
+    WaitForSyzygyLoader();
+    g_initSleepMs = 0;
+    Uci.uciReceived = hadUci;
+    EXPECT_EQ(out.Count("info string SyzygyPath=<" + tables + ">"), 1);
+    EXPECT_EQ(out.Count("info string SyzygyPath=</elsewhere>"), 0);
+    EXPECT_TRUE(out.Has("info string Syzygy tablebase are already being initialised using path " + tables));
+    EXPECT_EQ(out.Count("info string Launch background thread for Syzygy load"), 1);
+    EXPECT_STREQ(Options.syzygyPath, tables.c_str());
     EXPECT_EQ(Syzygy.pieceCount, 4);
 }
 

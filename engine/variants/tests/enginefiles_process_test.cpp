@@ -239,6 +239,110 @@ TEST(EngineFilesProcess, AutosaveOnlyWhenAskedAndNeverBesideTheProgram)
     EXPECT_EQ(std::filesystem::exists(besideProgram), leftBefore);
 }
 
+// Without its sub-folders the data root holds the book, the autosave file and the databases; the
+// header of the autosave file names the folders taken and the program (started by its bare name
+// here, so with no folder of its own).
+TEST(EngineFilesProcess, WithoutItsSubfoldersTheDataRootHoldsEveryFile)
+{
+    EngineHome home;
+    BuildBook(home, "1. d4 Nf6 2. c4 e6 1-0\n");
+    const std::string root = home.Root() + "/Documents/TORVEX Zerez/";
+    std::filesystem::rename(home.Folder("Books") + "Torvex15aBook.vbk", root + "Torvex15aBook.vbk");
+    for (const char *sub : {"EngineData", "Books", "Databases"})
+        std::filesystem::remove_all(home.Folder(sub));
+    UciProcess engine(testpaths::binDir() + "/Torvex15.4-engine");
+    ASSERT_TRUE(engine.started());
+    std::vector<std::string> lines;
+    engine.sendLine("uci");
+    ASSERT_TRUE(engine.readUntil("uciok", lines));
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+        [](const std::string &l) { return l.rfind("info string Book Torvex15aBook.vbk loaded: ", 0) == 0; }));
+    engine.sendLine("setoption name AutoSave PGN value true");
+    engine.sendLine("position startpos moves e2e4 e7e5 g1f3");
+    engine.sendLine("go depth 2");
+    ASSERT_TRUE(engine.readUntil("bestmove", lines));
+    engine.sendLine("quit");
+    ASSERT_EQ(engine.wait(), 0);
+    const std::string pgn = ReadFile(root + "Torvex15-4-auto.pgn");
+    EXPECT_EQ(pgn.rfind("{TORVEX 15.4 Auto Save PGN File\ndata path=<" + root + ">\nbook path=<" + root
+                  + ">\nDB path=<" + root + ">\neng path=<> name=<Torvex15.4-engine>}\n\n[Event ",
+                  0),
+        0u)
+        << pgn;
+}
+
+// The settings comment of a saved game shows the options of its last search, not those of the
+// start and not a change made after it.
+TEST(EngineFilesProcess, SettingsCommentShowsTheOptionsOfTheLastSearch)
+{
+    EngineHome home;
+    UciProcess engine(testpaths::binDir() + "/Torvex15.4-engine");
+    ASSERT_TRUE(engine.started());
+    std::vector<std::string> lines;
+    engine.sendLine("uci");
+    ASSERT_TRUE(engine.readUntil("uciok", lines));
+    for (const char *option : {"AutoSave PGN value true", "Retain Hash value false", "Position Learning value false",
+             "Book Learning value false", "Use Null Move Pruning value false", "Combinations value false",
+             "Avoid Draw value true", "Swindle Opponent value false", "Playing Style value Solid"})
+        engine.sendLine(std::string("setoption name ") + option);
+    engine.sendLine("position startpos moves e2e4 e7e5 g1f3");
+    engine.sendLine("go depth 2");
+    ASSERT_TRUE(engine.readUntil("bestmove", lines));
+    engine.sendLine("setoption name Avoid Draw value false");
+    engine.sendLine("quit");
+    ASSERT_EQ(engine.wait(), 0);
+    const std::string pgn = ReadFile(home.Folder("EngineData") + "Torvex15-4-auto.pgn");
+    EXPECT_NE(pgn.find(", Retain=off, PosLrn=off Tbs="), std::string::npos) << pgn;
+    EXPECT_NE(pgn.find(" BkLrn=off 128 Elo=off/"), std::string::npos) << pgn;
+    EXPECT_NE(pgn.find("\nNull=off comb=off Solid HM=on swdl=off}\n"), std::string::npos) << pgn;
+}
+
+// A game ends with "ucinewgame", with "quit", and with a position line that is no longer the same
+// game; a line that only adds moves to the last one goes on with that game.
+TEST(EngineFilesProcess, GamesEndAtANewGameLineAtUcinewgameAndAtQuit)
+{
+    EngineHome home;
+    UciProcess engine(testpaths::binDir() + "/Torvex15.4-engine");
+    ASSERT_TRUE(engine.started());
+    std::vector<std::string> lines;
+    engine.sendLine("uci");
+    ASSERT_TRUE(engine.readUntil("uciok", lines));
+    engine.sendLine("setoption name AutoSave PGN value true");
+    for (const char *position : {"position startpos moves e2e4 e7e5 g1f3",
+             "position startpos moves e2e4 e7e5 g1f3 b8c6 f1b5", "position startpos moves d2d4", "ucinewgame",
+             "position startpos moves c2c4 e7e5"}) {
+        engine.sendLine(position);
+        if (std::strcmp(position, "ucinewgame") == 0)
+            continue;
+        engine.sendLine("go depth 2");
+        ASSERT_TRUE(engine.readUntil("bestmove", lines)) << position;
+    }
+    engine.sendLine("quit");
+    ASSERT_EQ(engine.wait(), 0);
+
+    const std::string pgn = ReadFile(home.Folder("EngineData") + "Torvex15-4-auto.pgn");
+    std::vector<std::string> games;
+    for (size_t at = pgn.find("[Event "); at != std::string::npos;) {
+        const size_t next = pgn.find("[Event ", at + 1);
+        games.push_back(pgn.substr(at, next == std::string::npos ? std::string::npos : next - at));
+        at = next;
+    }
+    ASSERT_EQ(games.size(), 3u) << pgn;
+    const struct
+    {
+        const char *round, *moves;
+    } expected[] = {
+        {"[Round \"1\"]", "\n1.e4 {0} e5 {0} 2.Nf3 {0} Nc6 {"}, // the longer line went on with the game
+        {"[Round \"2\"]", "\n1.d4 {0} "},
+        {"[Round \"3\"]", "\n1.c4 {0} e5 {0} "},
+    };
+    for (size_t i = 0; i < games.size(); ++i) {
+        EXPECT_NE(games[i].find(expected[i].round), std::string::npos) << games[i];
+        EXPECT_NE(games[i].find(expected[i].moves), std::string::npos) << games[i];
+    }
+    EXPECT_NE(games[0].find(" 3.Bb5 {0} "), std::string::npos) << games[0];
+}
+
 // The home folder is HOME, as for every program of the session; the password entry serves when
 // HOME is unset or empty. The book in the home's data folder shows which home was taken.
 TEST(EngineFilesProcess, HomeIsHomeOrElseThePasswordEntry)

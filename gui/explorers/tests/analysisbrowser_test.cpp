@@ -173,6 +173,30 @@ TEST_F(AnalysisBrowserTest, HeightForLinesFitsTheLinesDrawn)
     }
 }
 
+// Statistics alone replace the statistics line in place; the lines below it stay.
+TEST_F(AnalysisBrowserTest, StatisticsRefreshTheirLineAndLeaveTheEngineLines)
+{
+    browser->setMode(StandardViewAndStatistics);
+    browser->addAnalysis(line(board, QStringLiteral("info depth 7 score cp 25 pv e2e4 e7e5")));
+    settle();
+    // The first statistics arrive after the lines were shown without any.
+    browser->addStatistics(QStringLiteral("Nodes: 1000"));
+    settle();
+    QStringList shown = browser->toPlainText().split(QLatin1Char('\n'));
+    ASSERT_EQ(shown.size(), 2) << browser->toPlainText().toStdString();
+    EXPECT_EQ(shown.at(0), QStringLiteral("Nodes: 1000"));
+    EXPECT_TRUE(shown.at(1).contains(QStringLiteral("/7"))) << shown.at(1).toStdString();
+
+    QSignalSpy rebuilds(browser.get(), &AnalysisBrowser::linesChanged);
+    browser->addStatistics(QStringLiteral("Nodes: 2000"));
+    settle();
+    shown = browser->toPlainText().split(QLatin1Char('\n'));
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown.at(0), QStringLiteral("Nodes: 2000"));
+    EXPECT_TRUE(shown.at(1).contains(QStringLiteral("/7")));
+    EXPECT_TRUE(rebuilds.isEmpty());
+}
+
 TEST_F(AnalysisBrowserTest, HistoryModesIgnoreSecondaryLines)
 {
     browser->setLines(2);

@@ -8,8 +8,10 @@
 
 #include <configuration.h>
 #include <database.h>
+#include <enginelist.h>
 #include <filtermodel.h>
 #include <log.h>
+#include <savedlayout.h>
 #include <modifierquery.h>
 #include <services.h>
 #include <titlebar.h>
@@ -138,6 +140,26 @@ TEST_F(ExplorerTest, AClosingTabReachesItsPanelsWithoutAWithdrawal)
     EXPECT_EQ(proposals.count(), 0);
 }
 
+// A layout names the panels to keep; the tab's own notation panel stays whatever it names.
+TEST_F(ExplorerTest, ARestoredLayoutDropsUnlistedPanelsButNotTheNotation)
+{
+    FakeTab tab(1);
+    QPointer<AbstractExplorer> notation = tab.gameView();
+    QPointer<AbstractExplorer> dropped = tab.createExplorer(ExplorerType::Coach, QString(), false);
+    ASSERT_TRUE(dropped);
+    AbstractExplorer listed(&tab);
+    SavedLayout layout;
+    layout.addWidget(&listed, QString());
+    Services::configuration()->setLocalValue(
+        QStringLiteral("Layout/%1").arg(QString::fromLatin1(tab.metaObject()->className())), layout.toString());
+
+    ASSERT_TRUE(tab.restoreLayout(QString()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(dropped);
+    ASSERT_TRUE(notation);
+    EXPECT_EQ(notation.data(), tab.gameView());
+}
+
 TEST_F(ExplorerTest, AnUnhandledGlyphIsLoggedOnce)
 {
     auto *log = new CapturingLog;
@@ -264,6 +286,16 @@ TEST_F(FactoryTest, AnAnalysisOfTheSameEngineIsToggledNotDuplicated)
     ASSERT_TRUE(two);
     EXPECT_EQ(zero->toggles, 1);
     // Without an engine the default analysis engine is meant; one not in the list means the first.
+    EngineList list;
+    for (const char *label : {"Alpha", "Beta", "Gamma"}) {
+        EngineData data;
+        data.setExecutable(QStringLiteral("/bin/true"));
+        data.setLabel(QString::fromLatin1(label));
+        list << data;
+    }
+    list.save(EngineList::settingsGroup);
+    Services::configuration()->setValue(Configuration::analysisEngine, QStringLiteral("Gamma"));
+    EXPECT_EQ(factory.findAnalysis(QString()), two);
     Services::configuration()->setValue(Configuration::analysisEngine, QStringLiteral("No such engine"));
     EXPECT_EQ(factory.findAnalysis(QString()), zero);
     EXPECT_EQ(factory.findAnalysis(QStringLiteral("engine=2")), two);

@@ -290,6 +290,27 @@ TEST_F(GameViewTest, HeaderSaveButtonDeletedGamesAndSubtitle)
     EXPECT_TRUE(header->label()->text().contains(QStringLiteral("<br>Round two</body>")));
 }
 
+// The browser reports the point in its viewport's coordinates, as a scroll area does.
+TEST_F(GameViewTest, ContextMenuOpensAtThePointOverTheMoveThere)
+{
+    ZerezBrowser *browser = panel->browser();
+    tab->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tab.get()));
+    const QPoint move = anchorPoint(browser, QStringLiteral("move:5"));
+    ASSERT_NE(move, QPoint(-1, -1));
+    ASSERT_NE(browser->viewport()->mapToGlobal(move), browser->mapToGlobal(move)) << "the view has a frame";
+    emit browser->customContextMenuRequested(move);
+    QMenu *menu = browser->editMenu()->menu();
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_EQ(menu->pos(), browser->viewport()->mapToGlobal(move));
+
+    QSignalSpy actions(panel, &AbstractExplorer::actionRequested);
+    menu->triggered(browser->editMenu()->entry(ActionKey::TruncateNextMoves));
+    ASSERT_EQ(actions.size(), 1);
+    EXPECT_EQ(actions.first().first().value<Action>().moveId(), 5);
+    menu->close();
+}
+
 TEST_F(GameViewTest, ContextMenuActsOnTheNodeItWasOpenedOn)
 {
     ZerezBrowser *browser = panel->browser();

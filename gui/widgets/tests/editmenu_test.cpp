@@ -117,4 +117,19 @@ TEST(EditMenu, SymbolEntriesAndTheChosenNode)
     EXPECT_EQ(action.moveId(), 9);
 }
 
+// A borrowed menu is routed by its owner: the entries carry their commands, the edit menu
+// itself sends nothing.
+TEST(EditMenu, ABorrowedMenuLeavesTheEntriesToItsOwner)
+{
+    QMenu owned;
+    EditMenu menu(&owned);
+    QSignalSpy requests(&menu, &EditMenu::actionRequested);
+    QAction *entry = menu.entry(ActionKey::TruncateNextMoves);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(Action::fromVariant(entry->data()).key(), ActionKey::TruncateNextMoves);
+    entry->trigger();
+    emit owned.triggered(entry);
+    EXPECT_TRUE(requests.isEmpty());
+}
+
 } // namespace
