@@ -82,6 +82,14 @@ void CopyChildLine(RootMove &rm, MoveCode move)
     rm.line[n] = 0;
 }
 
+// A bound keeps the move and the reply it expects (the ponder move should the search stop now); the
+// rest of the line belongs to a search whose score no longer holds.
+void CutAfterReply(RootMove &rm)
+{
+    if (rm.line[0] && rm.line[1])
+        rm.line[2] = 0;
+}
+
 void RefreshTotals()
 {
     SumTablebaseHits();
@@ -286,6 +294,24 @@ void FilterTablebaseMoves(int lines)
     s.rootTablebase = 1;
     if (!g_rootTb.anyRank || g_rootTb.bestWdl < 2)
         s.syzygyPieceLimit = 0;
+}
+
+// Tables that win the root must score its best move as high. When they do not (a table missing
+// beyond a promotion, a damaged file), this search does without them: no probes, no results of
+// earlier probes in the hash, and the moves they decided are searched.
+void DropContradictedNalimov(const SearchPosition &root)
+{
+    if (!g_rootTb.nalimov || g_rootTb.nalimovScore <= 7700 || Root.count == 0
+        || Root.moves[0].score >= g_rootTb.nalimovScore)
+        return;
+    MainThread->settings.nalimovPieceLimit = 0;
+    tt::ClearHash(false, root.key);
+    for (int i = 0; i < Root.count; ++i) {
+        RootMove &rm = Root.moves[i];
+        if (!(rm.flags & kRootTablebaseVerdict))
+            continue;
+        rm.flags &= ~(kRootTablebaseVerdict | kVerdictLost | kVerdictWon | kRootDecided | kRootTablebaseScored);
+    }
 }
 
 // A tablebase score replaces a searched one that contradicts it.
@@ -772,9 +798,7 @@ void MultiPvPass(SearchPosition &root, int d)
                 if (v >= b && b < 8192) {
                     rm.flags |= kRootBest;
                     rm.reportState = 6;
-                    CopyChildLine(rm, rm.line[0]);
-                    if (rm.line[1])
-                        rm.line[2] = 0;
+                    CutAfterReply(rm);
                     Root.failHighInIteration = true;
                     Root.trouble = Root.failLowInIteration ? 4 : 1;
                     UpdateExtension(rm, 6, d);
@@ -786,6 +810,7 @@ void MultiPvPass(SearchPosition &root, int d)
                     if (nullMode || a <= -8192)
                         break;
                     rm.reportState = 2;
+                    CutAfterReply(rm);
                     Root.failLowInIteration = true;
                     Root.trouble = Root.failHighInIteration ? 4 : 1;
                     UpdateExtension(rm, 2, d);
@@ -962,6 +987,7 @@ void Iterate(SearchPosition &root)
                 Search.currMove = rm.line[0];
                 Search.currMoveFlagged = true;
                 bool belowAlpha = false;
+                bool searchedAgain = false; // beat the best with the null window, searched with the full one
                 for (;;) {
                     // After a fail low, a move only has to show that it beats alpha.
                     const bool beatAlpha = !haveBest && failedLow;
@@ -978,6 +1004,19 @@ void Iterate(SearchPosition &root)
                     const int bar = haveBest ? best : alpha;
                     if (nullWindow && v > bar && v < beta) {
                         // Beats the best so far (or alpha): search again with the aspiration window.
+                        if (haveBest) {
+                            // A fail high against the best: shown, and given time, as one.
+                            rm.score = WithFortressScore(rm, v, WithTablebaseScore(rm, v), d);
+                            rm.previousScore = v;
+                            rm.flags |= kRootBest;
+                            rm.reportState = 6;
+                            CutAfterReply(rm);
+                            Root.failHighInIteration = true;
+                            Root.trouble = Root.failLowInIteration ? 4 : 1;
+                            UpdateExtension(rm, 6, d);
+                            Report(rm, 6);
+                            searchedAgain = true;
+                        }
                         v = SearchRootMove(root, rm, d, bar, beta, false);
                         if (Search.stopReason)
                             break;
@@ -988,10 +1027,14 @@ void Iterate(SearchPosition &root)
                     rm.previousScore = v;
                     if (high > low + 1 && v > low && v < high)
                         UpdateFortressCounter(rm, v, d);
+                    // A later move that fails low in a full window (weak play, or after beating the
+                    // best with the null window): an unsettled iteration, whose time is not cut much.
+                    if (haveBest && high > low + 1 && v <= low)
+                        Root.trouble += 4;
                     if (v >= beta) {
                         rm.flags |= kRootBest;
                         rm.reportState = 6;
-                        CopyChildLine(rm, rm.line[0]);
+                        CutAfterReply(rm);
                         Root.failHighInIteration = true;
                         Root.trouble = Root.failLowInIteration ? 4 : 1;
                         UpdateExtension(rm, 6, d);
@@ -1002,6 +1045,7 @@ void Iterate(SearchPosition &root)
                     }
                     if (v <= alpha && !haveBest) {
                         rm.reportState = 2;
+                        CutAfterReply(rm);
                         if (alpha <= -8192)
                             break;
                         if (!failedLow) {
@@ -1029,6 +1073,12 @@ void Iterate(SearchPosition &root)
                         alpha = best;
                     NewBest(i, d);
                     deltaHigh = 11;
+                } else if (searchedAgain && i >= 2) {
+                    // Close behind the best: the next iteration tries it right after the best.
+                    const RootMove moved = rm;
+                    for (int k = i; k > 1; --k)
+                        Root.moves[k] = Root.moves[k - 1];
+                    Root.moves[1] = moved;
                 }
             }
             if (!haveBest && failedLow && Search.stopReason == 0) {
@@ -1279,6 +1329,7 @@ int StartThinking(const GoLimits &limits)
         MainThread->settings.swindleMode = limits.swindle && limits.mode != ModeInfinite
             && root.valueSum[side] >= root.valueSum[side ^ 1] + 128 && (root.undoTop->flags & kVerdictDraw)
             && Root.hardMax >= 31;
+        DropContradictedNalimov(root);
         FilterTablebaseMoves(Root.lineCount);
         // The helpers search with the settings of this search, tablebase limits included.
         MainThread->settings.minSplitDepth = kMinSplitDepth;

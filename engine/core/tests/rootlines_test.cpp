@@ -28,13 +28,26 @@ struct PrintedLine
 {
     int multipv, score, depth;
     uint16_t first;
+    int state, length;
+    int storedLength; // of the line the printed move keeps
 };
 std::vector<PrintedLine> g_printed;
 std::vector<uint16_t> g_bestMoves;
 
-void CaptureInfoLine(const uint16_t *line, int multipv, int, int score, int depth, int)
+int LineLength(const uint16_t *line)
 {
-    g_printed.push_back({multipv, score, depth, line ? line[0] : uint16_t(0)});
+    int length = 0;
+    while (line && line[length])
+        ++length;
+    return length;
+}
+void CaptureInfoLine(const uint16_t *line, int multipv, int state, int score, int depth, int)
+{
+    int stored = -1;
+    for (int i = 0; line && i < Root.count; ++i)
+        if (Root.moves[i].line[0] == line[0])
+            stored = LineLength(Root.moves[i].line);
+    g_printed.push_back({multipv, score, depth, line ? line[0] : uint16_t(0), state, LineLength(line), stored});
 }
 void CaptureBestMove(const uint16_t *line)
 {
@@ -202,6 +215,76 @@ TEST_F(RootLinesTest, PassBeginsAgainWhenEveryMoveFailsLow)
     EXPECT_EQ(g_bestMoves[0], Root.moves[0].line[0]);
 }
 
+// The search's clock reads as if it had run for seconds already, so that progress output starts.
+void ClockAlreadyRunning(int iteration)
+{
+    if (iteration == 0)
+        timeman::Time.wallSec -= 2;
+}
+
+TEST_F(RootLinesTest, BoundsKeepTheMoveAndTheReplyItExpects)
+{
+    // Deeper iterations drive the bare king to the edge: the queen's side fails high again and
+    // again, the king's side fails low.
+    struct Case
+    {
+        const char *fen;
+        int state;
+    } cases[] = {{"8/8/8/3k4/8/8/8/K6Q w - - 0 1", 6}, {"8/8/8/3k4/8/8/8/K6Q b - - 0 1", 2}};
+    RootIterationHook = ClockAlreadyRunning;
+    for (const Case &c : cases) {
+        Load(c.fen);
+        g_printed.clear();
+        SearchToDepth(12);
+        int bounds = 0;
+        for (const PrintedLine &p : g_printed) {
+            if (p.state != 2 && p.state != 6)
+                continue;
+            EXPECT_LE(p.storedLength, 2) << c.fen << ": the move keeps its reply, nothing beyond";
+            EXPECT_LE(p.length, p.storedLength) << c.fen;
+            bounds += p.state == c.state && p.storedLength == 2;
+        }
+        EXPECT_GE(bounds, 1) << c.fen;
+    }
+    RootIterationHook = nullptr;
+}
+
+// After every iteration from the fifth on (the list is no longer sorted by score): the moves that
+// were best or beat the best stand first, as a block; those that beat the best only with the null
+// window and not with the full one are counted.
+int g_nearMisses = 0;
+bool g_blockBroken = false;
+void CheckTheMovesThatBeatTheBest(int iteration)
+{
+    if (iteration < 5)
+        return;
+    int flagged = 0;
+    for (int i = 0; i < Root.count; ++i)
+        if (Root.moves[i].flags & kRootBest) {
+            g_blockBroken = g_blockBroken || i != flagged;
+            ++flagged;
+            // Beat the best as a bound, never as an exact score.
+            g_nearMisses += i > 0 && Root.moves[i].reportState == 6;
+        }
+}
+
+TEST_F(RootLinesTest, AMoveThatBeatsTheBestOnlyInTheNullWindowComesSecond)
+{
+    const char *fens[] = {"r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "rnbqkb1r/pp1p1ppp/4pn2/2p5/2PP4/2N5/PP2PPPP/R1BQKBNR w KQkq - 0 4"};
+    g_nearMisses = 0;
+    g_blockBroken = false;
+    RootIterationHook = CheckTheMovesThatBeatTheBest;
+    for (const char *fen : fens) {
+        Load(fen);
+        SearchToDepth(11);
+    }
+    RootIterationHook = nullptr;
+    EXPECT_GT(g_nearMisses, 0) << "the positions give the case";
+    EXPECT_FALSE(g_blockBroken) << "a move that came close waits right behind the best";
+}
+
 // Weak play works on the root list of a finished search; the tests give it scores of their own.
 class WeakPlayTest : public RootLinesTest
 {
@@ -296,6 +379,30 @@ TEST_F(RootLinesTest, StrengthLimitedSearchPlaysTheMoveItReports)
     SearchToDepth(4);
     EXPECT_EQ(Root.weakDelta, 0);
     EXPECT_FALSE(Root.weakMoveChosen);
+}
+
+// Weak play searches the moves behind the best in a full window: one that falls below it leaves
+// the iteration unsettled (its time is cut less), as a fail low of the best would.
+int g_unsettledByLaterMoves = 0;
+void CountUnsettledIterations(int iteration)
+{
+    // Without fail lows and fail highs of its own, only a later move's fail low unsettles it.
+    if (iteration >= 2 && Root.trouble && !Root.failLowInIteration && !Root.failHighInIteration)
+        ++g_unsettledByLaterMoves;
+}
+
+TEST_F(RootLinesTest, WeakPlayMovesFallingBelowTheirWindowUnsettleTheIteration)
+{
+    // The queen stands attacked: nearly every move that leaves it there loses it.
+    Load("rnb1kbnr/pppp1ppp/8/4p3/4P2q/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+    MainThread->settings.strengthLimit = 1;
+    MainThread->settings.elo = 1000;
+    g_unsettledByLaterMoves = 0;
+    RootIterationHook = CountUnsettledIterations;
+    SearchToDepth(9);
+    RootIterationHook = nullptr;
+    ASSERT_GT(Root.weakDelta, 0);
+    EXPECT_GT(g_unsettledByLaterMoves, 0);
 }
 
 // The move-ordering tables start neutral at every search unless "Retain Hash" keeps them. The

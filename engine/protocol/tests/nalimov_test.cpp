@@ -21,6 +21,7 @@
 #include "searchstate.h"
 #include "state.h"
 #include "tablebaseprobes.h"
+#include "tt.h"
 
 using namespace engine;
 
@@ -552,6 +553,61 @@ TEST_F(NalimovTest, AnalysisShowsTheTablesLineOfADecidedRootMove)
     }
     for (int k = 0; k < length; ++k)
         UnmakeMove(pos);
+}
+
+// Tables that know the root as a win but call every position after it a draw: broken, as when
+// the table of a promoted piece is missing or a file is damaged.
+bool DrawsAfterAWonRoot(const SearchPosition &pos, int ply, bool swindle, int drawValue, int materialTerm,
+    int *score, uint32_t *flags)
+{
+    if (!ProbeNalimovInSearch(pos, ply, swindle, drawValue, materialTerm, score, flags))
+        return false;
+    if (ply >= 2) {
+        *score = NalimovSearchScore(0, ply, drawValue, materialTerm);
+        *flags = kBeyondPlyLimit | kVerdictTablebase | kVerdictRuleDraw;
+    }
+    return true;
+}
+
+// A root the tables win whose best move they score lower: the search goes on without them and
+// without what the hash learned from them, and searches the moves they called draws.
+TEST_F(NalimovTest, TablesThatContradictTheirRootWinAreLeftOutOfTheSearch)
+{
+    Load();
+    ASSERT_TRUE(InitSearchCore(1));
+    Options.optionBits |= kOptNalimov;
+    Options.nalimovProbeDepth = 1;
+    Options.nalimovProbeLimit = 6;
+    Options.threadsInUse = 1;
+    Search.silent = true;
+    GoLimits g {};
+    g.mode = ModeTimed;
+    g.depth = 7;
+    g.time[0] = g.time[1] = -1;
+    SetupFen("8/8/8/3k4/8/8/8/K5Q1 w - - 0 1");
+    PrepareTablebasesForSearch();
+
+    // A consistent table keeps its say: the moves keep their verdicts.
+    StartThinking(g);
+    EXPECT_EQ(MainThread->settings.nalimovPieceLimit, 1);
+    EXPECT_TRUE(Root.moves[0].flags & kRootTablebaseVerdict);
+
+    const uint32_t keyLow = 0x1234567u, keyHigh = 0x89abcdefu;
+    tt::Store(tt::CachedEval {}, 0, keyLow, keyHigh, 0, 100, 10, 1, 0);
+    tt::ProbeResult hit {};
+    ASSERT_TRUE(tt::Probe(0, keyLow, keyHigh, 1, hit));
+    Tablebases.nalimovInSearch = DrawsAfterAWonRoot;
+    StartThinking(g);
+    InstallTablebaseProbes();
+    Search.silent = false;
+    EXPECT_EQ(MainThread->settings.nalimovPieceLimit, 0) << "no probes for the rest of the search";
+    EXPECT_FALSE(tt::Probe(0, keyLow, keyHigh, 1, hit)) << "the hash was cleared";
+    EXPECT_NE(Search.stopReason, StopAllDecided);
+    for (int i = 0; i < Root.count; ++i) {
+        EXPECT_FALSE(Root.moves[i].flags & (kRootDecided | kRootTablebaseVerdict | kRootTablebaseScored)) << i;
+        EXPECT_EQ(Root.moves[i].flags & 0x700, 0u) << i;
+    }
+    EXPECT_GT(Root.moves[0].score, 640) << "the search sees the queen's side winning, not the tables' draw";
 }
 
 } // namespace
