@@ -53,7 +53,9 @@ build() {
   BUILD="$ROOT/$dir"
   # CI stops at any warning of our own code.
   [ -n "${CI:-}" ] && extra+=(-DTQP_WERROR=ON)
-  if [ ! -f "$BUILD/build.ninja" ]; then
+  # A folder configured before without CI's setting is configured again with it.
+  if [ ! -f "$BUILD/build.ninja" ] \
+    || { [ -n "${CI:-}" ] && ! grep -qx 'TQP_WERROR:BOOL=ON' "$BUILD/CMakeCache.txt"; }; then
     cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${extra[@]}"
   fi
   # The default target holds what the application and the tests need; "extras" the benchmark
