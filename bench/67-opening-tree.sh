@@ -43,13 +43,13 @@ REAL_TREE=(
 
 real_tree() {
   real_native
-  local scid_ok=1 fens=() spec label fen round i threads ms
+  local scid_ok=1 fens=() entry label fen round i threads ms
   { [ -f "$TREE" ] && real_scid "$TKSCID"; } || scid_ok=0
   # Each process first builds one tree off the line (after 1.d4), untimed, so that neither
   # program's first figure holds the start of its process.
   fens=("rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq - 0 1")
-  for spec in "${REAL_TREE[@]}"; do
-    IFS='|' read -r label fen <<<"$spec"
+  for entry in "${REAL_TREE[@]}"; do
+    IFS='|' read -r label fen <<<"$entry"
     fens+=("$fen")
   done
   threads=$("${REAL_PIN[@]}" nproc)

@@ -159,11 +159,11 @@ real_collection() {
   real_native
   local scid_ok=1
   real_scid "$TKSCID" || scid_ok=0
-  local texts=() specs=() spec label text kind arguments note
-  for spec in "${REAL_SEARCHES[@]}"; do
-    IFS='|' read -r label text kind arguments note <<<"$spec"
+  local texts=() queries=() entry label text kind arguments note
+  for entry in "${REAL_SEARCHES[@]}"; do
+    IFS='|' read -r label text kind arguments note <<<"$entry"
     texts+=("$text")
-    specs+=("$label|$kind|$arguments")
+    queries+=("$label|$kind|$arguments")
   done
   local -a our_count our_ms their_count their_ms answers theirs
   local -a OURS_PIN=("${REAL_PIN[@]}")
@@ -177,8 +177,8 @@ real_collection() {
       keep_least our_ms "$i" "$ms"
     done
     [ "$scid_ok" = 1 ] || continue
-    mapfile -t theirs < <("${REAL_PIN[@]}" "$TKSCID" "$SCID_TOOLS/scid_search.tcl" -each "$REAL_SCID" "${specs[@]}" 2>/dev/null)
-    for i in "${!specs[@]}"; do
+    mapfile -t theirs < <("${REAL_PIN[@]}" "$TKSCID" "$SCID_TOOLS/scid_search.tcl" -each "$REAL_SCID" "${queries[@]}" 2>/dev/null)
+    for i in "${!queries[@]}"; do
       found=$(echo "${theirs[$i]:-}" | sed -n 's/^.*: \([0-9]*\) games, \([0-9.]*\) ms$/\1 \2/p')
       read -r count ms <<<"${found:-- -}"
       their_count[$i]=$count

@@ -12,8 +12,8 @@
 proc ::progressCallBack {args} {}
 if {[lindex $argv 0] eq "-each"} {
   set db [sc_base open SCID4 [lindex $argv 1]]
-  foreach spec [lrange $argv 2 end] {
-    lassign [split $spec |] label kind arguments
+  foreach entry [lrange $argv 2 end] {
+    lassign [split $entry |] label kind arguments
     sc_filter reset $db dbfilter full
     if {$kind eq "board"} {
       sc_game new
