@@ -20,12 +20,23 @@ PRIVATE_ROOT = re.compile(r'(?<![\w.$})\]/~-])/(?:home|root|work|Users)/[\w.~-]'
 # The shared folder beside the checkout, reached upwards.
 BESIDE = re.compile(r'(?:^|[^\w.])\.\.(?:/\.\.)*/shared\b')
 
+# The examples name their folders through short marks, so that this file names no such path
+# itself: <w> is "work", <s> "shared", <up> "..".
+MARKS = {'<w>': 'work', '<s>': 'shared', '<up>': '..'}
+
+
+def unmarked(line):
+    for mark, text in MARKS.items():
+        line = line.replace(mark, text)
+    return line
+
+
 FLAGGED = [
-    'MATCH=/work/shared/tools/match.py',
+    'MATCH=/<w>/<s>/tools/match.py',
     'ECO="/home/anna/data/openings.tsv"',
     'cp /root/games.pgn .',
-    'set(DATA ${CMAKE_SOURCE_DIR}/../shared/data/pgn)',
-    'MATCH="$ROOT/../../shared/tools/x"',
+    'set(DATA ${CMAKE_SOURCE_DIR}/<up>/<s>/data/pgn)',
+    'MATCH="$ROOT/<up>/<up>/<s>/tools/x"',
     'open("/Users/bob/pgn")',
 ]
 ACCEPTED = [
@@ -33,12 +44,12 @@ ACCEPTED = [
     'const QString home = path + QStringLiteral("/home");',
     '/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf',
     'socat pty,link=/dev/pts/x',
-    'mktemp -d /tmp/work/x',
+    'mktemp -d /tmp/<w>/x',
     'EXPECT_EQ(Paths::dataRootFor("/opt/quillonpro/bin"), "/opt/quillonpro/share/quillonpro");',
     '"  </rootfiles>\\n"',
     'mkdir -p "$dir/work"',
-    'cd "$HOME/work/x"',
-    'shared/data is a name, not a path upwards: ./shared, my../shared',
+    'cd "$HOME/<w>/x"',
+    '<s>/data is a name, not a path upwards: ./<s>, my<up>/<s>',
 ]
 
 
@@ -47,8 +58,8 @@ def findings(line):
 
 
 def self_check():
-    wrong = [line for line in FLAGGED if not findings(line)]
-    wrong += [line for line in ACCEPTED if findings(line)]
+    wrong = [unmarked(line) for line in FLAGGED if not findings(unmarked(line))]
+    wrong += [unmarked(line) for line in ACCEPTED if findings(unmarked(line))]
     for line in wrong:
         print('tracked-paths: the check itself judges this line wrongly: %s' % line)
     return not wrong
