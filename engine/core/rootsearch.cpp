@@ -90,6 +90,18 @@ void CutAfterReply(RootMove &rm)
         rm.line[2] = 0;
 }
 
+// A fail high of the root move at depth d: the best so far, its line cut after the reply, the
+// iteration unsettled and given more time.
+void MarkFailHigh(RootMove &rm, int d)
+{
+    rm.flags |= kRootBest;
+    rm.reportState = 6;
+    CutAfterReply(rm);
+    Root.failHighInIteration = true;
+    Root.trouble = Root.failLowInIteration ? 4 : 1;
+    UpdateExtension(rm, 6, d);
+}
+
 void RefreshTotals()
 {
     SumTablebaseHits();
@@ -796,12 +808,7 @@ void MultiPvPass(SearchPosition &root, int d)
                 rm.previousScore = v;
                 rm.score = WithFortressScore(rm, v, WithTablebaseScore(rm, v), d);
                 if (v >= b && b < 8192) {
-                    rm.flags |= kRootBest;
-                    rm.reportState = 6;
-                    CutAfterReply(rm);
-                    Root.failHighInIteration = true;
-                    Root.trouble = Root.failLowInIteration ? 4 : 1;
-                    UpdateExtension(rm, 6, d);
+                    MarkFailHigh(rm, d);
                     b = v + deltaHigh < 8192 ? v + deltaHigh : 8192;
                     deltaHigh *= 2;
                     continue;
@@ -1008,12 +1015,7 @@ void Iterate(SearchPosition &root)
                             // A fail high against the best: shown, and given time, as one.
                             rm.score = WithFortressScore(rm, v, WithTablebaseScore(rm, v), d);
                             rm.previousScore = v;
-                            rm.flags |= kRootBest;
-                            rm.reportState = 6;
-                            CutAfterReply(rm);
-                            Root.failHighInIteration = true;
-                            Root.trouble = Root.failLowInIteration ? 4 : 1;
-                            UpdateExtension(rm, 6, d);
+                            MarkFailHigh(rm, d);
                             Report(rm, 6);
                             searchedAgain = true;
                         }
@@ -1032,12 +1034,7 @@ void Iterate(SearchPosition &root)
                     if (haveBest && high > low + 1 && v <= low)
                         Root.trouble += 4;
                     if (v >= beta) {
-                        rm.flags |= kRootBest;
-                        rm.reportState = 6;
-                        CutAfterReply(rm);
-                        Root.failHighInIteration = true;
-                        Root.trouble = Root.failLowInIteration ? 4 : 1;
-                        UpdateExtension(rm, 6, d);
+                        MarkFailHigh(rm, d);
                         Report(rm, 6);
                         beta = v + deltaHigh < 8192 ? v + deltaHigh : 8192;
                         deltaHigh *= 2;
