@@ -52,23 +52,17 @@ bool CaptureComesFirst(const SearchPosition &pos, const ScoredMove *list, const 
 
 thread_local int g_moveGain = 0; // each search thread classifies its own moves
 
-int ClassifyMove(SearchPosition &pos, int alpha, int &carry, int nodeType)
+bool ClassifyMoveSafety(SearchPosition &pos, int nodeType)
 {
     UndoRecord &rec = *pos.undoTop;
-    const UndoRecord &parent = *(pos.undoTop - 1);
-    // Half plies by move class: passed pushes and mating-check follow-ups, checks, forced moves,
-    // recaptures.
-    static const int kHalfPlies[4][4] = {{0, 0, 1, 1}, {0, 1, 2, 2}, {1, 1, 2, 2}, {0, 0, 2, 2}};
     const int to = MoveTo(rec.move);
     const int mover = rec.mover;
-    const int kind = rec.kinds >> 4;
-    const bool givesCheck = (rec.flags & kUndoGivesCheck) != 0;
     int h;
     bool safe;
     if (rec.flags & kUndoHashMove) {
         h = nodeType == 0 ? 3 : 2;
         safe = true;
-    } else if (givesCheck
+    } else if ((rec.flags & kUndoGivesCheck)
         && (pos.attacks[mover][KingSquare(pos, mover ^ 1)].direct & kAttackSlotMask
             & ~uint32_t(pos.squareSlot[to]))) {
         h = 1; // discovered check
@@ -79,6 +73,43 @@ int ClassifyMove(SearchPosition &pos, int alpha, int &carry, int nodeType)
         h = safe ? 1 : 0;
     }
     rec.flags = WithMoveClass(rec.flags, h);
+    return safe;
+}
+
+int FlagFreePassedPawnPush(SearchPosition &pos, bool safe)
+{
+    UndoRecord &rec = *pos.undoTop;
+    const int to = MoveTo(rec.move);
+    const int mover = rec.mover;
+    if ((rec.kinds >> 4) != kPawn)
+        return 0;
+    const int steps = mover == kWhite ? 7 - RankOf(to) : RankOf(to);
+    if (steps < 1 || steps > 4 || !(safe || pos.threatValue[to] == 0))
+        return 0;
+    const uint64_t file = uint64_t(0x0101010101010101ULL) << FileOf(to);
+    const uint64_t adjacent
+        = file | ((file << 1) & ~0x0101010101010101ULL) | ((file >> 1) & ~0x8080808080808080ULL);
+    const uint64_t ahead = mover == kWhite ? ~((uint64_t(2) << to) - 1) : ((uint64_t(1) << to) - 1);
+    if ((pos.bitboards[mover ^ 1][kPawn] & adjacent & ahead) || (pos.bitboards[mover][kPawn] & file & ahead))
+        return 0;
+    if (steps <= 2)
+        rec.flags |= kUndoPassedPawnPush;
+    if (steps == 1)
+        rec.flags |= kUndoPawnToSeventh;
+    return steps;
+}
+
+int ClassifyMove(SearchPosition &pos, int alpha, int &carry, int nodeType)
+{
+    UndoRecord &rec = *pos.undoTop;
+    const UndoRecord &parent = *(pos.undoTop - 1);
+    // Half plies by move class: passed pushes and mating-check follow-ups, checks, forced moves,
+    // recaptures.
+    static const int kHalfPlies[4][4] = {{0, 0, 1, 1}, {0, 1, 2, 2}, {1, 1, 2, 2}, {0, 0, 2, 2}};
+    const int to = MoveTo(rec.move);
+    const bool givesCheck = (rec.flags & kUndoGivesCheck) != 0;
+    const bool safe = ClassifyMoveSafety(pos, nodeType);
+    const int h = MoveClassOf(rec.flags);
     const int changeToMove = pos.threatChange[0], changeMover = pos.threatChange[1];
     int g = changeToMove - changeMover + pos.lastGain;
     int o = 0, threat = 0;
@@ -103,25 +134,11 @@ int ClassifyMove(SearchPosition &pos, int alpha, int &carry, int nodeType)
             }
         }
     }
-    if (kind == kPawn) {
-        const int steps = mover == kWhite ? 7 - RankOf(to) : RankOf(to);
-        if (steps >= 1 && steps <= 4 && (safe || pos.threatValue[to] == 0)) {
-            const uint64_t file = uint64_t(0x0101010101010101ULL) << FileOf(to);
-            const uint64_t adjacent
-                = file | ((file << 1) & ~0x0101010101010101ULL) | ((file >> 1) & ~0x8080808080808080ULL);
-            const uint64_t ahead = mover == kWhite ? ~((uint64_t(2) << to) - 1) : ((uint64_t(1) << to) - 1);
-            if (!(pos.bitboards[mover ^ 1][kPawn] & adjacent & ahead)
-                && !(pos.bitboards[mover][kPawn] & file & ahead)) {
-                static const int kPushGain[5] = {0, 1120, 560, 280, 140};
-                g += kPushGain[steps];
-                if (steps <= 2) {
-                    rec.flags |= kUndoPassedPawnPush;
-                    o = kHalfPlies[0][h];
-                    if (steps == 1)
-                        rec.flags |= kUndoPawnToSeventh;
-                }
-            }
-        }
+    if (const int steps = FlagFreePassedPawnPush(pos, safe)) {
+        static const int kPushGain[5] = {0, 1120, 560, 280, 140};
+        g += kPushGain[steps];
+        if (steps <= 2)
+            o = kHalfPlies[0][h];
     }
     if (givesCheck)
         o += kHalfPlies[1][h];

@@ -24,6 +24,13 @@ int SearchNode(
 // Called right after a move is made: its move class, threat flags and gain; returns the extension in
 // whole plies, carrying half plies over in carry.
 int ClassifyMove(SearchPosition &pos, int alpha, int &carry, int nodeType);
+// Its first part: the move class (3 a hash move at a principal node, 2 a hash move or a move searched
+// again, 1 a discovered check or a safe move, 0 an unsafe one) written into the move's record; true
+// when the move is safe.
+bool ClassifyMoveSafety(SearchPosition &pos, int nodeType);
+// A free passed pawn that the move pushed (safely, or to a square without threat) to one to four steps
+// from promotion: its steps, else 0. One or two steps are flagged in the move's record.
+int FlagFreePassedPawnPush(SearchPosition &pos, bool safe);
 extern thread_local int g_moveGain;
 
 // History bookkeeping of a good quiet move (ply 0 leaves the killers alone) and of a first move
