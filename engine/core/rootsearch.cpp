@@ -566,6 +566,26 @@ void UpdateExtension(const RootMove &rm, int state, int d)
         Root.extension /= 2;
 }
 
+void PrepareRootChild(SearchPosition &pos, const RootMoveSearch &s, int d, int historyValue)
+{
+    UndoRecord &child = *pos.undoTop;
+    child.depth = uint8_t(d > 255 ? 255 : d);
+    const int hb = historyValue >> 7;
+    child.historyByte = uint8_t(s.index == 0 ? 255 : (hb > 254 ? 254 : hb));
+    child.parentMoveNumber = uint8_t(s.index > 255 ? 255 : s.index);
+    // The move's own class and safety, as the first score of the move saw them.
+    const bool safe = ClassifyMoveSafety(pos, -1);
+    if (s.rootBest)
+        child.flags |= detail::kUndoHashMove;
+    if (!s.nullWindow)
+        child.flags = WithMoveClass(child.flags, 3);
+    else if (s.rootBest)
+        child.flags = WithMoveClass(child.flags, 2);
+    FlagFreePassedPawnPush(pos, safe);
+    if (s.research)
+        child.flags = (child.flags & ~detail::kUndoResearchBits) | detail::kUndoResearch;
+}
+
 namespace {
 
 // Searches a root move on pos, the root position of thread t, at depth d - 1 with the window; returns
@@ -573,13 +593,17 @@ namespace {
 // the search's nodes so far is tried one ply shallower first; it grows by every thread's nodes while
 // the move is searched (helpers search parts of it at split points), or by t's own (ownNodes) while
 // other threads search other root moves at the same time.
-int SearchMoveAtRoot(SearchPosition &pos, ThreadBlock &t, MoveCode move, bool searchedBefore, uint64_t &nodes,
-    int d, int alpha, int beta, bool nullWindow, bool ownNodes)
+int SearchMoveAtRoot(SearchPosition &pos, ThreadBlock &t, const RootMoveSearch &s, uint64_t &nodes, int d,
+    int alpha, int beta, bool ownNodes)
 {
-    if (!MakeMove(pos, move)) {
+    const int from = MoveFrom(s.move);
+    const int historyValue
+        = t.history[(6 * pos.colour[from] + pos.board[from] - 1) * 4096 + (s.move & kMoveSquaresMask)];
+    if (!MakeMove(pos, s.move)) {
         UnmakeMove(pos);
         return -8192;
     }
+    PrepareRootChild(pos, s, d, historyValue);
     const uint64_t before = SearchNodesOfAllThreads();
     const uint64_t ownBefore = t.nodes;
     int v;
@@ -587,9 +611,9 @@ int SearchMoveAtRoot(SearchPosition &pos, ThreadBlock &t, MoveCode move, bool se
         v = DrawScore(pos);
         t.pv[2][0] = 0;
     } else if (d == 1) {
-        v = -QuiescenceSearch(pos, 2, 0, -beta, -alpha, Root.nodeFlags, nullWindow ? -1 : 0);
-    } else if (d - 1 < 3 || !nullWindow || searchedBefore || nodes * 8 >= before) {
-        v = -SearchNode(pos, 2, d - 1, 0, -beta, -alpha, Root.nodeFlags, nullWindow ? -1 : 0);
+        v = -QuiescenceSearch(pos, 2, 0, -beta, -alpha, Root.nodeFlags, s.nullWindow ? -1 : 0);
+    } else if (d - 1 < 3 || !s.nullWindow || s.rootBest || nodes * 8 >= before) {
+        v = -SearchNode(pos, 2, d - 1, 0, -beta, -alpha, Root.nodeFlags, s.nullWindow ? -1 : 0);
     } else {
         pos.undoTop->flags |= detail::kUndoReduced;
         v = -SearchNode(pos, 2, d - 2, 0, -beta, -alpha, Root.nodeFlags, -1);
@@ -602,11 +626,14 @@ int SearchMoveAtRoot(SearchPosition &pos, ThreadBlock &t, MoveCode move, bool se
     return v;
 }
 
-// Searches one root move at depth d - 1 with the window; returns its score (meaningless when stopped).
-int SearchRootMove(SearchPosition &root, RootMove &rm, int d, int alpha, int beta, bool nullWindow)
+// Searches root move i at depth d - 1 with the window; returns its score (meaningless when stopped).
+// research: it failed high in this visit and is searched again.
+int SearchRootMove(SearchPosition &root, int i, int d, int alpha, int beta, bool nullWindow, bool research)
 {
-    return SearchMoveAtRoot(root, *MainThread, rm.line[0] & 0x7fff, (rm.flags & kRootBest) != 0, rm.nodes, d,
-        alpha, beta, nullWindow, false);
+    RootMove &rm = Root.moves[i];
+    const RootMoveSearch s {
+        MoveCode(rm.line[0] & 0x7fff), i, (rm.flags & kRootBest) != 0, nullWindow, research};
+    return SearchMoveAtRoot(root, *MainThread, s, rm.nodes, d, alpha, beta, false);
 }
 
 // Root moves of a pass searched by the shared root: failed low against the best (taken over), or
@@ -657,8 +684,8 @@ void SearchSharedRootMoves(SearchPosition &pos, void *context)
             Search.currMoveFlagged = true;
         }
         uint64_t nodes = item.nodes;
-        const int v = SearchMoveAtRoot(
-            pos, t, item.line0 & 0x7fff, item.searchedBefore, nodes, s.d, s.bound, s.bound + 1, true, true);
+        const RootMoveSearch search {MoveCode(item.line0 & 0x7fff), item.index, item.searchedBefore, true, false};
+        const int v = SearchMoveAtRoot(pos, t, search, nodes, s.d, s.bound, s.bound + 1, true);
         if (t.stopFlag.load())
             break;
         s.lock.lock();
@@ -801,14 +828,16 @@ void MultiPvPass(SearchPosition &root, int d)
                 b = (p < 8181 ? p : 8181) + 11;
             }
             bool exact = false;
+            bool research = false;
             for (;;) {
-                const int v = SearchRootMove(root, rm, d, a, b, nullMode && b == a + 1);
+                const int v = SearchRootMove(root, i, d, a, b, nullMode && b == a + 1, research);
                 if (Search.stopReason)
                     break;
                 rm.previousScore = v;
                 rm.score = WithFortressScore(rm, v, WithTablebaseScore(rm, v), d);
                 if (v >= b && b < 8192) {
                     MarkFailHigh(rm, d);
+                    research = true;
                     b = v + deltaHigh < 8192 ? v + deltaHigh : 8192;
                     deltaHigh *= 2;
                     continue;
@@ -995,6 +1024,7 @@ void Iterate(SearchPosition &root)
                 Search.currMoveFlagged = true;
                 bool belowAlpha = false;
                 bool searchedAgain = false; // beat the best with the null window, searched with the full one
+                bool research = false; // failed high in this visit
                 for (;;) {
                     // After a fail low, a move only has to show that it beats alpha.
                     const bool beatAlpha = !haveBest && failedLow;
@@ -1004,7 +1034,7 @@ void Iterate(SearchPosition &root)
                         : Root.weakDelta    ? aspirationAlpha - Root.weakDelta
                                             : best;
                     const int b = haveBest ? best + 1 : beatAlpha ? alpha + 1 : beta;
-                    int v = SearchRootMove(root, rm, d, a, b, nullWindow);
+                    int v = SearchRootMove(root, i, d, a, b, nullWindow, research);
                     if (Search.stopReason)
                         break;
                     int low = a, high = b;
@@ -1019,7 +1049,8 @@ void Iterate(SearchPosition &root)
                             Report(rm, 6);
                             searchedAgain = true;
                         }
-                        v = SearchRootMove(root, rm, d, bar, beta, false);
+                        research = true;
+                        v = SearchRootMove(root, i, d, bar, beta, false, research);
                         if (Search.stopReason)
                             break;
                         low = bar;
@@ -1035,6 +1066,7 @@ void Iterate(SearchPosition &root)
                         Root.trouble += 4;
                     if (v >= beta) {
                         MarkFailHigh(rm, d);
+                        research = true;
                         Report(rm, 6);
                         beta = v + deltaHigh < 8192 ? v + deltaHigh : 8192;
                         deltaHigh *= 2;

@@ -142,6 +142,20 @@ void ShortenWhenDecided(const SearchPosition &root, int d, int share);
 void UpdateFortressCounter(RootMove &rm, int v, int d);
 int WithFortressScore(const RootMove &rm, int v, int score, int d);
 
+// How a root move is searched this time: the record of the position after it tells the node search
+// below what the root knows of the move.
+struct RootMoveSearch
+{
+    MoveCode move;
+    int index; // its place in the root list
+    bool rootBest; // it was best or failed high in this iteration (kRootBest)
+    bool nullWindow;
+    bool research; // searched again, with a wider window, after it failed high
+};
+// Fills the record of the move just made on the root position: depth byte d, history byte (255 for
+// the first move of the list), move number, hash-move flag, move class and passed-pawn flags.
+void PrepareRootChild(SearchPosition &pos, const RootMoveSearch &s, int d, int historyValue);
+
 // Starts the progress output once a search has run for half a second (called from the polling).
 void StartProgressOutput();
 

@@ -833,6 +833,49 @@ TEST_F(SearchCoreTest, NodeMarksAMatingCheckFirstSeenThere)
     UnmakeMove(pos);
 }
 
+// The record after a root move carries what the root knows of the move into the node search below:
+// its depth, place and history, whether it led the iteration, the kind of window, and a free passed
+// pawn on its way to promotion.
+TEST_F(SearchCoreTest, TheRecordAfterARootMoveTellsTheNodeSearchWhatTheRootKnows)
+{
+    constexpr uint32_t kPassedPawnFlags = detail::kUndoPassedPawnPush | detail::kUndoPawnToSeventh;
+    const struct
+    {
+        const char *move;
+        int index;
+        bool rootBest, nullWindow, research;
+        int historyValue;
+        int historyByte, moveClass;
+        bool hashMoveFlag, passedPawnFlags;
+    } cases[] = {
+        {"Kf1", 0, false, false, false, 20000, 255, 3, false, false}, // the first move, full window
+        {"Kf1", 3, false, false, false, 20000, 156, 3, false, false},
+        {"Kf1", 3, false, true, false, 15999, 124, 1, false, false}, // safe, null window
+        {"Qd4", 2, false, true, false, 15999, 124, 0, false, false}, // the c5 pawn takes the queen
+        {"Qd4", 2, true, true, false, 15999, 124, 2, true, false}, // it led the iteration
+        {"Qd4", 2, true, false, false, 15999, 124, 3, true, false},
+        {"Qd4", 2, false, true, true, 15999, 124, 2, true, false}, // searched again after a fail high
+        {"e7", 4, false, true, false, 32000, 250, 1, false, true},
+        {"e7", 0, false, false, true, 32000, 255, 2, true, true},
+    };
+    for (const auto &c : cases) {
+        SearchPosition &pos = Setup("8/7k/4P3/2p5/8/8/3P4/Q3K3 w - - 0 1");
+        const MoveCode move = Move(c.move);
+        ASSERT_EQ(MakeMove(pos, move), 1) << c.move;
+        const RootMoveSearch search {move, c.index, c.rootBest, c.nullWindow, c.research};
+        PrepareRootChild(pos, search, 7, c.historyValue);
+        const UndoRecord &child = *pos.undoTop;
+        const std::string label = std::string(c.move) + " at " + std::to_string(c.index);
+        EXPECT_EQ(child.depth, 7) << label;
+        EXPECT_EQ(child.historyByte, c.historyByte) << label;
+        EXPECT_EQ(child.parentMoveNumber, c.index) << label;
+        EXPECT_EQ(MoveClassOf(child.flags), c.moveClass) << label;
+        EXPECT_EQ((child.flags & detail::kUndoHashMove) != 0, c.hashMoveFlag) << label;
+        EXPECT_EQ((child.flags & kPassedPawnFlags) == kPassedPawnFlags, c.passedPawnFlags) << label;
+        UnmakeMove(pos);
+    }
+}
+
 TEST_F(SearchCoreTest, RootSearchFindsMateInProcess)
 {
     Load("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
