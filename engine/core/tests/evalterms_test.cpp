@@ -587,6 +587,26 @@ TEST_F(EvalTermsTest, KingPawnRepetitionCountsTheGameRecord)
     }
 }
 
+// The won verdict is held back while the root search runs its second and third iteration: the
+// search counts the iterations it has completed, one and two at those times.
+TEST_F(EvalTermsTest, KingPawnVerdictWaitsInTheSecondAndThirdIteration)
+{
+    SearchPosition &pos = Setup("4k3/8/4K3/4P3/8/8/8/8 w - - 0 1");
+    const int32_t savedIterations = Search.iterations;
+    const struct
+    {
+        int completed;
+        uint32_t verdict;
+    } cases[] = {{0, kVerdictWon}, {1, 0}, {2, 0}, {3, kVerdictWon}, {9, kVerdictWon}};
+    for (const auto &c : cases) {
+        Search.iterations = c.completed;
+        uint32_t verdict = 0xf00;
+        EXPECT_EQ(EvaluateKingPawnVsKing(pos, kWhite, verdict), 1322) << c.completed;
+        EXPECT_EQ(verdict, c.verdict) << "iteration " << c.completed + 1;
+    }
+    Search.iterations = savedIterations;
+}
+
 TEST_F(EvalTermsTest, CheckingSliderReachesTheSquareBehindTheKing)
 {
     // The rook checks along the e-file; the terms must see the knight behind the king as attacked.
