@@ -393,6 +393,12 @@ bool BuildRootMoves(SearchPosition &root, const uint16_t *listed, int listedCoun
         }
         ++Root.listedCount;
         rm.line[0] = m->move;
+        // Classified before anything else is made on top of it (the replies tried below change the
+        // threat changes).
+        rm.safe = ClassifyMoveSafety(root, -1);
+        rm.threatChange[0] = root.threatChange[0];
+        rm.threatChange[1] = root.threatChange[1];
+        g_moveGain = MoveGainOf(root);
         const bool givesCheck = (root.undoTop->flags & kUndoGivesCheck) != 0;
         if (!LegalReplyExists(root)) {
             if (givesCheck) {
@@ -574,14 +580,14 @@ void PrepareRootChild(SearchPosition &pos, const RootMoveSearch &s, int d, int h
     child.historyByte = uint8_t(s.index == 0 ? 255 : (hb > 254 ? 254 : hb));
     child.parentMoveNumber = uint8_t(s.index > 255 ? 255 : s.index);
     // The move's own class and safety, as the first score of the move saw them.
-    const bool safe = ClassifyMoveSafety(pos, -1);
+    child.flags = WithMoveClass(child.flags, s.safe ? 1 : 0);
     if (s.rootBest)
         child.flags |= detail::kUndoHashMove;
     if (!s.nullWindow)
         child.flags = WithMoveClass(child.flags, 3);
     else if (s.rootBest)
         child.flags = WithMoveClass(child.flags, 2);
-    FlagFreePassedPawnPush(pos, safe);
+    FlagFreePassedPawnPush(pos, s.safe);
     if (s.research)
         child.flags = (child.flags & ~detail::kUndoResearchBits) | detail::kUndoResearch;
 }
@@ -596,9 +602,7 @@ namespace {
 int SearchMoveAtRoot(SearchPosition &pos, ThreadBlock &t, const RootMoveSearch &s, uint64_t &nodes, int d,
     int alpha, int beta, bool ownNodes)
 {
-    const int from = MoveFrom(s.move);
-    const int historyValue
-        = t.history[(6 * pos.colour[from] + pos.board[from] - 1) * 4096 + (s.move & kMoveSquaresMask)];
+    const int historyValue = t.history[HistoryIndexOf(pos, s.move)];
     if (!MakeMove(pos, s.move)) {
         UnmakeMove(pos);
         return -8192;
@@ -632,7 +636,7 @@ int SearchRootMove(SearchPosition &root, int i, int d, int alpha, int beta, bool
 {
     RootMove &rm = Root.moves[i];
     const RootMoveSearch s {
-        MoveCode(rm.line[0] & 0x7fff), i, (rm.flags & kRootBest) != 0, nullWindow, research};
+        MoveCode(rm.line[0] & 0x7fff), i, (rm.flags & kRootBest) != 0, rm.safe, nullWindow, research};
     return SearchMoveAtRoot(root, *MainThread, s, rm.nodes, d, alpha, beta, false);
 }
 
@@ -658,6 +662,7 @@ struct RootShare
         int index; // in the root list
         uint16_t line0; // the move as the root list has it
         bool searchedBefore;
+        bool safe;
         uint64_t nodes;
         int value;
         bool done;
@@ -684,7 +689,8 @@ void SearchSharedRootMoves(SearchPosition &pos, void *context)
             Search.currMoveFlagged = true;
         }
         uint64_t nodes = item.nodes;
-        const RootMoveSearch search {MoveCode(item.line0 & 0x7fff), item.index, item.searchedBefore, true, false};
+        const RootMoveSearch search {
+            MoveCode(item.line0 & 0x7fff), item.index, item.searchedBefore, item.safe, true, false};
         const int v = SearchMoveAtRoot(pos, t, search, nodes, s.d, s.bound, s.bound + 1, true);
         if (t.stopFlag.load())
             break;
@@ -708,7 +714,7 @@ bool ShareRootMoves(SearchPosition &root, int from, int d, int bound, bool again
     for (int i = from; i < Root.count; ++i) {
         const RootMove &rm = Root.moves[i];
         if (!(rm.flags & (kRootDecided | kSharedFailLow | kSharedBeat)))
-            s.items[s.count++] = {i, rm.line[0], (rm.flags & kRootBest) != 0, rm.nodes, 0, false};
+            s.items[s.count++] = {i, rm.line[0], (rm.flags & kRootBest) != 0, rm.safe, rm.nodes, 0, false};
     }
     if (s.count < 2)
         return false;

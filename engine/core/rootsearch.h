@@ -60,6 +60,11 @@ struct RootMove
     int32_t reportState;
     int32_t iteration;
     int32_t tbScore; // tablebase score of a move with kRootTablebaseScored
+    // As the move was classified when the list was built: safe (its piece is not left to a cheaper
+    // capture, or it gives a discovered check), and the threat changes it made (side to move after
+    // it, then its side). The record after the move takes its class from them.
+    bool safe;
+    int16_t threatChange[2];
     // Fortress test: the score and depth of the move's last exact result, and how many of its
     // results in a row showed no progress (0 to 8); the reported score leans to the draw by k/8.
     int32_t fortressScore;
@@ -149,6 +154,7 @@ struct RootMoveSearch
     MoveCode move;
     int index; // its place in the root list
     bool rootBest; // it was best or failed high in this iteration (kRootBest)
+    bool safe; // RootMove::safe
     bool nullWindow;
     bool research; // searched again, with a wider window, after it failed high
 };
