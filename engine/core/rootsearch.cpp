@@ -1029,53 +1029,47 @@ void Iterate(SearchPosition &root)
                 Search.currMove = rm.line[0];
                 Search.currMoveFlagged = true;
                 bool belowAlpha = false;
-                bool searchedAgain = false; // beat the best with the null window, searched with the full one
+                bool searchedAgain = false; // failed high against the best, searched again
                 bool research = false; // failed high in this visit
+                int top = 0; // after a fail high: the upper bound of the search again, from the bar
                 for (;;) {
                     // After a fail low, a move only has to show that it beats alpha.
                     const bool beatAlpha = !haveBest && failedLow;
-                    const bool nullWindow = haveBest || beatAlpha;
+                    const int bar = haveBest ? best : alpha;
+                    const bool nullWindow = !top && (haveBest || beatAlpha);
                     // Weak play needs real scores a little below the best, not just bounds.
-                    const int a = !haveBest ? alpha
-                        : Root.weakDelta    ? aspirationAlpha - Root.weakDelta
-                                            : best;
-                    const int b = haveBest ? best + 1 : beatAlpha ? alpha + 1 : beta;
-                    int v = SearchRootMove(root, i, d, a, b, nullWindow, research);
+                    const int a = top ? bar
+                        : !haveBest   ? alpha
+                        : Root.weakDelta ? aspirationAlpha - Root.weakDelta
+                                         : best;
+                    const int b = top ? top : haveBest ? best + 1 : beatAlpha ? alpha + 1 : beta;
+                    const int v = SearchRootMove(root, i, d, a, b, nullWindow, research);
                     if (Search.stopReason)
                         break;
-                    int low = a, high = b;
-                    const int bar = haveBest ? best : alpha;
-                    if (nullWindow && v > bar && v < beta) {
-                        // Beats the best so far (or alpha): search again with the aspiration window.
-                        if (haveBest) {
-                            // A fail high against the best: shown, and given time, as one.
-                            rm.score = WithFortressScore(rm, v, WithTablebaseScore(rm, v), d);
-                            rm.previousScore = v;
-                            MarkFailHigh(rm, d);
-                            Report(rm, 6);
-                            searchedAgain = true;
-                        }
-                        research = true;
-                        v = SearchRootMove(root, i, d, bar, beta, false, research);
-                        if (Search.stopReason)
-                            break;
-                        low = bar;
-                        high = beta;
-                    }
                     rm.score = WithFortressScore(rm, v, WithTablebaseScore(rm, v), d);
                     rm.previousScore = v;
-                    if (high > low + 1 && v > low && v < high)
+                    if (b > a + 1 && v > a && v < b)
                         UpdateFortressCounter(rm, v, d);
                     // A later move that fails low in a full window (weak play, or after beating the
                     // best with the null window): an unsettled iteration, whose time is not cut much.
-                    if (haveBest && high > low + 1 && v <= low)
+                    if (haveBest && b > a + 1 && v <= a)
                         Root.trouble += 4;
-                    if (v >= beta) {
+                    if (v >= b && b < 8192) {
+                        // A fail high, shown and given time as one, and searched again above the bar:
+                        // up to the aspiration beta the first time it beats the best, else a little
+                        // above its score.
                         MarkFailHigh(rm, d);
-                        research = true;
                         Report(rm, 6);
-                        beta = v + deltaHigh < 8192 ? v + deltaHigh : 8192;
-                        deltaHigh *= 2;
+                        research = true;
+                        if (nullWindow && haveBest && v < beta && !searchedAgain) {
+                            top = beta;
+                        } else {
+                            top = v + deltaHigh < 8192 ? v + deltaHigh : 8192;
+                            deltaHigh *= 2;
+                            if (b >= beta || v >= beta)
+                                beta = top;
+                        }
+                        searchedAgain = searchedAgain || haveBest;
                         continue;
                     }
                     if (v <= alpha && !haveBest) {
