@@ -512,12 +512,12 @@ int WithFortressScore(const RootMove &rm, int v, int score, int d)
     return draw + (v - draw) * (8 - k) / 8;
 }
 
-// An exact result of the move at root depth d - 1: a score that grew by more than 1/128 since its
-// last exact result is progress and lowers the counter; anything else raises it.
-void UpdateFortressCounter(RootMove &rm, int v, int d)
+namespace {
+
+// A result v of the move at root depth depth in iteration d: a score that grew by more than 1/128
+// since its last measured one is progress and lowers the counter; anything else raises it.
+void CountFortressResult(RootMove &rm, int v, int depth, int d)
 {
-    if (!FortressActive(d))
-        return;
     const int last = rm.fortressScore < 0 ? -rm.fortressScore : rm.fortressScore;
     const int now = v < 0 ? -v : v;
     if (now > last + last / 128) {
@@ -529,9 +529,17 @@ void UpdateFortressCounter(RootMove &rm, int v, int d)
         rm.fortressIteration = d;
     }
     rm.fortressScore = v;
-    rm.fortressDepth = d - 1;
+    rm.fortressDepth = depth;
     if (rm.fortressCounter > Root.fortressMaxCounter)
         Root.fortressMaxCounter = rm.fortressCounter;
+}
+
+} // namespace
+
+void UpdateFortressCounter(RootMove &rm, int v, int d)
+{
+    if (FortressActive(d))
+        CountFortressResult(rm, v, d - 1, d);
 }
 
 void UpdateExtension(const RootMove &rm, int state, int d)
@@ -639,6 +647,45 @@ int SearchRootMove(SearchPosition &root, int i, int d, int alpha, int beta, bool
         MoveCode(rm.line[0] & 0x7fff), i, (rm.flags & kRootBest) != 0, rm.safe, nullWindow, research};
     return SearchMoveAtRoot(root, *MainThread, s, rm.nodes, d, alpha, beta, false);
 }
+
+} // namespace
+
+void MeasureFortress(SearchPosition &root, int i, int d)
+{
+    if (!FortressActive(d))
+        return;
+    RootMove &rm = Root.moves[i];
+    const int p = rm.previousScore;
+    const int draw = Search.drawValue[root.sideToMove];
+    const int from = std::max(rm.fortressDepth + 1, d - Root.fortressMaxCounter);
+    if ((p <= 191 && p >= -191) || IsMateScore(p) || p <= draw || from > d - 1) {
+        CountFortressResult(rm, p, d - 1, d);
+        return;
+    }
+    // The line and score of this iteration stand; the measurements only move the counter.
+    const RootMoveSearch s {
+        MoveCode(rm.line[0] & 0x7fff), i, (rm.flags & kRootBest) != 0, rm.safe, false, false};
+    for (int depth = from; depth <= d - 1; ++depth) {
+        int below = 8, above = 8;
+        int v;
+        for (;;) {
+            const int a = std::max(p - below, -8192), b = std::min(p + above, 8192);
+            uint64_t nodes = rm.nodes;
+            v = SearchMoveAtRoot(root, *MainThread, s, nodes, depth + 1, a, b, false);
+            if (Search.stopReason)
+                return;
+            if (v <= a && a > -8192)
+                below *= 2;
+            else if (v >= b && b < 8192)
+                above *= 2;
+            else
+                break;
+        }
+        CountFortressResult(rm, v, depth, d);
+    }
+}
+
+namespace {
 
 // Root moves of a pass searched by the shared root: failed low against the best (taken over), or
 // beat it (searched again by the main thread alone).
@@ -834,6 +881,7 @@ void MultiPvPass(SearchPosition &root, int d)
                 b = (p < 8181 ? p : 8181) + 11;
             }
             bool exact = false;
+            bool inside = false; // the exact score lies inside a window wider than the null one
             bool research = false;
             for (;;) {
                 const int v = SearchRootMove(root, i, d, a, b, nullMode && b == a + 1, research);
@@ -862,8 +910,7 @@ void MultiPvPass(SearchPosition &root, int d)
                     continue;
                 }
                 exact = true;
-                if (b > a + 1)
-                    UpdateFortressCounter(rm, v, d);
+                inside = b > a + 1;
                 break;
             }
             if (Search.stopReason)
@@ -874,6 +921,8 @@ void MultiPvPass(SearchPosition &root, int d)
             rm.reportState = 4;
             rm.iteration = d;
             CopyChildLine(rm, rm.line[0]);
+            if (inside)
+                MeasureFortress(root, i, d);
             PlaceLine(i, d);
         }
         const RootMove &lastLine = Root.moves[Root.lineCount - 1];
@@ -928,10 +977,9 @@ namespace {
 void Iterate(SearchPosition &root)
 {
     for (int d = 1; Search.stopReason == 0; ++d) {
-        if (d - 1 >= Root.depthLimit && Search.mode == ModeTimed) {
-            StopAllThreads(StopDepthLimit);
+        // The iterations asked for are done: the search ends without a stop.
+        if (d - 1 >= Root.depthLimit && Search.mode == ModeTimed)
             break;
-        }
         if (d - 1 > 120)
             break;
         const uint64_t nodesNow = SearchNodesOfAllThreads();
@@ -1032,6 +1080,7 @@ void Iterate(SearchPosition &root)
                 bool searchedAgain = false; // failed high against the best, searched again
                 bool research = false; // failed high in this visit
                 int top = 0; // after a fail high: the upper bound of the search again, from the bar
+                bool inside = false; // the last result lies inside a window wider than the null one
                 for (;;) {
                     // After a fail low, a move only has to show that it beats alpha.
                     const bool beatAlpha = !haveBest && failedLow;
@@ -1048,8 +1097,7 @@ void Iterate(SearchPosition &root)
                         break;
                     rm.score = WithFortressScore(rm, v, WithTablebaseScore(rm, v), d);
                     rm.previousScore = v;
-                    if (b > a + 1 && v > a && v < b)
-                        UpdateFortressCounter(rm, v, d);
+                    inside = b > a + 1 && v > a && v < b;
                     // A later move that fails low in a full window (weak play, or after beating the
                     // best with the null window): an unsettled iteration, whose time is not cut much.
                     if (haveBest && b > a + 1 && v <= a)
@@ -1096,6 +1144,8 @@ void Iterate(SearchPosition &root)
                     rm.reportState = 4;
                     rm.iteration = d;
                     CopyChildLine(rm, rm.line[0]);
+                    if (inside)
+                        MeasureFortress(root, i, d);
                     best = rm.score;
                     haveBest = true;
                     if (best > alpha)

@@ -145,6 +145,12 @@ void ShortenWhenDecided(const SearchPosition &root, int d, int share);
 // 14): an exact result v updates the move's counter; a move with a counter reports its score
 // (score: v after the tablebase check) leaning towards the draw value.
 void UpdateFortressCounter(RootMove &rm, int v, int d);
+// The fortress test of root move i after its exact result of iteration d (its line copied): a clear
+// advantage short of mate, above the draw value, is searched again at every root depth since its last
+// measurement (at most as many back as the largest counter of the search) within 8 of its score,
+// widened in doubling steps where it falls outside; each result counts. Other moves count the result
+// of the iteration alone. The move's score and line stay as the iteration left them.
+void MeasureFortress(SearchPosition &root, int i, int d);
 int WithFortressScore(const RootMove &rm, int v, int score, int d);
 
 // How a root move is searched this time: the record of the position after it tells the node search
