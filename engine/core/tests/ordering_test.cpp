@@ -116,6 +116,18 @@ TEST_F(OrderingTest, CaptureScoresAddTheLossTheCheckBonusAndAnEighthOfTheThreat)
     ScoredMove m {MoveCode(Legal(promotion, "g7g8q") | kMoveCheckFlag), 1120};
     ScoreCaptures(promotion, kWhite, kOrderChecks, &m, &m + 1);
     EXPECT_EQ(m.score, 1120 + 4 * (5 - 3) + 44 + promotion.threatValue[G7] / 8);
+    // Any promotion counts as a queen here, with the rook behind it.
+    SearchPosition &under = Load("7r/1P5k/8/8/8/8/8/1R2K3 w - - 0 1");
+    ScoredMove n {Legal(under, "b7b8n"), 0};
+    ScoreCaptures(under, kWhite, 0, &n, &n + 1);
+    EXPECT_EQ(n.score, LossOf({.rooks = 1}, {.rooks = 1}, 1152) + under.threatValue[B7] / 8);
+    // The black rook reaches a5 only through the white rook: no direct attack, no loss.
+    SearchPosition &xray = Load("r3k3/8/R7/p7/8/1N6/8/4K3 w - - 0 1");
+    ASSERT_EQ(xray.attacks[kBlack][A5].direct, 0u);
+    ASSERT_NE(xray.attacks[kBlack][A5].xray, 0u);
+    ScoredMove x {Legal(xray, "b3a5"), 118};
+    ScoreCaptures(xray, kWhite, 0, &x, &x + 1);
+    EXPECT_EQ(x.score, 118 + xray.threatValue[B3] / 8);
     // A capture onto a square the enemy attacks loses what the estimate says.
     SearchPosition &defended = Load("4k3/8/2p5/3p4/8/8/6Q1/4K3 w - - 0 1");
     ScoredMove q {Legal(defended, "g2d5"), 118};
