@@ -121,13 +121,14 @@ TEST_F(OrderingTest, CaptureScoresAddTheLossTheCheckBonusAndAnEighthOfTheThreat)
     ScoredMove n {Legal(under, "b7b8n"), 0};
     ScoreCaptures(under, kWhite, 0, &n, &n + 1);
     EXPECT_EQ(n.score, LossOf({.rooks = 1}, {.rooks = 1}, 1152) + under.threatValue[B7] / 8);
-    // The black rook reaches a5 only through the white rook: no direct attack, no loss.
-    SearchPosition &xray = Load("r3k3/8/R7/p7/8/1N6/8/4K3 w - - 0 1");
+    // Before Rxa5 the black rook reaches a5 only through the capturing rook: the square counts as
+    // not attacked.
+    SearchPosition &xray = Load("r3k3/8/R7/p7/8/8/8/4K3 w - - 0 1");
     ASSERT_EQ(xray.attacks[kBlack][A5].direct, 0u);
     ASSERT_NE(xray.attacks[kBlack][A5].xray, 0u);
-    ScoredMove x {Legal(xray, "b3a5"), 118};
+    ScoredMove x {Legal(xray, "a6a5"), 118};
     ScoreCaptures(xray, kWhite, 0, &x, &x + 1);
-    EXPECT_EQ(x.score, 118 + xray.threatValue[B3] / 8);
+    EXPECT_EQ(x.score, 118 + xray.threatValue[A6] / 8);
     // A capture onto a square the enemy attacks loses what the estimate says.
     SearchPosition &defended = Load("4k3/8/2p5/3p4/8/8/6Q1/4K3 w - - 0 1");
     ScoredMove q {Legal(defended, "g2d5"), 118};

@@ -565,6 +565,30 @@ TEST_F(SearchCoreTest, QuiescenceLineMarksTheChecksItPlays)
     }
 }
 
+TEST_F(SearchCoreTest, QuiescenceTakesARepetitionWhenTheDrawBeatsItsBest)
+{
+    // Black, a rook down, checks only onto squares a white rook holds; Re1+ repeats the position
+    // it reached two moves earlier. It is searched, and scores the draw, only while the draw value
+    // of Black exceeds what Black has.
+    for (const int drawValue : {0, -2000}) {
+        SearchPosition &pos = Load("7R/8/2k5/8/4r3/8/8/R6K b - - 0 1");
+        PrepareThreadForSearch(pos);
+        g_rootPly = int(pos.ply);
+        Search.drawValue[kBlack] = drawValue;
+        Search.drawValue[kWhite] = -drawValue;
+        for (const char *m : {"e4e1", "h1h2", "e1e4", "h2h1"})
+            ASSERT_TRUE(MakeMove(pos, Move(m))) << m;
+        ASSERT_EQ(CheckMoveRepetition(pos, Move("e4e1")), 2);
+        const int e = Evaluate(pos, 5, 0, -8192, 8192);
+        ASSERT_LT(e, -300);
+        const int v = QuiescenceSearch(pos, 5, 0, -8192, 8192, 0, 0);
+        EXPECT_EQ(v, drawValue > e ? drawValue : e) << drawValue;
+        for (int i = 0; i < 4; ++i)
+            UnmakeMove(pos);
+    }
+    Search.drawValue[kBlack] = Search.drawValue[kWhite] = 0;
+}
+
 TEST_F(SearchCoreTest, CheckWithoutALegalEvasionIsMateInBothSearches)
 {
     // Back-rank mate: whatever evasion a generator offers is illegal.
