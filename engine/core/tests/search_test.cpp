@@ -922,11 +922,25 @@ TEST_F(SearchCoreTest, NodeMarksAMatingCheckFirstSeenThere)
 }
 
 // The record after a root move carries what the root knows of the move into the node search below:
-// its depth, place and history, whether it led the iteration, the kind of window, and a free passed
-// pawn on its way to promotion.
+// its depth, place and history, whether it led the iteration, the kind of window, the safety the
+// root list found for it, and a free passed pawn on its way to promotion.
 TEST_F(SearchCoreTest, TheRecordAfterARootMoveTellsTheNodeSearchWhatTheRootKnows)
 {
     constexpr uint32_t kPassedPawnFlags = detail::kUndoPassedPawnPush | detail::kUndoPawnToSeventh;
+    const char *const fen = "8/7k/4P3/2p5/8/8/3P4/Q3K3 w - - 0 1";
+    // The root list classifies every move once, before its first score.
+    Load(fen);
+    GoLimits g {};
+    g.mode = ModeTimed;
+    g.depth = 1;
+    g.time[0] = g.time[1] = -1;
+    StartThinking(g);
+    const auto rootMove = [&](MoveCode move) -> const RootMove * {
+        for (int i = 0; i < Root.count; ++i)
+            if ((Root.moves[i].line[0] & kMoveSquaresMask) == (move & kMoveSquaresMask))
+                return &Root.moves[i];
+        return nullptr;
+    };
     const struct
     {
         const char *move;
@@ -947,10 +961,15 @@ TEST_F(SearchCoreTest, TheRecordAfterARootMoveTellsTheNodeSearchWhatTheRootKnows
         {"e7", 0, false, false, true, 32000, 255, 2, true, true},
     };
     for (const auto &c : cases) {
-        SearchPosition &pos = Setup("8/7k/4P3/2p5/8/8/3P4/Q3K3 w - - 0 1");
+        SearchPosition &pos = Setup(fen);
         const MoveCode move = Move(c.move);
+        const RootMove *listed = rootMove(move);
+        ASSERT_NE(listed, nullptr) << c.move;
         ASSERT_EQ(MakeMove(pos, move), 1) << c.move;
-        const RootMoveSearch search {move, c.index, c.rootBest, c.nullWindow, c.research};
+        // Its threat changes, as the list kept them.
+        EXPECT_EQ(listed->threatChange[0], pos.threatChange[0]) << c.move;
+        EXPECT_EQ(listed->threatChange[1], pos.threatChange[1]) << c.move;
+        const RootMoveSearch search {move, c.index, c.rootBest, listed->safe, c.nullWindow, c.research};
         PrepareRootChild(pos, search, 7, c.historyValue);
         const UndoRecord &child = *pos.undoTop;
         const std::string label = std::string(c.move) + " at " + std::to_string(c.index);
