@@ -111,6 +111,12 @@ void RefreshTotals()
     timeman::Time.displayedNps = uint32_t(nodes * 1000 / uint64_t(elapsed + timeman::Time.offset));
 }
 
+// The depth of a line reported now: the iteration that runs, else the last one completed.
+int ReportedDepth()
+{
+    return Root.runningIteration ? Root.runningIteration : Search.iterations;
+}
+
 void Report(const RootMove &rm, int state)
 {
     if (!Search.progressStarted || Search.silent)
@@ -121,10 +127,10 @@ void Report(const RootMove &rm, int state)
     RefreshTotals();
     if (state == 4) {
         if (Io.printInfoLine)
-            Io.printInfoLine(rm.line, 0, 4, rm.score, Search.iterations, int(DeepestSelectiveDepth()));
+            Io.printInfoLine(rm.line, 0, 4, rm.score, ReportedDepth(), int(DeepestSelectiveDepth()));
     } else if (Io.printInfoLine) {
         uint16_t cut[2] = {rm.line[0], 0};
-        Io.printInfoLine(cut, 0, state, rm.score, Search.iterations, int(DeepestSelectiveDepth()));
+        Io.printInfoLine(cut, 0, state, rm.score, ReportedDepth(), int(DeepestSelectiveDepth()));
     }
 }
 
@@ -974,7 +980,7 @@ namespace {
 
 // The search mode is read afresh at every step: a ponderhit turns a ponder search into a timed one
 // in the middle of an iteration.
-void Iterate(SearchPosition &root)
+void RunIterations(SearchPosition &root)
 {
     for (int d = 1; Search.stopReason == 0; ++d) {
         // The iterations asked for are done: the search ends without a stop.
@@ -999,6 +1005,7 @@ void Iterate(SearchPosition &root)
             }
             RefreshTimeLimit(d);
         }
+        Root.runningIteration = d;
         Root.instability /= 2;
         Root.changesInIteration = 0;
         Root.trouble = 0;
@@ -1209,6 +1216,13 @@ void Iterate(SearchPosition &root)
     }
 }
 
+// The iterations of a search; what is reported after them carries the depth of the last completed.
+void Iterate(SearchPosition &root)
+{
+    RunIterations(root);
+    Root.runningIteration = 0;
+}
+
 // The best line (or every line) as it stands, for the first progress output and after a ponderhit.
 void PrintCurrentLines()
 {
@@ -1220,7 +1234,7 @@ void PrintCurrentLines()
     const RootMove &rm = Root.moves[0];
     const bool bound = rm.reportState == 2 || rm.reportState == 6;
     if (Io.printInfoLine && !(bound && Search.analyseMode))
-        Io.printInfoLine(rm.line, 0, rm.reportState ? rm.reportState : 3, rm.score, Search.iterations,
+        Io.printInfoLine(rm.line, 0, rm.reportState ? rm.reportState : 3, rm.score, ReportedDepth(),
             int(DeepestSelectiveDepth()));
 }
 

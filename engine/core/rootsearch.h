@@ -106,6 +106,9 @@ struct RootState
     // Under the strength limit up to "UCI_Elo" 2299, the static evaluation stands from this many
     // plies beyond the iteration number on (-1: only the default depth limit bounds it).
     int evalPlyBase;
+    // The iteration that runs (0 between searches and once the iterations have ended): the lines it
+    // reports carry its number as their depth, as the line that opened it does.
+    int runningIteration;
     int mateMoves; // "go mate": a proven mate in this many moves or fewer ends the search; 0 without
     bool weakMoveChosen;
     // Carried from one timed search to the next.

@@ -466,6 +466,33 @@ TEST(UciDialogue, AnalyseModeReportsNoBoundLines)
     EXPECT_EQ(s.engine.wait(), 0);
 }
 
+// Once progress output has started, every line of an iteration carries the depth of the line that
+// opened it: a client showing the depth never sees it fall back while one iteration runs.
+TEST(UciDialogue, LinesOfAnIterationCarryItsDepth)
+{
+    Session s(SingleEnginePath());
+    ASSERT_TRUE(s.ok);
+    s.exchange({"setoption name Hash value 16", "position startpos"});
+    s.engine.sendLine("go depth 21");
+    std::vector<std::string> out;
+    ASSERT_TRUE(s.engine.readUntil("bestmove", out, 120s));
+    int opened = 0, checked = 0;
+    for (const std::string &line : out) {
+        int depth = 0, selDepth = 0;
+        char rest = 0;
+        if (std::sscanf(line.c_str(), "info depth %d seldepth %d%c", &depth, &selDepth, &rest) == 2) {
+            opened = depth;
+        } else if (opened && line.find(" score ") != std::string::npos
+            && std::sscanf(line.c_str(), "info depth %d", &depth) == 1) {
+            EXPECT_EQ(depth, opened) << line;
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 2);
+    s.engine.sendLine("quit");
+    EXPECT_EQ(s.engine.wait(), 0);
+}
+
 TEST(UciDialogue, SingleThreadedBuildHasNoThreadsSettingButAcceptsCpuUsage)
 {
     Session s(SingleEnginePath());
