@@ -237,7 +237,8 @@ TEST_F(SearchCoreTest, OrderedGenerationGivesTheScoresOfScoringTheGeneratedList)
         pos.firstKillers[1] = uint16_t(HistoryIndexOf(pos, reference[count - 2].move));
         pos.secondKillers[1] = uint16_t(HistoryIndexOf(pos, reference[count / 3].move));
 
-        ScoreQuietMoves(pos, side, 0, 1, reference, referenceEnd);
+        // The node's classes: 9 for evasions, 3 (with the mover's threat value) otherwise.
+        ScoreQuietMoves(pos, side, InCheck(pos) ? 9 : 3, 1, reference, referenceEnd);
         ScoredMove ordered[256];
         ScoredMove *orderedEnd = GenerateOrderedMoves(pos, 1, InCheck(pos), ordered);
         ASSERT_EQ(orderedEnd - ordered, count);
