@@ -261,6 +261,9 @@ void CheckTheMovesThatBeatTheBest(int iteration)
     int flagged = 0;
     for (int i = 0; i < Root.count; ++i)
         if (Root.moves[i].flags & kRootBest) {
+            // A move that failed high and then low, while no move was best yet, keeps its place.
+            if (Root.moves[i].reportState == 2 && i > 0)
+                continue;
             g_blockBroken = g_blockBroken || i != flagged;
             ++flagged;
             // Beat the best as a bound, never as an exact score.
@@ -272,7 +275,8 @@ TEST_F(RootLinesTest, AMoveThatBeatsTheBestOnlyInTheNullWindowComesSecond)
 {
     const char *fens[] = {"r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
         "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-        "rnbqkb1r/pp1p1ppp/4pn2/2p5/2PP4/2N5/PP2PPPP/R1BQKBNR w KQkq - 0 4"};
+        "rnbqkb1r/pp1p1ppp/4pn2/2p5/2PP4/2N5/PP2PPPP/R1BQKBNR w KQkq - 0 4",
+        "2rq1rk1/pp1bppbp/3p1np1/4n3/3NP3/1BN1BP2/PPPQ2PP/2KR3R w - - 0 12"};
     g_nearMisses = 0;
     g_blockBroken = false;
     RootIterationHook = CheckTheMovesThatBeatTheBest;
