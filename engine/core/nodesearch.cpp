@@ -102,6 +102,11 @@ int FlagFreePassedPawnPush(SearchPosition &pos, bool safe)
     return steps;
 }
 
+int MoveGainOf(const SearchPosition &pos)
+{
+    return pos.threatChange[0] - pos.threatChange[1] + pos.lastGain;
+}
+
 int ClassifyMove(SearchPosition &pos, int alpha, int &carry, int nodeType)
 {
     UndoRecord &rec = *pos.undoTop;
@@ -114,7 +119,7 @@ int ClassifyMove(SearchPosition &pos, int alpha, int &carry, int nodeType)
     const bool safe = ClassifyMoveSafety(pos, nodeType);
     const int h = MoveClassOf(rec.flags);
     const int changeToMove = pos.threatChange[0], changeMover = pos.threatChange[1];
-    int g = changeToMove - changeMover + pos.lastGain;
+    int g = MoveGainOf(pos);
     int o = 0, threat = 0;
     // With "Combinations" on, a threat that answers a threat extends further.
     const bool combinations = Thread().settings.combinations != 0;

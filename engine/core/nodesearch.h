@@ -31,6 +31,9 @@ bool ClassifyMoveSafety(SearchPosition &pos, int nodeType);
 // A free passed pawn that the move pushed (safely, or to a square without threat) to one to four steps
 // from promotion: its steps, else 0. One or two steps are flagged in the move's record.
 int FlagFreePassedPawnPush(SearchPosition &pos, bool safe);
+// The gain of the move just made before any extension bonus: the threat change of the side now to
+// move, less the mover's, plus what it captured.
+int MoveGainOf(const SearchPosition &pos);
 extern thread_local int g_moveGain;
 
 // History bookkeeping of a good quiet move (ply 0 leaves the killers alone) and of a first move

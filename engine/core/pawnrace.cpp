@@ -159,7 +159,8 @@ int EvaluateKingPawnVsKing(SearchPosition &pos, int side, uint32_t &verdict)
     // for a draw, so the win counts for less.
     if (IsRepetition(pos, g_rootPly))
         score >>= 1;
-    if (Search.iterations == 2 || Search.iterations == 3)
+    // Held back in the second and third iteration, while one or two iterations are complete.
+    if (Search.iterations == 1 || Search.iterations == 2)
         verdict = 0;
     return score;
 }

@@ -281,6 +281,8 @@ int QuiescenceSearch(SearchPosition &pos, int ply, int q, int alpha, int beta, i
             UnmakeMove(pos);
             continue;
         }
+        // The line shows the check even where the list was made without check detection.
+        const MoveCode played = (pos.undoTop->flags & kUndoGivesCheck) ? MoveCode(move | kMoveCheckFlag) : move;
         const int childFlags = flags & kChildFlagMask;
         int v;
         if (IsRepetition(pos, g_rootPly)) {
@@ -305,7 +307,7 @@ int QuiescenceSearch(SearchPosition &pos, int ply, int q, int alpha, int beta, i
                 }
                 alpha = v;
                 bestMove = move;
-                CopyLine(ply, move);
+                CopyLine(ply, played);
             } else if (searchAll != 0 && v >= -7699) {
                 --searchAll;
             }

@@ -393,6 +393,12 @@ bool BuildRootMoves(SearchPosition &root, const uint16_t *listed, int listedCoun
         }
         ++Root.listedCount;
         rm.line[0] = m->move;
+        // Classified before anything else is made on top of it (the replies tried below change the
+        // threat changes).
+        rm.safe = ClassifyMoveSafety(root, -1);
+        rm.threatChange[0] = root.threatChange[0];
+        rm.threatChange[1] = root.threatChange[1];
+        g_moveGain = MoveGainOf(root);
         const bool givesCheck = (root.undoTop->flags & kUndoGivesCheck) != 0;
         if (!LegalReplyExists(root)) {
             if (givesCheck) {
@@ -506,12 +512,12 @@ int WithFortressScore(const RootMove &rm, int v, int score, int d)
     return draw + (v - draw) * (8 - k) / 8;
 }
 
-// An exact result of the move at root depth d - 1: a score that grew by more than 1/128 since its
-// last exact result is progress and lowers the counter; anything else raises it.
-void UpdateFortressCounter(RootMove &rm, int v, int d)
+namespace {
+
+// A result v of the move at root depth depth in iteration d: a score that grew by more than 1/128
+// since its last measured one is progress and lowers the counter; anything else raises it.
+void CountFortressResult(RootMove &rm, int v, int depth, int d)
 {
-    if (!FortressActive(d))
-        return;
     const int last = rm.fortressScore < 0 ? -rm.fortressScore : rm.fortressScore;
     const int now = v < 0 ? -v : v;
     if (now > last + last / 128) {
@@ -523,9 +529,17 @@ void UpdateFortressCounter(RootMove &rm, int v, int d)
         rm.fortressIteration = d;
     }
     rm.fortressScore = v;
-    rm.fortressDepth = d - 1;
+    rm.fortressDepth = depth;
     if (rm.fortressCounter > Root.fortressMaxCounter)
         Root.fortressMaxCounter = rm.fortressCounter;
+}
+
+} // namespace
+
+void UpdateFortressCounter(RootMove &rm, int v, int d)
+{
+    if (FortressActive(d))
+        CountFortressResult(rm, v, d - 1, d);
 }
 
 void UpdateExtension(const RootMove &rm, int state, int d)
@@ -574,14 +588,14 @@ void PrepareRootChild(SearchPosition &pos, const RootMoveSearch &s, int d, int h
     child.historyByte = uint8_t(s.index == 0 ? 255 : (hb > 254 ? 254 : hb));
     child.parentMoveNumber = uint8_t(s.index > 255 ? 255 : s.index);
     // The move's own class and safety, as the first score of the move saw them.
-    const bool safe = ClassifyMoveSafety(pos, -1);
+    child.flags = WithMoveClass(child.flags, s.safe ? 1 : 0);
     if (s.rootBest)
         child.flags |= detail::kUndoHashMove;
     if (!s.nullWindow)
         child.flags = WithMoveClass(child.flags, 3);
     else if (s.rootBest)
         child.flags = WithMoveClass(child.flags, 2);
-    FlagFreePassedPawnPush(pos, safe);
+    FlagFreePassedPawnPush(pos, s.safe);
     if (s.research)
         child.flags = (child.flags & ~detail::kUndoResearchBits) | detail::kUndoResearch;
 }
@@ -596,9 +610,7 @@ namespace {
 int SearchMoveAtRoot(SearchPosition &pos, ThreadBlock &t, const RootMoveSearch &s, uint64_t &nodes, int d,
     int alpha, int beta, bool ownNodes)
 {
-    const int from = MoveFrom(s.move);
-    const int historyValue
-        = t.history[(6 * pos.colour[from] + pos.board[from] - 1) * 4096 + (s.move & kMoveSquaresMask)];
+    const int historyValue = t.history[HistoryIndexOf(pos, s.move)];
     if (!MakeMove(pos, s.move)) {
         UnmakeMove(pos);
         return -8192;
@@ -632,9 +644,48 @@ int SearchRootMove(SearchPosition &root, int i, int d, int alpha, int beta, bool
 {
     RootMove &rm = Root.moves[i];
     const RootMoveSearch s {
-        MoveCode(rm.line[0] & 0x7fff), i, (rm.flags & kRootBest) != 0, nullWindow, research};
+        MoveCode(rm.line[0] & 0x7fff), i, (rm.flags & kRootBest) != 0, rm.safe, nullWindow, research};
     return SearchMoveAtRoot(root, *MainThread, s, rm.nodes, d, alpha, beta, false);
 }
+
+} // namespace
+
+void MeasureFortress(SearchPosition &root, int i, int d)
+{
+    if (!FortressActive(d))
+        return;
+    RootMove &rm = Root.moves[i];
+    const int p = rm.previousScore;
+    const int draw = Search.drawValue[root.sideToMove];
+    const int from = std::max(rm.fortressDepth + 1, d - Root.fortressMaxCounter);
+    if ((p <= 191 && p >= -191) || IsMateScore(p) || p <= draw || from > d - 1) {
+        CountFortressResult(rm, p, d - 1, d);
+        return;
+    }
+    // The line and score of this iteration stand; the measurements only move the counter.
+    const RootMoveSearch s {
+        MoveCode(rm.line[0] & 0x7fff), i, (rm.flags & kRootBest) != 0, rm.safe, false, false};
+    for (int depth = from; depth <= d - 1; ++depth) {
+        int below = 8, above = 8;
+        int v;
+        for (;;) {
+            const int a = std::max(p - below, -8192), b = std::min(p + above, 8192);
+            uint64_t nodes = rm.nodes;
+            v = SearchMoveAtRoot(root, *MainThread, s, nodes, depth + 1, a, b, false);
+            if (Search.stopReason)
+                return;
+            if (v <= a && a > -8192)
+                below *= 2;
+            else if (v >= b && b < 8192)
+                above *= 2;
+            else
+                break;
+        }
+        CountFortressResult(rm, v, depth, d);
+    }
+}
+
+namespace {
 
 // Root moves of a pass searched by the shared root: failed low against the best (taken over), or
 // beat it (searched again by the main thread alone).
@@ -658,6 +709,7 @@ struct RootShare
         int index; // in the root list
         uint16_t line0; // the move as the root list has it
         bool searchedBefore;
+        bool safe;
         uint64_t nodes;
         int value;
         bool done;
@@ -684,7 +736,8 @@ void SearchSharedRootMoves(SearchPosition &pos, void *context)
             Search.currMoveFlagged = true;
         }
         uint64_t nodes = item.nodes;
-        const RootMoveSearch search {MoveCode(item.line0 & 0x7fff), item.index, item.searchedBefore, true, false};
+        const RootMoveSearch search {
+            MoveCode(item.line0 & 0x7fff), item.index, item.searchedBefore, item.safe, true, false};
         const int v = SearchMoveAtRoot(pos, t, search, nodes, s.d, s.bound, s.bound + 1, true);
         if (t.stopFlag.load())
             break;
@@ -708,7 +761,7 @@ bool ShareRootMoves(SearchPosition &root, int from, int d, int bound, bool again
     for (int i = from; i < Root.count; ++i) {
         const RootMove &rm = Root.moves[i];
         if (!(rm.flags & (kRootDecided | kSharedFailLow | kSharedBeat)))
-            s.items[s.count++] = {i, rm.line[0], (rm.flags & kRootBest) != 0, rm.nodes, 0, false};
+            s.items[s.count++] = {i, rm.line[0], (rm.flags & kRootBest) != 0, rm.safe, rm.nodes, 0, false};
     }
     if (s.count < 2)
         return false;
@@ -830,6 +883,7 @@ void MultiPvPass(SearchPosition &root, int d)
                 b = (p < 8181 ? p : 8181) + 11;
             }
             bool exact = false;
+            bool inside = false; // the exact score lies inside a window wider than the null one
             bool research = false;
             for (;;) {
                 const int v = SearchRootMove(root, i, d, a, b, nullMode && b == a + 1, research);
@@ -858,8 +912,7 @@ void MultiPvPass(SearchPosition &root, int d)
                     continue;
                 }
                 exact = true;
-                if (b > a + 1)
-                    UpdateFortressCounter(rm, v, d);
+                inside = b > a + 1;
                 break;
             }
             if (Search.stopReason)
@@ -870,6 +923,8 @@ void MultiPvPass(SearchPosition &root, int d)
             rm.reportState = 4;
             rm.iteration = d;
             CopyChildLine(rm, rm.line[0]);
+            if (inside)
+                MeasureFortress(root, i, d);
             PlaceLine(i, d);
         }
         const RootMove &lastLine = Root.moves[Root.lineCount - 1];
@@ -924,10 +979,9 @@ namespace {
 void Iterate(SearchPosition &root)
 {
     for (int d = 1; Search.stopReason == 0; ++d) {
-        if (d - 1 >= Root.depthLimit && Search.mode == ModeTimed) {
-            StopAllThreads(StopDepthLimit);
+        // The iterations asked for are done: the search ends without a stop.
+        if (d - 1 >= Root.depthLimit && Search.mode == ModeTimed)
             break;
-        }
         if (d - 1 > 120)
             break;
         const uint64_t nodesNow = SearchNodesOfAllThreads();
@@ -1025,53 +1079,47 @@ void Iterate(SearchPosition &root)
                 Search.currMove = rm.line[0];
                 Search.currMoveFlagged = true;
                 bool belowAlpha = false;
-                bool searchedAgain = false; // beat the best with the null window, searched with the full one
+                bool searchedAgain = false; // failed high against the best, searched again
                 bool research = false; // failed high in this visit
+                int top = 0; // after a fail high: the upper bound of the search again, from the bar
+                bool inside = false; // the last result lies inside a window wider than the null one
                 for (;;) {
                     // After a fail low, a move only has to show that it beats alpha.
                     const bool beatAlpha = !haveBest && failedLow;
-                    const bool nullWindow = haveBest || beatAlpha;
+                    const int bar = haveBest ? best : alpha;
+                    const bool nullWindow = !top && (haveBest || beatAlpha);
                     // Weak play needs real scores a little below the best, not just bounds.
-                    const int a = !haveBest ? alpha
-                        : Root.weakDelta    ? aspirationAlpha - Root.weakDelta
-                                            : best;
-                    const int b = haveBest ? best + 1 : beatAlpha ? alpha + 1 : beta;
-                    int v = SearchRootMove(root, i, d, a, b, nullWindow, research);
+                    const int a = top ? bar
+                        : !haveBest   ? alpha
+                        : Root.weakDelta ? aspirationAlpha - Root.weakDelta
+                                         : best;
+                    const int b = top ? top : haveBest ? best + 1 : beatAlpha ? alpha + 1 : beta;
+                    const int v = SearchRootMove(root, i, d, a, b, nullWindow, research);
                     if (Search.stopReason)
                         break;
-                    int low = a, high = b;
-                    const int bar = haveBest ? best : alpha;
-                    if (nullWindow && v > bar && v < beta) {
-                        // Beats the best so far (or alpha): search again with the aspiration window.
-                        if (haveBest) {
-                            // A fail high against the best: shown, and given time, as one.
-                            rm.score = WithFortressScore(rm, v, WithTablebaseScore(rm, v), d);
-                            rm.previousScore = v;
-                            MarkFailHigh(rm, d);
-                            Report(rm, 6);
-                            searchedAgain = true;
-                        }
-                        research = true;
-                        v = SearchRootMove(root, i, d, bar, beta, false, research);
-                        if (Search.stopReason)
-                            break;
-                        low = bar;
-                        high = beta;
-                    }
                     rm.score = WithFortressScore(rm, v, WithTablebaseScore(rm, v), d);
                     rm.previousScore = v;
-                    if (high > low + 1 && v > low && v < high)
-                        UpdateFortressCounter(rm, v, d);
+                    inside = b > a + 1 && v > a && v < b;
                     // A later move that fails low in a full window (weak play, or after beating the
                     // best with the null window): an unsettled iteration, whose time is not cut much.
-                    if (haveBest && high > low + 1 && v <= low)
+                    if (haveBest && b > a + 1 && v <= a)
                         Root.trouble += 4;
-                    if (v >= beta) {
+                    if (v >= b && b < 8192) {
+                        // A fail high, shown and given time as one, and searched again above the bar:
+                        // up to the aspiration beta the first time it beats the best, else a little
+                        // above its score.
                         MarkFailHigh(rm, d);
-                        research = true;
                         Report(rm, 6);
-                        beta = v + deltaHigh < 8192 ? v + deltaHigh : 8192;
-                        deltaHigh *= 2;
+                        research = true;
+                        if (nullWindow && haveBest && v < beta && !searchedAgain) {
+                            top = beta;
+                        } else {
+                            top = v + deltaHigh < 8192 ? v + deltaHigh : 8192;
+                            deltaHigh *= 2;
+                            if (b >= beta || v >= beta)
+                                beta = top;
+                        }
+                        searchedAgain = searchedAgain || haveBest;
                         continue;
                     }
                     if (v <= alpha && !haveBest) {
@@ -1098,6 +1146,8 @@ void Iterate(SearchPosition &root)
                     rm.reportState = 4;
                     rm.iteration = d;
                     CopyChildLine(rm, rm.line[0]);
+                    if (inside)
+                        MeasureFortress(root, i, d);
                     best = rm.score;
                     haveBest = true;
                     if (best > alpha)

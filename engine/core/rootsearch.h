@@ -60,6 +60,11 @@ struct RootMove
     int32_t reportState;
     int32_t iteration;
     int32_t tbScore; // tablebase score of a move with kRootTablebaseScored
+    // As the move was classified when the list was built: safe (its piece is not left to a cheaper
+    // capture, or it gives a discovered check), and the threat changes it made (side to move after
+    // it, then its side). The record after the move takes its class from them.
+    bool safe;
+    int16_t threatChange[2];
     // Fortress test: the score and depth of the move's last exact result, and how many of its
     // results in a row showed no progress (0 to 8); the reported score leans to the draw by k/8.
     int32_t fortressScore;
@@ -140,6 +145,12 @@ void ShortenWhenDecided(const SearchPosition &root, int d, int share);
 // 14): an exact result v updates the move's counter; a move with a counter reports its score
 // (score: v after the tablebase check) leaning towards the draw value.
 void UpdateFortressCounter(RootMove &rm, int v, int d);
+// The fortress test of root move i after its exact result of iteration d (its line copied): a clear
+// advantage short of mate, above the draw value, is searched again at every root depth since its last
+// measurement (at most as many back as the largest counter of the search) within 8 of its score,
+// widened in doubling steps where it falls outside; each result counts. Other moves count the result
+// of the iteration alone. The move's score and line stay as the iteration left them.
+void MeasureFortress(SearchPosition &root, int i, int d);
 int WithFortressScore(const RootMove &rm, int v, int score, int d);
 
 // How a root move is searched this time: the record of the position after it tells the node search
@@ -149,6 +160,7 @@ struct RootMoveSearch
     MoveCode move;
     int index; // its place in the root list
     bool rootBest; // it was best or failed high in this iteration (kRootBest)
+    bool safe; // RootMove::safe
     bool nullWindow;
     bool research; // searched again, with a wider window, after it failed high
 };

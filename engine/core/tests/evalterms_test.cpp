@@ -559,6 +559,8 @@ TEST_F(EvalTermsTest, PassedPawnRaceInPawnEndings)
         {"8/5K2/1k6/p3P3/8/8/8/8 w - - 0 1", 700},
         // Without that king e5 is caught and Black's a-pawn wins the race: -U[3].
         {"8/8/1k6/p3P3/8/8/7K/8 w - - 0 1", -622},
+        // From h6 the king holds e8 only narrowly (a close call): U[4] >> 1.
+        {"8/8/1k5K/p3P3/8/8/8/8 w - - 0 1", 700 >> 1},
     };
     for (const Case &c : cases) {
         int perPawn[2] = {0, 0};
@@ -585,6 +587,125 @@ TEST_F(EvalTermsTest, KingPawnRepetitionCountsTheGameRecord)
         g_rootPly = int(root.ply);
         EXPECT_EQ(EvaluateKingPawnVsKing(root, kWhite, verdict), expected[round]) << round;
     }
+}
+
+// Passed-pawn terms of one White pawn, each row worked out from the tables: d5 pays -8/-5 by file
+// and 0/3 per unit of king distance; the stop square d6 decides the path state.
+TEST_F(EvalTermsTest, PassedPawnPathRookAndBlockTerms)
+{
+    auto passed = [this](const std::string &fen) {
+        SearchPosition &pos = Setup(fen.c_str());
+        return EvaluatePassedPawns(pos, kWhite, ProbePawnStructure(pos));
+    };
+    const struct
+    {
+        const char *what, *fen;
+        int value;
+    } cases[] = {
+        // d = 5 - 8 - 4; the rook behind costs 3/6; d6 is lost to the king, and with more enemy
+        // rooks behind than own ones the path state is 3 (6/12), not 0.
+        {"enemy rook behind, stop lost", "8/4k3/8/3P4/8/7K/8/3r4 w - - 0 1",
+            Pair(-8, -5) + Pair(0, -21) - Pair(3, 6) + Pair(6, 12)},
+        // Blocked by its own rook: 16/21 in place of path state 0.
+        {"own rook on the stop square", "8/4k3/3R4/3P4/8/7K/8/8 w - - 0 1", Pair(-8, -5) + Pair(0, -21) + Pair(16, 21)},
+        // Blocked by an enemy knight: 12/30 while the knight is safe, path state 0 (18/36) when a
+        // bishop threatens it. d = 5 * 4 - 2 * 5 - 6.
+        {"safe enemy blocker", "7k/8/3n4/3P4/8/8/8/K7 w - - 0 1", Pair(-8, -5) + Pair(0, 12) + Pair(12, 30)},
+        {"threatened enemy blocker", "7k/8/3n4/3P4/5B2/8/8/K7 w - - 0 1", Pair(-8, -5) + Pair(0, 12) + Pair(18, 36)},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(passed(c.fen), c.value) << c.what;
+
+    // Own rook behind, enemy rook in front: the rook-on-file value 3/6, three times when the phase
+    // weights of both sides add up to 4 (two rooks), once with a knight more.
+    EXPECT_EQ(passed("3r3k/8/8/3P4/8/8/8/3R2K1 w - - 0 1") - passed("n2r3k/8/8/3P4/8/8/8/3R2K1 w - - 0 1"),
+        Pair(6, 12));
+
+    // Against a bare king, a5 needs three moves: a king four from a8 is outside the square with
+    // White to move, inside it when it moves first.
+    EXPECT_GE(PairEg(passed("8/8/4k3/P7/8/8/8/7K w - - 0 1")), 160);
+    EXPECT_LT(PairEg(passed("8/8/4k3/P7/8/8/8/7K b - - 0 1")), 160);
+}
+
+// A pawn on the seventh rank with a safe stop square threatens to promote: L = 8 * 156 - 128 when
+// the enemy does not guard the promotion square, as a bonus L >> shift and in the enemy's threats.
+TEST_F(EvalTermsTest, SeventhRankPawnEntersTheThreatRecords)
+{
+    const int l = 8 * 156 - 128;
+    struct Result
+    {
+        int value, largest, second;
+    };
+    auto run = [this](const char *fen, int largest, int second) {
+        SearchPosition &pos = Setup(fen);
+        pos.largestThreat[kBlack] = uint16_t(largest);
+        pos.secondThreat[kBlack] = uint16_t(second);
+        const int v = EvaluatePassedPawns(pos, kWhite, ProbePawnStructure(pos));
+        return Result {v, pos.largestThreat[kBlack], pos.secondThreat[kBlack]};
+    };
+    const int bonus = l >> g_eval.pieceThreatShift[kWhite];
+    // By file -8/-5, outside the square 160/160, d = 5 * 7 - 2 * 7 at 0/8, path state 1 224/224.
+    const int base = Pair(-8, -5) + Pair(160, 160) + Pair(0, 8 * 21) + Pair(224, 224);
+
+    // White to move and not in check: the bonus twice, both enemy threats become L.
+    const Result moving = run("8/3P4/8/8/8/8/8/k6K w - - 0 1", 300, 100);
+    EXPECT_EQ(moving.value, base + 2 * Pair(bonus, bonus));
+    EXPECT_EQ(moving.largest, l);
+    EXPECT_EQ(moving.second, l);
+
+    // Black to move, nobody guards d8: L enters as any threat, the old largest moves down.
+    const Result waiting = run("8/3P4/8/8/8/8/8/k6K b - - 0 1", 300, 100);
+    EXPECT_EQ(waiting.value, base + Pair(bonus, bonus));
+    EXPECT_EQ(waiting.largest, l);
+    EXPECT_EQ(waiting.second, 300);
+
+    // Black to move, only White's king guards d8: the second threat is the larger of the old
+    // largest and L / 2.
+    for (const int old : {300, 700}) {
+        const Result guarded = run("8/3PK3/8/8/8/8/8/k7 b - - 0 1", old, 100);
+        EXPECT_EQ(guarded.largest, l) << old;
+        EXPECT_EQ(guarded.second, std::max(old, l / 2)) << old;
+    }
+}
+
+// Won king and pawn against king with Kd a7, P b5, Ks c8: 16 * 7 - 8 + 2 * 3 + 1240 + 1 - 2 = 1349,
+// halved towards zero in this one position, in every orientation.
+TEST_F(EvalTermsTest, KingPawnWinIsHalvedInItsOnePosition)
+{
+    const struct
+    {
+        int side, strongKing, weakKing, pawn, score;
+    } cases[] = {
+        {kWhite, C8, A7, B5, 674},
+        {kWhite, F8, H7, G5, 674},
+        {kBlack, C1, A2, B4, 674},
+        {kWhite, C8, A7, B4, 16 * 7 - 8 + 6 + 1200 + (1 + 1) - (2 + 1)},
+    };
+    for (const auto &c : cases) {
+        uint32_t verdict = 0;
+        EXPECT_EQ(ClassifyKingPawnVsKing(c.side, c.strongKing, c.weakKing, c.pawn, verdict), c.score) << c.pawn;
+        EXPECT_EQ(verdict, kVerdictWon) << c.pawn;
+    }
+}
+
+// The won verdict is held back while the root search runs its second and third iteration: the
+// search counts the iterations it has completed, one and two at those times.
+TEST_F(EvalTermsTest, KingPawnVerdictWaitsInTheSecondAndThirdIteration)
+{
+    SearchPosition &pos = Setup("4k3/8/4K3/4P3/8/8/8/8 w - - 0 1");
+    const int32_t savedIterations = Search.iterations;
+    const struct
+    {
+        int completed;
+        uint32_t verdict;
+    } cases[] = {{0, kVerdictWon}, {1, 0}, {2, 0}, {3, kVerdictWon}, {9, kVerdictWon}};
+    for (const auto &c : cases) {
+        Search.iterations = c.completed;
+        uint32_t verdict = 0xf00;
+        EXPECT_EQ(EvaluateKingPawnVsKing(pos, kWhite, verdict), 1322) << c.completed;
+        EXPECT_EQ(verdict, c.verdict) << "iteration " << c.completed + 1;
+    }
+    Search.iterations = savedIterations;
 }
 
 TEST_F(EvalTermsTest, CheckingSliderReachesTheSquareBehindTheKing)
@@ -836,6 +957,36 @@ TEST_F(EvalTermsTest, OppositionDecidesByTheSmallerTempoCount)
         EXPECT_EQ(ending(white) - ending(black), c.swing) << c.board;
         EXPECT_EQ(ending(MirrorFen(white)), -ending(white)) << c.board;
         EXPECT_EQ(ending(MirrorFen(black)), -ending(black)) << c.board;
+    }
+}
+
+// Whole pawn-ending scores worked out term by term (White's view; no passed pawn gets through, so
+// the race term is 0; a quarter of the value-sum difference is added).
+TEST_F(EvalTermsTest, PawnEndingTermsAddUp)
+{
+    auto ending = [this](const std::string &fen) {
+        SearchPosition &pos = Setup(fen.c_str());
+        uint32_t verdict = 0;
+        const int v = EvaluatePawnEnding(pos, pos.sideToMove, 0, kWhite, verdict);
+        return pos.sideToMove == kWhite ? v : -v;
+    };
+    const struct
+    {
+        const char *what, *fen;
+        int score;
+    } cases[] = {
+        // Two pawns each, spare moves 3 (a2) against 3 (a7), h4/h5 blocked, kings 10 - 10: the side
+        // not to move reaches 2n with its pawn count, 8 * (3 / 2) + O[3]. Opposition O[7 + 2 * 3] = 6
+        // for the mover.
+        {"spare tempi, White to move", "4k3/p7/8/7p/7P/8/P7/4K3 w - - 0 1", -(8 + 33) + 6},
+        {"spare tempi, Black to move", "4k3/p7/8/7p/7P/8/P7/4K3 b - - 0 1", (8 + 33) - 6},
+        // Black has no pawns: 4 * 6 spare moves, kings 10 - 2, White's spare tempi 8 * 3 + O[3],
+        // opposition O[10] = -12, per-pawn 8 * (2 + 2) / 2, and 400 once s is above 64.
+        {"pawns against a bare king", "1k6/8/8/8/8/8/PP6/4K3 w - - 0 1", 24 + 8 + 57 - 12 + 16 + 400 + 59},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(ending(c.fen), c.score) << c.what;
+        EXPECT_EQ(ending(MirrorFen(c.fen)), -c.score) << c.what;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -80,6 +81,57 @@ TEST_F(FortressTest, OnlyInInfiniteAnalysisFromRootDepthFifteen)
     Root.fortressTest = false;
     Results(rm, 20, std::vector<int>(6, 400));
     EXPECT_EQ(rm.fortressCounter, 0);
+}
+
+// A clear advantage that has not been measured for some iterations is searched again at each root
+// depth it missed (as far back as the largest counter of the search reaches), and every one of
+// those results counts; otherwise the iteration's result alone counts, without a search.
+TEST_F(FortressTest, AClearAdvantageIsMeasuredAgainAtTheDepthsItMissed)
+{
+    Search.silent = true;
+    GoLimits g {};
+    g.mode = ModeTimed;
+    g.depth = 3;
+    g.time[0] = g.time[1] = -1;
+    StartThinking(g);
+    ASSERT_GT(Root.moves[0].previousScore, 191) << "the bishop up is a clear advantage";
+    const RootMove searched = Root.moves[0];
+    const int clear = searched.previousScore;
+    struct Case
+    {
+        int score, lastDepth, largestCounter;
+        int measured; // root depths searched again: 0 for the iteration's result alone
+    } cases[] = {
+        {clear, 3, 5, 5}, // root depths 11 to 15
+        {clear, 13, 5, 2}, // 14 and 15
+        {clear, 15, 5, 0}, // measured at this depth already
+        {clear, 3, 0, 0}, // no counter in the search yet
+        {100, 3, 5, 0}, // no clear advantage
+        {-400, 3, 5, 0}, // below the draw value
+    };
+    Root.fortressTest = true;
+    for (const Case &c : cases) {
+        const std::string label = std::to_string(c.score) + " last measured at " + std::to_string(c.lastDepth)
+            + ", largest counter " + std::to_string(c.largestCounter);
+        Search.stopReason = 0;
+        MainThread->stopFlag = 0;
+        Root.fortressMaxCounter = c.largestCounter;
+        RootMove &rm = Root.moves[0];
+        rm = searched;
+        rm.previousScore = c.score;
+        rm.fortressDepth = c.lastDepth;
+        rm.fortressScore = 8000; // the first result counts as no progress
+        rm.fortressCounter = 0;
+        const uint64_t nodes = MainThread->nodes;
+        MeasureFortress(RootPosition(), 0, 16);
+        EXPECT_EQ(MainThread->nodes > nodes, c.measured > 0) << label;
+        // Each result adds one without progress and takes one off with it (not below 0).
+        EXPECT_GE(rm.fortressCounter, 1) << label;
+        EXPECT_LE(rm.fortressCounter, c.measured > 0 ? c.measured : 1) << label;
+        EXPECT_EQ(rm.fortressDepth, 15) << label;
+        EXPECT_EQ(rm.score, searched.score) << label << ": the iteration's score stands";
+        EXPECT_EQ(rm.line[0], searched.line[0]) << label;
+    }
 }
 
 // Infinite analysis with "Detect Fortress" counts the best move's late results and reports its score

@@ -45,6 +45,33 @@ TEST_F(GameRecordTest, EntriesDescribeThePlayedMoves)
     EXPECT_EQ(g_game.sideToMove, kBlack);
 }
 
+// Entry 0 describes the set-up position: its key, its castling rights and whether the side to
+// move is in check.
+TEST_F(GameRecordTest, FirstEntryDescribesTheSetUpPosition)
+{
+    const struct
+    {
+        const char *fen;
+        int rights;
+        int flags;
+    } cases[] = {
+        {"r3k2r/8/8/8/8/8/8/R3K2R w Kq - 0 1", kWhiteKingSide | kBlackQueenSide, 0},
+        {"4k3/8/8/8/8/8/4r3/4K3 w - - 0 1", 0, 0x8000},
+        {"4k3/4R3/8/8/8/8/8/4K3 b - - 0 1", 0, 0x8000},
+    };
+    for (const auto &c : cases) {
+        const SearchPosition &pos = Setup(c.fen);
+        const GameHistoryEntry &first = g_game.entries[0];
+        EXPECT_EQ(g_game.top, 0) << c.fen;
+        EXPECT_EQ((uint64_t(first.keyHigh) << 32 | first.keyLow), pos.key) << c.fen;
+        EXPECT_EQ(first.prevCastling, c.rights) << c.fen;
+        EXPECT_EQ(first.flags, c.flags) << c.fen;
+        EXPECT_EQ(first.move, 0) << c.fen;
+        EXPECT_EQ(g_game.plyCount, 1u) << c.fen;
+        EXPECT_EQ(g_game.sideToMove, pos.sideToMove) << c.fen;
+    }
+}
+
 TEST_F(GameRecordTest, CheckBitAndMovedKindFlags)
 {
     Setup("4k3/8/8/8/8/8/8/R3K2R w - - 0 1");

@@ -52,6 +52,56 @@ TEST_F(MateThreatTest, NothingReportedWhenTheKingHoldsTheSquare)
     }
 }
 
+// Each case: a position after a harmless white pawn move (away from the king), the marks DetectMateThreat leaves for
+// White's king, and the move it stores (0 for none).
+TEST_F(MateThreatTest, CoverageEscapesAndStoringFollowTheAttackWords)
+{
+    struct Case
+    {
+        const char *fen;
+        bool mating, danger;
+        int from, to; // the stored move; from < 0 for none
+        const char *why;
+    } cases[] = {
+        // Rg1: with the king its only defender the rook covers the whole line, g2 included.
+        {"k5r1/8/8/8/8/4b3/P6P/7K w - - 0 1", true, true, G8, G1, "rook on the king's line covers g2"},
+        {"1r5k/8/8/8/8/3b4/P6P/K7 w - - 0 1", true, true, B8, B1, "the same on the other side"},
+        // Qg1 with two defenders of g1 and the queens outnumbering them: the queen covers only the
+        // line, so h2 stays an escape.
+        {"k7/8/8/2q5/3q4/7n/P3N1P1/7K w - - 0 1", false, false, -1, 0, "two defenders: no queen coverage"},
+        // Qf2: h1 and h2 are covered by the queen alone, so they are free once it has moved; the king
+        // is still in danger because two pieces reach its squares and f1 is covered.
+        {"k7/8/8/8/7q/3n4/P5P1/6K1 w - - 0 1", false, true, -1, 0, "squares only the checker covers"},
+        // The same with a pawn for the knight: one piece reaches the king's squares, no danger.
+        {"k7/8/8/8/7q/4p3/P5P1/6K1 w - - 0 1", false, false, -1, 0, "a pawn is no second piece"},
+        // g1 has more defenders (king, knight) than the rook on the g-file can outnumber alone.
+        {"k5r1/8/8/8/8/4bn2/P3N2P/7K w - - 0 1", false, false, -1, 0, "defenders beyond the line pieces"},
+        // Qf2 mates by the words, but the rook is the only attacker of f1 and the queen is lost to
+        // the knight on d1: not stored. Without the knight the queen is safe there and stored.
+        {"k4r2/8/8/8/7q/8/P5PP/3Nb1KR w - - 0 1", true, true, -1, 0, "mating move that loses the queen"},
+        {"k4r2/8/8/8/7q/8/P5PP/4b1KR w - - 0 1", true, true, H4, F2, "mating move the queen survives"},
+        // King on a2 with the corner pattern in place but three free squares.
+        {"r6k/8/8/8/8/b1p5/K1P4P/8 w - - 0 1", false, false, -1, 0, "corner pattern with three free squares"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        SearchPosition &pos = Load(c.fen);
+        const int king = KingSquare(pos, kWhite);
+        MoveCode move = ParseMoveText(pos.board[A2] == kPawn && FileOf(king) != 0 ? "a2a3" : "h2h3");
+        ASSERT_TRUE(IsPseudoLegalMove(pos, move)) << c.fen;
+        ASSERT_TRUE(MakeMove(pos, move)) << c.fen;
+        pos.undoTop->flags &= ~0xfu;
+        DetectMateThreat(pos, kWhite);
+        EXPECT_EQ((pos.undoTop->flags & MatingCheckBit(kWhite)) != 0, c.mating);
+        EXPECT_EQ((pos.undoTop->flags & KingDangerBit(kWhite)) != 0, c.danger);
+        EXPECT_EQ((pos.undoTop->flags & kUndoThreatMoveStored) != 0, c.from >= 0);
+        if (c.from >= 0) {
+            EXPECT_EQ(pos.undoTop->storedMove & kMoveSquaresMask, (c.from << 6) | c.to);
+        }
+        UnmakeMove(pos);
+    }
+}
+
 TEST_F(MateThreatTest, CornerPatternWithTheBishopReadyToEnterIsDanger)
 {
     // Each corner: the enemy bishop on the rook's file, defended by its rook, can enter next to the

@@ -211,6 +211,44 @@ TEST_F(PositionTest, PromotionsAndEnPassantUseFixedAmounts)
     EXPECT_EQ(e.valueSum[kBlack], blackValue);
 }
 
+// The undo record of a move: kinds, history index (to + 64 * (kind - 1) + 384 * mover), captured
+// slot, check flag, and the position's last gain (64 for castling, the victim's value).
+TEST_F(PositionTest, UndoRecordDescribesTheMove)
+{
+    const struct
+    {
+        const char *fen;
+        MoveCode move;
+        int kinds, historyIndex, capturedSlot;
+        uint32_t flags;
+        int lastGain;
+    } cases[] = {
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", MakeMoveCode(E1, G1, kMoveCastle), kKing * 16, G1 + 64 * 5, 0,
+            kUndoPushed, 64},
+        // The rook on a1 took slot 2 (a1 comes before h1); Rxa1 checks along the first rank.
+        {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", MakeMoveCode(A8, A1, kMoveCapture), kRook * 16 + kRook,
+            A1 + 64 * 3 + 384, 1 << kRookSlotA, kUndoPushed | kUndoGivesCheck, 590},
+        {"4k3/8/8/8/8/8/8/4K1N1 w - - 0 1", MakeMoveCode(G1, F3), kKnight * 16, F3 + 64, 0, kUndoPushed, 0},
+    };
+    for (const auto &c : cases) {
+        SearchPosition &pos = Setup(c.fen);
+        const uint64_t key = pos.key;
+        const int mover = pos.sideToMove;
+        ASSERT_EQ(MakeMove(pos, c.move), 1) << c.fen;
+        const UndoRecord &undo = *pos.undoTop;
+        EXPECT_EQ(undo.key, key) << c.fen;
+        EXPECT_EQ(undo.move, c.move) << c.fen;
+        EXPECT_EQ(undo.mover, mover) << c.fen;
+        EXPECT_EQ(undo.kinds, c.kinds) << c.fen;
+        EXPECT_EQ(undo.historyIndex, c.historyIndex) << c.fen;
+        EXPECT_EQ(undo.capturedSlot, c.capturedSlot) << c.fen;
+        EXPECT_EQ(undo.flags, c.flags) << c.fen;
+        EXPECT_EQ(undo.storedMove, 0) << c.fen;
+        EXPECT_EQ(pos.lastGain, c.lastGain) << c.fen;
+        UnmakeMove(pos);
+    }
+}
+
 TEST_F(PositionTest, MakeReportsMovesThatLeaveTheKingAttacked)
 {
     SearchPosition &pos = Setup("4k3/8/8/8/8/8/4r3/4K3 w - - 0 1");

@@ -260,10 +260,9 @@ void CheckTheMovesThatBeatTheBest(int iteration)
         return;
     int flagged = 0;
     for (int i = 0; i < Root.count; ++i)
-        if (Root.moves[i].flags & kRootBest) {
-            // A move that failed high and then low, while no move was best yet, keeps its place.
-            if (Root.moves[i].reportState == 2 && i > 0)
-                continue;
+        // A move that failed high while no move had a result yet, and then fell below alpha, keeps
+        // its place.
+        if ((Root.moves[i].flags & kRootBest) && Root.moves[i].reportState != 2) {
             g_blockBroken = g_blockBroken || i != flagged;
             ++flagged;
             // Beat the best as a bound, never as an exact score.
@@ -287,6 +286,51 @@ TEST_F(RootLinesTest, AMoveThatBeatsTheBestOnlyInTheNullWindowComesSecond)
     RootIterationHook = nullptr;
     EXPECT_GT(g_nearMisses, 0) << "the positions give the case";
     EXPECT_FALSE(g_blockBroken) << "a move that came close waits right behind the best";
+}
+
+// A search to a depth ends when its iterations are done, not by a stop: it answers with stop reason 0.
+TEST_F(RootLinesTest, ADepthLimitEndsTheSearchWithoutAStopReason)
+{
+    for (int depth : {1, 4}) {
+        Load("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+        GoLimits g {};
+        g.mode = ModeTimed;
+        g.depth = depth;
+        g.time[0] = g.time[1] = -1;
+        EXPECT_EQ(StartThinking(g), 0) << depth;
+        EXPECT_EQ(Search.iterations, depth);
+    }
+}
+
+// Once the first move has failed low, a later move that beats alpha with the null window fails high
+// like any other: a lower bound is shown before its exact score.
+TEST_F(RootLinesTest, AMoveThatBeatsAlphaAfterTheFirstFailedLowFailsHigh)
+{
+    const char *fens[] = {"r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "rnbqkb1r/pp1p1ppp/4pn2/2p5/2PP4/2N5/PP2PPPP/R1BQKBNR w KQkq - 0 4",
+        "r1bq1rk1/ppp2ppp/2np1n2/2b1p3/2B1P3/2NP1N2/PPP2PPP/R1BQ1RK1 w - - 0 7"};
+    RootIterationHook = ClockAlreadyRunning;
+    int shown = 0, silent = 0;
+    for (const char *fen : fens) {
+        Load(fen);
+        g_printed.clear();
+        SearchToDepth(12);
+        uint16_t failedLow = 0; // the first move, while no other move has taken over
+        for (const PrintedLine &p : g_printed) {
+            if (p.state == 2) {
+                failedLow = p.first;
+            } else if (failedLow && p.first != failedLow && (p.state == 6 || p.state == 4)) {
+                ++(p.state == 6 ? shown : silent);
+                failedLow = 0;
+            } else if (p.state == 4) {
+                failedLow = 0;
+            }
+        }
+    }
+    RootIterationHook = nullptr;
+    EXPECT_GT(shown, 0) << "the positions give the case";
+    EXPECT_EQ(silent, 0) << "a move took over from a failed-low first move without failing high";
 }
 
 // Weak play works on the root list of a finished search; the tests give it scores of their own.
@@ -398,12 +442,19 @@ void CountUnsettledIterations(int iteration)
 TEST_F(RootLinesTest, WeakPlayMovesFallingBelowTheirWindowUnsettleTheIteration)
 {
     // The queen stands attacked: nearly every move that leaves it there loses it.
-    Load("rnb1kbnr/pppp1ppp/8/4p3/4P2q/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+    // Also the knights' opening, and deeper: the case needs a later move below its window in an
+    // iteration whose own moves neither failed low nor high.
+    const char *fens[] = {"rnb1kbnr/pppp1ppp/8/4p3/4P2q/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
+        "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3"};
     MainThread->settings.strengthLimit = 1;
     MainThread->settings.elo = 1000;
     g_unsettledByLaterMoves = 0;
     RootIterationHook = CountUnsettledIterations;
-    SearchToDepth(9);
+    for (const char *fen : fens)
+        for (int depth : {9, 11}) {
+            Load(fen);
+            SearchToDepth(depth);
+        }
     RootIterationHook = nullptr;
     ASSERT_GT(Root.weakDelta, 0);
     EXPECT_GT(g_unsettledByLaterMoves, 0);

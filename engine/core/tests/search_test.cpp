@@ -502,6 +502,94 @@ TEST_F(SearchCoreTest, QuiescenceStoresTheSingleReplyOfACheck)
     tt::Hash.enabled = false;
 }
 
+TEST_F(SearchCoreTest, QuiescenceGeneratesChecksByDepthAndByTheMarksOfTheKing)
+{
+    // Ra8 mates at once, but only where the node generates quiet checks.
+    const struct
+    {
+        int q, flags;
+        uint32_t marks; // of White's king in the node's record
+        bool checks;
+    } cases[] = {
+        {0, 0, 0, true},
+        {-1, 0x4, 0, true}, // the narrower class after a full-width node
+        {0, 0x2, 0, false}, // Black has raised alpha above: captures only
+        {-2, 0, 0, false},
+        {-2, 0, KingDangerBit(kWhite), true},
+        {-3, 0, KingDangerBit(kWhite), true},
+        {-4, 0, KingDangerBit(kWhite), false},
+        // A mating check of the own king lowers the stand pat by 416 once a full-width node is on
+        // the path.
+        {-5, 0x4, MatingCheckBit(kWhite), true},
+        {-6, 0x4, MatingCheckBit(kWhite), false},
+    };
+    for (const auto &c : cases) {
+        SearchPosition &pos = Load("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
+        PrepareThreadForSearch(pos);
+        const int e = Evaluate(pos, 1, c.q, -8192, 8192);
+        pos.undoTop->flags |= c.marks;
+        const int v = QuiescenceSearch(pos, 1, c.q, -8192, 8192, c.flags, 0);
+        EXPECT_EQ(v, c.checks ? 8193 - 2 : e - ((c.marks & MatingCheckBit(kWhite)) ? 416 : 0)) << c.q << " " << c.flags << " " << c.marks;
+    }
+}
+
+TEST_F(SearchCoreTest, QuiescenceCountsAnUnsearchedCaptureOnlyUpToAlpha)
+{
+    // Qxd5 loses the queen and is not searched; below the window its estimate e + gain still lifts
+    // the result above the stand pat, but never above alpha.
+    SearchPosition &pos = Load("4k3/8/2p5/3p4/8/8/6Q1/4K3 w - - 0 1");
+    PrepareThreadForSearch(pos);
+    tt::Hash.enabled = true;
+    const int e = Evaluate(pos, 1, 0, -8192, 8192);
+    ASSERT_EQ(pos.undoTop->evalDetail, 0);
+    const int alpha = e - 1100;
+    detail::StoreHash(pos, tt::UpperBound, e - 1200, 0, 1, 0);
+    // Black's side bit: White generates the capture only.
+    const int v = QuiescenceSearch(pos, 1, 0, alpha, e + 100, 0x2, 0);
+    const ScoredMove &capture = MainThread->moves[1][0];
+    ASSERT_EQ(capture.move & kMoveSquaresMask, MakeMoveCode(G2, D5));
+    ASSERT_LT(capture.score, -32);
+    ASSERT_GT(e + capture.score + 32, alpha);
+    EXPECT_EQ(v, alpha);
+    tt::Hash.enabled = false;
+}
+
+TEST_F(SearchCoreTest, QuiescenceLineMarksTheChecksItPlays)
+{
+    // Rxe2+ takes with check; with Black's side bit the captures are generated without check
+    // detection, and the line still shows the check.
+    for (const int flags : {0, 0x2}) {
+        SearchPosition &pos = Load("4k3/8/8/8/8/8/4r3/4RK2 w - - 0 1");
+        PrepareThreadForSearch(pos);
+        QuiescenceSearch(pos, 1, 0, -8192, 8192, flags, 0);
+        EXPECT_EQ(MainThread->pv[1][0], MakeMoveCode(E1, E2, kMoveCapture) | kMoveCheckFlag) << flags;
+    }
+}
+
+TEST_F(SearchCoreTest, QuiescenceTakesARepetitionWhenTheDrawBeatsItsBest)
+{
+    // Black, a rook down, checks only onto squares a white rook holds; Re1+ repeats the position
+    // it reached two moves earlier. It is searched, and scores the draw, only while the draw value
+    // of Black exceeds what Black has.
+    for (const int drawValue : {0, -2000}) {
+        SearchPosition &pos = Load("7R/8/2k5/8/4r3/8/8/R6K b - - 0 1");
+        PrepareThreadForSearch(pos);
+        g_rootPly = int(pos.ply);
+        Search.drawValue[kBlack] = drawValue;
+        Search.drawValue[kWhite] = -drawValue;
+        for (const char *m : {"e4e1", "h1h2", "e1e4", "h2h1"})
+            ASSERT_TRUE(MakeMove(pos, Move(m))) << m;
+        ASSERT_EQ(CheckMoveRepetition(pos, Move("e4e1")), 2);
+        const int e = Evaluate(pos, 5, 0, -8192, 8192);
+        ASSERT_LT(e, -300);
+        const int v = QuiescenceSearch(pos, 5, 0, -8192, 8192, 0, 0);
+        EXPECT_EQ(v, drawValue > e ? drawValue : e) << drawValue;
+        for (int i = 0; i < 4; ++i)
+            UnmakeMove(pos);
+    }
+    Search.drawValue[kBlack] = Search.drawValue[kWhite] = 0;
+}
+
 TEST_F(SearchCoreTest, CheckWithoutALegalEvasionIsMateInBothSearches)
 {
     // Back-rank mate: whatever evasion a generator offers is illegal.
@@ -959,11 +1047,25 @@ TEST_F(SearchCoreTest, NodeMarksAMatingCheckFirstSeenThere)
 }
 
 // The record after a root move carries what the root knows of the move into the node search below:
-// its depth, place and history, whether it led the iteration, the kind of window, and a free passed
-// pawn on its way to promotion.
+// its depth, place and history, whether it led the iteration, the kind of window, the safety the
+// root list found for it, and a free passed pawn on its way to promotion.
 TEST_F(SearchCoreTest, TheRecordAfterARootMoveTellsTheNodeSearchWhatTheRootKnows)
 {
     constexpr uint32_t kPassedPawnFlags = detail::kUndoPassedPawnPush | detail::kUndoPawnToSeventh;
+    const char *const fen = "8/7k/4P3/2p5/8/8/3P4/Q3K3 w - - 0 1";
+    // The root list classifies every move once, before its first score.
+    Load(fen);
+    GoLimits g {};
+    g.mode = ModeTimed;
+    g.depth = 1;
+    g.time[0] = g.time[1] = -1;
+    StartThinking(g);
+    const auto rootMove = [&](MoveCode move) -> const RootMove * {
+        for (int i = 0; i < Root.count; ++i)
+            if ((Root.moves[i].line[0] & kMoveSquaresMask) == (move & kMoveSquaresMask))
+                return &Root.moves[i];
+        return nullptr;
+    };
     const struct
     {
         const char *move;
@@ -984,10 +1086,15 @@ TEST_F(SearchCoreTest, TheRecordAfterARootMoveTellsTheNodeSearchWhatTheRootKnows
         {"e7", 0, false, false, true, 32000, 255, 2, true, true},
     };
     for (const auto &c : cases) {
-        SearchPosition &pos = Setup("8/7k/4P3/2p5/8/8/3P4/Q3K3 w - - 0 1");
+        SearchPosition &pos = Setup(fen);
         const MoveCode move = Move(c.move);
+        const RootMove *listed = rootMove(move);
+        ASSERT_NE(listed, nullptr) << c.move;
         ASSERT_EQ(MakeMove(pos, move), 1) << c.move;
-        const RootMoveSearch search {move, c.index, c.rootBest, c.nullWindow, c.research};
+        // Its threat changes, as the list kept them.
+        EXPECT_EQ(listed->threatChange[0], pos.threatChange[0]) << c.move;
+        EXPECT_EQ(listed->threatChange[1], pos.threatChange[1]) << c.move;
+        const RootMoveSearch search {move, c.index, c.rootBest, listed->safe, c.nullWindow, c.research};
         PrepareRootChild(pos, search, 7, c.historyValue);
         const UndoRecord &child = *pos.undoTop;
         const std::string label = std::string(c.move) + " at " + std::to_string(c.index);

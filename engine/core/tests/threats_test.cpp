@@ -1,4 +1,5 @@
 #include "engine_fixture.h"
+#include "exchange.h"
 #include "fen.h"
 #include "searchcore.h"
 #include "state.h"
@@ -71,6 +72,23 @@ TEST_F(ThreatsTest, PromotionThreats)
     EXPECT_EQ(PromotionThreat(free, kWhite, 0), 1120);
     SearchPosition &guarded = Load("4k3/8/8/8/8/8/p7/1R2K3 w - - 0 1");
     EXPECT_EQ(PromotionThreat(guarded, kWhite, 0), 0);
+}
+
+TEST_F(ThreatsTest, PromotionThreatsByTheSquareAhead)
+{
+    // Black pawns on their seventh rank against White; a large negative margin lets every value out.
+    SearchPosition &attacked = Load("4k3/8/8/8/8/8/p6R/4K3 w - - 0 1");
+    EXPECT_EQ(PromotionThreat(attacked, kWhite, -1000), 0) << "a pawn under threat is not counted";
+    SearchPosition &occupied = Load("4k3/8/8/8/8/3b4/1p6/1N2K3 w - - 0 1");
+    ASSERT_GT(occupied.threatValue[B1], 0);
+    EXPECT_EQ(PromotionThreat(occupied, kWhite, -1000), 8 * occupied.threatValue[B1] - 128);
+    // The rook b1 covers a1; the black rook behind the pawn covers it once the pawn has gone.
+    const int rook = ExchangeClassOfCounts(0, 0, 0, 1, 0, false);
+    for (const bool behind : {false, true}) {
+        SearchPosition &pos = Load(behind ? "r3k3/8/8/8/8/8/p7/1R2K3 w - - 0 1" : "4k3/8/8/8/8/8/p7/1R2K3 w - - 0 1");
+        const int x = g_exchangeTable[rook][behind ? rook : 0];
+        EXPECT_EQ(PromotionThreat(pos, kWhite, -1000), 8 * x < 1120 ? 8 * x - 128 : 1120) << behind;
+    }
 }
 
 } // namespace

@@ -526,7 +526,7 @@ TEST(UciDialogue, BenchmarkByDepthRunsEveryLineOfItsFile)
 // must not alter what the engine plays (a rename, a named constant) leaves it as it is.
 TEST(UciDialogue, BenchmarkSignatureOfTheSingleThreadEngine)
 {
-    constexpr long long kSignature = 454718;
+    constexpr long long kSignature = 462485;
     const std::string positions = testpaths::sourceDir() + "/bench/engine-positions.epd";
     Session s(SingleEnginePath());
     ASSERT_TRUE(s.ok);
