@@ -89,7 +89,10 @@ int FlagFreePassedPawnPush(SearchPosition &pos, bool safe)
     const uint64_t file = uint64_t(0x0101010101010101ULL) << FileOf(to);
     const uint64_t adjacent
         = file | ((file << 1) & ~0x0101010101010101ULL) | ((file >> 1) & ~0x8080808080808080ULL);
-    const uint64_t ahead = mover == kWhite ? ~((uint64_t(2) << to) - 1) : ((uint64_t(1) << to) - 1);
+    // The ranks in front of the pawn: a pawn beside it on the same rank does not stop it.
+    const int rank = RankOf(to);
+    const uint64_t ahead
+        = mover == kWhite ? ~((uint64_t(1) << (8 * (rank + 1))) - 1) : ((uint64_t(1) << (8 * rank)) - 1);
     if ((pos.bitboards[mover ^ 1][kPawn] & adjacent & ahead) || (pos.bitboards[mover][kPawn] & file & ahead))
         return 0;
     if (steps <= 2)
@@ -382,10 +385,17 @@ int SearchNode(
         }
     }
 
+    // Singular test: is the hash move clearly better than every alternative? Only the table's own
+    // move can be, not a stored threat standing in for it.
+    bool singularCandidate = hash.move && depth >= (nonpv ? 4 : 6) && hit && (hash.flags & tt::LowerBound)
+        && hash.depth >= depth - 3 && hash.score >= -7799 && hash.score < 7800;
     // The threat the evaluation stored is answered first where the table knows no better move.
     if (!inCheck && (!hash.move || (hash.depth == 0 && !hash.eval.present)))
         if (const MoveCode threat = StoredThreatMove(pos))
             hash.move = threat;
+    // A stored threat that did not become the hash move of a shallow entry is never pruned.
+    const MoveCode unprunedThreat
+        = hash.move && hash.depth <= 0 && (own.flags & kUndoThreatMoveStored) ? own.storedMove : 0;
     // One ply from the horizon, a capture that outranks every quiet move is searched before the
     // quiet moves are generated: its reply is a quiescence search, which changes no history, so
     // they score the same afterwards, and they are not needed at all when the capture cuts off.
@@ -421,12 +431,11 @@ int SearchNode(
         D = depth - 2;
     else if (nodeType == -1 && !hash.move && D >= 8)
         D -= 1;
-    const bool mayPrune = D <= 7 && (pos.signature[side] & 0xff) != 0;
+    // Move-count and futility pruning at a shallow loop depth (which the singular test lowers).
+    const bool hasPieces = HasPieces(pos, side);
+    bool mayPrune = D <= 7 && hasPieces;
     bool tacticalHashMove = false;
-    // Singular test: is the hash move clearly better than every alternative?
-    bool singularCandidate = hash.move && depth >= (nonpv ? 4 : 6) && legal >= 2 && hit
-        && (hash.flags & tt::LowerBound) && hash.depth >= depth - 3 && hash.score >= -7799
-        && hash.score < 7800;
+    singularCandidate = singularCandidate && legal >= 2;
     bool singularMode = false, singularDone = false;
     int savedD = 0, savedLegal = 0, sb = 0;
     // Splitting waits until the node has spent some nodes of its own: small subtrees are not worth it.
@@ -436,7 +445,7 @@ int SearchNode(
     // pruned); `hb` gets the move's history class when a test needs it.
     const auto IsPruned = [&](const ScoredMove &m, int &hb) {
         const MoveCode move = m.move;
-        if (SameSquares(move, hash.move))
+        if (SameSquares(move, hash.move) || (unprunedThreat && SameSquares(move, unprunedThreat)))
             return false;
         const int from = MoveFrom(move), to = MoveTo(move);
         const int kind = pos.board[from];
@@ -519,7 +528,7 @@ moveLoop:
         bool rewardLate = false;
         int lateDepth = 0;
         if (IsRepetition(pos, g_rootPly)) {
-            v = DrawScore(pos);
+            v = DrawScoreOf(pos, side); // the node's side, as every other draw of this node
             t.pv[ply + 1][0] = 0;
         } else {
             const int childType = n == 0 ? -nodeType : -(nodeType | 1);
@@ -535,6 +544,7 @@ moveLoop:
                 alpha = sb - 1;
                 beta = sb;
                 D /= 2;
+                mayPrune = D <= 7 && hasPieces;
                 UnmakeMove(pos);
                 continue;
             }
@@ -599,6 +609,7 @@ moveLoop:
                 }
             }
         }
+        const bool givesCheck = (child.flags & kUndoGivesCheck) != 0;
         UnmakeMove(pos);
         if (t.stopFlag)
             return 0;
@@ -612,7 +623,7 @@ moveLoop:
             if (v > alpha && !singularMode) {
                 alpha = v;
                 bestMove = move;
-                CopyLine(ply, move);
+                CopyLine(ply, givesCheck ? MoveCode(move | kMoveCheckFlag) : move);
                 // Marked as a move that raised alpha, which the quiet moves' malus passes over.
                 cur->score = int16_t(D + 32600);
             }
@@ -642,6 +653,7 @@ moveLoop:
             return sb; // several moves refute
         } else {
             D = hash.score >= beta0 ? savedD - 1 : savedD;
+            mayPrune = D <= 7 && hasPieces;
         }
         legal = savedLegal;
         alpha = alpha0 > proved.atLeast ? alpha0 : proved.atLeast;

@@ -191,6 +191,10 @@ void ScoreQuietMoves(SearchPosition &pos, int side, int flags, int ply, ScoredMo
     EndMoveScoring(scorer);
 }
 
+// Out of check, a move's ordering score also counts the threat against the piece that moves: a
+// threatened piece steps away first.
+constexpr int kNodeOrdering = kOrderUnderpromotions | kOrderThreatValue;
+
 ScoredMove *GenerateOrderedMoves(SearchPosition &pos, int ply, bool inCheck, ScoredMove *list)
 {
     if (!inCheck)
@@ -209,14 +213,14 @@ ScoredMove *GenerateOrderedCaptures(SearchPosition &pos, ScoredMove *list)
     const int side = pos.sideToMove;
     ScoredMove *end = GenerateCaptures(pos, side, kOrderUnderpromotions, list);
     for (ScoredMove *m = list; m != end; ++m)
-        m->score = TacticalOrderingScore(pos, side, 0, m->move, m->score);
+        m->score = TacticalOrderingScore(pos, side, kNodeOrdering, m->move, m->score);
     return end;
 }
 
 ScoredMove *GenerateOrderedQuietMoves(SearchPosition &pos, int ply, ScoredMove *end)
 {
     MoveScorer scorer;
-    BeginMoveScoring(pos, pos.sideToMove, 0, ply, scorer);
+    BeginMoveScoring(pos, pos.sideToMove, kNodeOrdering, ply, scorer);
     end = GenerateScoredQuietMoves(pos, pos.sideToMove, kOrderUnderpromotions, end, scorer);
     EndMoveScoring(scorer);
     return end;

@@ -36,8 +36,9 @@ struct MoveScorer
 void BeginMoveScoring(SearchPosition &pos, int side, int flags, int ply, MoveScorer &scorer);
 void ScoreMoves(const MoveScorer &scorer, ScoredMove *first, ScoredMove *end);
 void EndMoveScoring(MoveScorer &scorer);
-// Moves of the side to move scored for the main search: evasions in check, else captures then quiet
-// moves, the quiet moves scored as they are generated.
+// Moves of the side to move scored for the main search: evasions in check (as ScoreQuietMoves with
+// flags 0 scores them), else captures then quiet moves (as with kOrderThreatValue), the quiet moves
+// scored as they are generated.
 ScoredMove *GenerateOrderedMoves(SearchPosition &pos, int ply, bool inCheck, ScoredMove *list);
 // The two parts of GenerateOrderedMoves out of check: the captures and promotions that capture, then
 // the quiet moves after them. Apart, they order as one only while no history changes in between.

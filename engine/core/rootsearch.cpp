@@ -828,16 +828,18 @@ void NewBest(int index, int d)
     Report(Root.moves[0], 4);
 }
 
-// Every reported line with its own score and depth (several lines only).
-void ReportLines()
+// Every reported line with its own score and depth (several lines only), with the given selective
+// depth (by default the largest of the threads).
+void ReportLines(int selDepth = -1)
 {
     if (!Search.progressStarted || Search.silent || !Io.printInfoLine)
         return;
     RefreshTotals();
+    if (selDepth < 0)
+        selDepth = int(DeepestSelectiveDepth());
     for (int k = 0; k < Root.lineCount; ++k) {
         const RootMove &rm = Root.moves[k];
-        Io.printInfoLine(rm.line, k + 1, 4, (rm.flags & kRootNoScore) ? 9999 : rm.score, rm.iteration,
-            int(DeepestSelectiveDepth()));
+        Io.printInfoLine(rm.line, k + 1, 4, (rm.flags & kRootNoScore) ? 9999 : rm.score, rm.iteration, selDepth);
     }
 }
 
@@ -1224,18 +1226,18 @@ void Iterate(SearchPosition &root)
 }
 
 // The best line (or every line) as it stands, for the first progress output and after a ponderhit.
-void PrintCurrentLines()
+void PrintCurrentLines(int selDepth)
 {
     RefreshTotals();
     if (Root.lineCount > 1) {
-        ReportLines();
+        ReportLines(selDepth);
         return;
     }
     const RootMove &rm = Root.moves[0];
     const bool bound = rm.reportState == 2 || rm.reportState == 6;
     if (Io.printInfoLine && !(bound && Search.analyseMode))
         Io.printInfoLine(rm.line, 0, rm.reportState ? rm.reportState : 3, rm.score, ReportedDepth(),
-            int(DeepestSelectiveDepth()));
+            selDepth);
 }
 
 // Position learning: a long full-strength search whose final score lies well away from what its
@@ -1280,7 +1282,8 @@ void StartProgressOutput()
     if (timeman::ElapsedMs() < 501)
         return;
     Search.progressStarted = true;
-    PrintCurrentLines();
+    // Printed from a node of the main thread, with that thread's own selective depth.
+    PrintCurrentLines(int(MainThread->selDepth));
 }
 
 void PonderHit()
@@ -1296,7 +1299,7 @@ void PonderHit()
     CheckEarlyStop();
     timeman::StampClocks();
     if (Search.progressStarted && !Search.silent && Root.count > 0) {
-        PrintCurrentLines();
+        PrintCurrentLines(int(DeepestSelectiveDepth()));
         if (Search.iterations >= 7 && Search.currMoveIndex < Root.count && Io.printCurrMove)
             Io.printCurrMove(Search.currMoveIndex + 1, Root.moves[Search.currMoveIndex].line[0]);
     }

@@ -237,7 +237,8 @@ TEST_F(SearchCoreTest, OrderedGenerationGivesTheScoresOfScoringTheGeneratedList)
         pos.firstKillers[1] = uint16_t(HistoryIndexOf(pos, reference[count - 2].move));
         pos.secondKillers[1] = uint16_t(HistoryIndexOf(pos, reference[count / 3].move));
 
-        ScoreQuietMoves(pos, side, 0, 1, reference, referenceEnd);
+        // The node's classes: 9 for evasions, 3 (with the mover's threat value) otherwise.
+        ScoreQuietMoves(pos, side, InCheck(pos) ? 9 : 3, 1, reference, referenceEnd);
         ScoredMove ordered[256];
         ScoredMove *orderedEnd = GenerateOrderedMoves(pos, 1, InCheck(pos), ordered);
         ASSERT_EQ(orderedEnd - ordered, count);
@@ -659,6 +660,130 @@ TEST_F(SearchCoreTest, CombinationsExtendAThreatAnsweredAtOnce)
         }
     }
     MainThread->settings.combinations = 0;
+}
+
+// A free passed pawn two steps from promotion is flagged; a pawn beside it on the next file does not
+// stop it, one in front of it on that file does. Both sides, both neighbouring files.
+TEST_F(SearchCoreTest, PassedPawnPushIsStoppedOnlyByPawnsInFrontOfIt)
+{
+    const struct
+    {
+        const char *fen, *move;
+        bool passed;
+    } cases[] = {
+        {"4k3/8/5p2/8/4P3/8/8/4K3 w - - 0 1", "e4e5", false}, // three steps: not flagged
+        {"4k3/8/5p2/4P3/8/8/8/4K3 w - - 0 1", "e5e6", true}, // beside, higher file
+        {"4k3/8/3p4/4P3/8/8/8/4K3 w - - 0 1", "e5e6", true}, // beside, lower file
+        {"4k3/5p2/8/4P3/8/8/8/4K3 w - - 0 1", "e5e6", false}, // in front
+        {"4k3/8/8/8/3p4/2P5/8/4K3 b - - 0 1", "d4d3", true}, // beside, lower file
+        {"4k3/8/8/8/3p4/4P3/8/4K3 b - - 0 1", "d4d3", true}, // beside, higher file
+        {"4k3/8/8/8/3p4/8/4P3/4K3 b - - 0 1", "d4d3", false}, // in front
+    };
+    for (const auto &c : cases) {
+        SearchPosition &pos = Load(c.fen);
+        ASSERT_EQ(MakeMove(pos, Move(c.move)), 1) << c.fen;
+        int carry = 0;
+        ClassifyMove(pos, -8192, carry, 1);
+        EXPECT_EQ((pos.undoTop->flags & detail::kUndoPassedPawnPush) != 0, c.passed) << c.fen;
+        UnmakeMove(pos);
+    }
+}
+
+// White's king can only step between h1 and g1. Inside the search, coming back to a position is a
+// draw: the node scores it with the draw value of its own side, whichever that is.
+TEST_F(SearchCoreTest, RepetitionScoresTheDrawValueOfTheNodesSide)
+{
+    for (const int whiteDraw : {37, -37}) {
+        SearchPosition &pos = Load("8/p7/b7/8/8/4k3/r7/7K w - - 0 1");
+        PrepareThreadForSearch(pos);
+        g_rootPly = int(pos.ply);
+        Search.drawValue[kWhite] = whiteDraw;
+        Search.drawValue[kBlack] = -whiteDraw;
+        for (const char *m : {"h1g1", "a6b5", "g1h1", "b5a6"})
+            ASSERT_EQ(MakeMove(pos, Move(m)), 1) << m;
+        // Kg1, the only move, repeats the position after the first Kg1.
+        EXPECT_EQ(SearchNode(pos, 5, 2, 0, -8192, 8192, 0, 0), whiteDraw);
+        for (int i = 0; i < 4; ++i)
+            UnmakeMove(pos);
+    }
+}
+
+// The line of a node marks a move that gives check, as the root's and a split point's lines do.
+TEST_F(SearchCoreTest, TheLineMarksAMoveThatGivesCheck)
+{
+    SearchPosition &pos = Load("6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1");
+    PrepareThreadForSearch(pos);
+    EXPECT_GT(SearchNode(pos, 1, 2, 0, -8192, 8192, 0, 0), 7799);
+    const uint16_t *line = MainThread->pv[1];
+    EXPECT_EQ(line[0] & 0x7fff, Move("d1d8") & 0x7fff);
+    EXPECT_TRUE(line[0] & kMoveCheckFlag);
+}
+
+// The number of moves a node lists for the side to move out of check, and how many of them the last
+// search of that node at ply 1 left marked as pruned.
+int PrunedEntriesAtPlyOne(SearchPosition &pos)
+{
+    ScoredMove moves[256];
+    ScoredMove *end = GenerateCaptures(pos, pos.sideToMove, kOrderUnderpromotions, moves);
+    end = GenerateQuietMoves(pos, pos.sideToMove, kOrderUnderpromotions, end);
+    int pruned = 0;
+    for (int i = 0; i < int(end - moves); ++i)
+        pruned += MainThread->moves[1][i].score == int16_t(0x8002);
+    return pruned;
+}
+
+// The singular test searches the alternatives of the hash move at half the depth: from depth 10
+// that is shallow enough for move-count and futility pruning, which then applies as at any node of
+// that depth.
+TEST_F(SearchCoreTest, TheSingularTestPrunesAtItsHalvedDepth)
+{
+    // Nxh4 takes the queen: every alternative falls far below the table's score less 15.
+    SearchPosition &pos = Load("rnb1kbnr/pppp1ppp/8/4p3/4P2q/5N2/PPPP1PPP/RNBQKB1R w KQkq - 0 3");
+    PrepareThreadForSearch(pos);
+    tt::Hash.enabled = true;
+    tt::ClearHash(false, pos.key);
+    detail::StoreHash(pos, tt::LowerBound, 900, 10, 1, Move("f3h4"));
+    SearchNode(pos, 1, 10, 0, 1999, 2000, 0, 1);
+    EXPECT_GT(PrunedEntriesAtPlyOne(pos), 0);
+    // The same bound without a move: the capture, stored as the threat to play, is searched first,
+    // but it is no candidate for the test, so the node searches at its full depth and prunes nothing.
+    tt::ClearHash(false, pos.key);
+    Evaluate(pos, 1, 10, -8192, 8192);
+    detail::StoreHash(pos, tt::LowerBound, 900, 10, 1, 0);
+    pos.undoTop->flags |= kUndoThreatMoveStored;
+    pos.undoTop->storedMove = Move("f3h4");
+    SearchNode(pos, 1, 10, 0, 1999, 2000, 0, 1);
+    EXPECT_EQ(MainThread->pv[1][0], 0) << "all fail low";
+    EXPECT_EQ(PrunedEntriesAtPlyOne(pos), 0);
+    tt::Hash.enabled = false;
+}
+
+// A threat that the evaluation stored is searched, not pruned, when a shallow table entry's move
+// keeps the place of the hash move.
+TEST_F(SearchCoreTest, AStoredThreatBesideAShallowHashMoveIsNotPruned)
+{
+    SearchPosition &pos = Load("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    PrepareThreadForSearch(pos);
+    tt::Hash.enabled = true;
+    tt::ClearHash(false, pos.key);
+    const MoveCode threat = Move("b1a3");
+    for (const bool stored : {false, true}) {
+        Evaluate(pos, 1, 3, -8192, 8192);
+        detail::StoreHash(pos, 0, 0, 0, 1, Move("e2e4")); // depth 0, with the cached evaluation
+        if (stored) {
+            pos.undoTop->flags |= kUndoThreatMoveStored;
+            pos.undoTop->storedMove = threat;
+        }
+        SearchNode(pos, 1, 3, 0, 999, 1000, 0, 1);
+        int threatScore = 0;
+        for (int i = 0; i < 20; ++i)
+            if (MainThread->moves[1][i].move == threat)
+                threatScore = MainThread->moves[1][i].score;
+        EXPECT_EQ(threatScore == int16_t(0x8002), !stored) << stored;
+        pos.undoTop->flags &= ~kUndoThreatMoveStored;
+        pos.undoTop->storedMove = 0;
+    }
+    tt::Hash.enabled = false;
 }
 
 TEST_F(SearchCoreTest, StandPatTakesTheTableBoundThatTightensIt)

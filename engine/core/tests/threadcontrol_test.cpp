@@ -78,6 +78,47 @@ TEST_F(ThreadControlTest, ReportsCountTheNodesOfEveryThread)
     EXPECT_EQ(DeepestSelectiveDepth(), MainThread->selDepth);
 }
 
+// The first progress line, printed from a node of the main thread half a second into the search,
+// shows that thread's own selective depth; the later reports show the largest of the threads.
+int g_printedSelDepth = -1;
+void CaptureSelDepth(const uint16_t *, int, int, int, int, int selDepth)
+{
+    g_printedSelDepth = selDepth;
+}
+
+TEST_F(ThreadControlTest, FirstProgressLineShowsTheMainThreadsSelectiveDepth)
+{
+    Load("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+    Io.printInfoLine = CaptureSelDepth;
+    Root.count = 1;
+    Root.lineCount = 1;
+    Root.moves[0].line[0] = uint16_t(ParseMoveText("f1b5"));
+    Root.moves[0].line[1] = 0;
+    Root.moves[0].reportState = 0;
+    MainThread->selDepth = 7;
+    Threads.blocks[1]->selDepth = 30;
+    timeman::Time.reportLevel = 2;
+    timeman::StampClocks();
+    for (const int lines : {1, 2}) {
+        Root.lineCount = lines;
+        Root.count = lines;
+        Root.moves[1] = Root.moves[0];
+        g_printedSelDepth = -1;
+        Search.silent = false;
+        Search.progressStarted = false;
+        StartProgressOutput();
+        EXPECT_FALSE(Search.progressStarted) << "not before half a second";
+        timeman::Time.wallSec -= 1;
+        StartProgressOutput();
+        Search.silent = true;
+        EXPECT_TRUE(Search.progressStarted);
+        EXPECT_EQ(g_printedSelDepth, 7) << lines;
+        timeman::Time.wallSec += 1;
+    }
+    Search.progressStarted = false;
+    Root.count = Root.lineCount = 0;
+}
+
 // A helper's tables carry over from search to search like the main thread's; when the histories are
 // reset (a new game, "Clear Hash", a search with "Retain Hash" off) it clears its own before it next
 // searches.

@@ -424,6 +424,8 @@ TEST(UciDialogue, SearchOptionsChangeTheSearch)
 {
     const std::string middleGame = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
     const std::string fewPawnFiles = "r3k2r/ppp2ppp/2n5/8/8/2N5/PP3PPP/R3K2R w KQkq - 0 1";
+    // Opposite castling with pieces bearing on both kings: threats answered by threats.
+    const std::string sharpMiddleGame = "2rq1rk1/pp1bppbp/3p1np1/4n3/3NP3/1BN1BP2/PPPQ2PP/2KR3R w - - 0 12";
     struct Case
     {
         const char *option;
@@ -433,7 +435,7 @@ TEST(UciDialogue, SearchOptionsChangeTheSearch)
         {"setoption name Playing Style value Aggressive", middleGame},
         {"setoption name Playing Style value Solid", middleGame},
         {"setoption name Avoid Draw value true", fewPawnFiles},
-        {"setoption name Combinations value false", middleGame},
+        {"setoption name Combinations value false", sharpMiddleGame},
     };
     std::map<std::string, std::string> baseline;
     for (const Case &c : cases) {
@@ -551,7 +553,7 @@ TEST(UciDialogue, BenchmarkByDepthRunsEveryLineOfItsFile)
 // must not alter what the engine plays (a rename, a named constant) leaves it as it is.
 TEST(UciDialogue, BenchmarkSignatureOfTheSingleThreadEngine)
 {
-    constexpr long long kSignature = 504097;
+    constexpr long long kSignature = 462485;
     const std::string positions = testpaths::sourceDir() + "/bench/engine-positions.epd";
     Session s(SingleEnginePath());
     ASSERT_TRUE(s.ok);
