@@ -286,7 +286,7 @@ int QuiescenceSearch(SearchPosition &pos, int ply, int q, int alpha, int beta, i
         const int childFlags = flags & kChildFlagMask;
         int v;
         if (IsRepetition(pos, g_rootPly)) {
-            v = DrawScore(pos);
+            v = DrawScoreOf(pos, side); // the draw as the side that repeats values it
             t.pv[ply + 1][0] = 0;
         } else if (searched == 0) {
             v = -QuiescenceSearch(pos, ply + 1, q - 1, -beta, -alpha, childFlags, -nodeType);

@@ -626,7 +626,7 @@ int SearchMoveAtRoot(SearchPosition &pos, ThreadBlock &t, const RootMoveSearch &
     const uint64_t ownBefore = t.nodes;
     int v;
     if (IsRepetition(pos, g_rootPly)) {
-        v = DrawScore(pos);
+        v = DrawScoreOf(pos, pos.undoTop->mover); // the draw as the root's side values it
         t.pv[2][0] = 0;
     } else if (d == 1) {
         v = -QuiescenceSearch(pos, 2, 0, -beta, -alpha, Root.nodeFlags, s.nullWindow ? -1 : 0);

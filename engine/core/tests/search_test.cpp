@@ -571,7 +571,7 @@ TEST_F(SearchCoreTest, QuiescenceTakesARepetitionWhenTheDrawBeatsItsBest)
     // Black, a rook down, checks only onto squares a white rook holds; Re1+ repeats the position
     // it reached two moves earlier. It is searched, and scores the draw, only while the draw value
     // of Black exceeds what Black has.
-    for (const int drawValue : {0, -2000}) {
+    for (const int drawValue : {0, 150, -2000}) {
         SearchPosition &pos = Load("7R/8/2k5/8/4r3/8/8/R6K b - - 0 1");
         PrepareThreadForSearch(pos);
         g_rootPly = int(pos.ply);
