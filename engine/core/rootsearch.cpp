@@ -665,7 +665,7 @@ void MeasureFortress(SearchPosition &root, int i, int d)
     const int draw = Search.drawValue[root.sideToMove];
     const int from = std::max(rm.fortressDepth + 1, d - Root.fortressMaxCounter);
     if ((p <= 191 && p >= -191) || IsMateScore(p) || p <= draw || from > d - 1) {
-        CountFortressResult(rm, p, d - 1, d);
+        UpdateFortressCounter(rm, p, d);
         return;
     }
     // The line and score of this iteration stand; the measurements only move the counter.
