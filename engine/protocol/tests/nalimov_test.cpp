@@ -243,6 +243,18 @@ protected:
         std::snprintf(Nalimov.path, sizeof Nalimov.path, "/x:%s", g_fake.folder.c_str());
         InitNalimov(true);
     }
+    // The tables loaded and probed by a single-thread search of the engine core.
+    bool LoadForSearch()
+    {
+        Load();
+        if (!InitSearchCore(1))
+            return false;
+        Options.optionBits |= kOptNalimov;
+        Options.nalimovProbeDepth = 1;
+        Options.nalimovProbeLimit = 6;
+        Options.threadsInUse = 1;
+        return true;
+    }
     void *(*m_savedAllocate)(uint64_t) = nullptr;
 };
 
@@ -459,12 +471,7 @@ TEST_F(NalimovTest, SearchLimitsFollowTheLoadedTables)
 // score) and in the node search after a capture into the tables (counted as hits).
 TEST_F(NalimovTest, SearchesProbeTheTablesAtTheRootAndAfterCaptures)
 {
-    Load();
-    ASSERT_TRUE(InitSearchCore(1));
-    Options.optionBits |= kOptNalimov;
-    Options.nalimovProbeDepth = 1;
-    Options.nalimovProbeLimit = 6;
-    Options.threadsInUse = 1;
+    ASSERT_TRUE(LoadForSearch());
     Search.silent = true;
     GoLimits g {};
     g.mode = ModeTimed;
@@ -505,13 +512,8 @@ TEST_F(NalimovTest, SearchesProbeTheTablesAtTheRootAndAfterCaptures)
 // shows each such line in full from the tables (at its seventh iteration), up to the mate.
 TEST_F(NalimovTest, AnalysisShowsTheTablesLineOfADecidedRootMove)
 {
-    Load();
-    ASSERT_TRUE(InitSearchCore(1));
+    ASSERT_TRUE(LoadForSearch());
     InstallTablebaseProbes();
-    Options.optionBits |= kOptNalimov;
-    Options.nalimovProbeDepth = 1;
-    Options.nalimovProbeLimit = 6;
-    Options.threadsInUse = 1;
     const SearchIo savedIo = Io;
     Io.readInput = nullptr; // nothing to wait for: the search ends when every move is decided
     Io.inputAvailable = nullptr;
@@ -573,12 +575,7 @@ bool DrawsAfterAWonRoot(const SearchPosition &pos, int ply, bool swindle, int dr
 // without what the hash learned from them, and searches the moves they called draws.
 TEST_F(NalimovTest, TablesThatContradictTheirRootWinAreLeftOutOfTheSearch)
 {
-    Load();
-    ASSERT_TRUE(InitSearchCore(1));
-    Options.optionBits |= kOptNalimov;
-    Options.nalimovProbeDepth = 1;
-    Options.nalimovProbeLimit = 6;
-    Options.threadsInUse = 1;
+    ASSERT_TRUE(LoadForSearch());
     Search.silent = true;
     GoLimits g {};
     g.mode = ModeTimed;
